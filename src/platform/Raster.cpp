@@ -1,0 +1,32 @@
+#include "platform/Raster.h"
+
+int naturalBitsPerPixel(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_Invalid:
+        return 0;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        return 1;
+    case QImage::Format_Indexed8:
+        return image.colorCount() <= 16 ? 4 : 8;
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Alpha8:
+        return 8;
+    default:
+        return image.hasAlphaChannel() ? 32 : 24;
+    }
+}
+
+Raster rasterFromImage(const QImage &image)
+{
+    Raster r;
+    r.image = image;
+    r.bitsPerPixel = naturalBitsPerPixel(image);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+        r.resolutionUnit = 2;
+        r.resolutionX = image.dotsPerMeterX() * 0.0254;
+        r.resolutionY = image.dotsPerMeterY() * 0.0254;
+    }
+    return r;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+
+// An image with the facts a save needs to keep the page's nature: a fax page stays
+// 1 bit, a palette stays a palette, and the resolution travels with the pixels.
+//
+// Pixel layout by depth:
+//   1 bit   QImage::Format_Mono with its two-colour table (fax pages: white, black)
+//   4 bits  QImage::Format_Indexed8 with at most 16 table entries
+//   8 bits  QImage::Format_Indexed8 (palette) or QImage::Format_Grayscale8
+//   24 bits QImage::Format_RGB32
+//   32 bits QImage::Format_ARGB32 (images with an alpha channel)
+// QImage shares its pixels copy-on-write, so copying a Raster is cheap.
+struct Raster {
+    QImage image;
+    int bitsPerPixel = 0;     // 1, 4, 8, 24 or 32
+    int resolutionUnit = 2;   // 0 no absolute unit, 1 none, 2 inches, 3 centimetres
+    double resolutionX = 0;   // pixels per unit, 0 when the file gave none
+    double resolutionY = 0;
+
+    bool isNull() const { return image.isNull(); }
+    int width() const { return image.width(); }
+    int height() const { return image.height(); }
+};
+
+// The depth a QImage stands for when nothing else is known about it.
+int naturalBitsPerPixel(const QImage &image);
+
+// Wraps an image in a Raster with its natural depth and the image's own dots per metre.
+Raster rasterFromImage(const QImage &image);
