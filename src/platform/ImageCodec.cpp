@@ -1,0 +1,178 @@
+#include "platform/ImageCodec.h"
+
+#include "platform/codec/AtomicWrite.h"
+#include "platform/codec/Detect.h"
+#include "platform/codec/OtherFormats.h"
+#include "platform/codec/TiffCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <mutex>
+
+namespace imaging {
+namespace {
+
+bool isTiffType(int type)
+{
+    return type == 4 || (type >= 13 && type <= 19) || type == 26;
+}
+
+// The checks every read starts with, so each codec meets only readable, non-empty files.
+Status checkReadable(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return Status::failure(QStringLiteral("No file name was given."));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Status::failure(QStringLiteral("The file \"%1\" does not exist.").arg(path));
+    if (info.isDir())
+        return Status::failure(QStringLiteral("\"%1\" is a folder, not an image file.").arg(path));
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, probe.errorString()));
+    if (info.size() == 0)
+        return Status::failure(QStringLiteral("The file \"%1\" is empty.").arg(path));
+    return {};
+}
+
+Status unknownFormat(const QString &path)
+{
+    return Status::failure(QStringLiteral("The file \"%1\" is not in an image format Image Sorvane can read.").arg(path));
+}
+
+// Detects the type of a file that passed checkReadable.
+int typeOfReadable(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = file.read(detect::kHeadSize);
+    const int type = detect::fileTypeFromHead(head, path);
+    if (type == 4) {
+        const Result<int> tiffType = tiff::fileType(path);
+        return tiffType.ok() ? *tiffType : 0;
+    }
+    return type;
+}
+
+Status checkPage(int page)
+{
+    if (page < 1)
+        return Status::failure(QStringLiteral("Page %1 does not exist.").arg(page));
+    return {};
+}
+
+} // namespace
+
+void initialise()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QImageReader::setAllocationLimit(int(kMaxDecodedBytes / (1024 * 1024)));
+        formats::initialise();
+    });
+}
+
+int detectFileType(const QString &path)
+{
+    initialise();
+    if (!checkReadable(path).ok())
+        return 0;
+    return typeOfReadable(path);
+}
+
+Result<int> pageCount(const QString &path)
+{
+    initialise();
+    if (Status s = checkReadable(path); !s)
+        return s;
+    const int type = typeOfReadable(path);
+    if (type == 0)
+        return unknownFormat(path);
+    return isTiffType(type) ? tiff::pageCount(path) : formats::pageCount(path, type);
+}
+
+Result<FileInfo> fileInfo(const QString &path, int page)
+{
+    initialise();
+    if (Status s = checkReadable(path); !s)
+        return s;
+    if (Status s = checkPage(page); !s)
+        return s;
+    const int type = typeOfReadable(path);
+    if (type == 0)
+        return unknownFormat(path);
+    Result<FileInfo> info = isTiffType(type) ? tiff::fileInfo(path, page) : formats::fileInfo(path, type, page);
+    if (info.ok()) {
+        info->fileType = type;
+        info->fileSize = QFileInfo(path).size();
+    }
+    return info;
+}
+
+Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
+{
+    initialise();
+    if (Status s = checkReadable(path); !s)
+        return s;
+    if (Status s = checkPage(request.page); !s)
+        return s;
+    const int type = typeOfReadable(path);
+    if (type == 0)
+        return unknownFormat(path);
+    Result<DecodedPage> page = isTiffType(type) ? tiff::loadPage(path, request) : formats::loadPage(path, type, request);
+    if (page.ok())
+        page->fileType = type;
+    return page;
+}
+
+Result<QByteArray> readAnnotationBlock(const QString &path, int page)
+{
+    initialise();
+    if (Status s = checkReadable(path); !s)
+        return s;
+    if (Status s = checkPage(page); !s)
+        return s;
+    const int type = typeOfReadable(path);
+    if (type == 0)
+        return unknownFormat(path);
+    if (!isTiffType(type))
+        return QByteArray();
+    return tiff::readAnnotationBlock(path, page);
+}
+
+bool canWriteType(int saveType)
+{
+    return isTiffType(saveType) || formats::canWrite(saveType);
+}
+
+Status savePage(const QString &path, const Raster &raster, const SaveOptions &options,
+                const QByteArray &annotationBlock)
+{
+    initialise();
+    if (!canWriteType(options.fileType))
+        return Status::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
+    if (raster.isNull())
+        return Status::failure(QStringLiteral("There is no image to save."));
+    if (path.trimmed().isEmpty())
+        return Status::failure(QStringLiteral("No file name was given."));
+
+    auto writeTo = [&](const QString &target) {
+        return isTiffType(options.fileType) ? tiff::savePage(target, raster, options, annotationBlock)
+                                            : formats::savePage(target, raster, options);
+    };
+    // Appending adds to a file being built page by page (itself a temporary file), so it
+    // is written in place; a new file replaces its target only once it is complete.
+    if (options.append && QFileInfo(path).isFile())
+        return writeTo(path);
+    SaveOptions fresh = options;
+    fresh.append = false;
+    return writeAtomically(path, [&](const QString &temp) {
+        return isTiffType(fresh.fileType) ? tiff::savePage(temp, raster, fresh, annotationBlock)
+                                          : formats::savePage(temp, raster, fresh);
+    });
+}
+
+} // namespace imaging

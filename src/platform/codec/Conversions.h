@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+// Pixel conversions the codecs need when a format cannot hold a page as it is.
+namespace imaging::convert {
+
+// 1 bit per pixel (Format_Mono, colour table {white, black}) by a global threshold
+// chosen from the image's histogram (Otsu), so a grey or colour scan keeps its text.
+QImage toMono(const QImage &image);
+
+// 8-bit grey (Format_Grayscale8).
+QImage toGray8(const QImage &image);
+
+// 24-bit colour (Format_RGB32); alpha is flattened onto white.
+QImage toRgb32(const QImage &image);
+
+// A rendition that fits inside box, keeping the aspect ratio, for display at reduced
+// size: bitonal and grey images are averaged (scale-to-grey) rather than dropped-pixel,
+// colour images are smoothly filtered. Never enlarges.
+QImage scaleToFit(const QImage &image, QSize box);
+
+} // namespace imaging::convert

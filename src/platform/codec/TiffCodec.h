@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/ImageCodec.h"
+
+// TIFF through libtiff: every TIFF read and write of the program goes through here.
+// Pages are addressed 1-based; only the asked-for directory is decoded.
+namespace imaging::tiff {
+
+bool hasTiffSignature(const QByteArray &head);
+
+// The file-type code of a TIFF by the compression of its first page (4, 13..19, 26).
+Result<int> fileType(const QString &path);
+Result<int> pageCount(const QString &path);
+Result<FileInfo> fileInfo(const QString &path, int page);
+Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request);
+Result<QByteArray> readAnnotationBlock(const QString &path, int page);
+
+// Writes one page with options.tiffCompression; with options.append it becomes the next
+// page of an existing file. The caller has already chosen the final path (the atomic
+// replace of a new file is done by the dispatcher).
+Status savePage(const QString &path, const Raster &raster, const SaveOptions &options,
+                const QByteArray &annotationBlock);
+
+} // namespace imaging::tiff
