@@ -4,7 +4,8 @@ namespace imaging::tiff {
 
 bool hasTiffSignature(const QByteArray &head)
 {
-    return head.startsWith("II*") || head.startsWith("MM\0*") || head.startsWith("II+") || head.startsWith(QByteArray("MM\0+", 4));
+    return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))
+        || head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
 }
 
 Result<int> fileType(const QString &) { return 4; }
