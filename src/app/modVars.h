@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The program-wide shared state. One instance of each module lives for the program's
+// life; every window reads and writes it directly. Default member values are the start
+// values the main window's load step puts in.
+struct ModVars {
+    // Document state
+    QString CurFileName;          // path of the open document; empty for a new, scanned or closed one
+    int CurFileType = 0;          // file-type code of the open document; 0 = none or new
+    bool ImageModified = false;   // unsaved changes: closing asks to save
+    bool PageModified = false;    // the shown page has edits not yet stored into its thumbnail and PageData entry
+    int CurPage = 0;              // 0-based page shown in the main view; -1 only while a Scan New waits for its first page
+    // Per-page annotation layers as saved by the annotation control; a null entry means the
+    // page has none. Empty list = never allocated; otherwise bounds 0..page count (one spare).
+    QList<QByteArray> PageData;
+    qint32 AnnoLayer = 0;         // handle of the annotation layer on the main view; 0 = none
+    QString AchID;                // archive identifier; empty = not an archived document
+    QString Parm1;
+    QString Parm2;
+    QString OrigAchID;            // the AchID as retrieved, sent with a commit
+    bool SavingForCommit = false; // true only while Archive, Send saves the document in place
+
+    // Archive login state (the logged-in marker itself is the "LOGIN" status panel)
+    bool RightRetrieve = false;
+    bool RightArchive = false;
+    QString Parm1Label;
+    QString Parm2Label;
+    QString Parm1MaxLen;          // as text; empty = no limit
+    QString Parm2MaxLen;
+
+    // Directories and command words
+    QString IndexDir;
+    QString BatchDir;
+    QString ScanMode;             // "NEW", "APPEND", "INSERT", "PAGE"
+    QString CurrToolCmd;          // the operation an editing dialog runs; never cleared
+    bool ScannerPresent = false;
+    QString AppendSourceFile;     // the file whose pages the page-import dialog offers
+    int PopupThumbIndex = 0;      // thumbnail last clicked with the right button
+    bool MainActivated = false;   // the main window's first activation has run
+    int AlbumAddCount = 0;        // items added by an album folder search, -1 when cancelled
+
+    // Slide-show parameters, written by the album manager and read by the slide show
+    QStringList SlideFiles;
+    QList<int> SlidePages;
+    QString SlideMode;            // "AUTO" or "MANUAL"
+    int SlideInterval = 0;        // milliseconds
+    int SlideCount = 0;
+    bool SlideLoop = false;
+    bool SlideShowPath = false;
+    bool SlideLimitZoom = false;
+
+    // Re-dimensions PageData to bounds 0..pageCount with every entry empty.
+    void redimPageData(int pageCount) { PageData = QList<QByteArray>(pageCount + 1); }
+};
+
+// The archive connection values.
+struct ModTCP {
+    QString RemoteHost;
+    QString RetPort;              // port of the request server
+    QString AchPort;              // port of the archive server
+    QString TcpCommand;           // the socket window's job: "RETRIEVE", "ARCHIVE", "UNLOCK" or "LOGOUT"
+};
+
+extern ModVars modVars;
+extern ModTCP modTCP;
+
+// Puts every shared variable back to its start value (the main window's load step).
+void resetSharedState();

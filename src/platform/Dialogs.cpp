@@ -1,0 +1,176 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace dialogs {
+namespace {
+
+struct ButtonSet {
+    QList<QPair<QMessageBox::StandardButton, Answer>> buttons;
+    Answer escape;
+};
+
+ButtonSet buttonSet(Buttons buttons)
+{
+    using B = QMessageBox;
+    switch (buttons) {
+    case Buttons::OKCancel:
+        return {{{B::Ok, Answer::OK}, {B::Cancel, Answer::Cancel}}, Answer::Cancel};
+    case Buttons::AbortRetryIgnore:
+        return {{{B::Abort, Answer::Abort}, {B::Retry, Answer::Retry}, {B::Ignore, Answer::Ignore}}, Answer::Abort};
+    case Buttons::YesNoCancel:
+        return {{{B::Yes, Answer::Yes}, {B::No, Answer::No}, {B::Cancel, Answer::Cancel}}, Answer::Cancel};
+    case Buttons::YesNo:
+        return {{{B::Yes, Answer::Yes}, {B::No, Answer::No}}, Answer::No};
+    case Buttons::RetryCancel:
+        return {{{B::Retry, Answer::Retry}, {B::Cancel, Answer::Cancel}}, Answer::Cancel};
+    case Buttons::OK:
+        break;
+    }
+    return {{{B::Ok, Answer::OK}}, Answer::OK};
+}
+
+QMessageBox::Icon qtIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtProvider final : public Provider {
+public:
+    Answer messageBox(const QString &text, Buttons buttons, Icon icon, const QString &title, QWidget *owner) override
+    {
+        QMessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::NoButton, owner);
+        const ButtonSet set = buttonSet(buttons);
+        for (const auto &[button, answer] : set.buttons)
+            box.addButton(button);
+        box.exec();
+        const auto clicked = box.standardButton(box.clickedButton());
+        for (const auto &[button, answer] : set.buttons) {
+            if (button == clicked)
+                return answer;
+        }
+        return set.escape;
+    }
+
+    std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &defaultText, QWidget *owner) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(owner, title.isEmpty() ? applicationTitle() : title, prompt,
+                                                   QLineEdit::Normal, defaultText, &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
+    }
+
+    std::optional<QString> openFile(const FileRequest &request, QWidget *owner) override
+    {
+        const QString file = QFileDialog::getOpenFileName(owner, request.title, startPath(request), request.filter);
+        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+    }
+
+    std::optional<QString> saveFile(const FileRequest &request, QWidget *owner) override
+    {
+        const QString file = QFileDialog::getSaveFileName(owner, request.title, startPath(request), request.filter);
+        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+    }
+
+    std::optional<QString> chooseFolder(const QString &title, const QString &initialFolder, QWidget *owner) override
+    {
+        const QString folder = QFileDialog::getExistingDirectory(owner, title, initialFolder);
+        return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+    }
+
+    std::optional<PrintChoice> printDialog(QPrinter &printer, const PrintRequest &request, QWidget *owner) override
+    {
+        QPrintDialog dialog(&printer, owner);
+        dialog.setWindowTitle(request.title);
+        dialog.setMinMax(request.minPage, request.maxPage);
+        dialog.setFromTo(request.minPage, request.maxPage);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        PrintChoice choice;
+        choice.copies = printer.copyCount();
+        if (printer.printRange() == QPrinter::PageRange) {
+            choice.fromPage = printer.fromPage();
+            choice.toPage = printer.toPage();
+        } else {
+            // "All pages" means every page, not the first one.
+            choice.fromPage = request.minPage;
+            choice.toPage = request.maxPage;
+        }
+        choice.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+        return choice;
+    }
+
+    std::optional<QColor> colorDialog(const QString &title, const QColor &initial, QWidget *owner) override
+    {
+        const QColor colour = QColorDialog::getColor(initial, owner, title);
+        return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
+    }
+
+    std::optional<FontChoice> fontDialog(const QString &title, const FontChoice &initial, QWidget *owner) override
+    {
+        QFont font(initial.name);
+        font.setPointSizeF(initial.size > 0 ? initial.size : 10);
+        font.setBold(initial.bold);
+        font.setItalic(initial.italic);
+        font.setUnderline(initial.underline);
+        font.setStrikeOut(initial.strikeout);
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, owner, title);
+        if (!ok)
+            return std::nullopt;
+        return FontChoice{chosen.family(), chosen.pointSizeF(), chosen.bold(), chosen.italic(),
+                          chosen.underline(), chosen.strikeOut()};
+    }
+
+    int showModal(QDialog *dialog) override { return dialog->exec(); }
+
+private:
+    static QString startPath(const FileRequest &request)
+    {
+        if (request.initialFolder.isEmpty())
+            return request.initialFile;
+        return request.initialFile.isEmpty() ? request.initialFolder
+                                             : request.initialFolder + QLatin1Char('/') + request.initialFile;
+    }
+};
+
+Provider *g_installed = nullptr;
+
+} // namespace
+
+Provider &provider()
+{
+    static QtProvider qtProvider;
+    return g_installed ? *g_installed : qtProvider;
+}
+
+void setProvider(Provider *p)
+{
+    g_installed = p;
+}
+
+QString applicationTitle()
+{
+    return QStringLiteral("Image Sorvane");
+}
+
+} // namespace dialogs

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+class QDialog;
+class QPrinter;
+class QWidget;
+
+// The one seam through which the program shows message boxes, input boxes, the common
+// dialogs and its own modal windows. The program uses Qt's dialogs; a test installs a
+// provider that answers from a script and records exactly what was shown.
+// A cancelled common dialog is an empty optional: the command then ends quietly.
+namespace dialogs {
+
+enum class Icon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
+enum class Buttons { OK = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
+enum class Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct FileRequest {
+    QString title;
+    QString filter;        // Qt filter string, e.g. "Images (*.tif *.png);;All files (*)"
+    QString initialFile;
+    QString initialFolder;
+};
+
+struct PrintRequest {
+    QString title;
+    int minPage = 1;
+    int maxPage = 1;
+};
+
+// What the user chose in the print dialog. Page numbers are 1-based; 0 means not given.
+struct PrintChoice {
+    int copies = 1;
+    int fromPage = 0;
+    int toPage = 0;
+    int orientation = 1;   // 1 portrait, 2 landscape
+};
+
+struct FontChoice {
+    QString name;
+    double size = 10;      // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+};
+
+class Provider {
+public:
+    virtual ~Provider() = default;
+    // An empty title means the program's own name.
+    virtual Answer messageBox(const QString &text, Buttons buttons, Icon icon, const QString &title, QWidget *owner) = 0;
+    virtual std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &defaultText, QWidget *owner) = 0;
+    virtual std::optional<QString> openFile(const FileRequest &request, QWidget *owner) = 0;
+    virtual std::optional<QString> saveFile(const FileRequest &request, QWidget *owner) = 0;
+    virtual std::optional<QString> chooseFolder(const QString &title, const QString &initialFolder, QWidget *owner) = 0;
+    // Sets up printer from the user's choice (destination, copies, orientation).
+    virtual std::optional<PrintChoice> printDialog(QPrinter &printer, const PrintRequest &request, QWidget *owner) = 0;
+    virtual std::optional<QColor> colorDialog(const QString &title, const QColor &initial, QWidget *owner) = 0;
+    virtual std::optional<FontChoice> fontDialog(const QString &title, const FontChoice &initial, QWidget *owner) = 0;
+    // Shows one of the program's own windows modally and returns its result code.
+    virtual int showModal(QDialog *dialog) = 0;
+};
+
+// The provider in use (Qt's dialogs unless a test installed its own).
+Provider &provider();
+// Installs p (not owned); nullptr goes back to Qt's dialogs.
+void setProvider(Provider *p);
+
+// The program's name, the title of a box shown without one.
+QString applicationTitle();
+
+// Shorthands in the shape the program's commands use.
+inline Answer msgBox(const QString &text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
+                     const QString &title = {}, QWidget *owner = nullptr)
+{
+    return provider().messageBox(text, buttons, icon, title, owner);
+}
+inline void showError(const QString &text, QWidget *owner = nullptr)
+{
+    provider().messageBox(text, Buttons::OK, Icon::Exclamation, QStringLiteral("Error"), owner);
+}
+inline void showInformation(const QString &text, QWidget *owner = nullptr)
+{
+    provider().messageBox(text, Buttons::OK, Icon::Information, QStringLiteral("Information"), owner);
+}
+inline Answer askConfirmation(const QString &text, Buttons buttons = Buttons::YesNo, QWidget *owner = nullptr)
+{
+    return provider().messageBox(text, buttons, Icon::Question, QStringLiteral("Confirmation"), owner);
+}
+
+} // namespace dialogs

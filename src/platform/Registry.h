@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+// The program's settings store: string values under keys in two hives, kept in one JSON
+// file under the user's configuration folder ($XDG_CONFIG_HOME/Sorvane/registry.json) and
+// rewritten atomically on every change. Key and value names match without regard to case.
+namespace registry {
+
+enum class Hive { LocalMachine, ClassesRoot };
+
+// The program's own key in the local-machine hive.
+inline const QString kAppKey = QStringLiteral("SOFTWARE\\Dovrel\\Sorvane");
+
+// The value's text, cut to 255 characters and trimmed; empty when the key or value is missing.
+QString getValue(Hive hive, const QString &key, const QString &name);
+
+// Creates the key as needed and sets the value.
+Status setValue(Hive hive, const QString &key, const QString &name, const QString &value);
+
+bool keyExists(Hive hive, const QString &key);
+
+// Removes a key with its values and every key below it; a missing key is no error.
+Status deleteKey(Hive hive, const QString &key);
+
+// Direct sub-keys of key (names only).
+QStringList subKeys(Hive hive, const QString &key);
+
+// Shorthands for the program's own values.
+inline QString appValue(const QString &name) { return getValue(Hive::LocalMachine, kAppKey, name); }
+inline Status setAppValue(const QString &name, const QString &value) { return setValue(Hive::LocalMachine, kAppKey, name, value); }
+
+// Where the store lives (for messages and tests).
+QString storePath();
+
+} // namespace registry

@@ -1,0 +1,79 @@
+#include "platform/Registry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using registry::Hive;
+
+TEST(Registry, MissingValuesReadEmpty)
+{
+    EXPECT_EQ(registry::appValue("Login"), "");
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".tif", ""), "");
+    EXPECT_FALSE(registry::keyExists(Hive::LocalMachine, registry::kAppKey));
+}
+
+TEST(Registry, ValuesPersistInTheUsersConfigFolder)
+{
+    ASSERT_TRUE(registry::setAppValue("RemoteHost", "archive.example").ok());
+    ASSERT_TRUE(registry::setAppValue("RetPort", "5001").ok());
+    EXPECT_EQ(registry::appValue("RemoteHost"), "archive.example");
+    EXPECT_EQ(registry::getValue(Hive::LocalMachine, "software\\dovrel\\SORVANE", "remotehost"), "archive.example")
+        << "names match without regard to case";
+    EXPECT_TRUE(registry::storePath().startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+    EXPECT_TRUE(QFileInfo::exists(registry::storePath()));
+
+    ASSERT_TRUE(registry::setAppValue("RemoteHost", "other").ok());
+    EXPECT_EQ(registry::appValue("RemoteHost"), "other");
+    EXPECT_EQ(registry::appValue("RetPort"), "5001");
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, registry::kAppKey, "RemoteHost"), "") << "hives are apart";
+}
+
+TEST(Registry, ReadBackIsCutTo255CharactersAndTrimmed)
+{
+    ASSERT_TRUE(registry::setAppValue("IndexDir", "  /data/index  ").ok());
+    EXPECT_EQ(registry::appValue("IndexDir"), "/data/index");
+    const QString longValue = QString(300, QLatin1Char('a'));
+    ASSERT_TRUE(registry::setAppValue("BatchDir", longValue).ok());
+    EXPECT_EQ(registry::appValue("BatchDir"), QString(255, QLatin1Char('a')));
+}
+
+TEST(Registry, KeysTreeAndDeletion)
+{
+    ASSERT_TRUE(registry::setValue(Hive::ClassesRoot, "ImageSorvane.Application.1\\shell\\open\\command", "", "sorvane %1").ok());
+    ASSERT_TRUE(registry::setValue(Hive::ClassesRoot, ".dvl", "", "ImageSorvane.Application.1").ok());
+    EXPECT_TRUE(registry::keyExists(Hive::ClassesRoot, "ImageSorvane.Application.1\\shell"));
+    EXPECT_EQ(registry::subKeys(Hive::ClassesRoot, "ImageSorvane.Application.1"), QStringList{"shell"});
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1\\shell\\open\\command", ""), "sorvane %1");
+
+    ASSERT_TRUE(registry::deleteKey(Hive::ClassesRoot, "ImageSorvane.Application.1").ok());
+    EXPECT_FALSE(registry::keyExists(Hive::ClassesRoot, "ImageSorvane.Application.1"));
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", ""), "ImageSorvane.Application.1");
+    EXPECT_TRUE(registry::deleteKey(Hive::ClassesRoot, "NoSuchKey").ok());
+}
+
+TEST(Registry, CorruptStoreReadsAsEmptyAndIsRewritten)
+{
+    QFile file(registry::storePath());
+    ASSERT_TRUE(registry::setAppValue("Login", "JOE").ok());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{ not json");
+    file.close();
+    EXPECT_EQ(registry::appValue("Login"), "");
+    ASSERT_TRUE(registry::setAppValue("Login", "ANN").ok());
+    EXPECT_EQ(registry::appValue("Login"), "ANN");
+}
+
+TEST(Registry, UnwritableStoreIsReported)
+{
+    // A folder where the store's folder should be makes every write fail.
+    const QString dir = QFileInfo(registry::storePath()).absolutePath();
+    QFile blocker(dir);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Status s = registry::setAppValue("Login", "JOE");
+    EXPECT_FALSE(s.ok());
+    EXPECT_FALSE(s.error().isEmpty());
+}

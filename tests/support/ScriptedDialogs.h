@@ -1,0 +1,153 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QDialog>
+#include <QPrinter>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+// Installs itself as the dialog seam for its lifetime: answers every box and dialog from
+// queued answers and records what was shown. A box with no queued answer fails the test.
+class ScriptedDialogs final : public dialogs::Provider {
+public:
+    struct Shown {
+        QString kind;      // "message", "input", "open", "save", "folder", "print", "color", "font", "modal"
+        QString text;      // message or prompt; for modal windows the window's object name
+        QString title;
+        dialogs::Icon icon = dialogs::Icon::None;
+        dialogs::Buttons buttons = dialogs::Buttons::OK;
+        QString defaultText;
+    };
+
+    ScriptedDialogs() { dialogs::setProvider(this); }
+    ~ScriptedDialogs() override
+    {
+        dialogs::setProvider(nullptr);
+        EXPECT_TRUE(m_messages.empty() && m_texts.empty() && m_print.empty() && m_colors.empty()
+                    && m_fonts.empty() && m_modals.empty())
+            << "scripted answers left unused";
+    }
+
+    void answerMessage(dialogs::Answer a) { m_messages.push_back(a); }
+    // Text answers serve input boxes and the open, save and folder dialogs, in order asked.
+    void answerText(std::optional<QString> a) { m_texts.push_back(std::move(a)); }
+    void answerPrint(std::optional<dialogs::PrintChoice> a) { m_print.push_back(a); }
+    void answerColor(std::optional<QColor> a) { m_colors.push_back(a); }
+    void answerFont(std::optional<dialogs::FontChoice> a) { m_fonts.push_back(std::move(a)); }
+    // The handler drives the modal window and returns its result code.
+    void onModal(std::function<int(QDialog *)> handler) { m_modals.push_back(std::move(handler)); }
+
+    const std::vector<Shown> &shown() const { return m_shown; }
+    std::vector<Shown> shownMessages() const
+    {
+        std::vector<Shown> out;
+        for (const Shown &s : m_shown) {
+            if (s.kind == QLatin1String("message"))
+                out.push_back(s);
+        }
+        return out;
+    }
+    void clear() { m_shown.clear(); }
+
+    dialogs::Answer messageBox(const QString &text, dialogs::Buttons buttons, dialogs::Icon icon, const QString &title, QWidget *) override
+    {
+        m_shown.push_back({QStringLiteral("message"), text, title, icon, buttons, {}});
+        if (m_messages.empty()) {
+            ADD_FAILURE() << "unexpected message box: " << text.toStdString();
+            return dialogs::Answer::Cancel;
+        }
+        const auto a = m_messages.front();
+        m_messages.pop_front();
+        return a;
+    }
+    std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &defaultText, QWidget *) override
+    {
+        m_shown.push_back({QStringLiteral("input"), prompt, title, dialogs::Icon::None, dialogs::Buttons::OKCancel, defaultText});
+        return nextText(prompt);
+    }
+    std::optional<QString> openFile(const dialogs::FileRequest &r, QWidget *) override
+    {
+        m_shown.push_back({QStringLiteral("open"), r.filter, r.title, dialogs::Icon::None, dialogs::Buttons::OK, r.initialFile});
+        return nextText(r.title);
+    }
+    std::optional<QString> saveFile(const dialogs::FileRequest &r, QWidget *) override
+    {
+        m_shown.push_back({QStringLiteral("save"), r.filter, r.title, dialogs::Icon::None, dialogs::Buttons::OK, r.initialFile});
+        return nextText(r.title);
+    }
+    std::optional<QString> chooseFolder(const QString &title, const QString &initial, QWidget *) override
+    {
+        m_shown.push_back({QStringLiteral("folder"), {}, title, dialogs::Icon::None, dialogs::Buttons::OK, initial});
+        return nextText(title);
+    }
+    std::optional<dialogs::PrintChoice> printDialog(QPrinter &, const dialogs::PrintRequest &r, QWidget *) override
+    {
+        m_shown.push_back({QStringLiteral("print"), {}, r.title, dialogs::Icon::None, dialogs::Buttons::OK, {}});
+        if (m_print.empty()) {
+            ADD_FAILURE() << "unexpected print dialog";
+            return std::nullopt;
+        }
+        return takeFront(m_print);
+    }
+    std::optional<QColor> colorDialog(const QString &title, const QColor &initial, QWidget *) override
+    {
+        m_shown.push_back({QStringLiteral("color"), initial.name(), title, dialogs::Icon::None, dialogs::Buttons::OK, {}});
+        if (m_colors.empty()) {
+            ADD_FAILURE() << "unexpected colour dialog";
+            return std::nullopt;
+        }
+        return takeFront(m_colors);
+    }
+    std::optional<dialogs::FontChoice> fontDialog(const QString &title, const dialogs::FontChoice &initial, QWidget *) override
+    {
+        m_shown.push_back({QStringLiteral("font"), initial.name, title, dialogs::Icon::None, dialogs::Buttons::OK, {}});
+        if (m_fonts.empty()) {
+            ADD_FAILURE() << "unexpected font dialog";
+            return std::nullopt;
+        }
+        return takeFront(m_fonts);
+    }
+    int showModal(QDialog *dialog) override
+    {
+        m_shown.push_back({QStringLiteral("modal"), dialog->objectName(), dialog->windowTitle(), dialogs::Icon::None, dialogs::Buttons::OK, {}});
+        if (m_modals.empty()) {
+            ADD_FAILURE() << "unexpected modal window " << dialog->objectName().toStdString();
+            return QDialog::Rejected;
+        }
+        auto handler = std::move(m_modals.front());
+        m_modals.pop_front();
+        return handler(dialog);
+    }
+
+private:
+    template <typename T>
+    static T takeFront(std::deque<T> &queue)
+    {
+        T value = std::move(queue.front());
+        queue.pop_front();
+        return value;
+    }
+
+    std::optional<QString> nextText(const QString &what)
+    {
+        if (m_texts.empty()) {
+            ADD_FAILURE() << "unexpected dialog: " << what.toStdString();
+            return std::nullopt;
+        }
+        return takeFront(m_texts);
+    }
+
+    std::vector<Shown> m_shown;
+    std::deque<dialogs::Answer> m_messages;
+    std::deque<std::optional<QString>> m_texts;
+    std::deque<std::optional<dialogs::PrintChoice>> m_print;
+    std::deque<std::optional<QColor>> m_colors;
+    std::deque<std::optional<dialogs::FontChoice>> m_fonts;
+    std::deque<std::function<int(QDialog *)>> m_modals;
+};
