@@ -1,0 +1,139 @@
+#pragma once
+
+#include "platform/ImageView.h"
+#include "platform/ViewOverlay.h"
+
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The state behind ImageView, shared by its source files (files and state, display,
+// selection and floating image, editing, printing, events).
+struct ImageView::Private {
+    explicit Private(ImageView *view);
+
+    ImageView *q;
+    int index = -1;
+
+    // --- Where the page came from ---
+    QString fileName;
+    int pageNumber = 1;
+    int fileType = 0;
+    QString lastError;
+    int thumbnailMode = 0;
+    qint64 fileSize = 0;
+
+    // --- Pixels ---
+    Raster raster;                               // the full page; null while only a rendition is held
+    bool lazy = false;                           // a thumbnail whose full page is not decoded yet
+    std::optional<imaging::FileInfo> lazyInfo;   // the lazy page's facts, read when first asked
+    QImage rendition;                            // reduced rendition of a thumbnail page
+    QSize renditionFullSize;                     // the page size the rendition stands for
+    qint64 renditionSourceKey = 0;               // raster cacheKey the rendition still matches (0: lazy)
+    bool renditionRequested = false;
+    bool renditionFailed = false;
+    quint64 generation = 0;                      // changes with every new page; stale renders are dropped
+
+    // --- Save options ---
+    QString saveFileName;
+    imaging::SaveOptions save;
+
+    // --- Display ---
+    double zoom = 1.0;
+    QPoint scroll;                               // display pixels
+    int scrollStepX = 20;
+    int scrollStepY = 20;
+    QPoint pointer;
+    bool redrawEnabled = true;
+    int frameStyle = 0;
+    int mousePointer = 0;
+    QPixmap mouseIcon;
+    QColor backColor;
+    int sizingMode = 0;
+    QScrollBar *hbar = nullptr;
+    QScrollBar *vbar = nullptr;
+    bool hbarShown = false;
+    bool vbarShown = false;
+    bool syncingBars = false;
+    // Filtered rendition for reduced display, kept for one zoom and one image.
+    QImage scaled;
+    qint64 scaledSourceKey = 0;
+    QSize scaledSize;
+
+    // --- Selection (image pixels) ---
+    bool bandOn = false;
+    QPointF bandAnchor;
+    QPointF bandEnd;
+    QRect selection;
+    QPolygon region;
+    bool regionClosed = false;
+    bool regionActive = false;
+    QTimer antsTimer;
+    int antsPhase = 0;
+
+    // --- Floating image ---
+    bool floatOn = false;
+    bool floatMode = false;
+    Raster floatImage;
+    QPointF floatPos;                            // image pixels
+
+    // --- Undo (oldest first) ---
+    std::vector<Raster> undo;
+
+    // --- Mouse ---
+    QPoint pressPos;
+    bool pressed = false;
+    bool dragged = false;
+    bool suppressClick = false;
+
+    // --- Print rectangle (twips) ---
+    QRect printRect;
+
+    // --- Overlay ---
+    ViewOverlay *overlay = nullptr;
+    QPointer<QObject> overlayObject;             // guards an overlay that is a QObject
+    bool overlayIsObject = false;
+
+    // --- State helpers (ImageView.cpp) ---
+    ViewOverlay *liveOverlay() const;
+    void dropPage();                 // forgets the page, its undo history, selection and float
+    bool ensureFull();               // decodes a lazy thumbnail's full page
+    const imaging::FileInfo *pageInfo();   // facts of a lazy page (read once)
+    QSize imageSize() const;
+    void imageReplaced();            // caches, scroll bars and repaint after a new image
+    void setError(const QString &message) { lastError = message; }
+
+    // --- Display helpers (ImageViewDisplay.cpp) ---
+    int frameMargin() const;
+    QRect viewport() const;          // widget area showing the image (without scroll bars)
+    double displayZoom() const;      // the zoom in effect (a thumbnail fits its page)
+    QSize zoomedSize() const;
+    QPoint origin() const;           // widget position of image pixel (0, 0)
+    QPointF widgetToImage(QPointF p) const;
+    void layoutBars();
+    void clampScroll();
+    void syncBars();
+    void paint(QPainter &painter, const QRegion &exposed);
+    void paintImage(QPainter &painter, const QRect &target);
+    void paintPlaceholder(QPainter &painter);
+    void requestRendition();
+    bool renditionUsable() const;
+    const QImage &reducedImage(const QImage &source, QSize size);
+    void updateCursor();
+
+    // --- Selection helpers (ImageViewSelection.cpp) ---
+    void updateSelection();
+    void paintSelection(QPainter &painter);
+    void paintFloat(QPainter &painter);
+    void endFloat();
+    void clearSelectionState();
+
+    // --- Edit helpers (ImageViewEdit.cpp) ---
+    void pushUndo(const Raster &before);
+    // Runs op on the full page; on success the result replaces the page with one undo step.
+    bool applyEdit(const std::function<Result<QImage>(const QImage &)> &op, bool swapsAxes = false);
+};
