@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPalette>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -273,14 +274,14 @@ int ImageView::ImageWidth() const
 {
     if (d->raster.isNull() && d->lazy && !d->renditionFullSize.isValid())
         return d->pageInfo()->width;
-    return d->imageSize().width();
+    return std::max(0, d->imageSize().width());
 }
 
 int ImageView::ImageHeight() const
 {
     if (d->raster.isNull() && d->lazy && !d->renditionFullSize.isValid())
         return d->pageInfo()->height;
-    return d->imageSize().height();
+    return std::max(0, d->imageSize().height());
 }
 
 int ImageView::BitsPerPixel() const
@@ -434,3 +435,5 @@ void ImageView::setOverlay(ViewOverlay *overlay)
 }
 
 ViewOverlay *ImageView::overlay() const { return d->liveOverlay(); }
+
+#include "moc_ImageView.cpp"

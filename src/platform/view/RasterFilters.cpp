@@ -1,9 +1,6 @@
 #include "platform/view/RasterOps.h"
 
-#include "platform/ImageCodec.h"
 #include "platform/codec/Conversions.h"
-
-#include <Magick++.h>
 
 #include <algorithm>
 #include <array>
@@ -72,34 +69,52 @@ double profileScore(const std::vector<InkPoint> &points, double degrees, int wid
     return score;
 }
 
-Result<QImage> magickDespeckle(const QImage &image)
+// Isolated pixels far darker or lighter than all eight neighbours take the neighbours'
+// median. ImageMagick's despeckle (a Crimmins filter) only nudges such a pixel a few
+// levels per pass, which leaves scanner specks on a page plainly visible.
+template <typename Pixel, typename Luma>
+QImage despeckleIsolated(const QImage &image, Luma luma)
 {
-    imaging::initialise();
-    try {
-        const bool grey = image.format() == QImage::Format_Grayscale8;
-        const QImage source = grey ? image : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        const int w = source.width();
-        const int h = source.height();
-        const int channels = grey ? 1 : 4;
-        // Magick wants rows without padding.
-        std::vector<uchar> pixels(size_t(w) * size_t(h) * size_t(channels));
-        for (int y = 0; y < h; ++y)
-            std::copy_n(source.constScanLine(y), size_t(w) * size_t(channels), pixels.data() + size_t(y) * size_t(w) * size_t(channels));
-        const std::string map = grey ? "I" : "BGRA";
-        Magick::Image magick(size_t(w), size_t(h), map, Magick::CharPixel, pixels.data());
-        magick.despeckle();
-        magick.write(0, 0, size_t(w), size_t(h), map, Magick::CharPixel, pixels.data());
-        QImage out(w, h, source.format());
-        if (out.isNull())
-            return Status::failure(QStringLiteral("There is not enough memory to despeckle the image."));
-        for (int y = 0; y < h; ++y)
-            std::copy_n(pixels.data() + size_t(y) * size_t(w) * size_t(channels), size_t(w) * size_t(channels), out.scanLine(y));
-        if (!grey && !image.hasAlphaChannel())
-            out = out.convertToFormat(QImage::Format_RGB32);   // the pad byte back to opaque
+    constexpr int kContrast = 48;
+    const int w = image.width();
+    const int h = image.height();
+    QImage out = image.copy();
+    if (out.isNull() || w < 3 || h < 3)
         return out;
-    } catch (const std::exception &e) {
-        return Status::failure(QStringLiteral("The image could not be despeckled: %1").arg(QString::fromLocal8Bit(e.what())));
+    struct Neighbour {
+        int luma;
+        Pixel value;
+    };
+    for (int y = 0; y < h; ++y) {
+        const Pixel *rows[3] = {reinterpret_cast<const Pixel *>(image.constScanLine(std::max(0, y - 1))),
+                                reinterpret_cast<const Pixel *>(image.constScanLine(y)),
+                                reinterpret_cast<const Pixel *>(image.constScanLine(std::min(h - 1, y + 1)))};
+        Pixel *dst = reinterpret_cast<Pixel *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int centre = luma(rows[1][x]);
+            std::array<Neighbour, 8> around;
+            int n = 0;
+            int lo = 255;
+            int hi = 0;
+            for (int dy = 0; dy < 3; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dy == 1 && dx == 0)
+                        continue;
+                    const Pixel value = rows[dy][std::clamp(x + dx, 0, w - 1)];
+                    const int l = luma(value);
+                    lo = std::min(lo, l);
+                    hi = std::max(hi, l);
+                    around[size_t(n++)] = {l, value};
+                }
+            }
+            if (centre + kContrast < lo || centre > hi + kContrast) {
+                std::nth_element(around.begin(), around.begin() + 4, around.end(),
+                                 [](const Neighbour &a, const Neighbour &b) { return a.luma < b.luma; });
+                dst[x] = around[4].value;
+            }
+        }
     }
+    return out;
 }
 
 QImage despeckleMono(const QImage &image, double dpi)
@@ -238,16 +253,14 @@ Result<QImage> despeckled(const QImage &image, double dpi)
         return Status::failure(QStringLiteral("There is no image to despeckle."));
     if (isMono(image))
         return despeckleMono(image, dpi);
-    if (image.format() == QImage::Format_Indexed8) {
-        Result<QImage> rgb = magickDespeckle(image.convertToFormat(QImage::Format_RGB32));
-        if (!rgb)
-            return rgb;
-        return matchFormat(*rgb, image);
-    }
-    Result<QImage> out = magickDespeckle(image);
-    if (out.ok() && out->format() != image.format())
-        *out = out->convertToFormat(image.format());
-    return out;
+    if (image.format() == QImage::Format_Grayscale8)
+        return despeckleIsolated<uchar>(image, [](uchar v) { return int(v); });
+    const bool alpha = image.hasAlphaChannel();
+    const QImage rgb = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage out = despeckleIsolated<QRgb>(rgb, [](QRgb c) { return qGray(c); });
+    if (image.format() == QImage::Format_Indexed8)
+        return matchFormat(out, image);
+    return out.format() == image.format() ? out : out.convertToFormat(image.format());
 }
 
 QImage autoContrasted(const QImage &image, bool *changed)

@@ -40,8 +40,8 @@ double estimateSkew(const QImage &image);
 QImage deskewed(const QImage &image, double *skew = nullptr);
 
 // Removes isolated specks: on 1-bit pages, black components no larger than a few pixels
-// (scaled by resolution, dpi 0 for unknown); on grey and colour pages ImageMagick's
-// despeckle filter.
+// (scaled by resolution, dpi 0 for unknown); on grey and colour pages, single pixels far
+// darker or lighter than all their neighbours. Strokes and edges stay.
 Result<QImage> despeckled(const QImage &image, double dpi);
 
 // Stretches the luminance range (0.5 % clipped at either end) to full scale, the same

@@ -67,3 +67,5 @@ void ThumbnailRenderer::pump()
         });
     }
 }
+
+#include "moc_ThumbnailRenderer.cpp"

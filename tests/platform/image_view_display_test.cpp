@@ -1,0 +1,245 @@
+#include "platform/ImageView.h"
+#include "support/ViewFixtures.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QStyle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace viewfixtures;
+
+namespace {
+
+int scrollBarExtent(const ImageView &view)
+{
+    return QScrollBar(Qt::Vertical, const_cast<ImageView *>(&view)).sizeHint().width();
+}
+
+// A view of a known size holding a blank colour page.
+struct ViewOfSize {
+    ImageView view;
+    ViewOfSize(QSize viewSize, QSize pageSize)
+    {
+        view.resize(viewSize);
+        view.CreateBlankImage(pageSize.width(), pageSize.height(), 24, 0xffffff);
+    }
+};
+
+} // namespace
+
+TEST(ImageViewDisplay, ZoomToFitModes)
+{
+    ViewOfSize tall(QSize(400, 300), QSize(800, 1200));
+    const int bar = scrollBarExtent(tall.view);
+    struct Case {
+        int mode;
+        double expected;
+    };
+    const Case cases[] = {
+        {2, 300.0 / 1200},         // whole page: limited by height
+        {1, 300.0 / 1200},         // height: the page fits across, no bar needed
+        {0, (400.0 - bar) / 800},  // width: the page runs over, a vertical bar takes its room
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        tall.view.setScrollX(50);
+        tall.view.setScrollY(50);
+        tall.view.ZoomToFit(c.mode);
+        EXPECT_NEAR(tall.view.ZoomFactor(), c.expected, 1e-9);
+        EXPECT_EQ(tall.view.ScrollX(), 0);
+        EXPECT_EQ(tall.view.ScrollY(), 0);
+    }
+
+    ViewOfSize wide(QSize(400, 300), QSize(1000, 500));
+    wide.view.ZoomToFit(2);
+    EXPECT_NEAR(wide.view.ZoomFactor(), 0.4, 1e-9);
+    wide.view.ZoomToFit(0);
+    EXPECT_NEAR(wide.view.ZoomFactor(), 0.4, 1e-9);   // 200 high: fits, no bar
+    wide.view.ZoomToFit(1);
+    EXPECT_NEAR(wide.view.ZoomFactor(), (300.0 - bar) / 500, 1e-9);
+}
+
+TEST(ImageViewDisplay, ScrollIsClampedToTheZoomedImage)
+{
+    ViewOfSize v(QSize(200, 100), QSize(300, 150));
+    const int bar = scrollBarExtent(v.view);
+    v.view.ZoomToFactor(2.0);   // 600 x 300 shown: both bars
+    struct Case {
+        int x;
+        int y;
+        int expectedX;
+        int expectedY;
+    };
+    const Case cases[] = {
+        {-20, -5, 0, 0},
+        {150, 80, 150, 80},
+        {10000, 10000, 600 - (200 - bar), 300 - (100 - bar)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        v.view.setScrollX(c.x);
+        v.view.setScrollOffsetY(c.y);
+        EXPECT_EQ(v.view.ScrollX(), c.expectedX);
+        EXPECT_EQ(v.view.ScrollOffsetX(), c.expectedX);
+        EXPECT_EQ(v.view.ScrollY(), c.expectedY);
+        EXPECT_EQ(v.view.ScrollOffsetY(), c.expectedY);
+    }
+    // Zooming out until the page fits brings the position back to the start.
+    v.view.ZoomToFactor(0.25);
+    EXPECT_EQ(v.view.ScrollX(), 0);
+    EXPECT_EQ(v.view.ScrollY(), 0);
+
+    // The magnifier's view scrolls beyond the edges so a corner can be centred.
+    v.view.setSizingMode(4);
+    v.view.ZoomToFactor(2.0);
+    v.view.setScrollX(-50);
+    EXPECT_EQ(v.view.ScrollX(), -50);
+}
+
+TEST(ImageViewDisplay, ZoomKeepsTheCentreOfTheView)
+{
+    ViewOfSize v(QSize(200, 200), QSize(1000, 1000));
+    v.view.ZoomToFactor(1.0);
+    v.view.setScrollX(300);
+    v.view.setScrollY(300);
+    const QPointF centreBefore = v.view.imageToWidget().inverted().map(QPointF(v.view.width() / 2.0, v.view.height() / 2.0));
+    v.view.ZoomToFactor(2.0);
+    const QPointF centreAfter = v.view.imageToWidget().inverted().map(QPointF(v.view.width() / 2.0, v.view.height() / 2.0));
+    EXPECT_NEAR(centreAfter.x(), centreBefore.x(), 12);   // within a scroll bar's half width
+    EXPECT_NEAR(centreAfter.y(), centreBefore.y(), 12);
+    EXPECT_DOUBLE_EQ(v.view.ZoomFactor(), 2.0);
+}
+
+TEST(ImageViewDisplay, ImagePixelFollowsScrollAndZoom)
+{
+    ViewOfSize v(QSize(300, 200), QSize(1000, 800));
+    v.view.ZoomToFactor(2.0);
+    v.view.setScrollX(200);
+    v.view.setScrollY(100);
+    const QPointF imagePoint = v.view.imageToWidget().inverted().map(QPointF(10, 20));
+    EXPECT_DOUBLE_EQ(imagePoint.x(), (200 + 10) / 2.0);
+    EXPECT_DOUBLE_EQ(imagePoint.y(), (100 + 20) / 2.0);
+}
+
+TEST(ImageViewDisplay, EnlargedPixelsStayCrispAndBackColourFillsAround)
+{
+    ImageView view;
+    view.resize(100, 100);
+    view.setPicture(monoPage(10, 10, {{0, 0}}));
+    view.setBackColor(QColor(0, 128, 0));
+    view.ZoomToFactor(4.0);
+    const QImage shown = view.grab().toImage();
+    // Pixel (0,0) black covers exactly 4x4 display pixels, its neighbour is pure white.
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(3, 3), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(4, 4), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(39, 39), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(40, 40), qRgb(0, 128, 0));
+    EXPECT_EQ(shown.pixel(99, 0), qRgb(0, 128, 0));
+}
+
+TEST(ImageViewDisplay, ReducedBitonalPageTurnsToGrey)
+{
+    // Fine black and white stripes one pixel wide would flicker to all-white or all-black
+    // when pixels are dropped; a filtered rendition shows mid grey.
+    QImage stripes = monoPage(400, 400);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; x += 2)
+            stripes.setPixel(x, y, 1);
+    ImageView view;
+    view.resize(100, 100);
+    view.setPicture(stripes);
+    view.ZoomToFit(2);
+    EXPECT_NEAR(view.ZoomFactor(), 0.25, 1e-9);
+    const QImage shown = view.grab().toImage();
+    EXPECT_NEAR(qGray(shown.pixel(50, 50)), 128, 30);
+}
+
+TEST(ImageViewDisplay, SelectedFrameIsDrawn)
+{
+    ImageView view;
+    view.resize(60, 60);
+    view.CreateBlankImage(60, 60, 24, 0xffffff);
+    const QRgb highlight = view.palette().color(QPalette::Highlight).rgb();
+    view.setFrameStyle(3);
+    QImage shown = view.grab().toImage();
+    for (const QPoint p : {QPoint(0, 0), QPoint(2, 30), QPoint(59, 59), QPoint(30, 57)})
+        EXPECT_EQ(shown.pixel(p), highlight) << p.x() << "," << p.y();
+    EXPECT_EQ(shown.pixel(30, 30), qRgb(255, 255, 255));
+    view.setFrameStyle(0);
+    shown = view.grab().toImage();
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 255, 255));
+}
+
+TEST(ImageViewDisplay, ScrollBarsAppearOnlyWhenNeeded)
+{
+    ImageView view;
+    view.resize(200, 200);
+    view.CreateBlankImage(100, 100, 24, 0xffffff);
+    view.show();
+    const auto bars = [&] {
+        int shown = 0;
+        for (QScrollBar *bar : view.findChildren<QScrollBar *>())
+            shown += bar->isVisible() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(bars(), 0);
+    view.ZoomToFactor(4.0);
+    EXPECT_EQ(bars(), 2);
+    view.setSizingMode(4);
+    EXPECT_EQ(bars(), 0);
+}
+
+TEST(ImageViewDisplay, WheelScrolls)
+{
+    ImageView view;
+    view.resize(200, 200);
+    view.CreateBlankImage(1000, 1000, 24, 0xffffff);
+    view.show();
+    QWheelEvent wheel(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    EXPECT_GT(view.ScrollY(), 0);
+    EXPECT_EQ(view.ScrollX(), 0);
+}
+
+TEST(ImageViewDisplay, RedrawCanBeHeldOff)
+{
+    ImageView view;
+    view.resize(50, 50);
+    view.CreateBlankImage(50, 50, 24, 0xffffff);
+    view.show();
+    view.setRedrawEnabled(false);
+    EXPECT_FALSE(view.RedrawEnabled());
+    view.Repaint();   // held off: nothing to check but that it does not paint or crash
+    view.setRedrawEnabled(true);
+    EXPECT_EQ(view.grab().toImage().pixel(25, 25), qRgb(255, 255, 255));
+}
+
+TEST(ImageViewDisplay, MousePointerShapes)
+{
+    ImageView view;
+    struct Case {
+        int pointer;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {{0, Qt::ArrowCursor}, {1, Qt::ArrowCursor}, {2, Qt::CrossCursor},
+                          {43, Qt::SizeAllCursor}, {30, Qt::BitmapCursor}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pointer);
+        view.setMousePointer(c.pointer);
+        EXPECT_EQ(view.MousePointer(), c.pointer);
+        EXPECT_EQ(view.cursor().shape(), c.shape);
+    }
+    QPixmap hand(16, 16);
+    hand.fill(Qt::red);
+    view.setMouseIcon(hand);
+    view.setMousePointer(99);
+    EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(view.cursor().pixmap().toImage().pixel(8, 8), qRgb(255, 0, 0));
+}

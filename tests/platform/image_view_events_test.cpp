@@ -1,0 +1,199 @@
+#include "platform/ImageView.h"
+#include "platform/Screen.h"
+#include "platform/ViewOverlay.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EventView {
+    QWidget window;
+    ImageView *view;
+    EventView()
+    {
+        window.resize(300, 300);
+        view = new ImageView(&window);
+        view->setObjectName(QStringLiteral("ixMain"));
+        view->setIndex(-1);
+        view->resize(200, 200);
+        view->CreateBlankImage(400, 400, 24, 0xffffff);
+        window.show();
+    }
+};
+
+// Records what the view offered; consumes presses when asked to.
+class RecordingOverlay : public ViewOverlay {
+public:
+    bool consume = false;
+    QList<QPointF> presses;
+    int paints = 0;
+    void paintOverlay(QPainter &, const QTransform &) override { ++paints; }
+    bool overlayMousePress(QMouseEvent *, QPointF imagePos) override
+    {
+        presses << imagePos;
+        return consume;
+    }
+    bool overlayMouseMove(QMouseEvent *, QPointF) override { return false; }
+    bool overlayMouseRelease(QMouseEvent *, QPointF) override { return consume; }
+    bool overlayMouseDoubleClick(QMouseEvent *, QPointF) override { return false; }
+    bool overlayKeyPress(QKeyEvent *) override { return false; }
+    void pageLoaded(const QByteArray &) override {}
+    QByteArray layerForSave() override { return {}; }
+};
+
+} // namespace
+
+TEST(ImageViewEvents, PressMoveReleaseReportTwipsAndAClick)
+{
+    EventView e;
+    e.view->setIndex(3);
+    QSignalSpy down(e.view, &ImageView::MouseDown);
+    QSignalSpy up(e.view, &ImageView::MouseUp);
+    QSignalSpy move(e.view, &ImageView::MouseMove);
+    QSignalSpy click(e.view, &ImageView::Click);
+
+    QTest::mousePress(e.view, Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 20));
+    QTest::mouseRelease(e.view, Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 20));
+    ASSERT_EQ(down.count(), 1);
+    const QList<QVariant> args = down.takeFirst();
+    EXPECT_EQ(args.at(0).toInt(), 3);
+    EXPECT_EQ(args.at(1).toInt(), 1);   // left
+    EXPECT_EQ(args.at(2).toInt(), 1);   // shift
+    EXPECT_DOUBLE_EQ(args.at(3).toDouble(), 10 * screen::twipsPerPixelX());
+    EXPECT_DOUBLE_EQ(args.at(4).toDouble(), 20 * screen::twipsPerPixelY());
+    ASSERT_EQ(up.count(), 1);
+    EXPECT_DOUBLE_EQ(up.at(0).at(3).toDouble(), 10 * screen::twipsPerPixelX());
+    EXPECT_EQ(click.count(), 1);
+    EXPECT_EQ(click.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(e.view->PointerX(), 10);
+    EXPECT_EQ(e.view->PointerY(), 20);
+
+    // A drag is no click; moves report the buttons held.
+    QTest::mousePress(e.view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(60, 70), e.view->mapToGlobal(QPointF(60, 70)), Qt::NoButton,
+                     Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(e.view, &drag);
+    QTest::mouseRelease(e.view, Qt::LeftButton, Qt::NoModifier, QPoint(60, 70));
+    EXPECT_EQ(click.count(), 1);
+    ASSERT_GE(move.count(), 1);
+    const QList<QVariant> moved = move.last();
+    EXPECT_EQ(moved.at(1).toInt(), 1);
+    EXPECT_EQ(moved.at(2).toInt(), 2);   // ctrl
+    EXPECT_EQ(e.view->PointerX(), 60);
+    EXPECT_EQ(e.view->PointerY(), 70);
+
+    // Right button: events, but no click.
+    QTest::mouseClick(e.view, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(down.last().at(1).toInt(), 2);
+    EXPECT_EQ(click.count(), 1);
+}
+
+TEST(ImageViewEvents, DoubleClick)
+{
+    EventView e;
+    QSignalSpy click(e.view, &ImageView::Click);
+    QSignalSpy dbl(e.view, &ImageView::DblClick);
+    QTest::mouseDClick(e.view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    EXPECT_EQ(dbl.count(), 1);
+    EXPECT_LE(click.count(), 1);   // the first press and release only
+}
+
+TEST(ImageViewEvents, KeysArriveAsVirtualKeyCodes)
+{
+    EventView e;
+    QSignalSpy key(e.view, &ImageView::KeyDown);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int code;
+        int shift;
+    };
+    const Case cases[] = {
+        {Qt::Key_Delete, Qt::NoModifier, 46, 0},
+        {Qt::Key_Escape, Qt::NoModifier, 27, 0},
+        {Qt::Key_Shift, Qt::NoModifier, 16, 1},
+        {Qt::Key_PageDown, Qt::NoModifier, 34, 0},
+        {Qt::Key_Left, Qt::AltModifier, 37, 4},
+        {Qt::Key_C, Qt::ControlModifier, 67, 2},
+        {Qt::Key_7, Qt::NoModifier, 55, 0},
+        {Qt::Key_F1, Qt::NoModifier, 112, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        key.clear();
+        QTest::keyPress(e.view, c.key, c.modifiers);
+        // A modifier arrives as its own key first; the key itself comes last.
+        ASSERT_GE(key.count(), 1);
+        EXPECT_EQ(key.last().at(1).toInt(), c.code);
+        EXPECT_EQ(key.last().at(2).toInt(), c.shift);
+    }
+}
+
+TEST(ImageViewEvents, OverlayIsOfferedTheMouseInImagePixelsFirst)
+{
+    EventView e;
+    RecordingOverlay overlay;
+    e.view->setOverlay(&overlay);
+    e.view->ZoomToFactor(2.0);
+    e.view->setScrollX(100);
+    e.view->setScrollY(40);
+    QSignalSpy down(e.view, &ImageView::MouseDown);
+    overlay.consume = true;
+    QTest::mousePress(e.view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    ASSERT_EQ(overlay.presses.size(), 1);
+    EXPECT_DOUBLE_EQ(overlay.presses[0].x(), (100 + 20) / 2.0);
+    EXPECT_DOUBLE_EQ(overlay.presses[0].y(), (40 + 10) / 2.0);
+    EXPECT_EQ(down.count(), 1);   // the view still raises its own event
+    QTest::mouseRelease(e.view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    e.view->grab();
+    EXPECT_GT(overlay.paints, 0);
+    e.view->setOverlay(nullptr);
+}
+
+TEST(ImageViewEvents, LosingFocusIsReported)
+{
+    EventView e;
+    auto *other = new QWidget(&e.window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->show();
+    e.window.activateWindow();
+    e.view->setFocus(Qt::OtherFocusReason);
+    QSignalSpy lost(e.view, &ImageView::LostFocus);
+    other->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(lost.count(), 1);
+}
+
+TEST(ImageViewEvents, DropNamesTheDraggedControl)
+{
+    EventView e;
+    auto *divider = new QWidget(&e.window);
+    divider->setObjectName(QStringLiteral("imgDivider"));
+    QSignalSpy dropped(e.view, &ImageView::DragDrop);
+
+    for (const QString &name : {QStringLiteral("imgDivider"), QStringLiteral("nothingOfThatName")}) {
+        SCOPED_TRACE(name.toStdString());
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-sorvane-control"), name.toUtf8());
+        QDragEnterEvent enter(QPoint(50, 60), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.view, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 60), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.view, &drop);
+    }
+    ASSERT_EQ(dropped.count(), 2);
+    EXPECT_EQ(dropped.at(0).at(1).value<QObject *>(), divider);
+    EXPECT_DOUBLE_EQ(dropped.at(0).at(2).toDouble(), 50 * screen::twipsPerPixelX());
+    EXPECT_EQ(dropped.at(1).at(1).value<QObject *>(), nullptr);
+
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.view, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}

@@ -1,0 +1,86 @@
+#include "platform/ImageView.h"
+#include "support/TestPaths.h"
+#include "support/ViewFixtures.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace viewfixtures;
+
+TEST(ImageViewPrint, DrawsIntoTheTwipsRectangleAtTheDeviceResolution)
+{
+    ImageView view;
+    view.CreateBlankImage(100, 50, 24, 0x000000);   // black page
+    // One inch in from the left, half an inch down, two inches by one inch.
+    view.setPrintLeft(1440);
+    view.setPrintTop(720);
+    view.setPrintWidth(2880);
+    view.setPrintHeight(1440);
+    EXPECT_EQ(view.PrintLeft(), 1440);
+    EXPECT_EQ(view.PrintHeight(), 1440);
+
+    for (const int dpi : {96, 300}) {
+        SCOPED_TRACE(dpi);
+        QImage sheet(int(4 * dpi), int(3 * dpi), QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        const int dotsPerMetre = int(std::lround(dpi / 0.0254));
+        sheet.setDotsPerMeterX(dotsPerMetre);
+        sheet.setDotsPerMeterY(dotsPerMetre);
+        ASSERT_EQ(sheet.logicalDpiX(), dpi);
+        {
+            QPainter painter(&sheet);
+            view.PrintToDC(painter);
+        }
+        // Inside: x from 1 to 3 inches, y from 0.5 to 1.5 inches.
+        EXPECT_EQ(sheet.pixel(dpi + 2, dpi / 2 + 2), qRgb(0, 0, 0));
+        EXPECT_EQ(sheet.pixel(3 * dpi - 3, 3 * dpi / 2 - 3), qRgb(0, 0, 0));
+        EXPECT_EQ(sheet.pixel(dpi - 2, dpi), qRgb(255, 255, 255));
+        EXPECT_EQ(sheet.pixel(3 * dpi + 2, dpi), qRgb(255, 255, 255));
+        EXPECT_EQ(sheet.pixel(2 * dpi, dpi / 2 - 2), qRgb(255, 255, 255));
+        EXPECT_EQ(sheet.pixel(2 * dpi, 3 * dpi / 2 + 2), qRgb(255, 255, 255));
+    }
+}
+
+TEST(ImageViewPrint, PrintsAPageIntoAPdf)
+{
+    ImageView view;
+    view.setPicture(monoPage(200, 100, {{0, 0}, {1, 1}}));
+    view.setPrintLeft(720);
+    view.setPrintTop(720);
+    view.setPrintWidth(3000);
+    view.setPrintHeight(1500);
+
+    const QString path = scratchPath(QStringLiteral("printed.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    {
+        QPainter painter(&printer);
+        ASSERT_TRUE(painter.isActive());
+        view.PrintToDC(painter);
+    }
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_TRUE(bytes.contains("/Type /Page") || bytes.contains("/Type/Page"));
+    EXPECT_TRUE(bytes.contains("/Subtype /Image") || bytes.contains("/Subtype/Image"));
+}
+
+TEST(ImageViewPrint, NothingToPrintDrawsNothing)
+{
+    ImageView view;
+    view.setPrintWidth(1440);
+    view.setPrintHeight(1440);
+    QImage sheet(200, 200, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    view.PrintToDC(painter);
+    painter.end();
+    EXPECT_EQ(sheet.pixel(50, 50), qRgb(255, 255, 255));
+}
