@@ -136,20 +136,6 @@ ImageView::ImageView(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAcceptDrops(true);
-    d->hbar = new QScrollBar(Qt::Horizontal, this);
-    d->vbar = new QScrollBar(Qt::Vertical, this);
-    d->hbar->hide();
-    d->vbar->hide();
-    d->hbar->setFocusPolicy(Qt::NoFocus);
-    d->vbar->setFocusPolicy(Qt::NoFocus);
-    connect(d->hbar, &QScrollBar::valueChanged, this, [this](int value) {
-        if (!d->syncingBars)
-            setScrollX(value);
-    });
-    connect(d->vbar, &QScrollBar::valueChanged, this, [this](int value) {
-        if (!d->syncingBars)
-            setScrollY(value);
-    });
     d->antsTimer.setInterval(150);
     connect(&d->antsTimer, &QTimer::timeout, this, [this] {
         d->antsPhase = (d->antsPhase + 1) % 8;

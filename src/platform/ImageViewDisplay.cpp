@@ -66,9 +66,9 @@ QRect ImageView::Private::viewport() const
 {
     QRect area = q->rect();
     if (vbarShown)
-        area.setRight(area.right() - vbar->sizeHint().width());
+        area.setRight(area.right() - barExtent());
     if (hbarShown)
-        area.setBottom(area.bottom() - hbar->sizeHint().height());
+        area.setBottom(area.bottom() - barExtent());
     const int margin = frameMargin();
     return area.adjusted(margin, margin, -margin, -margin);
 }
@@ -109,30 +109,59 @@ QPointF ImageView::Private::widgetToImage(QPointF p) const
     return (p - QPointF(origin())) / (z > 0 ? z : 1.0);
 }
 
+int ImageView::Private::barExtent() const
+{
+    return q->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, q);
+}
+
+QScrollBar *ImageView::Private::bar(Qt::Orientation orientation)
+{
+    QScrollBar *&slot = orientation == Qt::Horizontal ? hbar : vbar;
+    if (!slot) {
+        slot = new QScrollBar(orientation, q);
+        slot->setFocusPolicy(Qt::NoFocus);
+        slot->hide();
+        QObject::connect(slot, &QScrollBar::valueChanged, q, [this, orientation](int value) {
+            if (syncingBars)
+                return;
+            if (orientation == Qt::Horizontal)
+                q->setScrollX(value);
+            else
+                q->setScrollY(value);
+        });
+    }
+    return slot;
+}
+
 void ImageView::Private::layoutBars()
 {
     const QSize shown = zoomedSize();
     bool needH = false;
     bool needV = false;
+    const int extent = barExtent();
     if (thumbnailMode != 1 && sizingMode != 4 && !shown.isEmpty()) {
-        const int extentV = vbar->sizeHint().width();
-        const int extentH = hbar->sizeHint().height();
         needH = shown.width() > q->width();
         needV = shown.height() > q->height();
         if (needH && !needV)
-            needV = shown.height() > q->height() - extentH;
+            needV = shown.height() > q->height() - extent;
         if (needV && !needH)
-            needH = shown.width() > q->width() - extentV;
+            needH = shown.width() > q->width() - extent;
     }
     hbarShown = needH;
     vbarShown = needV;
     const QRect area = viewport();
-    if (needH)
-        hbar->setGeometry(0, q->height() - hbar->sizeHint().height(), area.width(), hbar->sizeHint().height());
-    if (needV)
-        vbar->setGeometry(q->width() - vbar->sizeHint().width(), 0, vbar->sizeHint().width(), area.height());
-    hbar->setVisible(needH);
-    vbar->setVisible(needV);
+    if (needH) {
+        bar(Qt::Horizontal)->setGeometry(0, q->height() - extent, area.width(), extent);
+        hbar->show();
+    } else if (hbar) {
+        hbar->hide();
+    }
+    if (needV) {
+        bar(Qt::Vertical)->setGeometry(q->width() - extent, 0, extent, area.height());
+        vbar->show();
+    } else if (vbar) {
+        vbar->hide();
+    }
 }
 
 void ImageView::Private::clampScroll()
@@ -158,14 +187,18 @@ void ImageView::Private::syncBars()
     const QSize shown = zoomedSize();
     const QRect area = viewport();
     syncingBars = true;
-    hbar->setRange(0, std::max(0, shown.width() - area.width()));
-    hbar->setPageStep(std::max(1, area.width()));
-    hbar->setSingleStep(std::max(1, scrollStepX));
-    hbar->setValue(scroll.x());
-    vbar->setRange(0, std::max(0, shown.height() - area.height()));
-    vbar->setPageStep(std::max(1, area.height()));
-    vbar->setSingleStep(std::max(1, scrollStepY));
-    vbar->setValue(scroll.y());
+    if (hbar) {
+        hbar->setRange(0, std::max(0, shown.width() - area.width()));
+        hbar->setPageStep(std::max(1, area.width()));
+        hbar->setSingleStep(std::max(1, scrollStepX));
+        hbar->setValue(scroll.x());
+    }
+    if (vbar) {
+        vbar->setRange(0, std::max(0, shown.height() - area.height()));
+        vbar->setPageStep(std::max(1, area.height()));
+        vbar->setSingleStep(std::max(1, scrollStepY));
+        vbar->setValue(scroll.y());
+    }
     syncingBars = false;
 }
 
@@ -418,8 +451,8 @@ void ImageView::ZoomToFit(int mode)
     const int margin = 2 * d->frameMargin();
     const double w = std::max(1, width() - margin);
     const double h = std::max(1, height() - margin);
-    const int extentV = d->vbar->sizeHint().width();
-    const int extentH = d->hbar->sizeHint().height();
+    const int extentV = d->barExtent();
+    const int extentH = extentV;
     const bool bars = d->thumbnailMode != 1 && d->sizingMode != 4;
     double factor = 1.0;
     switch (mode) {

@@ -17,7 +17,7 @@ namespace {
 
 int scrollBarExtent(const ImageView &view)
 {
-    return QScrollBar(Qt::Vertical, const_cast<ImageView *>(&view)).sizeHint().width();
+    return view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view);
 }
 
 // A view of a known size holding a blank colour page.

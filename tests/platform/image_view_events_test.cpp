@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -159,14 +160,24 @@ TEST(ImageViewEvents, OverlayIsOfferedTheMouseInImagePixelsFirst)
 TEST(ImageViewEvents, LosingFocusIsReported)
 {
     EventView e;
-    auto *other = new QWidget(&e.window);
-    other->setFocusPolicy(Qt::StrongFocus);
-    other->show();
-    e.window.activateWindow();
-    e.view->setFocus(Qt::OtherFocusReason);
     QSignalSpy lost(e.view, &ImageView::LostFocus);
-    other->setFocus(Qt::MouseFocusReason);
-    QTRY_COMPARE(lost.count(), 1);
+    struct Case {
+        Qt::FocusReason reason;
+        int reported;
+    };
+    const Case cases[] = {
+        {Qt::MouseFocusReason, 1},
+        {Qt::TabFocusReason, 1},
+        {Qt::ActiveWindowFocusReason, 0},   // another program took the focus
+        {Qt::PopupFocusReason, 0},          // a menu opened
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.reason));
+        lost.clear();
+        QFocusEvent out(QEvent::FocusOut, c.reason);
+        QApplication::sendEvent(e.view, &out);
+        EXPECT_EQ(lost.count(), c.reported);
+    }
 }
 
 TEST(ImageViewEvents, DropNamesTheDraggedControl)

@@ -54,7 +54,7 @@ struct ImageView::Private {
     QPixmap mouseIcon;
     QColor backColor;
     int sizingMode = 0;
-    QScrollBar *hbar = nullptr;
+    QScrollBar *hbar = nullptr;                  // made when first needed: most views never scroll
     QScrollBar *vbar = nullptr;
     bool hbarShown = false;
     bool vbarShown = false;
@@ -114,6 +114,8 @@ struct ImageView::Private {
     QSize zoomedSize() const;
     QPoint origin() const;           // widget position of image pixel (0, 0)
     QPointF widgetToImage(QPointF p) const;
+    int barExtent() const;           // thickness of a scroll bar
+    QScrollBar *bar(Qt::Orientation orientation);   // made when first needed
     void layoutBars();
     void clampScroll();
     void syncBars();
