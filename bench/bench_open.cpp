@@ -24,14 +24,15 @@ constexpr int kThumbHeight = 122;
 constexpr int kGap = 19;
 constexpr int kColumns = 2;
 
-double peakMegabytes()
+// A memory figure of this process from /proc/self/status ("VmHWM:" peak, "VmRSS:" now).
+double statusMegabytes(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
 }
@@ -111,6 +112,7 @@ int runOpenBench(const QString &file)
     mainView->repaint();
     const QImage drawn = mainView->grab().toImage();
     const double openMs = clock.nsecsElapsed() / 1e6;
+    const double openPeakMb = statusMegabytes("VmHWM:");
     if (drawn.isNull())
         return fail(file, QStringLiteral("The main view did not draw."));
 
@@ -151,6 +153,8 @@ int runOpenBench(const QString &file)
                {QStringLiteral("page_ms"), pageMs},
                {QStringLiteral("zoom_ms"), zoomMs},
                {QStringLiteral("full_pages_held"), fullPages},
-               {QStringLiteral("peak_mb"), peakMegabytes()}});
+               {QStringLiteral("open_peak_mb"), openPeakMb},
+               {QStringLiteral("rss_mb"), statusMegabytes("VmRSS:")},
+               {QStringLiteral("peak_mb"), statusMegabytes("VmHWM:")}});
     return 0;
 }

@@ -7,5 +7,7 @@
 // JSON line: decode_ms (a plain decode of page 1, for scale), open_ms (until page 1 is
 // drawn in the main view), thumbs_ms (until the visible thumbnails have filled), page_ms
 // (the middle page shown in the main view), zoom_ms (page 1 fitted into the main view
-// and drawn) and peak_mb (the process's peak resident memory). Returns the exit code.
+// and drawn), full_pages_held (thumbnails holding a decoded full page), open_peak_mb and
+// peak_mb (the process's peak resident memory after opening and at the end) and rss_mb.
+// Returns the exit code.
 int runOpenBench(const QString &file);

@@ -4,7 +4,9 @@
 #include "platform/view/RasterOps.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QPalette>
 
 #include <algorithm>
@@ -13,6 +15,28 @@
 namespace {
 
 const QString kNoImage = QStringLiteral("There is no image in the view.");
+
+// The type of a file by its content, remembered per file while its size and time stay:
+// opening a long document sets the same file into every one of its page thumbnails.
+int cachedFileType(const QString &path, const QFileInfo &info)
+{
+    struct Known {
+        qint64 size;
+        QDateTime modified;
+        int type;
+    };
+    static QHash<QString, Known> known;
+    const QDateTime modified = info.lastModified();
+    const auto it = known.constFind(path);
+    if (it != known.constEnd() && it->size == info.size() && it->modified == modified)
+        return it->type;
+    const int type = imaging::detectFileType(path);
+    if (known.size() >= 64)
+        known.clear();
+    if (type != 0)
+        known.insert(path, Known{info.size(), modified, type});
+    return type;
+}
 
 QString failureText(const std::exception *e)
 {
@@ -165,7 +189,8 @@ void ImageView::setFileName(const QString &path)
     try {
         if (d->thumbnailMode == 1) {
             // A thumbnail only learns what the file is; its pixels come when it is shown.
-            const int type = imaging::detectFileType(path);
+            const QFileInfo file(path);
+            const int type = file.isFile() ? cachedFileType(path, file) : 0;
             if (type == 0) {
                 const Result<imaging::FileInfo> info = imaging::fileInfo(path, d->pageNumber);
                 d->lastError = info.ok() ? QStringLiteral("The file \"%1\" is not in an image format Image Sorvane can read.").arg(path)
@@ -173,7 +198,7 @@ void ImageView::setFileName(const QString &path)
             } else {
                 d->fileType = type;
                 d->lazy = true;
-                d->fileSize = QFileInfo(path).size();
+                d->fileSize = file.size();
                 if (ViewOverlay *overlay = d->liveOverlay()) {
                     const Result<QByteArray> block = imaging::readAnnotationBlock(path, d->pageNumber);
                     overlay->pageLoaded(block.ok() ? *block : QByteArray());

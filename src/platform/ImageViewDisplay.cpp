@@ -51,6 +51,28 @@ QImage displayFormat(const QImage &image)
     }
 }
 
+// The part of a 1-bit page in RGB, read straight from the bits: the common case of a fax
+// page at 100 % or more, where copying and converting through Qt costs twice as much.
+QImage monoPart(const QImage &mono, const QRect &part)
+{
+    QImage out(part.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const QRgb paper = (mono.colorCount() > 0 ? mono.color(0) : qRgb(255, 255, 255)) | 0xff000000u;
+    const QRgb ink = (mono.colorCount() > 1 ? mono.color(1) : qRgb(0, 0, 0)) | 0xff000000u;
+    const bool lsb = mono.format() == QImage::Format_MonoLSB;
+    for (int y = 0; y < part.height(); ++y) {
+        const uchar *src = mono.constScanLine(part.top() + y);
+        QRgb *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < part.width(); ++x) {
+            const int sx = part.left() + x;
+            const bool bit = lsb ? (src[sx >> 3] >> (sx & 7)) & 1 : (src[sx >> 3] >> (7 - (sx & 7))) & 1;
+            dst[x] = bit ? ink : paper;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 // --- Geometry ---
@@ -316,7 +338,8 @@ void ImageView::Private::paintImage(QPainter &painter, const QRect &target)
     const QRect part = wanted.toAlignedRect().intersected(source.rect());
     if (part.isEmpty())
         return;
-    QImage piece = displayFormat(source.copy(part));
+    const bool mono = source.format() == QImage::Format_Mono || source.format() == QImage::Format_MonoLSB;
+    const QImage piece = mono ? monoPart(source, part) : displayFormat(source.copy(part));
     const QRectF placed(at.x() + part.left() * z, at.y() + part.top() * z, part.width() * z, part.height() * z);
     painter.save();
     painter.setClipRect(target);

@@ -200,6 +200,7 @@ TEST(ImageViewFiles, ThumbnailDecodesTheFullPageOnlyWhenAsked)
 
     // Shown, it fills from a reduced rendition decoded off the UI thread.
     thumb.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&thumb));
     thumb.repaint();
     QTRY_COMPARE_WITH_TIMEOUT(ThumbnailRenderer::instance().outstanding(), 0, 5000);
     QCoreApplication::processEvents();
@@ -222,6 +223,7 @@ TEST(ImageViewFiles, ThumbnailsIgnoreRendersForAnOldPage)
     thumb->setPageNumber(2);
     thumb->setFileName(path);
     thumb->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(thumb.get()));
     thumb->repaint();
     // Replaced before the render lands: the render must not bring page 2 back.
     QImage red(20, 20, QImage::Format_RGB32);
