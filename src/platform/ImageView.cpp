@@ -142,6 +142,7 @@ QSize ImageView::Private::imageSize() const
 
 void ImageView::Private::imageReplaced()
 {
+    updateSelection();   // a page of another size clips the selection anew
     scaled = QImage();
     scaledSourceKey = 0;
     layoutBars();
@@ -162,8 +163,15 @@ ImageView::ImageView(QWidget *parent)
     setAcceptDrops(true);
     d->antsTimer.setInterval(150);
     connect(&d->antsTimer, &QTimer::timeout, this, [this] {
+        // Only the moving outlines are redrawn, not the page under them.
         d->antsPhase = (d->antsPhase + 1) % 8;
-        update();
+        QRect dirty;
+        if (d->regionActive && d->region.size() >= 2)
+            dirty = imageToWidget().map(QPolygonF(d->region)).boundingRect().toAlignedRect();
+        if (d->floatOn)
+            dirty |= floatImageRect();
+        if (!dirty.isEmpty())
+            update(dirty.adjusted(-2, -2, 2, 2));
     });
     d->updateCursor();
 }
