@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImageWriter>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -273,4 +274,47 @@ TEST(ImageViewFiles, SaveFailureIsReported)
     const Status status = view.SaveFile();
     EXPECT_FALSE(status.ok());
     EXPECT_EQ(view.LastError(), status.error());
+}
+
+TEST(ImageViewFiles, AStripOfThumbnailsHoldsNoFullPage)
+{
+    // Thirty grey pages, each a different shade, in a strip that shows only the first few.
+    std::vector<QImage> pages;
+    for (int i = 0; i < 30; ++i) {
+        QImage page(300, 400, QImage::Format_Grayscale8);
+        page.fill(uchar(20 + i * 7));
+        pages.push_back(page);
+    }
+    const QString path = scratchPath(QStringLiteral("strip.tif"));
+    ASSERT_TRUE(writeTiff(path, pages));
+
+    QScrollArea strip;
+    strip.resize(140, 300);
+    auto *canvas = new QWidget;
+    std::vector<ImageView *> thumbs;
+    for (int i = 0; i < 30; ++i) {
+        auto *thumb = new ImageView(canvas);
+        thumb->setThumbnailMode(1);
+        thumb->setGeometry(10, 10 + i * 130, 97, 122);
+        thumb->setPageNumber(i + 1);
+        thumb->setFileName(path);
+        ASSERT_NE(thumb->FileType(), 0) << thumb->LastError().toStdString();
+        thumbs.push_back(thumb);
+    }
+    canvas->resize(120, 10 + 30 * 130);
+    strip.setWidget(canvas);
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    strip.repaint();
+    QTRY_COMPARE_WITH_TIMEOUT(ThumbnailRenderer::instance().outstanding(), 0, 5000);
+    QCoreApplication::processEvents();
+
+    for (const ImageView *thumb : thumbs)
+        EXPECT_FALSE(thumb->isFullImageLoaded());
+    // The first thumbnail shows its page's shade.
+    const QImage shown = thumbs[0]->grab().toImage();
+    EXPECT_NEAR(qGray(shown.pixel(48, 61)), 20, 2);
+    // Page 30, far below, is decoded on demand at full size.
+    EXPECT_EQ(thumbs[29]->CopyImageHandle().image.size(), QSize(300, 400));
+    EXPECT_TRUE(thumbs[29]->isFullImageLoaded());
 }
