@@ -16,6 +16,8 @@
 struct ImageView::Private {
     explicit Private(ImageView *view);
 
+    static constexpr int kFrameWidth = 3;   // the highlighted frame of a selected view
+
     ImageView *q;
     int index = -1;
 
@@ -107,7 +109,7 @@ struct ImageView::Private {
     void imageReplaced();            // caches, scroll bars and repaint after a new image
     void setError(const QString &message) { lastError = message; }
 
-    // --- Display helpers (ImageViewDisplay.cpp) ---
+    // --- Display helpers (ImageViewDisplay.cpp, painting in ImageViewPaint.cpp) ---
     int frameMargin() const;
     QRect viewport() const;          // widget area showing the image (without scroll bars)
     double displayZoom() const;      // the zoom in effect (a thumbnail fits its page)
