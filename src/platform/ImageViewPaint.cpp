@@ -51,7 +51,6 @@ QImage monoPart(const QImage &mono, const QRect &part)
 
 } // namespace
 
-
 bool ImageView::Private::renditionUsable() const
 {
     if (rendition.isNull())
