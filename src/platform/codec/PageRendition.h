@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/ImageCodec.h"
+
+// Shared finishing steps of every reader: one pixel layout per kind of page, and the
+// reduced rendition a thumbnail request asks for.
+namespace imaging::formats {
+
+// The image in a layout Raster allows (Mono, Indexed8, Grayscale8, RGB32, ARGB32).
+QImage inRasterLayout(const QImage &image);
+
+// A decoded page; when request.reduceTo is valid and the page is larger, the raster is
+// replaced by a rendition that fits the box (reduced = true, fullSize = the page's size).
+DecodedPage finishPage(Raster raster, const LoadRequest &request);
+
+Status pageOutOfRange(int page, int pageCount);
+
+} // namespace imaging::formats
