@@ -201,6 +201,11 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType));
     if (!raster)
         return raster.status();
+    // CALS pages are bitonal by definition; ImageMagick decodes them as grey.
+    if (fileType == 33) {
+        raster->image = asMonoIfBitonal(raster->image);
+        raster->bitsPerPixel = naturalBitsPerPixel(raster->image);
+    }
     if (fileType == 2 || fileType == 24) {
         const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
         if (raster->image.format() == QImage::Format_Indexed8)

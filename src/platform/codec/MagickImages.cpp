@@ -224,6 +224,8 @@ Magick::Image fromRaster(const Raster &raster)
     }
     image.quiet(true);
     if (raster.resolutionX > 0 && raster.resolutionY > 0) {
+        // Some coders (CALS) take the density of the write options, the others the image's.
+        image.density(Magick::Geometry(QStringLiteral("%1x%2").arg(raster.resolutionX).arg(raster.resolutionY).toStdString()));
         image.modifyImage();
         MagickCore::Image *core = image.image();
         core->x_resolution = raster.resolutionX;

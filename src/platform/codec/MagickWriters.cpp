@@ -114,6 +114,41 @@ void setGifOptions(Magick::Image &image, const SaveOptions &options)
     }
 }
 
+bool isBlackAndWhite(const QImage &image)
+{
+    const QList<QRgb> table = image.colorTable();
+    return table.size() == 2 && ((table[0] == qRgb(0, 0, 0) && table[1] == qRgb(255, 255, 255))
+                                 || (table[0] == qRgb(255, 255, 255) && table[1] == qRgb(0, 0, 0)));
+}
+
+// The PNG encoder picks a layout of its own unless told; the page's nature decides it.
+void setPngLayout(Magick::Image &image, const QImage &page)
+{
+    const char *colourType = "2";
+    const char *bitDepth = "8";
+    switch (page.format()) {
+    case QImage::Format_Mono:
+        colourType = isBlackAndWhite(page) ? "0" : "3";
+        bitDepth = "1";
+        break;
+    case QImage::Format_Indexed8:
+        colourType = "3";
+        bitDepth = page.colorCount() <= 2 ? "1" : page.colorCount() <= 16 ? "4" : "8";
+        break;
+    case QImage::Format_Grayscale8:
+        colourType = "0";
+        break;
+    default:
+        colourType = page.hasAlphaChannel() ? "6" : "2";
+        break;
+    }
+    // Without these the encoder adds its background colour to a palette and stamps
+    // dates, gamma and colour-space chunks the page never had.
+    image.defineValue("png", "exclude-chunk", "bKGD,cHRM,gAMA,iCCP,sRGB,tEXt,tIME,zTXt,iTXt,EXIF,date");
+    image.defineValue("png", "color-type", colourType);
+    image.defineValue("png", "bit-depth", bitDepth);
+}
+
 } // namespace
 
 Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
@@ -136,8 +171,7 @@ Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
         case 10:
             if (options.pngInterlaced)
                 image.interlaceType(Magick::LineInterlace);
-            // Keep a palette a palette, even when its colours happen to be greys.
-            image.defineValue("png", "preserve-colormap", "true");
+            setPngLayout(image, page.image);
             break;
         case 21: case 22: case 23: {
             const int format = options.fileType == 21 ? options.ppmFormat : options.fileType == 22 ? options.pgmFormat : options.pbmFormat;

@@ -2,6 +2,8 @@
 
 #include "platform/codec/Conversions.h"
 
+#include <QHash>
+
 namespace imaging::formats {
 
 QImage inRasterLayout(const QImage &image)
@@ -22,6 +24,55 @@ QImage inRasterLayout(const QImage &image)
     default:
         return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     }
+}
+
+QImage asExactPalette(const QImage &image)
+{
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        return image;
+    QHash<QRgb, int> indexOf;
+    QList<QRgb> table;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (indexOf.contains(line[x]))
+                continue;
+            if (table.size() == 256)
+                return image;
+            indexOf.insert(line[x], int(table.size()));
+            table.append(line[x]);
+        }
+    }
+    QImage indexed(image.size(), QImage::Format_Indexed8);
+    if (indexed.isNull())
+        return image;
+    indexed.setColorTable(table);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        uchar *out = indexed.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = uchar(indexOf.value(line[x]));
+    }
+    indexed.setDotsPerMeterX(image.dotsPerMeterX());
+    indexed.setDotsPerMeterY(image.dotsPerMeterY());
+    const bool opaque = std::all_of(table.begin(), table.end(), [](QRgb c) { return qAlpha(c) == 255; });
+    if (table.size() <= 2 && opaque)
+        return indexed.convertToFormat(QImage::Format_Mono, table);
+    return indexed;
+}
+
+QImage asMonoIfBitonal(const QImage &image)
+{
+    if (image.format() != QImage::Format_Grayscale8 && image.format() != QImage::Format_Indexed8)
+        return image;
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (line[x] != 0 && line[x] != 255)
+                return image;
+    }
+    return grey.convertToFormat(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)}, Qt::ThresholdDither);
 }
 
 DecodedPage finishPage(Raster raster, const LoadRequest &request)

@@ -159,6 +159,9 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (image.isNull())
         return Status::failure(QStringLiteral("The %1 file \"%2\" cannot be read: %3.")
                                    .arg(formatName(fileType), path, open.reader.errorString()));
+    // Qt hands GIF frames back as 32-bit colour; the file held a palette.
+    if (fileType == 3)
+        image = asExactPalette(inRasterLayout(image));
     Raster raster = rasterFromImage(inRasterLayout(image));
     const StatedResolution res = resolutionOf(path, fileType);
     if (res.known()) {
