@@ -86,6 +86,19 @@ QImage directPixels(const Magick::Image &image)
     return colour.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
+QString withoutProgramName(const char *text)
+{
+    QString detail = QString::fromLocal8Bit(text);
+    // ImageMagick prefixes its messages with the program name ("convert: ...").
+    detail.remove(QRegularExpression(QStringLiteral("^[A-Za-z0-9_.+-]+: ")));
+    return detail.trimmed();
+}
+
+Status damaged(const QString &what, const Magick::Exception &e)
+{
+    return Status::failure(QStringLiteral("%1: the file is damaged or truncated (%2).").arg(what, withoutProgramName(e.what())));
+}
+
 } // namespace
 
 void initialise()
@@ -115,10 +128,7 @@ Status guarded(const QString &what, const std::function<Status()> &work)
     try {
         return work();
     } catch (const Magick::Exception &e) {
-        QString detail = QString::fromLocal8Bit(e.what());
-        // ImageMagick prefixes its messages with the program name ("convert: ...").
-        detail.remove(QRegularExpression(QStringLiteral("^[A-Za-z0-9_.+-]+: ")));
-        return Status::failure(QStringLiteral("%1: %2").arg(what, detail.trimmed()));
+        return Status::failure(QStringLiteral("%1: %2").arg(what, withoutProgramName(e.what())));
     } catch (const std::bad_alloc &) {
         return Status::failure(QStringLiteral("%1: not enough memory.").arg(what));
     } catch (const std::exception &e) {
@@ -132,11 +142,27 @@ Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString
     Raster raster;
     const Status s = guarded(what, [&]() -> Status {
         Magick::Image image;
-        image.quiet(true);
+        // Warnings are wanted here: a coder that meets the end of a cut-off file warns
+        // and returns the part it decoded, which must not pass for the whole page.
+        image.quiet(false);
         image.magick(magick);
         image.subImage(0);
         image.subRange(1);
-        image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        try {
+            image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        } catch (const Magick::WarningCoder &e) {
+            return damaged(what, e);
+        } catch (const Magick::WarningCorruptImage &e) {
+            return damaged(what, e);
+        } catch (const Magick::WarningBlob &e) {
+            return damaged(what, e);
+        } catch (const Magick::WarningCache &e) {
+            return damaged(what, e);
+        } catch (const Magick::WarningResourceLimit &e) {
+            return damaged(what, e);
+        } catch (const Magick::Warning &) {
+            // Anything else (an unknown tag, a missing profile) leaves the page whole.
+        }
         if (image.columns() == 0 || image.rows() == 0)
             return Status::failure(QStringLiteral("%1: the image has no pixels.").arg(what));
         raster = toRaster(image);

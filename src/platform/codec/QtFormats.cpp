@@ -4,6 +4,7 @@
 #include "platform/codec/JpegMarkers.h"
 #include "platform/codec/PageRendition.h"
 #include "platform/codec/ResolutionProbe.h"
+#include "platform/codec/Truncation.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -67,11 +68,11 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     return {};
 }
 
-// Qt decodes a JPEG cut short as a picture with a grey bottom and a GIF cut short as
-// far as it got, without an error; these files must fail instead of loading half.
+// Qt decodes a JPEG cut short as a picture with a grey bottom, and a GIF or BMP cut
+// short as far as it got, without an error; these files must fail instead of loading half.
 Status checkComplete(const QString &path, int fileType)
 {
-    if (!isJpeg(fileType) && fileType != 3)
+    if (!isJpeg(fileType) && fileType != 3 && fileType != 5)
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -79,7 +80,9 @@ Status checkComplete(const QString &path, int fileType)
     const uchar *mapped = file.map(0, file.size());
     const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
                                     : file.readAll();
-    const bool complete = isJpeg(fileType) ? detect::jpegHasEndMarker(bytes) : bytes.contains(';');
+    const bool complete = isJpeg(fileType) ? detect::jpegHasEndMarker(bytes)
+                        : fileType == 3    ? gifComplete(bytes)
+                                           : bmpComplete(bytes);
     if (!complete)
         return Status::failure(QStringLiteral("The %1 file \"%2\" is truncated.").arg(formatName(fileType), path));
     return {};
