@@ -46,6 +46,8 @@ TEST(BadInput, CraftedFilesAreRefused)
         "dcx_offset_inside_table.dcx",          "png_huge_dimensions.png",  "gif_huge_dimensions.gif",
         "bmp_huge_dimensions.bmp",              "jpeg_huge_dimensions.jpg", "cals_huge_dimensions.cal",
         "rle_huge_dimensions.rle",              "tga_huge_dimensions.tga",  "eps_preview_beyond_eof.eps",
+        // Found by the fuzzer: the row size times the height overflowed in the truncation test.
+        "bmp_size_product_overflows.bmp",
     };
     for (const char *name : files) {
         SCOPED_TRACE(name);

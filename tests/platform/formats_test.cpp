@@ -122,6 +122,7 @@ TEST_P(RoundTripTest, SavedPageReadsBackTheSame)
     EXPECT_EQ(info->height, samples::kHeight);
     EXPECT_EQ(info->fileType, c.detectedType);
     EXPECT_GT(info->fileSize, 0);
+    EXPECT_EQ(info->bitsPerPixel, c.bitsPerPixel);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWritableType, RoundTripTest, ::testing::ValuesIn(kRoundTrips),

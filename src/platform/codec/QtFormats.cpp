@@ -3,7 +3,7 @@
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/JpegMarkers.h"
 #include "platform/codec/PageRendition.h"
-#include "platform/codec/ResolutionProbe.h"
+#include "platform/codec/HeaderFacts.h"
 #include "platform/codec/Truncation.h"
 
 #include <QFile>
@@ -88,12 +88,12 @@ Status checkComplete(const QString &path, int fileType)
     return {};
 }
 
-StatedResolution resolutionOf(const QString &path, int fileType)
+QByteArray headOf(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return statedResolution(file.read(64 * 1024), fileType);
+    return file.read(64 * 1024);
 }
 
 int bitsOfFormat(QImage::Format format)
@@ -133,8 +133,10 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
                                    .arg(formatName(fileType), path));
     info.width = size.width();
     info.height = size.height();
-    info.bitsPerPixel = bitsOfFormat(open.reader.imageFormat());
-    const StatedResolution res = resolutionOf(path, fileType);
+    const QByteArray head = headOf(path);
+    const int stated = statedBitsPerPixel(head, fileType);
+    info.bitsPerPixel = stated > 0 ? stated : bitsOfFormat(open.reader.imageFormat());
+    const StatedResolution res = statedResolution(head, fileType);
     if (res.known()) {
         info.resolutionUnit = res.unit;
         info.resolutionX = res.x;
@@ -166,7 +168,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (fileType == 3)
         image = asExactPalette(inRasterLayout(image));
     Raster raster = rasterFromImage(inRasterLayout(image));
-    const StatedResolution res = resolutionOf(path, fileType);
+    const StatedResolution res = statedResolution(headOf(path), fileType);
     if (res.known()) {
         raster.resolutionUnit = res.unit;
         raster.resolutionX = res.x;

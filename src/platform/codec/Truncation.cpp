@@ -1,5 +1,6 @@
 #include "platform/codec/Truncation.h"
 
+#include "platform/ImageCodec.h"
 #include "platform/codec/HeaderChecks.h"
 
 namespace imaging::formats {
@@ -61,6 +62,9 @@ bool bmpComplete(const QByteArray &file)
     const quint32 compression = header::le32(file, 30);
     if (compression != 0 && compression != 3 && compression != 6)
         return true; // run-length data: its length is not known in advance
+    // Sizes past the caps are refused by the reader's own size check.
+    if (std::abs(width) > kMaxDimension || std::abs(height) > kMaxDimension || bits > 64)
+        return true;
     const qint64 offset = header::le32(file, 10);
     const qint64 rowBytes = (std::abs(width) * bits + 31) / 32 * 4;
     return offset + rowBytes * std::abs(height) <= file.size();

@@ -1,4 +1,4 @@
-#include "platform/codec/ResolutionProbe.h"
+#include "platform/codec/HeaderFacts.h"
 
 #include "platform/codec/HeaderChecks.h"
 
@@ -71,6 +71,35 @@ StatedResolution statedResolution(const QByteArray &head, int fileType)
     case 5: return fromBmp(head);
     default: return {};
     }
+}
+
+} // namespace imaging::formats
+
+namespace imaging::formats {
+
+int statedBitsPerPixel(const QByteArray &head, int fileType)
+{
+    if (fileType == 10 && head.size() >= 26) {
+        const int depth = quint8(head[24]);
+        switch (quint8(head[25])) {
+        case 0: return depth == 1 ? 1 : 8;
+        case 3: return depth == 1 ? 1 : depth <= 4 ? 4 : 8;
+        case 2: return 24;
+        default: return 32; // grey or colour with alpha
+        }
+    }
+    if (fileType == 3 && head.size() >= 13) {
+        // The global colour table's size; a file without one is given its first image's.
+        const int tableBits = (quint8(head[10]) & 7) + 1;
+        return tableBits == 1 ? 1 : tableBits <= 4 ? 4 : 8;
+    }
+    if (fileType == 5 && head.size() >= 30) {
+        const int bits = header::le16(head, header::le32(head, 14) == 12 ? 24 : 28);
+        if (bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32)
+            return bits;
+        return bits == 16 ? 24 : 0;
+    }
+    return 0;
 }
 
 } // namespace imaging::formats

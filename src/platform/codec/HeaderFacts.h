@@ -2,8 +2,9 @@
 
 #include <QByteArray>
 
-// The resolution a PNG, JPEG or BMP header states, read without decoding the picture
-// (Qt's reader only reports it after a full decode, and without its unit).
+// What the headers of PNG, JPEG, GIF and BMP files state, read without decoding the
+// picture: Qt's reader reports the resolution only after a full decode (and without its
+// unit), and reports GIF and BMP palettes of any size as 8 or 32 bits.
 namespace imaging::formats {
 
 struct StatedResolution {
@@ -15,5 +16,8 @@ struct StatedResolution {
 
 // head: the file's first bytes (the header segments lie within the first 64 KiB).
 StatedResolution statedResolution(const QByteArray &head, int fileType);
+
+// The bits per pixel a PNG, GIF or BMP header states (1, 4, 8, 24 or 32), 0 for other types.
+int statedBitsPerPixel(const QByteArray &head, int fileType);
 
 } // namespace imaging::formats
