@@ -461,3 +461,29 @@ TEST(ReducedLoad, ThumbnailRequestsGiveARenditionThatFits)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GifWriter, TransparencySurvivesASaveInAnotherFormat)
+{
+    const QImage source = samples::palette(200);
+    const QRgb key = source.color(7);
+    const QString gif = scratchPath(QStringLiteral("transparent.gif"));
+    ASSERT_TRUE(savePage(gif, samples::raster(source), saveAs(3, [&](SaveOptions &o) {
+                    o.gifTransparent = true;
+                    o.gifTransparentColor = qRed(key) + 256 * qGreen(key) + 65536 * qBlue(key);
+                })).ok());
+    const Result<DecodedPage> loaded = loadPage(gif, {});
+    ASSERT_TRUE(loaded.ok());
+    const QString png = scratchPath(QStringLiteral("transparent.png"));
+    const Status resaved = savePage(png, loaded->raster, saveAs(10));
+    ASSERT_TRUE(resaved.ok()) << resaved.error().toStdString();
+    const Result<DecodedPage> again = loadPage(png, {});
+    ASSERT_TRUE(again.ok());
+    for (int x = 0; x < samples::kWidth; ++x) {
+        const QRgb original = source.pixel(x, 0);
+        EXPECT_EQ(qAlpha(again->raster.image.pixel(x, 0)), original == key ? 0 : 255) << x;
+    }
+}
+
+} // namespace

@@ -211,12 +211,16 @@ Magick::Image fromRaster(const Raster &raster)
         MagickCore::Image *core = image.image();
         if (!MagickCore::AcquireImageColormap(core, size_t(table.size())))
             throw std::bad_alloc();
+        bool translucent = false;
         for (int i = 0; i < table.size(); ++i) {
             core->colormap[i].red = toQuantum(qRed(table[i]));
             core->colormap[i].green = toQuantum(qGreen(table[i]));
             core->colormap[i].blue = toQuantum(qBlue(table[i]));
-            core->colormap[i].opacity = OpaqueOpacity;
+            // ImageMagick stores opacity, the inverse of alpha (a GIF's transparent entry).
+            core->colormap[i].opacity = Quantum(QuantumRange - toQuantum(qAlpha(table[i])));
+            translucent = translucent || qAlpha(table[i]) < 255;
         }
+        core->matte = translucent ? MagickCore::MagickTrue : MagickCore::MagickFalse;
         for (int y = 0; y < height; ++y) {
             MagickCore::PixelPacket *pixels = image.getPixels(0, y, width, 1);
             MagickCore::IndexPacket *indexes = image.getIndexes();

@@ -132,7 +132,9 @@ void setPngLayout(Magick::Image &image, const QImage &page)
         bitDepth = "1";
         break;
     case QImage::Format_Indexed8:
-        colourType = "3";
+        // A forced palette type drops the transparency chunk; left to itself the encoder
+        // writes a palette with one.
+        colourType = page.hasAlphaChannel() ? nullptr : "3";
         bitDepth = page.colorCount() <= 2 ? "1" : page.colorCount() <= 16 ? "4" : "8";
         break;
     case QImage::Format_Grayscale8:
@@ -145,7 +147,8 @@ void setPngLayout(Magick::Image &image, const QImage &page)
     // Without these the encoder adds its background colour to a palette and stamps
     // dates, gamma and colour-space chunks the page never had.
     image.defineValue("png", "exclude-chunk", "bKGD,cHRM,gAMA,iCCP,sRGB,tEXt,tIME,zTXt,iTXt,EXIF,date");
-    image.defineValue("png", "color-type", colourType);
+    if (colourType)
+        image.defineValue("png", "color-type", colourType);
     image.defineValue("png", "bit-depth", bitDepth);
 }
 
