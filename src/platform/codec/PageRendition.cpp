@@ -30,29 +30,33 @@ QImage asExactPalette(const QImage &image)
 {
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         return image;
-    QHash<QRgb, int> indexOf;
-    QList<QRgb> table;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (indexOf.contains(line[x]))
-                continue;
-            if (table.size() == 256)
-                return image;
-            indexOf.insert(line[x], int(table.size()));
-            table.append(line[x]);
-        }
-    }
     QImage indexed(image.size(), QImage::Format_Indexed8);
     if (indexed.isNull())
         return image;
-    indexed.setColorTable(table);
+    QHash<QRgb, int> indexOf;
+    QList<QRgb> table;
+    // Pictures come in runs of one colour: the previous pixel spares most hash look-ups.
+    QRgb previous = 0;
+    int previousIndex = -1;
     for (int y = 0; y < image.height(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         uchar *out = indexed.scanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            out[x] = uchar(indexOf.value(line[x]));
+        for (int x = 0; x < image.width(); ++x) {
+            if (previousIndex < 0 || line[x] != previous) {
+                auto found = indexOf.constFind(line[x]);
+                if (found == indexOf.constEnd()) {
+                    if (table.size() == 256)
+                        return image;
+                    found = indexOf.insert(line[x], int(table.size()));
+                    table.append(line[x]);
+                }
+                previous = line[x];
+                previousIndex = found.value();
+            }
+            out[x] = uchar(previousIndex);
+        }
     }
+    indexed.setColorTable(table);
     indexed.setDotsPerMeterX(image.dotsPerMeterX());
     indexed.setDotsPerMeterY(image.dotsPerMeterY());
     const bool opaque = std::all_of(table.begin(), table.end(), [](QRgb c) { return qAlpha(c) == 255; });
