@@ -68,6 +68,28 @@ Result<QByteArray> pageBytes(const QByteArray &file, int page)
     return file.mid(start, end - start);
 }
 
+Result<QByteArray> readPage(const QString &path, int page)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    const Result<QList<qint64>> offsets = pageOffsets(file.read(kFullHeaderSize), file.size());
+    if (!offsets)
+        return offsets.status();
+    if (page < 1 || page > offsets->size())
+        return Result<QByteArray>::failure(QStringLiteral("Page %1 does not exist: the file has %2 pages.")
+                                               .arg(page)
+                                               .arg(offsets->size()));
+    const qint64 start = (*offsets)[page - 1];
+    const qint64 end = page < offsets->size() ? (*offsets)[page] : file.size();
+    QByteArray bytes;
+    if (file.seek(start))
+        bytes = file.read(end - start);
+    if (bytes.size() != end - start)
+        return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    return bytes;
+}
+
 QByteArray build(const QList<QByteArray> &pcxPages)
 {
     QByteArray out = le32Bytes(kMagic);

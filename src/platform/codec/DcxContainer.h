@@ -22,6 +22,9 @@ Result<QList<qint64>> pageOffsets(const QByteArray &head, qint64 fileSize);
 // The PCX bytes of page (1-based) of a whole DCX file.
 Result<QByteArray> pageBytes(const QByteArray &file, int page);
 
+// The PCX bytes of page (1-based) of the DCX file at path, reading only that page.
+Result<QByteArray> readPage(const QString &path, int page);
+
 // A DCX file holding the given PCX pages, with the full table reserved.
 QByteArray build(const QList<QByteArray> &pcxPages);
 

@@ -134,7 +134,7 @@ Result<TgaHeader> tgaHeader(const QByteArray &head, qint64 fileSize)
 Result<CalsHeader> calsHeader(const QByteArray &head)
 {
     // The header is a run of 128-byte text records, "name: value", padded with blanks.
-    static const QList<QByteArray> kFirstRecords{"srcdocid:", "dstdocid:", "txtfilid:", "figid:", "version:", "rtype:"};
+    static const QList<QByteArray> kFirstRecords{"srcdocid:", "dstdocid:", "txtfilid:", "figid:", "rtype:"};
     bool known = false;
     for (const QByteArray &key : kFirstRecords)
         known = known || head.startsWith(key);

@@ -67,21 +67,18 @@ Result<Encoded> encodedPage(const QByteArray &file, int fileType, int page)
 {
     if (fileType != 24 && page != 1)
         return pageOutOfRange(page, 1);
+    // A DCX arrives as the one page's PCX bytes.
     Encoded e{file, formatName(fileType)};
     switch (fileType) {
     case 2:
         if (Status s = checkPcx(file); !s)
             return s;
         break;
-    case 24: {
-        const Result<QByteArray> pcx = dcx::pageBytes(file, page);
-        if (!pcx)
-            return pcx.status();
-        if (Status s = checkPcx(*pcx); !s)
+    case 24: // file holds the page's PCX bytes (dcx::readPage)
+        if (Status s = checkPcx(file); !s)
             return Status::failure(QStringLiteral("Page %1 of the DCX file is damaged: %2").arg(page).arg(s.error()));
-        e = {*pcx, "PCX"};
+        e = {file, "PCX"};
         break;
-    }
     case 1:
         if (const auto h = header::tgaHeader(file, file.size()); !h)
             return h.status();
@@ -115,6 +112,70 @@ int pcxBits(const header::PcxHeader &h)
     return bits == 2 || bits == 3 ? 4 : bits;
 }
 
+// The first bytes of a page of a PCX, DCX, TGA or CALS file, enough for its header,
+// read without loading the whole file.
+Result<QByteArray> pageHead(const QString &path, int fileType, int page, qint64 *fileSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    *fileSize = file.size();
+    if (fileType != 24) {
+        if (page != 1)
+            return pageOutOfRange(page, 1);
+        return file.read(4096);
+    }
+    const Result<QList<qint64>> offsets = dcx::pageOffsets(file.read(dcx::kFullHeaderSize), file.size());
+    if (!offsets)
+        return offsets.status();
+    if (page > offsets->size())
+        return pageOutOfRange(page, int(offsets->size()));
+    if (!file.seek((*offsets)[page - 1]))
+        return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    return file.read(128);
+}
+
+Result<FileInfo> infoFromHeader(const QString &path, int fileType, int page)
+{
+    qint64 fileSize = 0;
+    const Result<QByteArray> head = pageHead(path, fileType, page, &fileSize);
+    if (!head)
+        return head.status();
+    FileInfo info;
+    if (fileType == 2 || fileType == 24) {
+        const Result<header::PcxHeader> h = header::pcxHeader(*head);
+        if (!h)
+            return h.status();
+        info.width = h->width;
+        info.height = h->height;
+        info.bitsPerPixel = pcxBits(*h);
+        if (h->dpiX > 0 && h->dpiY > 0) {
+            info.resolutionUnit = 2;
+            info.resolutionX = h->dpiX;
+            info.resolutionY = h->dpiY;
+        }
+    } else if (fileType == 1) {
+        const Result<header::TgaHeader> h = header::tgaHeader(*head, fileSize);
+        if (!h)
+            return h.status();
+        info.width = h->width;
+        info.height = h->height;
+        info.bitsPerPixel = h->pixelDepth == 15 || h->pixelDepth == 16 ? (h->grey() ? 8 : 24) : h->pixelDepth;
+    } else {
+        const Result<header::CalsHeader> h = header::calsHeader(*head);
+        if (!h)
+            return h.status();
+        info.width = h->width;
+        info.height = h->height;
+        info.bitsPerPixel = 1;
+        if (h->density > 0) {
+            info.resolutionUnit = 2;
+            info.resolutionX = info.resolutionY = h->density;
+        }
+    }
+    return info;
+}
+
 } // namespace
 
 bool reads(int fileType)
@@ -137,48 +198,20 @@ Result<int> pageCount(const QString &path, int fileType)
 
 Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
 {
+    // The headers of the common formats tell everything; the rarer ones are small and
+    // are decoded to learn their nature.
+    if (fileType == 1 || fileType == 2 || fileType == 24 || fileType == 33)
+        return infoFromHeader(path, fileType, page);
     const Result<QByteArray> file = readWhole(path);
     if (!file)
         return file.status();
     const Result<Encoded> encoded = encodedPage(*file, fileType, page);
     if (!encoded)
         return encoded.status();
-    FileInfo info;
-    // The headers that were just checked tell everything; the rarer formats are small
-    // and are decoded to learn their nature.
-    if (fileType == 2 || fileType == 24) {
-        const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
-        info.width = h.width;
-        info.height = h.height;
-        info.bitsPerPixel = pcxBits(h);
-        if (h.dpiX > 0 && h.dpiY > 0) {
-            info.resolutionUnit = 2;
-            info.resolutionX = h.dpiX;
-            info.resolutionY = h.dpiY;
-        }
-        return info;
-    }
-    if (fileType == 1) {
-        const header::TgaHeader h = *header::tgaHeader(*file, file->size());
-        info.width = h.width;
-        info.height = h.height;
-        info.bitsPerPixel = h.pixelDepth == 15 || h.pixelDepth == 16 ? (h.grey() ? 8 : 24) : h.pixelDepth;
-        return info;
-    }
-    if (fileType == 33) {
-        const header::CalsHeader h = *header::calsHeader(*file);
-        info.width = h.width;
-        info.height = h.height;
-        info.bitsPerPixel = 1;
-        if (h.density > 0) {
-            info.resolutionUnit = 2;
-            info.resolutionX = info.resolutionY = h.density;
-        }
-        return info;
-    }
     const Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType));
     if (!raster)
         return raster.status();
+    FileInfo info;
     info.width = raster->width();
     info.height = raster->height();
     info.bitsPerPixel = raster->bitsPerPixel;
@@ -192,7 +225,8 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
 
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request)
 {
-    const Result<QByteArray> file = readWhole(path);
+    // Only the asked-for page of a DCX is read, however many pages it has.
+    const Result<QByteArray> file = fileType == 24 ? dcx::readPage(path, request.page) : readWhole(path);
     if (!file)
         return file.status();
     const Result<Encoded> encoded = encodedPage(*file, fileType, request.page);
