@@ -487,3 +487,45 @@ TEST(GifWriter, TransparencySurvivesASaveInAnotherFormat)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    return b;
+}
+
+// Another writer may leave no spare room in the page table: appending then lays the
+// file out anew, keeping every page.
+TEST(DcxWriter, AppendingToACompactTableKeepsEveryPage)
+{
+    QList<QByteArray> pcx;
+    const std::vector<QImage> images = {samples::mono(), samples::colour()};
+    for (const QImage &image : images) {
+        const QString path = scratchPath(QStringLiteral("page.pcx"));
+        ASSERT_TRUE(savePage(path, samples::raster(image), saveAs(2)).ok());
+        pcx.append(samples::readAll(path));
+    }
+    const quint32 first = 4 + 3 * 4;
+    const QByteArray compact = le32(987654321) + le32(first) + le32(first + quint32(pcx[0].size())) + le32(0) + pcx[0] + pcx[1];
+    const QString path = scratchPath(QStringLiteral("compact.dcx"));
+    ASSERT_TRUE(samples::writeAll(path, compact));
+    ASSERT_EQ(*pageCount(path), 2);
+
+    ASSERT_TRUE(savePage(path, samples::raster(samples::grey()), saveAs(24, [](SaveOptions &o) { o.append = true; })).ok());
+    ASSERT_EQ(*pageCount(path), 3);
+    const std::vector<QImage> expected = {samples::mono(), samples::colour(), samples::grey()};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        LoadRequest request;
+        request.page = i + 1;
+        const Result<DecodedPage> page = loadPage(path, request);
+        ASSERT_TRUE(page.ok()) << page.error().toStdString();
+        EXPECT_EQ(samples::maxDifference(page->raster.image, expected[size_t(i)]), 0);
+    }
+}
+
+} // namespace
