@@ -60,10 +60,11 @@ QString bytesFile(const char *name, const QByteArray &bytes)
     return path;
 }
 
-// An APP1 EXIF segment (a minimal little-endian TIFF header with no entries) right after SOI.
-QByteArray withExif(const QByteArray &jpeg)
+// An APP1 EXIF segment (a minimal little-endian TIFF header with no entries, then
+// padding standing for a camera's thumbnail) right after SOI.
+QByteArray withExif(const QByteArray &jpeg, int padding = 0)
 {
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + QByteArray("II*\0\x08\0\0\0\0\0", 10);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + QByteArray("II*\0\x08\0\0\0\0\0", 10) + QByteArray(padding, '\0');
     const int length = int(payload.size()) + 2;
     QByteArray segment("\xff\xe1");
     segment.append(char(length >> 8)).append(char(length & 0xff)).append(payload);
@@ -174,6 +175,8 @@ const std::vector<DetectCase> &cases()
         {"pbm_binary", [] { return bytesFile("pbm_binary", QByteArray("P4\n8 2\n\xa5\x5a", 9)); }, 23},
         {"exif_jpeg", [] { return bytesFile("exif_jpeg", withExif(jpegByQt(false))); }, 27},
         {"exif_progressive_jpeg", [] { return bytesFile("exif_progressive_jpeg", withExif(jpegByQt(true))); }, 28},
+        // The frame header lies past the first bytes read for detection.
+        {"exif_progressive_large_app1", [] { return bytesFile("exif_large", withExif(jpegByQt(true), 40000)); }, 28},
         {"cmyk_jpeg_magick", [] { return withMagick("cmyk_jpeg_magick", "JPEG", samples::colour(), [](Magick::Image &i) { i.colorSpace(Magick::CMYKColorspace); }); }, 31},
         {"cals_magick", [] { return withMagick("cals_magick", "CALS", samples::mono(), [](Magick::Image &i) { i.type(Magick::BilevelType); }); }, 33},
         {"pdf_qt", pdfByQt, 34},
