@@ -1,13 +1,169 @@
 #include "platform/codec/Detect.h"
 
+#include "platform/codec/EpsPreview.h"
+#include "platform/codec/HeaderChecks.h"
+#include "platform/codec/JpegMarkers.h"
 #include "platform/codec/TiffCodec.h"
 
-namespace imaging::detect {
+#include <QFile>
 
-int fileTypeFromHead(const QByteArray &head, const QString &)
+#include <algorithm>
+#include <array>
+
+namespace imaging::detect {
+namespace {
+
+bool startsWith(const QByteArray &head, const char *magic, int length)
+{
+    return head.size() >= length && std::equal(magic, magic + length, head.constData());
+}
+
+bool isPng(const QByteArray &head)
+{
+    return startsWith(head, "\x89PNG\r\n\x1a\n", 8);
+}
+
+bool isGif(const QByteArray &head)
+{
+    return startsWith(head, "GIF87a", 6) || startsWith(head, "GIF89a", 6);
+}
+
+// "BM" alone is two common letters; the size of the info header that follows must also
+// be one of the known BITMAPINFOHEADER variants.
+bool isBmp(const QByteArray &head)
+{
+    if (!startsWith(head, "BM", 2) || head.size() < 18)
+        return false;
+    const quint32 infoSize = header::le32(head, 14);
+    return infoSize == 12 || infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64
+        || infoSize == 108 || infoSize == 124;
+}
+
+bool isWpg(const QByteArray &head)
+{
+    return startsWith(head, "\xffWPC", 4);
+}
+
+// An Aldus placeable metafile, or a plain metafile header: type 1 (memory) or 2 (disk),
+// a header of 9 words, version 1.0 or 3.0.
+bool isWmf(const QByteArray &head)
+{
+    if (startsWith(head, "\xd7\xcd\xc6\x9a", 4))
+        return true;
+    if (head.size() < 18)
+        return false;
+    const quint16 type = header::le16(head, 0);
+    const quint16 words = header::le16(head, 2);
+    const quint16 version = header::le16(head, 4);
+    return (type == 1 || type == 2) && words == 9 && (version == 0x0300 || version == 0x0100);
+}
+
+bool isUtahRle(const QByteArray &head)
+{
+    return startsWith(head, "\x52\xcc", 2) && header::utahRleHeader(head).ok();
+}
+
+// Icons: reserved 0, type 1, at least one entry whose reserved byte is 0 and whose bit
+// count is a real one. Many other binary formats begin with 00 00 01 00.
+bool isIco(const QByteArray &head)
+{
+    if (!startsWith(head, "\0\0\1\0", 4) || head.size() < 22)
+        return false;
+    const quint16 count = header::le16(head, 4);
+    if (count == 0)
+        return false;
+    const quint8 reserved = quint8(head[6 + 3]);
+    const quint16 bitCount = header::le16(head, 6 + 6);
+    static constexpr std::array<quint16, 7> kBitCounts{0, 1, 4, 8, 16, 24, 32};
+    return reserved == 0 && std::find(kBitCounts.begin(), kBitCounts.end(), bitCount) != kBitCounts.end();
+}
+
+// Netpbm: "P" and a digit, followed by white space or a comment.
+int pnmType(const QByteArray &head)
+{
+    if (head.size() < 3 || head[0] != 'P')
+        return 0;
+    const char next = head[2];
+    if (next != ' ' && next != '\t' && next != '\n' && next != '\r' && next != '#')
+        return 0;
+    switch (head[1]) {
+    case '1': case '4': return 23;
+    case '2': case '5': return 22;
+    case '3': case '6': return 21;
+    default: return 0;
+    }
+}
+
+bool isDcx(const QByteArray &head)
+{
+    return startsWith(head, "\xb1\x68\xde\x3a", 4);
+}
+
+bool isPdf(const QByteArray &head)
+{
+    // Readers accept a PDF header anywhere in the first kilobyte (some writers put a
+    // byte-order mark or a mail header in front of it).
+    const int at = head.indexOf("%PDF-");
+    return at >= 0 && at < 1024;
+}
+
+// The TGA 2.0 footer sits in the last 26 bytes of the file.
+bool hasTgaFooter(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() < 18 + 26)
+        return false;
+    if (!file.seek(file.size() - 18))
+        return false;
+    return file.read(18) == QByteArray("TRUEVISION-XFILE.\0", 18);
+}
+
+qint64 fileSize(const QString &path)
+{
+    return path.isEmpty() ? -1 : QFile(path).size();
+}
+
+} // namespace
+
+int fileTypeFromHead(const QByteArray &head, const QString &path)
 {
     if (tiff::hasTiffSignature(head))
         return 4;
+    if (isPng(head))
+        return 10;
+    if (startsWith(head, "\xff\xd8\xff", 3))
+        return jpegTypeCode(head, path);
+    if (isGif(head))
+        return 3;
+    if (isDcx(head))
+        return 24;
+    if (header::pcxHeader(head).ok())
+        return 2;
+    if (isBmp(head))
+        return 5;
+    if (isWpg(head))
+        return 6;
+    if (isWmf(head))
+        return 7;
+    if (isUtahRle(head))
+        return 12;
+    if (isIco(head))
+        return 20;
+    if (const int pnm = pnmType(head))
+        return pnm;
+    if (header::calsHeader(head).ok())
+        return 33;
+    if (isPdf(head))
+        return 34;
+    // Only a DOS EPS binary with a raster preview can be shown: plain PostScript needs an
+    // interpreter, which this program does not carry.
+    if (eps::hasReadablePreview(head))
+        return 35;
+    // TGA has no magic number, so it is tried last: the TGA 2.0 footer, or a header that
+    // holds together in every field and fits the file's size.
+    // A footer vouches for the file, so its size need not be checked as well.
+    if (hasTgaFooter(path) ? header::tgaHeader(head, -1).ok() : header::tgaHeader(head, fileSize(path)).ok())
+        return 1;
     return 0;
 }
 

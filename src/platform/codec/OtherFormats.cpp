@@ -1,13 +1,107 @@
 #include "platform/codec/OtherFormats.h"
 
+#include "platform/codec/DcxContainer.h"
+#include "platform/codec/JpegWriter.h"
+#include "platform/codec/MagickFormats.h"
+#include "platform/codec/MagickImages.h"
+#include "platform/codec/MagickWriters.h"
+#include "platform/codec/PdfReader.h"
+#include "platform/codec/QtFormats.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+// Routes every non-TIFF type to the library that reads or writes it best: Qt for the
+// formats it decodes natively, Poppler for PDF, ImageMagick for the rest; libjpeg for
+// JPEG writing, and our own DCX container around ImageMagick's PCX pages.
 namespace imaging::formats {
+namespace {
 
-void initialise() {}
+Status unreadable(int fileType)
+{
+    return Status::failure(QStringLiteral("Image Sorvane cannot read files of type %1.").arg(fileType));
+}
 
-Result<int> pageCount(const QString &, int) { return Result<int>::failure(QStringLiteral("Unsupported format")); }
-Result<FileInfo> fileInfo(const QString &, int, int) { return Result<FileInfo>::failure(QStringLiteral("Unsupported format")); }
-Result<DecodedPage> loadPage(const QString &, int, const LoadRequest &) { return Result<DecodedPage>::failure(QStringLiteral("Unsupported format")); }
-bool canWrite(int) { return false; }
-Status savePage(const QString &, const Raster &, const SaveOptions &) { return Status::failure(QStringLiteral("Unsupported format")); }
+Status writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, file.errorString()));
+    return {};
+}
+
+} // namespace
+
+void initialise()
+{
+    magick::initialise();
+    pdf::initialise();
+}
+
+Result<int> pageCount(const QString &path, int fileType)
+{
+    if (qt::reads(fileType))
+        return qt::pageCount(path, fileType);
+    if (fileType == 34)
+        return pdf::pageCount(path);
+    if (magickio::reads(fileType))
+        return magickio::pageCount(path, fileType);
+    return unreadable(fileType);
+}
+
+Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
+{
+    if (qt::reads(fileType))
+        return qt::fileInfo(path, fileType, page);
+    if (fileType == 34)
+        return pdf::fileInfo(path, page);
+    if (magickio::reads(fileType))
+        return magickio::fileInfo(path, fileType, page);
+    return unreadable(fileType);
+}
+
+Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request)
+{
+    if (qt::reads(fileType))
+        return qt::loadPage(path, fileType, request);
+    if (fileType == 34)
+        return pdf::loadPage(path, request);
+    if (magickio::reads(fileType))
+        return magickio::loadPage(path, fileType, request);
+    return unreadable(fileType);
+}
+
+bool canWrite(int saveType)
+{
+    switch (saveType) {
+    case 1: case 2: case 3: case 5: case 8: case 10: case 21: case 22: case 23: case 24: case 33:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Status savePage(const QString &path, const Raster &raster, const SaveOptions &options)
+{
+    if (!canWrite(options.fileType))
+        return Status::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
+    if (options.fileType == 24) {
+        SaveOptions pcx = options;
+        pcx.fileType = 2;
+        const Result<QByteArray> page = writers::encode(raster, pcx);
+        if (!page)
+            return page.status();
+        return options.append ? dcx::appendPage(path, *page) : writeFile(path, dcx::build({*page}));
+    }
+    // Only DCX holds several pages; the dispatcher writes any other append in place.
+    if (options.append && QFileInfo(path).isFile())
+        return Status::failure(QStringLiteral("A page cannot be added to \"%1\": its format holds one page only.").arg(path));
+    const Result<QByteArray> bytes = options.fileType == 8 ? jpeg::encode(raster, options) : writers::encode(raster, options);
+    if (!bytes)
+        return bytes.status();
+    return writeFile(path, *bytes);
+}
 
 } // namespace imaging::formats

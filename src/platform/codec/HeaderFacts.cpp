@@ -1,0 +1,105 @@
+#include "platform/codec/HeaderFacts.h"
+
+#include "platform/codec/HeaderChecks.h"
+
+namespace imaging::formats {
+namespace {
+
+quint32 be32(const QByteArray &b, int at)
+{
+    if (at < 0 || at + 4 > b.size())
+        return 0;
+    return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 | quint32(quint8(b[at + 2])) << 8
+        | quint32(quint8(b[at + 3]));
+}
+
+quint16 be16(const QByteArray &b, int at)
+{
+    if (at < 0 || at + 2 > b.size())
+        return 0;
+    return quint16(quint8(b[at]) << 8 | quint8(b[at + 1]));
+}
+
+StatedResolution fromPng(const QByteArray &head)
+{
+    // Chunks follow the 8-byte signature; pHYs must come before the image data.
+    for (qint64 at = 8; at + 8 <= head.size();) {
+        const quint32 length = be32(head, int(at));
+        const QByteArray type = head.mid(int(at) + 4, 4);
+        if (type == "IDAT" || type == "IEND")
+            break;
+        if (type == "pHYs" && length == 9 && at + 17 <= head.size()) {
+            const double x = be32(head, int(at) + 8), y = be32(head, int(at) + 12);
+            if (head[int(at) + 16] == 1) // pixels per metre
+                return {2, x * 0.0254, y * 0.0254};
+            return {1, x, y};
+        }
+        at += 12 + qint64(length);
+    }
+    return {};
+}
+
+StatedResolution fromJpeg(const QByteArray &head)
+{
+    if (head.size() < 20 || head.mid(6, 5) != QByteArray("JFIF\0", 5))
+        return {};
+    const double x = be16(head, 14), y = be16(head, 16);
+    switch (head[13]) {
+    case 1: return {2, x, y};
+    case 2: return {3, x, y};
+    default: return {1, x, y};
+    }
+}
+
+StatedResolution fromBmp(const QByteArray &head)
+{
+    if (header::le32(head, 14) < 40 || head.size() < 46)
+        return {};
+    const double x = qint32(header::le32(head, 38)), y = qint32(header::le32(head, 42));
+    if (x <= 0 || y <= 0)
+        return {};
+    return {2, x * 0.0254, y * 0.0254};
+}
+
+} // namespace
+
+StatedResolution statedResolution(const QByteArray &head, int fileType)
+{
+    switch (fileType) {
+    case 10: return fromPng(head);
+    case 8: case 11: case 27: case 28: case 31: return fromJpeg(head);
+    case 5: return fromBmp(head);
+    default: return {};
+    }
+}
+
+} // namespace imaging::formats
+
+namespace imaging::formats {
+
+int statedBitsPerPixel(const QByteArray &head, int fileType)
+{
+    if (fileType == 10 && head.size() >= 26) {
+        const int depth = quint8(head[24]);
+        switch (quint8(head[25])) {
+        case 0: return depth == 1 ? 1 : 8;
+        case 3: return depth == 1 ? 1 : depth <= 4 ? 4 : 8;
+        case 2: return 24;
+        default: return 32; // grey or colour with alpha
+        }
+    }
+    if (fileType == 3 && head.size() >= 13) {
+        // The global colour table's size; a file without one is given its first image's.
+        const int tableBits = (quint8(head[10]) & 7) + 1;
+        return tableBits == 1 ? 1 : tableBits <= 4 ? 4 : 8;
+    }
+    if (fileType == 5 && head.size() >= 30) {
+        const int bits = header::le16(head, header::le32(head, 14) == 12 ? 24 : 28);
+        if (bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32)
+            return bits;
+        return bits == 16 ? 24 : 0;
+    }
+    return 0;
+}
+
+} // namespace imaging::formats

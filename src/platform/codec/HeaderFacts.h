@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+
+// What the headers of PNG, JPEG, GIF and BMP files state, read without decoding the
+// picture: Qt's reader reports the resolution only after a full decode (and without its
+// unit), and reports GIF and BMP palettes of any size as 8 or 32 bits.
+namespace imaging::formats {
+
+struct StatedResolution {
+    int unit = 0;      // 0 none stated, 1 aspect ratio only, 2 inches, 3 centimetres
+    double x = 0;
+    double y = 0;
+    bool known() const { return unit != 0 && x > 0 && y > 0; }
+};
+
+// head: the file's first bytes (the header segments lie within the first 64 KiB).
+StatedResolution statedResolution(const QByteArray &head, int fileType);
+
+// The bits per pixel a PNG, GIF or BMP header states (1, 4, 8, 24 or 32), 0 for other types.
+int statedBitsPerPixel(const QByteArray &head, int fileType);
+
+} // namespace imaging::formats

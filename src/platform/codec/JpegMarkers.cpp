@@ -1,0 +1,111 @@
+#include "platform/codec/JpegMarkers.h"
+
+#include <QFile>
+
+namespace imaging::detect {
+namespace {
+
+// Reads from the head already in memory, and from the file past its end.
+class MarkerSource {
+public:
+    MarkerSource(const QByteArray &head, const QString &path) : m_head(head), m_file(path)
+    {
+        if (!path.isEmpty())
+            m_open = m_file.open(QIODevice::ReadOnly);
+    }
+
+    QByteArray bytes(qint64 at, int count)
+    {
+        if (at + count <= m_head.size())
+            return m_head.mid(int(at), count);
+        if (!m_open || !m_file.seek(at))
+            return {};
+        return m_file.read(count);
+    }
+
+private:
+    const QByteArray &m_head;
+    QFile m_file;
+    bool m_open = false;
+};
+
+constexpr int kMaxSegments = 1000;
+
+struct FrameFacts {
+    bool exif = false;
+    bool progressive = false;
+    int components = 0;
+    qint64 firstScan = -1;   // offset of the first start-of-scan marker, -1 if not reached
+};
+
+FrameFacts walkSegments(MarkerSource &source)
+{
+    FrameFacts facts;
+    bool &exif = facts.exif;
+    bool &progressive = facts.progressive;
+    int &components = facts.components;
+    qint64 at = 2;
+    for (int segment = 0; segment < kMaxSegments; ++segment) {
+        const QByteArray marker = source.bytes(at, 4);
+        if (marker.size() < 2 || quint8(marker[0]) != 0xff)
+            break;
+        const quint8 code = quint8(marker[1]);
+        if (code == 0xff) { // fill byte before a marker
+            ++at;
+            continue;
+        }
+        if (code == 0xda) {
+            facts.firstScan = at; // every frame header has been seen
+            break;
+        }
+        if (code == 0xd9 || marker.size() < 4)
+            break;
+        if ((code >= 0xd0 && code <= 0xd8) || code == 0x01) {
+            at += 2;
+            continue;
+        }
+        const int length = quint8(marker[2]) << 8 | quint8(marker[3]);
+        if (length < 2)
+            break;
+        if (code == 0xe1 && source.bytes(at + 4, 6) == QByteArray("Exif\0\0", 6))
+            exif = true;
+        const bool frameHeader = code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc;
+        if (frameHeader) {
+            progressive = code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce;
+            const QByteArray frame = source.bytes(at + 4, 6);
+            if (frame.size() == 6)
+                components = quint8(frame[5]);
+        }
+        at += 2 + length;
+    }
+    return facts;
+}
+
+} // namespace
+
+int jpegTypeCode(const QByteArray &head, const QString &path)
+{
+    MarkerSource source(head, path);
+    const FrameFacts facts = walkSegments(source);
+    // Precedence: the colour model decides how a JPEG must be decoded, so CMYK wins over
+    // everything; then EXIF (the camera-file variant, progressive or not); then the scan
+    // order. A file whose frame header is never reached is taken as plain JPEG, and its
+    // load reports what is wrong with it.
+    if (facts.components == 4)
+        return 31;
+    if (facts.exif)
+        return facts.progressive ? 28 : 27;
+    return facts.progressive ? 11 : 8;
+}
+
+bool jpegHasEndMarker(const QByteArray &file)
+{
+    // The end marker cannot occur inside entropy-coded data (a 0xff there is always
+    // followed by 0x00 or a restart marker), but it can end an EXIF thumbnail that comes
+    // before the first scan; so look for it after the first start-of-scan.
+    MarkerSource source(file, QString());
+    const qint64 scan = walkSegments(source).firstScan;
+    return scan >= 0 && file.indexOf("\xff\xd9", scan) >= 0;
+}
+
+} // namespace imaging::detect

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Walks a JPEG's marker segments (not its compressed data) to tell its variant and to
+// notice a file cut short.
+namespace imaging::detect {
+
+// 8 baseline, 11 progressive, 27 EXIF, 28 EXIF progressive, 31 CMYK; head holds the
+// first bytes, path (if not empty) is read for segments that lie beyond them.
+int jpegTypeCode(const QByteArray &head, const QString &path);
+
+// Whether the compressed data is followed by its end-of-image marker. libjpeg fills a
+// cut-off picture with grey and calls it a warning, so a truncated file would otherwise
+// load as if it were whole.
+bool jpegHasEndMarker(const QByteArray &file);
+
+} // namespace imaging::detect

@@ -1,0 +1,150 @@
+#include "platform/codec/JpegWriter.h"
+
+#include "platform/codec/Conversions.h"
+#include "platform/codec/JpegQuality.h"
+
+#include <cstdio>
+#include <csetjmp>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace imaging::formats::jpeg {
+namespace {
+
+// Annex K.2 of the JPEG standard, in natural order: the chrominance table libjpeg scales
+// by quality (libjpeg 6b exports no copy of it).
+constexpr unsigned int kStdChrominance[DCTSIZE2] = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99, 99, 99,
+    47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void onError(j_common_ptr info)
+{
+    auto *manager = reinterpret_cast<ErrorManager *>(info->err);
+    info->err->format_message(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+void onMessage(j_common_ptr) {}
+
+// Everything the compressor needs, prepared before it starts, so that the function
+// holding the setjmp owns no C++ object a longjmp could skip.
+struct Job {
+    int width = 0;
+    int height = 0;
+    bool grey = false;
+    const unsigned char *pixels = nullptr;
+    int stride = 0;
+    int lumaQuality = 90;
+    int chromaQuality = 86;
+    bool progressive = false;
+    int hSampling = 2;
+    int vSampling = 2;
+    int densityUnit = 0;
+    int densityX = 1;
+    int densityY = 1;
+};
+
+bool compress(const Job &job, unsigned char **output, unsigned long *outputSize, char *message)
+{
+    jpeg_compress_struct info;
+    ErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = onError;
+    errors.base.output_message = onMessage;
+    errors.message[0] = '\0';
+    if (setjmp(errors.jump)) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", errors.message);
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, output, outputSize);
+    info.image_width = JDIMENSION(job.width);
+    info.image_height = JDIMENSION(job.height);
+    info.input_components = job.grey ? 1 : 3;
+    info.in_color_space = job.grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, job.lumaQuality, TRUE);
+    if (!job.grey) {
+        jpeg_add_quant_table(&info, 1, kStdChrominance, jpeg_quality_scaling(job.chromaQuality), TRUE);
+        info.comp_info[0].h_samp_factor = job.hSampling;
+        info.comp_info[0].v_samp_factor = job.vSampling;
+        info.comp_info[1].h_samp_factor = info.comp_info[1].v_samp_factor = 1;
+        info.comp_info[2].h_samp_factor = info.comp_info[2].v_samp_factor = 1;
+    }
+    if (job.progressive)
+        jpeg_simple_progression(&info);
+    info.write_JFIF_header = TRUE;
+    info.density_unit = UINT8(job.densityUnit);
+    info.X_density = UINT16(job.densityX);
+    info.Y_density = UINT16(job.densityY);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(job.pixels + std::size_t(info.next_scanline) * job.stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+bool hasColour(const Raster &raster)
+{
+    const QImage::Format f = raster.image.format();
+    if (f == QImage::Format_Mono || f == QImage::Format_MonoLSB || f == QImage::Format_Grayscale8)
+        return false;
+    return !(f == QImage::Format_Indexed8 && raster.image.isGrayscale());
+}
+
+} // namespace
+
+Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
+{
+    Job job;
+    job.grey = options.jpegGrayscale || !hasColour(raster);
+    // libjpeg reads packed rows of one byte (grey) or three bytes (RGB) a pixel.
+    const QImage pixels = job.grey ? convert::toGray8(raster.image)
+                                   : convert::toRgb32(raster.image).convertToFormat(QImage::Format_RGB888);
+    if (pixels.isNull())
+        return Result<QByteArray>::failure(QStringLiteral("Not enough memory to write the JPEG file."));
+    job.width = pixels.width();
+    job.height = pixels.height();
+    job.pixels = pixels.constBits();
+    job.stride = int(pixels.bytesPerLine());
+    job.lumaQuality = jpegQualityFromFactor(options.jpegLuminance);
+    job.chromaQuality = jpegQualityFromFactor(options.jpegChrominance);
+    job.progressive = options.jpegProgressive;
+    switch (options.jpegSubsampling) {
+    case 0: job.hSampling = 1; job.vSampling = 1; break;
+    case 1: job.hSampling = 2; job.vSampling = 1; break;
+    case 3: job.hSampling = 1; job.vSampling = 2; break;
+    default: job.hSampling = 2; job.vSampling = 2; break;
+    }
+    if (raster.resolutionX > 0 && raster.resolutionY > 0) {
+        job.densityUnit = raster.resolutionUnit == 2 ? 1 : raster.resolutionUnit == 3 ? 2 : 0;
+        job.densityX = std::clamp(int(std::lround(raster.resolutionX)), 1, 65535);
+        job.densityY = std::clamp(int(std::lround(raster.resolutionY)), 1, 65535);
+    }
+    unsigned char *output = nullptr;
+    unsigned long outputSize = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool ok = compress(job, &output, &outputSize, message);
+    QByteArray bytes;
+    if (ok && output)
+        bytes = QByteArray(reinterpret_cast<const char *>(output), qsizetype(outputSize));
+    std::free(output);
+    if (!ok)
+        return Result<QByteArray>::failure(QStringLiteral("Cannot write the JPEG file: %1.").arg(QString::fromLocal8Bit(message)));
+    return bytes;
+}
+
+} // namespace imaging::formats::jpeg

@@ -1,0 +1,251 @@
+#include "platform/codec/MagickFormats.h"
+
+#include "platform/codec/DcxContainer.h"
+#include "platform/codec/EpsPreview.h"
+#include "platform/codec/HeaderChecks.h"
+#include "platform/codec/MagickImages.h"
+#include "platform/codec/PageRendition.h"
+
+#include <QFile>
+
+namespace imaging::formats::magickio {
+namespace {
+
+// Larger files than this are not images this program is meant to open.
+constexpr qint64 kMaxFileBytes = 1024LL * 1024 * 1024;
+
+const char *formatName(int fileType)
+{
+    switch (fileType) {
+    case 1: return "TGA";
+    case 2: return "PCX";
+    case 6: return "WPG";
+    case 7: return "WMF";
+    case 12: return "RLE";
+    case 24: return "DCX";
+    case 33: return "CALS";
+    case 35: return "EPS";
+    default: return "";
+    }
+}
+
+QString cannotRead(int fileType)
+{
+    return QStringLiteral("Cannot read the %1 file").arg(QLatin1String(formatName(fileType)));
+}
+
+Result<QByteArray> readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    if (file.size() > kMaxFileBytes)
+        return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" is too large to open.").arg(path));
+    QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    return bytes;
+}
+
+Status checkPcx(const QByteArray &pcx)
+{
+    const Result<header::PcxHeader> h = header::pcxHeader(pcx);
+    if (!h)
+        return h.status();
+    if (pcx.size() - 128 < h->minimumDataBytes())
+        return Status::failure(QStringLiteral("The PCX data is truncated: it is shorter than the image it declares."));
+    return {};
+}
+
+// The bytes to hand to ImageMagick and the coder to run on them, for one page.
+struct Encoded {
+    QByteArray bytes;
+    const char *magick = "";
+};
+
+Result<Encoded> encodedPage(const QByteArray &file, int fileType, int page)
+{
+    if (fileType != 24 && page != 1)
+        return pageOutOfRange(page, 1);
+    // A DCX arrives as the one page's PCX bytes.
+    Encoded e{file, formatName(fileType)};
+    switch (fileType) {
+    case 2:
+        if (Status s = checkPcx(file); !s)
+            return s;
+        break;
+    case 24: // file holds the page's PCX bytes (dcx::readPage)
+        if (Status s = checkPcx(file); !s)
+            return Status::failure(QStringLiteral("Page %1 of the DCX file is damaged: %2").arg(page).arg(s.error()));
+        e = {file, "PCX"};
+        break;
+    case 1:
+        if (const auto h = header::tgaHeader(file, file.size()); !h)
+            return h.status();
+        break;
+    case 12:
+        if (const auto h = header::utahRleHeader(file); !h)
+            return h.status();
+        break;
+    case 33:
+        if (const auto h = header::calsHeader(file); !h)
+            return h.status();
+        break;
+    case 35: {
+        const Result<eps::Preview> preview = eps::preview(file);
+        if (!preview)
+            return preview.status();
+        e = {preview->bytes, preview->magick};
+        break;
+    }
+    default:
+        break;
+    }
+    return e;
+}
+
+// ImageMagick hands back a file's palette of whatever size; the page's depth is the
+// one its header states.
+int pcxBits(const header::PcxHeader &h)
+{
+    const int bits = h.bitsPerPixel();
+    return bits == 2 || bits == 3 ? 4 : bits;
+}
+
+// The first bytes of a page of a PCX, DCX, TGA or CALS file, enough for its header,
+// read without loading the whole file.
+Result<QByteArray> pageHead(const QString &path, int fileType, int page, qint64 *fileSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    *fileSize = file.size();
+    if (fileType != 24) {
+        if (page != 1)
+            return pageOutOfRange(page, 1);
+        return file.read(4096);
+    }
+    const Result<QList<qint64>> offsets = dcx::pageOffsets(file.read(dcx::kFullHeaderSize), file.size());
+    if (!offsets)
+        return offsets.status();
+    if (page > offsets->size())
+        return pageOutOfRange(page, int(offsets->size()));
+    if (!file.seek((*offsets)[page - 1]))
+        return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    return file.read(128);
+}
+
+Result<FileInfo> infoFromHeader(const QString &path, int fileType, int page)
+{
+    qint64 fileSize = 0;
+    const Result<QByteArray> head = pageHead(path, fileType, page, &fileSize);
+    if (!head)
+        return head.status();
+    FileInfo info;
+    if (fileType == 2 || fileType == 24) {
+        const Result<header::PcxHeader> h = header::pcxHeader(*head);
+        if (!h)
+            return h.status();
+        info.width = h->width;
+        info.height = h->height;
+        info.bitsPerPixel = pcxBits(*h);
+        if (h->dpiX > 0 && h->dpiY > 0) {
+            info.resolutionUnit = 2;
+            info.resolutionX = h->dpiX;
+            info.resolutionY = h->dpiY;
+        }
+    } else if (fileType == 1) {
+        const Result<header::TgaHeader> h = header::tgaHeader(*head, fileSize);
+        if (!h)
+            return h.status();
+        info.width = h->width;
+        info.height = h->height;
+        info.bitsPerPixel = h->pixelDepth == 15 || h->pixelDepth == 16 ? (h->grey() ? 8 : 24) : h->pixelDepth;
+    } else {
+        const Result<header::CalsHeader> h = header::calsHeader(*head);
+        if (!h)
+            return h.status();
+        info.width = h->width;
+        info.height = h->height;
+        info.bitsPerPixel = 1;
+        if (h->density > 0) {
+            info.resolutionUnit = 2;
+            info.resolutionX = info.resolutionY = h->density;
+        }
+    }
+    return info;
+}
+
+} // namespace
+
+bool reads(int fileType)
+{
+    return formatName(fileType)[0] != '\0';
+}
+
+Result<int> pageCount(const QString &path, int fileType)
+{
+    if (fileType != 24)
+        return 1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<int>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    const Result<QList<qint64>> offsets = dcx::pageOffsets(file.read(dcx::kFullHeaderSize), file.size());
+    if (!offsets)
+        return offsets.status();
+    return int(offsets->size());
+}
+
+Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
+{
+    // The headers of the common formats tell everything; the rarer ones are small and
+    // are decoded to learn their nature.
+    if (fileType == 1 || fileType == 2 || fileType == 24 || fileType == 33)
+        return infoFromHeader(path, fileType, page);
+    const Result<QByteArray> file = readWhole(path);
+    if (!file)
+        return file.status();
+    const Result<Encoded> encoded = encodedPage(*file, fileType, page);
+    if (!encoded)
+        return encoded.status();
+    const Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType));
+    if (!raster)
+        return raster.status();
+    FileInfo info;
+    info.width = raster->width();
+    info.height = raster->height();
+    info.bitsPerPixel = raster->bitsPerPixel;
+    if (raster->resolutionX > 0) {
+        info.resolutionUnit = raster->resolutionUnit;
+        info.resolutionX = raster->resolutionX;
+        info.resolutionY = raster->resolutionY;
+    }
+    return info;
+}
+
+Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request)
+{
+    // Only the asked-for page of a DCX is read, however many pages it has.
+    const Result<QByteArray> file = fileType == 24 ? dcx::readPage(path, request.page) : readWhole(path);
+    if (!file)
+        return file.status();
+    const Result<Encoded> encoded = encodedPage(*file, fileType, request.page);
+    if (!encoded)
+        return encoded.status();
+    Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType));
+    if (!raster)
+        return raster.status();
+    // CALS pages are bitonal by definition; ImageMagick decodes them as grey.
+    if (fileType == 33) {
+        raster->image = asMonoIfBitonal(raster->image);
+        raster->bitsPerPixel = naturalBitsPerPixel(raster->image);
+    }
+    if (fileType == 2 || fileType == 24) {
+        const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
+        if (raster->image.format() == QImage::Format_Indexed8)
+            raster->bitsPerPixel = pcxBits(h) <= 4 ? 4 : 8;
+    }
+    return finishPage(*raster, request);
+}
+
+} // namespace imaging::formats::magickio

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/ImageCodec.h"
+
+// Formats read through ImageMagick: TGA, PCX, DCX (one page at a time), WPG, WMF, Utah
+// RLE, CALS and the preview of an EPS file. Every header ImageMagick would trust is
+// checked first (HeaderChecks.h), and the bytes are handed over with the coder named.
+namespace imaging::formats::magickio {
+
+bool reads(int fileType);
+Result<int> pageCount(const QString &path, int fileType);
+Result<FileInfo> fileInfo(const QString &path, int fileType, int page);
+Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request);
+
+} // namespace imaging::formats::magickio

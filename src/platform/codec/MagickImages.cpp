@@ -1,0 +1,270 @@
+#include "platform/codec/MagickImages.h"
+
+#include "platform/ImageCodec.h"
+
+#include <Magick++.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace imaging::formats::magick {
+namespace {
+
+// ImageMagick's constant macros (QuantumRange, OpaqueOpacity) name Quantum unqualified.
+using MagickCore::Quantum;
+
+// ImageMagick would print warnings (a corrupt but readable file) on stderr; failures
+// reach us as exceptions, which is all the program reports.
+void ignoreWarning(MagickCore::ExceptionType, const char *, const char *) {}
+
+quint8 toByte(MagickCore::Quantum q)
+{
+    return quint8(MagickCore::ScaleQuantumToChar(q));
+}
+
+MagickCore::Quantum toQuantum(int byte)
+{
+    return Quantum(std::clamp(byte, 0, 255) * (double(QuantumRange) / 255.0) + 0.5);
+}
+
+QImage palettePixels(const Magick::Image &image)
+{
+    const int width = int(image.columns()), height = int(image.rows());
+    const int colours = int(image.colorMapSize());
+    QImage out(width, height, colours <= 2 ? QImage::Format_Mono : QImage::Format_Indexed8);
+    if (out.isNull())
+        return out;
+    QList<QRgb> table;
+    for (int i = 0; i < colours; ++i) {
+        const MagickCore::PixelPacket &c = image.constImage()->colormap[i];
+        table.append(qRgb(toByte(c.red), toByte(c.green), toByte(c.blue)));
+    }
+    while (table.size() < 2)
+        table.append(table.isEmpty() ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    out.setColorTable(table);
+    const bool mono = out.format() == QImage::Format_Mono;
+    for (int y = 0; y < height; ++y) {
+        image.getConstPixels(0, y, width, 1);
+        const MagickCore::IndexPacket *indexes = image.getConstIndexes();
+        uchar *line = out.scanLine(y);
+        if (mono) {
+            std::memset(line, 0, out.bytesPerLine());
+            for (int x = 0; x < width; ++x)
+                if (indexes[x] & 1)
+                    line[x >> 3] |= uchar(0x80 >> (x & 7));
+        } else {
+            for (int x = 0; x < width; ++x)
+                line[x] = uchar(std::min<int>(int(indexes[x]), colours - 1));
+        }
+    }
+    return out;
+}
+
+QImage directPixels(const Magick::Image &image)
+{
+    const int width = int(image.columns()), height = int(image.rows());
+    const Magick::ImageType type = image.type();
+    if (type == Magick::GrayscaleType || type == Magick::BilevelType) {
+        QImage grey(width, height, QImage::Format_Grayscale8);
+        if (grey.isNull())
+            return grey;
+        for (int y = 0; y < height; ++y)
+            const_cast<Magick::Image &>(image).write(0, y, width, 1, "I", Magick::CharPixel, grey.scanLine(y));
+        return grey;
+    }
+    const bool alpha = image.matte();
+    QImage colour(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    if (colour.isNull())
+        return colour;
+    for (int y = 0; y < height; ++y)
+        const_cast<Magick::Image &>(image).write(0, y, width, 1, alpha ? "RGBA" : "RGBP", Magick::CharPixel,
+                                                 colour.scanLine(y));
+    return colour.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+QString withoutProgramName(const char *text)
+{
+    QString detail = QString::fromLocal8Bit(text);
+    // ImageMagick prefixes its messages with the program name ("convert: ...").
+    detail.remove(QRegularExpression(QStringLiteral("^[A-Za-z0-9_.+-]+: ")));
+    return detail.trimmed();
+}
+
+Status damaged(const QString &what, const Magick::Exception &e)
+{
+    return Status::failure(QStringLiteral("%1: the file is damaged or truncated (%2).").arg(what, withoutProgramName(e.what())));
+}
+
+} // namespace
+
+void initialise()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        MagickCore::SetWarningHandler(ignoreWarning);
+        // The system policy may lower these further, never raise them. A 16-bit-per-channel
+        // pixel cache takes 8 bytes a pixel, so memory and map together hold a large
+        // colour page; past them a decode fails rather than filling the disk.
+        Magick::ResourceLimits::memory(kMaxDecodedBytes / 4);
+        Magick::ResourceLimits::map(kMaxDecodedBytes / 2);
+        Magick::ResourceLimits::disk(256LL * 1024 * 1024);
+        Magick::ResourceLimits::area(kMaxPixels);
+        Magick::ResourceLimits::width(kMaxDimension);
+        Magick::ResourceLimits::height(kMaxDimension);
+        Magick::ResourceLimits::listLength(64);
+        // Pages may be decoded on several threads at once; one thread each keeps the
+        // machine responsive.
+        Magick::ResourceLimits::thread(1);
+    });
+}
+
+Status guarded(const QString &what, const std::function<Status()> &work)
+{
+    try {
+        return work();
+    } catch (const Magick::Exception &e) {
+        return Status::failure(QStringLiteral("%1: %2").arg(what, withoutProgramName(e.what())));
+    } catch (const std::bad_alloc &) {
+        return Status::failure(QStringLiteral("%1: not enough memory.").arg(what));
+    } catch (const std::exception &e) {
+        return Status::failure(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what)
+{
+    initialise();
+    Raster raster;
+    const Status s = guarded(what, [&]() -> Status {
+        Magick::Image image;
+        // Warnings are wanted here: a coder that meets the end of a cut-off file warns
+        // and returns the part it decoded, which must not pass for the whole page.
+        image.quiet(false);
+        image.magick(magick);
+        image.subImage(0);
+        image.subRange(1);
+        try {
+            image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        } catch (const Magick::WarningCoder &e) {
+            return damaged(what, e);
+        } catch (const Magick::WarningCorruptImage &e) {
+            return damaged(what, e);
+        } catch (const Magick::WarningBlob &e) {
+            return damaged(what, e);
+        } catch (const Magick::WarningCache &e) {
+            return damaged(what, e);
+        } catch (const Magick::WarningResourceLimit &e) {
+            return damaged(what, e);
+        } catch (const Magick::Warning &) {
+            // Anything else (an unknown tag, a missing profile) leaves the page whole.
+        }
+        if (image.columns() == 0 || image.rows() == 0)
+            return Status::failure(QStringLiteral("%1: the image has no pixels.").arg(what));
+        raster = toRaster(image);
+        if (raster.isNull())
+            return Status::failure(QStringLiteral("%1: not enough memory for the image.").arg(what));
+        return {};
+    });
+    if (!s)
+        return s;
+    return raster;
+}
+
+Raster toRaster(const Magick::Image &image)
+{
+    const bool palette = image.classType() == Magick::PseudoClass && image.colorMapSize() > 0
+        && image.colorMapSize() <= 256 && !image.matte();
+    Raster raster;
+    raster.image = palette ? palettePixels(image) : directPixels(image);
+    if (raster.image.isNull())
+        return raster;
+    raster.bitsPerPixel = naturalBitsPerPixel(raster.image);
+    const MagickCore::Image *core = image.constImage();
+    if (core->x_resolution > 0 && core->y_resolution > 0) {
+        raster.resolutionX = core->x_resolution;
+        raster.resolutionY = core->y_resolution;
+        raster.resolutionUnit = core->units == MagickCore::PixelsPerCentimeterResolution ? 3
+            : core->units == MagickCore::PixelsPerInchResolution                        ? 2
+                                                                                          : 1;
+    }
+    return raster;
+}
+
+Magick::Image fromRaster(const Raster &raster)
+{
+    const QImage &source = raster.image;
+    const int width = source.width(), height = source.height();
+    Magick::Image image;
+    const QImage::Format format = source.format();
+    if (format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8) {
+        const QImage indexed = format == QImage::Format_Indexed8 ? source : source.convertToFormat(QImage::Format_Indexed8);
+        QList<QRgb> table = indexed.colorTable();
+        if (table.isEmpty())
+            table = {qRgb(0, 0, 0)};
+        image = Magick::Image(Magick::Geometry(width, height), Magick::Color("black"));
+        image.modifyImage();
+        MagickCore::Image *core = image.image();
+        if (!MagickCore::AcquireImageColormap(core, size_t(table.size())))
+            throw std::bad_alloc();
+        bool translucent = false;
+        for (int i = 0; i < table.size(); ++i) {
+            core->colormap[i].red = toQuantum(qRed(table[i]));
+            core->colormap[i].green = toQuantum(qGreen(table[i]));
+            core->colormap[i].blue = toQuantum(qBlue(table[i]));
+            // ImageMagick stores opacity, the inverse of alpha (a GIF's transparent entry).
+            core->colormap[i].opacity = Quantum(QuantumRange - toQuantum(qAlpha(table[i])));
+            translucent = translucent || qAlpha(table[i]) < 255;
+        }
+        core->matte = translucent ? MagickCore::MagickTrue : MagickCore::MagickFalse;
+        for (int y = 0; y < height; ++y) {
+            MagickCore::PixelPacket *pixels = image.getPixels(0, y, width, 1);
+            MagickCore::IndexPacket *indexes = image.getIndexes();
+            const uchar *line = indexed.constScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const int index = std::min<int>(line[x], int(table.size()) - 1);
+                indexes[x] = MagickCore::IndexPacket(index);
+                pixels[x] = core->colormap[index];
+            }
+            image.syncPixels();
+        }
+    } else if (format == QImage::Format_Grayscale8) {
+        std::vector<uchar> packed(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(packed.data() + size_t(y) * width, source.constScanLine(y), size_t(width));
+        image = Magick::Image(width, height, "I", Magick::CharPixel, packed.data());
+        image.type(Magick::GrayscaleType);
+    } else if (source.hasAlphaChannel()) {
+        const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
+        std::vector<uchar> packed(size_t(width) * height * 4);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(packed.data() + size_t(y) * width * 4, rgba.constScanLine(y), size_t(width) * 4);
+        image = Magick::Image(width, height, "RGBA", Magick::CharPixel, packed.data());
+        image.matte(true);
+    } else {
+        const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+        std::vector<uchar> packed(size_t(width) * height * 3);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(packed.data() + size_t(y) * width * 3, rgb.constScanLine(y), size_t(width) * 3);
+        image = Magick::Image(width, height, "RGB", Magick::CharPixel, packed.data());
+    }
+    image.quiet(true);
+    if (raster.resolutionX > 0 && raster.resolutionY > 0) {
+        // Some coders (CALS) take the density of the write options, the others the image's.
+        image.density(Magick::Geometry(QStringLiteral("%1x%2").arg(raster.resolutionX).arg(raster.resolutionY).toStdString()));
+        image.modifyImage();
+        MagickCore::Image *core = image.image();
+        core->x_resolution = raster.resolutionX;
+        core->y_resolution = raster.resolutionY;
+        core->units = raster.resolutionUnit == 3   ? MagickCore::PixelsPerCentimeterResolution
+            : raster.resolutionUnit == 2           ? MagickCore::PixelsPerInchResolution
+                                                   : MagickCore::UndefinedResolution;
+    }
+    return image;
+}
+
+} // namespace imaging::formats::magick

@@ -1,0 +1,201 @@
+#include "platform/codec/MagickWriters.h"
+
+#include "platform/codec/Conversions.h"
+#include "platform/codec/MagickImages.h"
+
+#include <Magick++.h>
+
+namespace imaging::formats::writers {
+namespace {
+
+Raster withImage(const Raster &raster, const QImage &image)
+{
+    Raster out = raster;
+    out.image = image;
+    out.bitsPerPixel = naturalBitsPerPixel(image);
+    return out;
+}
+
+// Grey pages become a palette of greys for formats that store grey as a palette.
+QImage greyAsPalette(const QImage &grey)
+{
+    QImage indexed(grey.size(), QImage::Format_Indexed8);
+    if (indexed.isNull())
+        return indexed;
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgb(i, i, i));
+    indexed.setColorTable(table);
+    for (int y = 0; y < grey.height(); ++y)
+        std::copy_n(grey.constScanLine(y), grey.width(), indexed.scanLine(y));
+    return indexed;
+}
+
+bool isPaletteOrMono(const QImage &image)
+{
+    const QImage::Format f = image.format();
+    return f == QImage::Format_Mono || f == QImage::Format_MonoLSB || f == QImage::Format_Indexed8;
+}
+
+// The page as the format can hold it.
+Raster prepared(const Raster &raster, int fileType)
+{
+    const QImage &image = raster.image;
+    switch (fileType) {
+    case 23: // PBM
+    case 33: // CALS
+        return withImage(raster, image.format() == QImage::Format_Mono ? image : convert::toMono(image));
+    case 22: // PGM
+        return withImage(raster, convert::toGray8(image));
+    case 21: // PPM
+        return withImage(raster, convert::toRgb32(image));
+    case 2:  // PCX: 1 bit, 8-bit palette or 24 bits
+    case 5:  // BMP: 1, 4, 8 or 24 bits
+        if (image.format() == QImage::Format_Grayscale8)
+            return withImage(raster, greyAsPalette(image));
+        if (isPaletteOrMono(image))
+            return withImage(raster, image.format() == QImage::Format_MonoLSB ? image.convertToFormat(QImage::Format_Mono) : image);
+        return withImage(raster, convert::toRgb32(image));
+    case 3: // GIF: a palette of at most 256 colours; colour pages are quantised later
+        if (image.format() == QImage::Format_Grayscale8)
+            return withImage(raster, greyAsPalette(image));
+        return raster;
+    case 1: // TGA: palette, grey, 24 or 32 bits
+    default:
+        return withImage(raster, image.format() == QImage::Format_MonoLSB ? image.convertToFormat(QImage::Format_Mono) : image);
+    }
+}
+
+const char *coder(const SaveOptions &options)
+{
+    switch (options.fileType) {
+    case 1: return "TGA";
+    case 2: return "PCX";
+    case 3: return options.gifType == 1 ? "GIF87" : "GIF";
+    case 5: return "BMP3";
+    case 10: return "PNG";
+    case 21: return "PPM";
+    case 22: return "PGM";
+    case 23: return "PBM";
+    case 33: return "CALS";
+    default: return "";
+    }
+}
+
+QString typeName(int fileType)
+{
+    switch (fileType) {
+    case 1: return QStringLiteral("TGA");
+    case 2: return QStringLiteral("PCX");
+    case 3: return QStringLiteral("GIF");
+    case 5: return QStringLiteral("BMP");
+    case 10: return QStringLiteral("PNG");
+    case 21: return QStringLiteral("PPM");
+    case 22: return QStringLiteral("PGM");
+    case 23: return QStringLiteral("PBM");
+    case 33: return QStringLiteral("CALS");
+    default: return QString::number(fileType);
+    }
+}
+
+void setGifOptions(Magick::Image &image, const SaveOptions &options)
+{
+    if (image.classType() != Magick::PseudoClass || image.matte()) {
+        image.quantizeColors(256);
+        image.quantizeDither(true);
+        image.quantize();
+    }
+    if (options.gifInterlaced)
+        image.interlaceType(Magick::LineInterlace);
+    if (options.gifTransparent) {
+        const quint32 c = options.gifTransparentColor;
+        Magick::ColorRGB colour((c & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0);
+        image.transparent(colour);
+    }
+}
+
+bool isBlackAndWhite(const QImage &image)
+{
+    const QList<QRgb> table = image.colorTable();
+    return table.size() == 2 && ((table[0] == qRgb(0, 0, 0) && table[1] == qRgb(255, 255, 255))
+                                 || (table[0] == qRgb(255, 255, 255) && table[1] == qRgb(0, 0, 0)));
+}
+
+// The PNG encoder picks a layout of its own unless told; the page's nature decides it.
+void setPngLayout(Magick::Image &image, const QImage &page)
+{
+    const char *colourType = "2";
+    const char *bitDepth = "8";
+    switch (page.format()) {
+    case QImage::Format_Mono:
+        colourType = isBlackAndWhite(page) ? "0" : "3";
+        bitDepth = "1";
+        break;
+    case QImage::Format_Indexed8:
+        // A forced palette type drops the transparency chunk; left to itself the encoder
+        // writes a palette with one.
+        colourType = page.hasAlphaChannel() ? nullptr : "3";
+        bitDepth = page.colorCount() <= 2 ? "1" : page.colorCount() <= 16 ? "4" : "8";
+        break;
+    case QImage::Format_Grayscale8:
+        colourType = "0";
+        break;
+    default:
+        colourType = page.hasAlphaChannel() ? "6" : "2";
+        break;
+    }
+    // Without these the encoder adds its background colour to a palette and stamps
+    // dates, gamma and colour-space chunks the page never had.
+    image.defineValue("png", "exclude-chunk", "bKGD,cHRM,gAMA,iCCP,sRGB,tEXt,tIME,zTXt,iTXt,EXIF,date");
+    if (colourType)
+        image.defineValue("png", "color-type", colourType);
+    image.defineValue("png", "bit-depth", bitDepth);
+}
+
+} // namespace
+
+Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
+{
+    const char *magick = coder(options);
+    if (!*magick)
+        return Result<QByteArray>::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
+    const Raster page = prepared(raster, options.fileType);
+    if (page.isNull())
+        return Result<QByteArray>::failure(QStringLiteral("Not enough memory to save the page."));
+    magick::initialise();
+    QByteArray bytes;
+    const Status s = magick::guarded(QStringLiteral("Cannot write the %1 file").arg(typeName(options.fileType)), [&]() -> Status {
+        Magick::Image image = magick::fromRaster(page);
+        image.depth(8);
+        switch (options.fileType) {
+        case 3:
+            setGifOptions(image, options);
+            break;
+        case 10:
+            if (options.pngInterlaced)
+                image.interlaceType(Magick::LineInterlace);
+            setPngLayout(image, page.image);
+            break;
+        case 21: case 22: case 23: {
+            const int format = options.fileType == 21 ? options.ppmFormat : options.fileType == 22 ? options.pgmFormat : options.pbmFormat;
+            // The Netpbm coder writes the plain (ASCII) variant for uncompressed output.
+            if (format == 1)
+                image.compressType(Magick::NoCompression);
+            break;
+        }
+        default:
+            break;
+        }
+        Magick::Blob blob;
+        image.write(&blob, magick);
+        bytes = QByteArray(static_cast<const char *>(blob.data()), qsizetype(blob.length()));
+        if (bytes.isEmpty())
+            return Status::failure(QStringLiteral("Cannot write the %1 file: nothing was encoded.").arg(typeName(options.fileType)));
+        return {};
+    });
+    if (!s)
+        return s;
+    return bytes;
+}
+
+} // namespace imaging::formats::writers

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/ImageCodec.h"
+
+// The save types ImageMagick writes: TGA, PCX, GIF, BMP, PNG, PBM/PGM/PPM and CALS.
+// Each first brings the page to a depth its format can hold (a colour page saved as
+// GIF is quantised to a palette, a page saved as PBM or CALS is thresholded to 1 bit).
+namespace imaging::formats::writers {
+
+// The file's bytes for save type options.fileType (1, 2, 3, 5, 10, 21, 22, 23 or 33).
+Result<QByteArray> encode(const Raster &raster, const SaveOptions &options);
+
+} // namespace imaging::formats::writers

@@ -1,0 +1,103 @@
+#include "platform/codec/PageRendition.h"
+
+#include "platform/codec/Conversions.h"
+
+#include <QHash>
+
+namespace imaging::formats {
+
+QImage inRasterLayout(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_Invalid:
+    case QImage::Format_Mono:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        return image;
+    case QImage::Format_MonoLSB:
+        return image.convertToFormat(QImage::Format_Mono);
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Alpha8:
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    default:
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+}
+
+QImage asExactPalette(const QImage &image)
+{
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        return image;
+    QImage indexed(image.size(), QImage::Format_Indexed8);
+    if (indexed.isNull())
+        return image;
+    QHash<QRgb, int> indexOf;
+    QList<QRgb> table;
+    // Pictures come in runs of one colour: the previous pixel spares most hash look-ups.
+    QRgb previous = 0;
+    int previousIndex = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        uchar *out = indexed.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (previousIndex < 0 || line[x] != previous) {
+                auto found = indexOf.constFind(line[x]);
+                if (found == indexOf.constEnd()) {
+                    if (table.size() == 256)
+                        return image;
+                    found = indexOf.insert(line[x], int(table.size()));
+                    table.append(line[x]);
+                }
+                previous = line[x];
+                previousIndex = found.value();
+            }
+            out[x] = uchar(previousIndex);
+        }
+    }
+    indexed.setColorTable(table);
+    indexed.setDotsPerMeterX(image.dotsPerMeterX());
+    indexed.setDotsPerMeterY(image.dotsPerMeterY());
+    const bool opaque = std::all_of(table.begin(), table.end(), [](QRgb c) { return qAlpha(c) == 255; });
+    if (table.size() <= 2 && opaque)
+        return indexed.convertToFormat(QImage::Format_Mono, table);
+    return indexed;
+}
+
+QImage asMonoIfBitonal(const QImage &image)
+{
+    if (image.format() != QImage::Format_Grayscale8 && image.format() != QImage::Format_Indexed8)
+        return image;
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (line[x] != 0 && line[x] != 255)
+                return image;
+    }
+    return grey.convertToFormat(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)}, Qt::ThresholdDither);
+}
+
+DecodedPage finishPage(Raster raster, const LoadRequest &request)
+{
+    DecodedPage page;
+    page.fullSize = raster.image.size();
+    const QSize box = request.reduceTo;
+    if (box.isValid() && !box.isEmpty() && (raster.width() > box.width() || raster.height() > box.height())) {
+        raster.image = inRasterLayout(convert::scaleToFit(raster.image, box));
+        raster.bitsPerPixel = naturalBitsPerPixel(raster.image);
+        page.reduced = true;
+    }
+    page.raster = raster;
+    return page;
+}
+
+Status pageOutOfRange(int page, int pageCount)
+{
+    return Status::failure(pageCount == 1
+                               ? QStringLiteral("Page %1 does not exist: the file has 1 page.").arg(page)
+                               : QStringLiteral("Page %1 does not exist: the file has %2 pages.").arg(page).arg(pageCount));
+}
+
+} // namespace imaging::formats

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/ImageCodec.h"
+
+// Shared finishing steps of every reader: one pixel layout per kind of page, and the
+// reduced rendition a thumbnail request asks for.
+namespace imaging::formats {
+
+// The image in a layout Raster allows (Mono, Indexed8, Grayscale8, RGB32, ARGB32).
+QImage inRasterLayout(const QImage &image);
+
+// A colour image with at most 256 distinct colours as the palette image it came from
+// (2 opaque colours give Format_Mono); any other image is returned unchanged.
+QImage asExactPalette(const QImage &image);
+
+// A grey or palette image holding only black and white as Format_Mono.
+QImage asMonoIfBitonal(const QImage &image);
+
+// A decoded page; when request.reduceTo is valid and the page is larger, the raster is
+// replaced by a rendition that fits the box (reduced = true, fullSize = the page's size).
+DecodedPage finishPage(Raster raster, const LoadRequest &request);
+
+Status pageOutOfRange(int page, int pageCount);
+
+} // namespace imaging::formats

@@ -1,0 +1,147 @@
+#include "platform/codec/PdfReader.h"
+
+#include "platform/codec/PageRendition.h"
+
+#include <QFile>
+
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace imaging::formats::pdf {
+namespace {
+
+// Rendered pages stay well inside the decoder caps: a 32-bit page this size is 240 MB.
+constexpr double kMaxRenderedPixels = 60.0 * 1000 * 1000;
+constexpr double kMaxRenderedSide = 20000;
+
+// Poppler reports every syntax problem of a damaged PDF on stderr; failures that matter
+// reach us as a document or page that cannot be had.
+void ignoreDiagnostic(const std::string &, void *) {}
+
+struct OpenDocument {
+    std::unique_ptr<poppler::document> document;
+    std::unique_ptr<poppler::page> page;
+    QSizeF points;   // the page's size in points as shown (its rotation applied)
+};
+
+Result<OpenDocument> open(const QString &path, int page)
+{
+    OpenDocument open;
+    open.document.reset(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
+    if (!open.document)
+        return Result<OpenDocument>::failure(QStringLiteral("The PDF file \"%1\" is damaged or not a PDF file.").arg(path));
+    if (open.document->is_locked())
+        return Result<OpenDocument>::failure(QStringLiteral("The PDF file \"%1\" is protected by a password.").arg(path));
+    const int count = open.document->pages();
+    if (count < 1)
+        return Result<OpenDocument>::failure(QStringLiteral("The PDF file \"%1\" has no pages.").arg(path));
+    if (page > count)
+        return pageOutOfRange(page, count);
+    open.page.reset(open.document->create_page(page - 1));
+    if (!open.page)
+        return Result<OpenDocument>::failure(QStringLiteral("Page %1 of the PDF file \"%2\" is damaged.").arg(page).arg(path));
+    const poppler::rectf box = open.page->page_rect();
+    QSizeF points(std::abs(box.width()), std::abs(box.height()));
+    const auto orientation = open.page->orientation();
+    if (orientation == poppler::page::landscape || orientation == poppler::page::seascape)
+        points.transpose();
+    if (!(points.width() >= 1 && points.height() >= 1))
+        return Result<OpenDocument>::failure(QStringLiteral("Page %1 of the PDF file \"%2\" has no area.").arg(page).arg(path));
+    open.points = points;
+    return open;
+}
+
+// The resolution that renders the page at kRenderDpi, or smaller to fit box and the caps.
+double renderDpi(const QSizeF &points, const QSize &box)
+{
+    const double inchesW = points.width() / 72.0, inchesH = points.height() / 72.0;
+    double dpi = kRenderDpi;
+    dpi = std::min(dpi, std::sqrt(kMaxRenderedPixels / (inchesW * inchesH)));
+    dpi = std::min(dpi, kMaxRenderedSide / std::max(inchesW, inchesH));
+    if (box.isValid() && !box.isEmpty())
+        dpi = std::min(dpi, std::min(box.width() / inchesW, box.height() / inchesH));
+    return std::max(dpi, 1.0);
+}
+
+QSize pixelSize(const QSizeF &points, double dpi)
+{
+    return QSize(std::max(1, int(std::lround(points.width() / 72.0 * dpi))),
+                 std::max(1, int(std::lround(points.height() / 72.0 * dpi))));
+}
+
+} // namespace
+
+void initialise()
+{
+    poppler::set_debug_error_function(ignoreDiagnostic, nullptr);
+}
+
+Result<int> pageCount(const QString &path)
+{
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
+    if (!document)
+        return Result<int>::failure(QStringLiteral("The PDF file \"%1\" is damaged or not a PDF file.").arg(path));
+    if (document->is_locked())
+        return Result<int>::failure(QStringLiteral("The PDF file \"%1\" is protected by a password.").arg(path));
+    if (document->pages() < 1)
+        return Result<int>::failure(QStringLiteral("The PDF file \"%1\" has no pages.").arg(path));
+    return document->pages();
+}
+
+Result<FileInfo> fileInfo(const QString &path, int page)
+{
+    const Result<OpenDocument> doc = open(path, page);
+    if (!doc)
+        return doc.status();
+    const double dpi = renderDpi(doc->points, QSize());
+    const QSize size = pixelSize(doc->points, dpi);
+    FileInfo info;
+    info.width = size.width();
+    info.height = size.height();
+    info.bitsPerPixel = 24;
+    info.resolutionUnit = 2;
+    info.resolutionX = info.resolutionY = dpi;
+    return info;
+}
+
+Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
+{
+    const Result<OpenDocument> doc = open(path, request.page);
+    if (!doc)
+        return doc.status();
+    const double fullDpi = renderDpi(doc->points, QSize());
+    const double dpi = renderDpi(doc->points, request.reduceTo);
+    poppler::page_renderer renderer;
+    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    renderer.set_image_format(poppler::image::format_argb32);
+    const poppler::image rendered = renderer.render_page(doc->page.get(), dpi, dpi);
+    if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32)
+        return Result<DecodedPage>::failure(QStringLiteral("Page %1 of the PDF file \"%2\" cannot be rendered.")
+                                                .arg(request.page)
+                                                .arg(path));
+    const QImage view(reinterpret_cast<const uchar *>(rendered.const_data()), rendered.width(), rendered.height(),
+                      rendered.bytes_per_row(), QImage::Format_ARGB32);
+    // The renderer paints on white paper, so the page is opaque.
+    Raster raster;
+    raster.image = view.convertToFormat(QImage::Format_RGB32);
+    if (raster.image.isNull())
+        return Result<DecodedPage>::failure(QStringLiteral("Not enough memory to render the PDF page."));
+    raster.bitsPerPixel = 24;
+    raster.resolutionUnit = 2;
+    raster.resolutionX = raster.resolutionY = dpi;
+    DecodedPage page = finishPage(raster, request);
+    if (dpi < fullDpi) {
+        page.reduced = true;
+        page.fullSize = pixelSize(doc->points, fullDpi);
+    }
+    return page;
+}
+
+} // namespace imaging::formats::pdf

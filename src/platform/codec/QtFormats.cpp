@@ -1,0 +1,185 @@
+#include "platform/codec/QtFormats.h"
+
+#include "platform/codec/HeaderChecks.h"
+#include "platform/codec/JpegMarkers.h"
+#include "platform/codec/PageRendition.h"
+#include "platform/codec/HeaderFacts.h"
+#include "platform/codec/Truncation.h"
+
+#include <QFile>
+#include <QImageReader>
+
+namespace imaging::formats::qt {
+namespace {
+
+QByteArray qtFormat(int fileType)
+{
+    switch (fileType) {
+    case 3: return "gif";
+    case 5: return "bmp";
+    case 8: case 11: case 27: case 28: case 31: return "jpeg";
+    case 10: return "png";
+    case 20: return "ico";
+    case 21: return "ppm";
+    case 22: return "pgm";
+    case 23: return "pbm";
+    default: return {};
+    }
+}
+
+bool isJpeg(int fileType)
+{
+    return qtFormat(fileType) == "jpeg";
+}
+
+QString formatName(int fileType)
+{
+    return QString::fromLatin1(qtFormat(fileType)).toUpper();
+}
+
+// An open file and a reader on it, positioned at a page.
+struct OpenReader {
+    QFile file;
+    QImageReader reader;
+};
+
+Status openAt(OpenReader &open, const QString &path, int fileType, int page)
+{
+    open.file.setFileName(path);
+    if (!open.file.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, open.file.errorString()));
+    open.reader.setDevice(&open.file);
+    open.reader.setFormat(qtFormat(fileType));
+    open.reader.setDecideFormatFromContent(false);
+    if (!open.reader.canRead())
+        return Status::failure(QStringLiteral("The %1 file \"%2\" is damaged: %3.")
+                                   .arg(formatName(fileType), path, open.reader.errorString()));
+    if (page > 1) {
+        const int count = open.reader.imageCount();
+        if (page > std::max(count, 1))
+            return pageOutOfRange(page, std::max(count, 1));
+        if (!open.reader.jumpToImage(page - 1))
+            return Status::failure(QStringLiteral("Page %1 of \"%2\" cannot be reached.").arg(page).arg(path));
+    }
+    const QSize size = open.reader.size();
+    if (size.isValid())
+        if (Status s = header::checkDimensions(size.width(), size.height()); !s)
+            return s;
+    return {};
+}
+
+// Qt decodes a JPEG cut short as a picture with a grey bottom, and a GIF or BMP cut
+// short as far as it got, without an error; these files must fail instead of loading half.
+Status checkComplete(const QString &path, int fileType)
+{
+    if (!isJpeg(fileType) && fileType != 3 && fileType != 5)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    const uchar *mapped = file.map(0, file.size());
+    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
+                                    : file.readAll();
+    const bool complete = isJpeg(fileType) ? detect::jpegHasEndMarker(bytes)
+                        : fileType == 3    ? gifComplete(bytes)
+                                           : bmpComplete(bytes);
+    if (!complete)
+        return Status::failure(QStringLiteral("The %1 file \"%2\" is truncated.").arg(formatName(fileType), path));
+    return {};
+}
+
+QByteArray headOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(64 * 1024);
+}
+
+int bitsOfFormat(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Mono: case QImage::Format_MonoLSB: return 1;
+    case QImage::Format_Indexed8: case QImage::Format_Grayscale8: case QImage::Format_Grayscale16: return 8;
+    case QImage::Format_Invalid: return 0;
+    default: return QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha ? 32 : 24;
+    }
+}
+
+} // namespace
+
+bool reads(int fileType)
+{
+    return !qtFormat(fileType).isEmpty();
+}
+
+Result<int> pageCount(const QString &path, int fileType)
+{
+    OpenReader open;
+    if (Status s = openAt(open, path, fileType, 1); !s)
+        return s;
+    return std::max(open.reader.imageCount(), 1);
+}
+
+Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
+{
+    OpenReader open;
+    if (Status s = openAt(open, path, fileType, page); !s)
+        return s;
+    FileInfo info;
+    const QSize size = open.reader.size();
+    if (!size.isValid())
+        return Status::failure(QStringLiteral("The %1 file \"%2\" is damaged: its size cannot be read.")
+                                   .arg(formatName(fileType), path));
+    info.width = size.width();
+    info.height = size.height();
+    const QByteArray head = headOf(path);
+    const int stated = statedBitsPerPixel(head, fileType);
+    info.bitsPerPixel = stated > 0 ? stated : bitsOfFormat(open.reader.imageFormat());
+    const StatedResolution res = statedResolution(head, fileType);
+    if (res.known()) {
+        info.resolutionUnit = res.unit;
+        info.resolutionX = res.x;
+        info.resolutionY = res.y;
+    }
+    return info;
+}
+
+Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request)
+{
+    if (Status s = checkComplete(path, fileType); !s)
+        return s;
+    OpenReader open;
+    if (Status s = openAt(open, path, fileType, request.page); !s)
+        return s;
+    const QSize fullSize = open.reader.size();
+    const QSize box = request.reduceTo;
+    // libjpeg decodes straight to 1/2, 1/4 or 1/8 size, far faster than decoding the
+    // whole page and scaling it down.
+    const bool scaleWhileDecoding = isJpeg(fileType) && box.isValid() && !box.isEmpty() && fullSize.isValid()
+        && (fullSize.width() > box.width() || fullSize.height() > box.height());
+    if (scaleWhileDecoding)
+        open.reader.setScaledSize(fullSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image = open.reader.read();
+    if (image.isNull())
+        return Status::failure(QStringLiteral("The %1 file \"%2\" cannot be read: %3.")
+                                   .arg(formatName(fileType), path, open.reader.errorString()));
+    // Qt hands GIF frames back as 32-bit colour; the file held a palette.
+    if (fileType == 3)
+        image = asExactPalette(inRasterLayout(image));
+    Raster raster = rasterFromImage(inRasterLayout(image));
+    const StatedResolution res = statedResolution(headOf(path), fileType);
+    if (res.known()) {
+        raster.resolutionUnit = res.unit;
+        raster.resolutionX = res.x;
+        raster.resolutionY = res.y;
+    }
+    DecodedPage page = finishPage(raster, request);
+    if (scaleWhileDecoding) {
+        page.reduced = true;
+        page.fullSize = fullSize;
+    }
+    return page;
+}
+
+} // namespace imaging::formats::qt

@@ -1,0 +1,73 @@
+#include "platform/codec/Truncation.h"
+
+#include "platform/ImageCodec.h"
+#include "platform/codec/HeaderChecks.h"
+
+namespace imaging::formats {
+namespace {
+
+// Skips a chain of data sub-blocks starting at at; -1 when the chain runs off the end.
+qint64 skipSubBlocks(const QByteArray &file, qint64 at)
+{
+    while (at < file.size()) {
+        const int length = quint8(file[at]);
+        if (length == 0)
+            return at + 1;
+        at += 1 + length;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool gifComplete(const QByteArray &file)
+{
+    if (file.size() < 13)
+        return false;
+    qint64 at = 13;
+    const quint8 screenFlags = quint8(file[10]);
+    if (screenFlags & 0x80)
+        at += 3LL * (2 << (screenFlags & 7));
+    while (at < file.size()) {
+        const quint8 block = quint8(file[at]);
+        if (block == 0x3b)
+            return true;
+        if (block == 0x21) {
+            at = skipSubBlocks(file, at + 2);
+        } else if (block == 0x2c) {
+            if (at + 10 > file.size())
+                return false;
+            const quint8 imageFlags = quint8(file[at + 9]);
+            at += 10;
+            if (imageFlags & 0x80)
+                at += 3LL * (2 << (imageFlags & 7));
+            at = skipSubBlocks(file, at + 1); // after the LZW minimum code size
+        } else {
+            return false;
+        }
+        if (at < 0)
+            return false;
+    }
+    return at == file.size();
+}
+
+bool bmpComplete(const QByteArray &file)
+{
+    const quint32 infoSize = header::le32(file, 14);
+    if (infoSize < 40 || file.size() < 54)
+        return true; // OS/2 headers: Qt's reader checks these itself
+    const qint64 width = qint32(header::le32(file, 18));
+    const qint64 height = qint32(header::le32(file, 22));
+    const int bits = header::le16(file, 28);
+    const quint32 compression = header::le32(file, 30);
+    if (compression != 0 && compression != 3 && compression != 6)
+        return true; // run-length data: its length is not known in advance
+    // Sizes past the caps are refused by the reader's own size check.
+    if (std::abs(width) > kMaxDimension || std::abs(height) > kMaxDimension || bits > 64)
+        return true;
+    const qint64 offset = header::le32(file, 10);
+    const qint64 rowBytes = (std::abs(width) * bits + 31) / 32 * 4;
+    return offset + rowBytes * std::abs(height) <= file.size();
+}
+
+} // namespace imaging::formats
