@@ -5,6 +5,9 @@
 #include "platform/codec/TiffDecode.h"
 #include "platform/codec/TiffHandle.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace imaging::tiff {
 namespace {
 
@@ -41,9 +44,9 @@ Status checkComplete(const QString &path, int page, const TiffHandle &file)
                                .arg(path, warning));
 }
 
-Result<TiffHandle> openFile(const QString &path)
+Result<TiffHandle> openFile(const QString &path, bool mapped = false)
 {
-    TiffHandle file = TiffHandle::openForReading(path);
+    TiffHandle file = TiffHandle::openForReading(path, mapped);
     if (!file)
         return cannotOpen(path, file);
     return file;
@@ -101,8 +104,14 @@ bool hasTiffSignature(const QByteArray &head)
 Result<int> fileType(const QString &path)
 {
     Result<TiffHandle> file = openFile(path);
-    if (!file)
+    if (!file) {
+        // A file that says it is a TIFF stays one when its first page is damaged, so the
+        // reader's message, not "unknown format", is what the user gets.
+        QFile probe(path);
+        if (probe.open(QIODevice::ReadOnly) && hasTiffSignature(probe.read(4)))
+            return 4;
         return file.status();
+    }
     quint16 compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(file->get(), TIFFTAG_COMPRESSION, &compression);
     return fileTypeOfCompression(file->get(), compression);
@@ -156,12 +165,28 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     Result<PageLayout> layout = readLayout(tif);
     if (!layout)
         return pageFailure(path, request.page, layout.error(), *file);
+    if (layout->tiled) {
+        // Tiles are read through a mapping (see TiffHandle::openForReading).
+        file = openFile(path, true);
+        if (!file)
+            return file.status();
+        tif = file->get();
+        if (Status s = selectPage(*file, path, request.page); !s)
+            return s;
+        file->clearError();
+        layout = readLayout(tif);
+        if (!layout)
+            return pageFailure(path, request.page, layout.error(), *file);
+    }
     page.fullSize = layout->uprightSize();
 
     quint32 blockSize = 0;
     void *block = nullptr;
     if (TIFFGetField(tif, kAnnotationTag, &blockSize, &block) && block && blockSize > 0)
         page.annotationBlock = QByteArray(static_cast<const char *>(block), int(blockSize));
+
+    if (!dataStartsInside(tif, QFileInfo(path).size()))
+        return pageFailure(path, request.page, QStringLiteral("its image data lies beyond the end of the file"), *file);
 
     const QSize target = convert::fitSize(page.fullSize, request.reduceTo);
     if (target != page.fullSize && canReduceStreaming(*layout)) {

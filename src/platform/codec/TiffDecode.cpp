@@ -303,8 +303,9 @@ Result<PageLayout> readLayout(TIFF *tif)
         l.firstExtraSample = extras[0];
     }
     if (l.bitsPerSample == 0 || l.bitsPerSample > 64 || l.samplesPerPixel == 0)
-        return Result<PageLayout>::failure(
-            QStringLiteral("it has %1 bits in each of %2 samples").arg(l.bitsPerSample).arg(l.samplesPerPixel));
+        return Result<PageLayout>::failure(QStringLiteral("its pixels have an impossible layout (%1 samples of %2 bits)")
+                                               .arg(l.samplesPerPixel)
+                                               .arg(l.bitsPerSample));
     l.tiled = TIFFIsTiled(tif) != 0;
 
     quint16 unit = RESUNIT_INCH;
@@ -316,6 +317,16 @@ Result<PageLayout> readLayout(TIFF *tif)
     if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y))
         l.resolutionY = sane(y);
     return l;
+}
+
+bool dataStartsInside(TIFF *tif, qint64 fileSize)
+{
+    const quint32 count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (quint32 i = 0; i < count; ++i) {
+        if (TIFFGetStrileByteCount(tif, i) > 0 && TIFFGetStrileOffset(tif, i) >= quint64(fileSize))
+            return false;
+    }
+    return true;
 }
 
 Result<Raster> decodePage(TIFF *tif, const PageLayout &layout)

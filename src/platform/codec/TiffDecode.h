@@ -39,6 +39,10 @@ struct PageLayout {
 // a failure carries the reason without the file's name.
 Result<PageLayout> readLayout(TIFF *tif);
 
+// Whether every strip or tile of the current directory starts inside a file of fileSize
+// bytes (libtiff's own message for one that does not is a wild number).
+bool dataStartsInside(TIFF *tif, qint64 fileSize);
+
 // Decodes the current directory whole, keeping its nature (1 bit, palette, grey, colour).
 Result<Raster> decodePage(TIFF *tif, const PageLayout &layout);
 

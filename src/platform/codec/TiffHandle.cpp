@@ -186,12 +186,12 @@ TiffHandle &TiffHandle::operator=(TiffHandle &&other) noexcept
     return *this;
 }
 
-TiffHandle TiffHandle::openForReading(const QString &path)
+TiffHandle TiffHandle::openForReading(const QString &path, bool mapped)
 {
     setUpLibrary();
     TiffHandle handle;
     OpenOptions options(handle.m_state.get());
-    handle.m_tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options.options);
+    handle.m_tif = TIFFOpenExt(QFile::encodeName(path).constData(), mapped ? "r" : "rm", options.options);
     return handle;
 }
 

@@ -28,10 +28,13 @@ public:
     TiffHandle(const TiffHandle &) = delete;
     TiffHandle &operator=(const TiffHandle &) = delete;
 
-    // Reading. libtiff maps the file into memory: its unmapped path of 4.5 misreads tiles
-    // in the RGBA reader. The program never shortens a file in place (new files are
-    // written beside their target and renamed over it), so a mapped file stays whole.
-    static TiffHandle openForReading(const QString &path);
+    // Reading. By default the file is read with plain reads: mapping it would make every
+    // page of the file that libtiff touches on its way to a late page count as resident
+    // memory. mapped = true maps it instead, which the RGBA reader of libtiff 4.5 needs
+    // for tiled pages (its unmapped path misreads tiles). The program never shortens a
+    // file in place (new files are written beside their target and renamed over it), so
+    // a mapped file stays whole while it is read.
+    static TiffHandle openForReading(const QString &path, bool mapped = false);
 
     // Writing ("w") or appending ("a"), on a descriptor of our own: once abandon() is
     // called no further byte reaches the file, so closing a page written half-way never
