@@ -126,7 +126,9 @@ TEST(Conversions, AlphaIsFlattenedOntoWhite)
     EXPECT_EQ(grey.format(), QImage::Format_Grayscale8);
     EXPECT_EQ(grey.constScanLine(0)[0], 255);
     EXPECT_EQ(grey.constScanLine(0)[1], 0);
-    EXPECT_EQ(convert::toGray8(fixtures::monoPattern(8, 8)).format(), QImage::Format_Grayscale8);
+    const QImage mono = fixtures::monoPattern(13, 7);
+    EXPECT_EQ(convert::toGray8(mono).format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(fixtures::maxChannelDifference(convert::toGray8(mono), mono), 0);
 }
 
 // The reduction against its definition, for sizes that take each of its paths: columns

@@ -11,7 +11,10 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <limits>
 #include <vector>
+
+#include <unistd.h>
 
 namespace imaging::tiff {
 namespace {
@@ -323,10 +326,10 @@ Status writePage(TiffHandle &file, const QString &path, const PreparedPage &page
 constexpr int kMaxPages = 1048576;
 
 // Reads an unsigned number of `bytes` bytes at `offset` in the file's byte order.
-std::optional<quint64> readNumber(QFile &file, quint64 offset, int bytes, bool littleEndian)
+std::optional<quint64> readNumber(int fd, quint64 offset, int bytes, bool littleEndian)
 {
     uchar buffer[8];
-    if (!file.seek(qint64(offset)) || file.read(reinterpret_cast<char *>(buffer), bytes) != bytes)
+    if (offset > quint64(std::numeric_limits<off_t>::max()) || ::pread(fd, buffer, size_t(bytes), off_t(offset)) != bytes)
         return std::nullopt;
     quint64 value = 0;
     for (int i = 0; i < bytes; ++i)
@@ -341,12 +344,15 @@ std::optional<quint64> readNumber(QFile &file, quint64 offset, int bytes, bool l
 Status checkChainEnds(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() == 0)
         return {};   // libtiff creates a missing or empty file from scratch
+    const int fd = file.handle();
     const auto refuse = [&](const QString &why) {
         return Status::failure(QStringLiteral("A page cannot be added to \"%1\": %2.").arg(path, why));
     };
-    const QByteArray head = file.read(8);
+    QByteArray head(8, '\0');
+    if (::pread(fd, head.data(), 8, 0) != 8)
+        return refuse(QStringLiteral("it is not a TIFF file"));
     if (!hasTiffSignature(head))
         return refuse(QStringLiteral("it is not a TIFF file"));
     const bool little = head.startsWith("II");
@@ -354,16 +360,16 @@ Status checkChainEnds(const QString &path)
     const int offsetBytes = big ? 8 : 4;
     const int countBytes = big ? 8 : 2;
     const int entryBytes = big ? 20 : 12;
-    std::optional<quint64> next = readNumber(file, big ? 8 : 4, offsetBytes, little);
+    std::optional<quint64> next = readNumber(fd, big ? 8 : 4, offsetBytes, little);
     QSet<quint64> seen;
     while (next && *next != 0) {
         if (seen.contains(*next) || seen.size() >= kMaxPages)
             return refuse(QStringLiteral("its chain of pages loops back on itself"));
         seen.insert(*next);
-        const std::optional<quint64> entries = readNumber(file, *next, countBytes, little);
+        const std::optional<quint64> entries = readNumber(fd, *next, countBytes, little);
         if (!entries || *entries > quint64(file.size()) / quint64(entryBytes))
             return refuse(QStringLiteral("its chain of pages leads outside the file"));
-        next = readNumber(file, *next + quint64(countBytes) + *entries * quint64(entryBytes), offsetBytes, little);
+        next = readNumber(fd, *next + quint64(countBytes) + *entries * quint64(entryBytes), offsetBytes, little);
     }
     if (!next)
         return refuse(QStringLiteral("its chain of pages leads outside the file"));
