@@ -17,7 +17,7 @@ using namespace fixtures;
 namespace {
 
 constexpr quint16 kWidth = 256, kLength = 257, kBitsPerSample = 258, kStripOffsets = 273,
-                  kSamplesPerPixel = 277, kStripByteCounts = 279;
+                  kSamplesPerPixel = 277, kStripByteCounts = 279, kTileWidth = 322, kTileLength = 323;
 
 // Two pages of 64 x 32, 1 bit, uncompressed, one strip each, written by libtiff.
 QByteArray twoPageFile()
@@ -46,6 +46,29 @@ QByteArray g4Page()
                 if (blackAt(x, y))
                     row[x >> 3] |= uchar(0x80u >> (x & 7));
         });
+    });
+    return readBytes(path);
+}
+
+// One RGB page of 40 x 40 in tiles of 16 x 16, written by libtiff.
+QByteArray tiledPage()
+{
+    const QString path = scratchPath(QStringLiteral("base-tiled.tif"));
+    writeWithLibtiff(path, 1, [](TIFF *tif, int) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 40);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 40);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+        std::vector<uchar> tile(16 * 16 * 3, 90);
+        for (quint32 y = 0; y < 40; y += 16)
+            for (quint32 x = 0; x < 40; x += 16)
+                if (TIFFWriteTile(tif, tile.data(), x, y, 0, 0) < 0)
+                    return false;
+        return true;
     });
     return readBytes(path);
 }
@@ -104,6 +127,10 @@ std::vector<BadCase> badCases()
         {"second page's strip beyond the end", patched([](QByteArray &b) {
              setLongEntry(b, nextIfd(b, firstIfd(b)), kStripOffsets, 0x7FFFFF00u);
          }), true},
+        {"tiles of 16384 x 16384 on a 40 x 40 page", patched([](QByteArray &b) {
+             setLongEntry(b, firstIfd(b), kTileWidth, 16384);
+             setLongEntry(b, firstIfd(b), kTileLength, 16384);
+         }, tiledPage), false},
         {"G4 strip cut short", patched([](QByteArray &b) {
              setLongEntry(b, firstIfd(b), kStripByteCounts, 40);
          }, g4Page), false},

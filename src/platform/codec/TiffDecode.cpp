@@ -307,6 +307,14 @@ Result<PageLayout> readLayout(TIFF *tif)
                                                .arg(l.samplesPerPixel)
                                                .arg(l.bitsPerSample));
     l.tiled = TIFFIsTiled(tif) != 0;
+    if (l.tiled) {
+        // A tile may overhang the page, but one far bigger than the page only serves to
+        // make the reader allocate for it.
+        const quint64 pageBytes = quint64(width) * height * l.samplesPerPixel * ((l.bitsPerSample + 7) / 8);
+        const quint64 tileBytes = TIFFTileSize64(tif);
+        if (tileBytes == 0 || tileBytes > std::max<quint64>(64ull << 20, 2 * pageBytes))
+            return Result<PageLayout>::failure(QStringLiteral("its tiles have an impossible size"));
+    }
 
     quint16 unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
