@@ -142,3 +142,6 @@ void ExchangeLine::deliverReply()
 }
 
 } // namespace archive
+
+// The meta-object code is built with this file, so linking the class pulls in nothing else.
+#include "moc_ExchangeLine.cpp"

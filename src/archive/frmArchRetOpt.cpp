@@ -67,3 +67,6 @@ void frmArchRetOpt::cmdCancel_Click()
 {
     reject();
 }
+
+// The meta-object code is built with this file, so linking the class pulls in nothing else.
+#include "moc_frmArchRetOpt.cpp"

@@ -169,3 +169,6 @@ void frmArchRetrieve::cmdCancel_Click()
 {
     reject();
 }
+
+// The meta-object code is built with this file, so linking the class pulls in nothing else.
+#include "moc_frmArchRetrieve.cpp"

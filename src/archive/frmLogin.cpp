@@ -379,3 +379,6 @@ void frmLogin::fnRememberSettings()
             return;
     }
 }
+
+// The meta-object code is built with this file, so linking the class pulls in nothing else.
+#include "moc_frmLogin.cpp"

@@ -197,3 +197,6 @@ void frmPassword::sckPwd_Reply(const QByteArray &replyText)
         dialogs::showError(msg::twoLines(msg::kUnexpectedReply, fromWire(replyText)), this);
     done(changed ? QDialog::Accepted : QDialog::Rejected);
 }
+
+// The meta-object code is built with this file, so linking the class pulls in nothing else.
+#include "moc_frmPassword.cpp"

@@ -133,3 +133,6 @@ void frmTCPIP::abandonRetrieve()
     modVars.Parm1.clear();
     modVars.Parm2.clear();
 }
+
+// The meta-object code is built with this file, so linking the class pulls in nothing else.
+#include "moc_frmTCPIP.cpp"
