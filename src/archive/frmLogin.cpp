@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/Screen.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -183,7 +184,14 @@ bool frmLogin::eventFilter(QObject *watched, QEvent *event)
             auto *box = static_cast<QLineEdit *>(watched);
             box->setText(normalisedEntry(box->text()));
         } else if (watched == txtRetPort || watched == txtAchPort) {
-            fnValidatePort(static_cast<QLineEdit *>(watched));
+            // Checked once the focus has settled: a box shown inside a focus change would
+            // fight it, and the text must stay selected afterwards. Going to Cancel checks
+            // nothing.
+            auto *box = static_cast<QLineEdit *>(watched);
+            QMetaObject::invokeMethod(this, [this, box] {
+                if (QApplication::focusWidget() != cmdCancel)
+                    fnValidatePort(box);
+            }, Qt::QueuedConnection);
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -8,6 +8,7 @@
 #include "support/TestPaths.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -85,11 +86,14 @@ protected:
                 dialog->cmdOK->click();
             });
         });
-        script.onModal([this](QDialog *d) {
-            EXPECT_EQ(d->objectName(), "frmTCPIP");
+        script.onModal([](QDialog *d) {
+            auto *socketWindow = qobject_cast<frmTCPIP *>(d);
+            EXPECT_TRUE(socketWindow);
             EXPECT_EQ(d->windowTitle(), "   Network Manager");
             EXPECT_EQ(d->parent(), nullptr) << "shown without owner from the retrieve dialog";
-            return driveModal(d);
+            const int result = driveModal(d);
+            EXPECT_EQ(socketWindow->lblProcess->text(), "Retrieving Image From Archive...");
+            return result;
         });
         commands.mnuArchRetrieve_Click();
     }
@@ -155,6 +159,23 @@ TEST_F(Retrieve, DownloadAcceptsOneByteShortOrOver)
         EXPECT_EQ(fileBytes(workingFilePath()), local.lastServedContent());
         EXPECT_EQ(host.openedFiles.size(), 1);
     }
+}
+
+TEST_F(Retrieve, SlowButSteadyDownloadOutlastsTheWait)
+{
+    // Each piece comes well within the wait, the whole takes longer: every piece starts
+    // the wait again.
+    logIn();
+    shortWaits();
+    server.addDocument("A1", "P1", "P2", QByteArray(6000, 's'));
+    server.setContentShape({1000, 60, 0, -1});
+    QElapsedTimer clock;
+    clock.start();
+    retrieve(QStringLiteral("A1"));
+    EXPECT_GT(clock.elapsed(), archiveTimings().waitMs);
+    EXPECT_EQ(host.Tag(), "True");
+    EXPECT_EQ(fileBytes(workingFilePath()), QByteArray(6000, 's'));
+    EXPECT_TRUE(script.shownMessages().empty());
 }
 
 TEST_F(Retrieve, ChoosingAmongSeveralRecords)
