@@ -166,9 +166,9 @@ TEST_F(Retrieve, SlowButSteadyDownloadOutlastsTheWait)
     // Each piece comes well within the wait, the whole takes longer: every piece starts
     // the wait again.
     logIn();
-    shortWaits();
+    archiveTimings().waitMs = 300;
     server.addDocument("A1", "P1", "P2", QByteArray(6000, 's'));
-    server.setContentShape({1000, 60, 0, -1});
+    server.setContentShape({1000, 80, 0, -1});
     QElapsedTimer clock;
     clock.start();
     retrieve(QStringLiteral("A1"));

@@ -31,6 +31,17 @@ const QByteArray kAdministrator = "VERIDI";
 const QList<QByteArray> kExactRequests = {kReqIndexDetails, kProceed};
 const QList<QByteArray> kKeywords = {kLoginAttempt, kReqIndexDetails, kPwdChg, kInit, kProceed, kUnlock, kLogout, kArchHeader};
 
+// A message for the log: bytes outside printable ASCII (a scrambled password) as \xNN.
+QString printable(const QByteArray &bytes)
+{
+    QString text;
+    for (const char c : bytes.left(200)) {
+        const auto b = static_cast<unsigned char>(c);
+        text += b >= 32 && b < 127 ? QString(QChar(b)) : QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
 bool sameText(const QByteArray &a, const QByteArray &b)
 {
     return a.trimmed().toUpper() == b.trimmed().toUpper();
@@ -204,7 +215,7 @@ void ArchiveTestServer::handleRequest(Session *session, const QByteArray &reques
 {
     m_requests.append(request);
     emit requestReceived(request);
-    emit logLine(QStringLiteral("<- %1").arg(QString::fromLatin1(request.left(200))));
+    emit logLine(QStringLiteral("<- %1").arg(printable(request)));
     for (int i = 0; i < m_overrides.size(); ++i) {
         Override &o = m_overrides[i];
         if (!request.startsWith(o.prefix))
@@ -367,7 +378,7 @@ QList<ArchiveTestServer::Document *> ArchiveTestServer::findDocuments(const QByt
     return found;
 }
 
-void ArchiveTestServer::sendReply(Session *session, const Reply &reply)
+void ArchiveTestServer::sendReply(Session *session, const Reply &reply, bool logChunks)
 {
     if (reply.stall || !session->socket)
         return;
@@ -375,11 +386,12 @@ void ArchiveTestServer::sendReply(Session *session, const Reply &reply)
     int delay = 0;
     for (const QByteArray &chunk : reply.chunks) {
         delay += reply.delayMs;
-        QTimer::singleShot(delay, this, [this, socket, chunk] {
-            if (socket) {
-                socket->write(chunk);
-                emit logLine(QStringLiteral("-> %1").arg(QString::fromLatin1(chunk.left(200))));
-            }
+        QTimer::singleShot(delay, this, [this, socket, chunk, logChunks] {
+            if (!socket)
+                return;
+            socket->write(chunk);
+            if (logChunks)
+                emit logLine(QStringLiteral("-> %1").arg(printable(chunk)));
         });
     }
     if (reply.closeAfter) {
@@ -406,5 +418,5 @@ void ArchiveTestServer::sendContent(Session *session, const QByteArray &content)
     QList<QByteArray> chunks;
     for (qsizetype at = 0; at < bytes.size(); at += chunkSize)
         chunks.append(bytes.mid(at, chunkSize));
-    sendReply(session, Reply::split(chunks, m_shape.delayMs));
+    sendReply(session, Reply::split(chunks, m_shape.delayMs), false);
 }

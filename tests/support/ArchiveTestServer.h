@@ -121,7 +121,7 @@ private:
     void handleRequest(Session *session, const QByteArray &request);
     QByteArray answer(Session *session, const QByteArray &request);
     void finishUpload(Session *session);
-    void sendReply(Session *session, const Reply &reply);
+    void sendReply(Session *session, const Reply &reply, bool logChunks = true);
     void sendContent(Session *session, const QByteArray &content);
     void storeDocument(const Document &document, const QByteArray &previousAchId);
     QList<Document *> findDocuments(const QByteArray &achId, const QByteArray &parm1, const QByteArray &parm2);
