@@ -33,7 +33,7 @@ int main(int argc, char **argv)
                                        QStringLiteral("dir"));
     const QCommandLineOption users(QStringLiteral("user"),
                                    QStringLiteral("A user as LOGIN:PASSWORD:RIGHTS (rights joined by '+'); repeatable."),
-                                   QStringLiteral("spec"));
+                                   QStringLiteral("user"));
     const QCommandLineOption details(QStringLiteral("index-details"),
                                      QStringLiteral("Label1,maxlen1,Label2,maxlen2 sent after a login."),
                                      QStringLiteral("text"), QStringLiteral("Parm 1,,Parm 2,"));
@@ -49,15 +49,15 @@ int main(int argc, char **argv)
     });
     server.setIndexDetails(parser.value(details).toLatin1());
 
-    const QStringList userSpecs = parser.values(users);
-    if (userSpecs.isEmpty()) {
+    const QStringList userEntries = parser.values(users);
+    if (userEntries.isEmpty()) {
         err << "Give at least one --user LOGIN:PASSWORD:RIGHTS." << Qt::endl;
         return 2;
     }
-    for (const QString &spec : userSpecs) {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+    for (const QString &entry : userEntries) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
         if (parts.size() != 3 || parts[0].isEmpty()) {
-            err << "Bad --user " << spec << " (want LOGIN:PASSWORD:RIGHTS)" << Qt::endl;
+            err << "Bad --user " << entry << " (want LOGIN:PASSWORD:RIGHTS)" << Qt::endl;
             return 2;
         }
         server.addUser(parts[0].toLatin1(), parts[1].toLatin1(), parts[2].split(QLatin1Char('+'), Qt::SkipEmptyParts));
