@@ -1,14 +1,212 @@
+// Times the codec layer on a real file, through the same public functions the program uses.
+//
+//   sorvane_bench FILE                 page count, first, last and every page decoded,
+//                                      every page as a thumbnail, peak memory
+//   sorvane_bench --save-tiff N FILE [OUT]
+//                                      FILE's first page appended N times into a temporary
+//                                      TIFF (or OUT, replaced), as a multi-page save does,
+//                                      then counted back
+//   sorvane_bench --open FILE          FILE opened as the main window opens a document: a
+//                                      main view on page 1 and a thumbnail view per page
+//                                      (see bench_open.h)
+//
+// Each run prints one JSON line; times are in milliseconds, memory in MiB (VmHWM).
+
 #include "bench_open.h"
+#include "platform/ImageCodec.h"
 
-#include <QString>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr QSize kThumbnailBox(200, 200);
+
+double peakResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double timeMs(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+std::string number(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+struct JsonLine {
+    std::vector<std::pair<std::string, std::string>> fields;
+    void add(const std::string &key, double value) { fields.emplace_back(key, number(value)); }
+    void add(const std::string &key, int value) { fields.emplace_back(key, std::to_string(value)); }
+    void addText(const std::string &key, const QString &value)
+    {
+        QString escaped = value;
+        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        fields.emplace_back(key, '"' + escaped.toStdString() + '"');
+    }
+    void print() const
+    {
+        std::string out = "{";
+        for (size_t i = 0; i < fields.size(); ++i)
+            out += (i ? ", \"" : "\"") + fields[i].first + "\": " + fields[i].second;
+        std::printf("%s}\n", out.c_str());
+        std::fflush(stdout);
+    }
+};
+
+int fail(const QString &message)
+{
+    JsonLine line;
+    line.addText("error", message);
+    line.print();
+    return 1;
+}
+
+int readBench(const QString &path)
+{
+    JsonLine line;
+    const int type = imaging::detectFileType(path);
+    line.add("type", type);
+    Result<int> pages = 0;
+    line.add("count_ms", timeMs([&] { pages = imaging::pageCount(path); }));
+    if (!pages)
+        return fail(pages.error());
+    line.add("pages", *pages);
+
+    QString error;
+    auto decode = [&](int page, QSize box = {}) {
+        imaging::LoadRequest request;
+        request.page = page;
+        request.reduceTo = box;
+        Result<imaging::DecodedPage> decoded = imaging::loadPage(path, request);
+        if (!decoded && error.isEmpty())
+            error = decoded.error();
+    };
+    line.add("first_ms", timeMs([&] { decode(1); }));
+    line.add("last_ms", timeMs([&] { decode(*pages); }));
+    line.add("all_ms", timeMs([&] { for (int p = 1; p <= *pages; ++p) decode(p); }));
+    line.add("thumbs_ms", timeMs([&] { for (int p = 1; p <= *pages; ++p) decode(p, kThumbnailBox); }));
+    if (!error.isEmpty())
+        return fail(error);
+    line.add("peak_mb", peakResidentMb());
+    line.print();
+    return 0;
+}
+
+// The TIFF compression index a page of this file type is written back with.
+int compressionFor(int type, const Raster &page)
+{
+    switch (type) {
+    case 4: return 0;
+    case 13: return 1;
+    case 14: return 2;
+    case 15: return 3;
+    case 16: return 4;
+    case 17: return 5;
+    case 18: return 6;
+    case 19: return 7;
+    case 26: return 8;
+    default: return page.bitsPerPixel == 1 ? 3 : 7;
+    }
+}
+
+int saveBench(int count, const QString &path, const QString &keepAs)
+{
+    if (count < 1)
+        return fail(QStringLiteral("The page count must be at least 1."));
+    Result<imaging::DecodedPage> source = imaging::loadPage(path, imaging::LoadRequest {});
+    if (!source)
+        return fail(source.error());
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return fail(QStringLiteral("No temporary folder."));
+    const QString target = keepAs.isEmpty() ? folder.filePath(QStringLiteral("TEMPSAVE")) : keepAs;
+    QFile::remove(target);
+
+    imaging::SaveOptions options;
+    options.fileType = 4;
+    options.append = true;
+    options.tiffCompression = compressionFor(source->fileType, source->raster);
+    const QByteArray annotations(64, 'a');
+
+    JsonLine line;
+    line.add("compression", options.tiffCompression);
+    QString error;
+    const int tenth = std::max(1, count / 10);
+    double firstTenth = 0, lastTenth = 0;
+    const double total = timeMs([&] {
+        for (int page = 1; page <= count && error.isEmpty(); ++page) {
+            const double ms = timeMs([&] {
+                const Status saved = imaging::savePage(target, source->raster, options, annotations);
+                if (!saved)
+                    error = saved.error();
+            });
+            if (page <= tenth)
+                firstTenth += ms;
+            if (page > count - tenth)
+                lastTenth += ms;
+        }
+    });
+    if (!error.isEmpty())
+        return fail(error);
+    line.add("save_ms", total);
+    line.add("first_tenth_ms", firstTenth);
+    line.add("last_tenth_ms", lastTenth);
+    const Result<int> pages = imaging::pageCount(target);
+    if (!pages)
+        return fail(pages.error());
+    line.add("pages", *pages);
+    line.add("file_kb", double(QFile(target).size()) / 1024.0);
+    line.add("peak_mb", peakResidentMb());
+    line.print();
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--open") == 0)
-            return runOpenBench(QString::fromLocal8Bit(argv[i + 1]));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The open benchmark drives widgets, so it makes its own QApplication.
+    if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
+        return runOpenBench(QString::fromLocal8Bit(argv[2]));
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 1)
+        return readBench(args[0]);
+    if ((args.size() == 3 || args.size() == 4) && args[0] == QLatin1String("--save-tiff")) {
+        bool ok = false;
+        const int count = args[1].toInt(&ok);
+        if (!ok)
+            return fail(QStringLiteral("\"%1\" is not a page count.").arg(args[1]));
+        return saveBench(count, args[2], args.value(3));
     }
-    return 0;
+    std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
+                         "       sorvane_bench --open FILE\n");
+    return 2;
 }

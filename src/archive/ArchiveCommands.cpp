@@ -1,0 +1,182 @@
+#include "archive/ArchiveCommands.h"
+
+#include "app/modVars.h"
+#include "archive/ArchiveHost.h"
+#include "archive/ArchiveMessages.h"
+#include "archive/frmArchRetrieve.h"
+#include "archive/frmLogin.h"
+#include "archive/frmTCPIP.h"
+#include "platform/AppDirs.h"
+#include "platform/Dialogs.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace archive {
+
+QString workingFilePath()
+{
+    return appdirs::workingFile(QStringLiteral("DVL_WORKING.ACH"));
+}
+
+bool isLoggedIn(const ArchiveHost &host)
+{
+    return !host.loginPanelText().trimmed().isEmpty();
+}
+
+bool isDocumentLocked()
+{
+    return !modVars.AchID.isEmpty() && modVars.RightArchive;
+}
+
+bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost)
+{
+    host.setTag(QStringLiteral("False"));
+    modTCP.TcpCommand = job;
+    {
+        frmTCPIP socketWindow(host, ownedByHost ? host.hostWindow() : nullptr);
+        dialogs::provider().showModal(&socketWindow);
+    }
+    return host.Tag() == QLatin1String("True");
+}
+
+bool fnUnlockAchID(ArchiveHost &host)
+{
+    const bool unlocked = runSocketWindow(host, QStringLiteral("UNLOCK"));
+    if (!unlocked)
+        dialogs::showError(msg::kUnlockFailed, host.hostWindow());
+    return unlocked;
+}
+
+namespace {
+
+void logOut(ArchiveHost &host)
+{
+    modVars.RightRetrieve = false;
+    modVars.RightArchive = false;
+    host.setLoginPanelText(QString());
+}
+
+// The saved file is the retrieved document: the working file, which the commit sends.
+bool isRetrievedDocumentOpen()
+{
+    if (modVars.CurFileName.isEmpty())
+        return false;
+    return QFileInfo(modVars.CurFileName).absoluteFilePath() == QFileInfo(workingFilePath()).absoluteFilePath();
+}
+
+// Saves the document in place for a commit and tells whether it was written completely.
+// The save clears ImageModified only when it has written the whole document, so the flag
+// is raised first to learn the outcome even when there were no unsaved changes.
+bool saveForCommit(ArchiveHost &host)
+{
+    modVars.ImageModified = true;
+    modVars.SavingForCommit = true;
+    host.mnuFileSave_Click();
+    modVars.SavingForCommit = false;
+    const QFileInfo saved(workingFilePath());
+    return !modVars.ImageModified && saved.exists() && saved.size() > 0;
+}
+
+} // namespace
+
+void fnLogoutAtExit(ArchiveHost &host)
+{
+    if (!isLoggedIn(host))
+        return;
+    if (runSocketWindow(host, QStringLiteral("LOGOUT")))
+        logOut(host);
+    else
+        dialogs::showError(msg::kLogoutFailed, host.hostWindow());
+}
+
+} // namespace archive
+
+using namespace archive;
+
+ArchiveMenuState ArchiveCommands::mnuArchive_Click()
+{
+    m_host.CommitPendingPaste();
+    ArchiveMenuState state;
+    const bool loggedIn = isLoggedIn(m_host);
+    state.mnuArchLogin = !loggedIn;
+    state.mnuArchLogout = loggedIn;
+    // The rights alone decide; whether a document is open does not.
+    state.mnuArchRetrieve = modVars.RightRetrieve;
+    state.mnuArchSend = modVars.RightArchive;
+    state.mnuArchIndexDir = modVars.RightArchive;
+    state.mnuArchBatchDir = modVars.RightArchive;
+    state.mnuArchIndex = modVars.RightArchive;
+    state.mnuArchVerify = modVars.RightArchive;
+    state.mnuArchBatch = modVars.RightArchive;
+    return state;
+}
+
+void ArchiveCommands::mnuArchLogin_Click()
+{
+    frmLogin login(m_host, m_host.hostWindow());
+    dialogs::provider().showModal(&login);
+}
+
+void ArchiveCommands::mnuArchLogout_Click()
+{
+    if (!isLoggedIn(m_host))
+        return;
+    if (!modVars.AchID.isEmpty() && !m_host.fnCloseFile(false))
+        return;
+    if (runSocketWindow(m_host, QStringLiteral("LOGOUT")))
+        logOut(m_host);
+    else
+        dialogs::showError(msg::kLogoutFailed, m_host.hostWindow());
+}
+
+void ArchiveCommands::mnuArchRetrieve_Click()
+{
+    if (!m_host.fnCloseFile(false))
+        return;
+    m_host.setTag(QStringLiteral("False"));
+    modVars.AchID.clear();
+    modVars.Parm1.clear();
+    modVars.Parm2.clear();
+    modTCP.TcpCommand = QStringLiteral("RETRIEVE");
+    {
+        frmArchRetrieve retrieve(m_host, m_host.hostWindow());
+        retrieve.setAchIdBackground(frmArchRetrieve::retrieveModeColour());
+        retrieve.setWindowTitle(QStringLiteral("   Retrieve Image"));
+        dialogs::provider().showModal(&retrieve);
+    }
+    if (m_host.Tag() == QLatin1String("True") && QFileInfo::exists(workingFilePath()))
+        m_host.fnOpenImgFile(workingFilePath());
+}
+
+void ArchiveCommands::mnuArchSend_Click()
+{
+    QWidget *owner = m_host.hostWindow();
+    if (modVars.AchID.isEmpty()) {
+        dialogs::showError(msg::kNoAchID, owner);
+        return;
+    }
+    // Only the retrieved document lives in the working file the commit sends.
+    if (!isRetrievedDocumentOpen()) {
+        dialogs::showError(msg::kNotTheRetrievedDocument, owner);
+        return;
+    }
+    if (dialogs::askConfirmation(msg::kCommitQuestion, dialogs::Buttons::YesNo, owner) != dialogs::Answer::Yes)
+        return;
+    // A document that did not save completely would replace the archived record with
+    // something less than the user sees.
+    if (!saveForCommit(m_host)) {
+        dialogs::showError(msg::kSaveBeforeCommitFailed, owner);
+        return;
+    }
+
+    modVars.OrigAchID = modVars.AchID;
+    modTCP.TcpCommand = QStringLiteral("ARCHIVE");
+    frmArchRetrieve commit(m_host, owner);
+    commit.setWindowTitle(QStringLiteral("   Archive Image"));
+    commit.txtAchID->setText(modVars.AchID);
+    commit.txtParm1->setText(modVars.Parm1);
+    commit.txtParm2->setText(modVars.Parm2);
+    commit.setAchIdBackground(frmArchRetrieve::commitModeColour());
+    dialogs::provider().showModal(&commit);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+class ArchiveHost;
+
+// Which items of the Archive menu are enabled.
+struct ArchiveMenuState {
+    bool mnuArchLogin = false;
+    bool mnuArchLogout = false;
+    bool mnuArchRetrieve = false;
+    bool mnuArchSend = false;
+    bool mnuArchIndexDir = false;
+    bool mnuArchBatchDir = false;
+    bool mnuArchIndex = false;
+    bool mnuArchVerify = false;
+    bool mnuArchBatch = false;
+};
+
+// The Archive menu's log-in, log-out, retrieve and send commands; the main window forwards
+// its menu clicks here.
+class ArchiveCommands {
+public:
+    explicit ArchiveCommands(ArchiveHost &host) : m_host(host) {}
+
+    // Opening the menu: commits a pending paste and tells which items to enable.
+    ArchiveMenuState mnuArchive_Click();
+
+    void mnuArchLogin_Click();
+    void mnuArchLogout_Click();
+    void mnuArchRetrieve_Click();
+    void mnuArchSend_Click();
+
+private:
+    ArchiveHost &m_host;
+};
+
+namespace archive {
+
+// The working file a retrieve fills and a commit sends.
+QString workingFilePath();
+
+// A user is logged in while the "LOGIN" panel shows a name.
+bool isLoggedIn(const ArchiveHost &host);
+
+// The open document is held locked on the server: retrieved by a user with the archive
+// right. Closing or saving it (not for a commit) unlocks it.
+bool isDocumentLocked();
+
+// Shows the socket window for job ("RETRIEVE", "ARCHIVE", "UNLOCK" or "LOGOUT") with
+// Tag set to "False" first; true when it set Tag to "True".
+bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost = true);
+
+// Unlocks the open document on the server; on failure tells the user (closing and saving
+// go on either way). Returns whether the server confirmed.
+bool fnUnlockAchID(ArchiveHost &host);
+
+// At shut-down: logs the user out when logged in, telling the user when that fails.
+void fnLogoutAtExit(ArchiveHost &host);
+
+} // namespace archive

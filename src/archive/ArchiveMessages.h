@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+// The texts the archive windows show, written once.
+namespace archive::msg {
+
+inline const QString kRequestServerUnreachable = QStringLiteral("Request Server could not be contacted. Operation aborted!");
+inline const QString kArchiveServerUnreachable = QStringLiteral("Archive Server could not be contacted. Operation aborted!");
+inline const QString kServerUnreachable = QStringLiteral("Server could not be contacted. Operation aborted!");
+inline const QString kNetworkErrors = QStringLiteral("TCPIP network errors encountered. Operation aborted!");
+
+inline const QString kUnexpectedReply = QStringLiteral("Unexpected reply from server:");
+inline const QString kUnexpectedMessage = QStringLiteral("Unexpected message received from Image Server:");
+
+inline const QString kImageNotFound = QStringLiteral("Image Not Found!");
+inline const QString kFileLockedBy = QStringLiteral("File is locked by:");
+inline const QString kFileDoesNotExist = QStringLiteral("File does not exists!");
+inline const QString kArchivedSuccessfully = QStringLiteral("Document archived successfully");
+inline const QString kOverrun = QStringLiteral("The server sent more data than it announced. Operation aborted!");
+inline const QString kWorkingFileFailed = QStringLiteral("The working file could not be written. Operation aborted!");
+
+inline const QString kSelectRecordFirst = QStringLiteral("Please select a record to retrieve first!");
+
+inline const QString kInvalidLogin = QStringLiteral("Invalid Login/Password pair!");
+inline const QString kUserLoggedIn = QStringLiteral("User already logged in!");
+inline const QString kNoIndexParameters = QStringLiteral("No index parameters found! Please inform your administrator!");
+inline const QString kPortNotNumeric = QStringLiteral("Port number must be numeric!");
+inline const QString kPortOutOfRange = QStringLiteral("Port number must be a whole number from 1 to 65535!");
+
+inline const QString kPasswordsDiffer = QStringLiteral("The values you have keyed in are not the same in both boxes!");
+inline const QString kPasswordChanged = QStringLiteral("Password changed successfully!");
+
+inline const QString kLogoutFailed = QStringLiteral("Logout was unsuccessful!, Please inform your administrator");
+inline const QString kUnlockFailed = QStringLiteral("Error encountered trying to unlock this AchID.") + QLatin1Char('\r')
+                                     + QStringLiteral("Please inform the administrator.");
+inline const QString kNoAchID = QStringLiteral("There is no AchID attached to the current image!") + QLatin1Char('\n')
+                                + QStringLiteral("Please use the index form to archive this image.");
+inline const QString kNotTheRetrievedDocument =
+    QStringLiteral("The current image is not the document retrieved from the Archive!") + QLatin1Char('\n')
+    + QStringLiteral("Please retrieve the document again to commit it.");
+inline const QString kCommitQuestion = QStringLiteral("Commit the image back to Archive?");
+inline const QString kSaveBeforeCommitFailed =
+    QStringLiteral("The image could not be saved completely, so it has not been committed to the Archive.");
+
+// A message followed by a second line, the way the windows show a reply or a name.
+inline QString twoLines(const QString &first, const QString &second)
+{
+    return first + QLatin1Char('\n') + second;
+}
+
+// The refusal of a value the protocol cannot carry: it has no escaping for commas.
+inline QString commaRefused(const QString &what)
+{
+    return what + QStringLiteral(" may not contain a comma!");
+}
+
+} // namespace archive::msg

@@ -1,0 +1,7 @@
+#include "archive/ArchiveTimings.h"
+
+ArchiveTimings &archiveTimings()
+{
+    static ArchiveTimings timings;
+    return timings;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "archive/ReplyReader.h"
+
+#include <QObject>
+
+class QTcpSocket;
+class QTimer;
+
+namespace archive {
+
+// One archive connection of a window: its socket and the timer that steps its exchange.
+// The window keeps the state number; the line keeps the timer discipline (every tick and
+// every socket event stops the timer before the window hears of it) and frames replies,
+// so the window sees whole replies, raw file content or an expired timer.
+class ExchangeLine : public QObject {
+    Q_OBJECT
+public:
+    ExchangeLine(QTcpSocket *socket, QTimer *timer, QObject *parent = nullptr);
+
+    // Sets the interval and starts the timer; the window has set its state first.
+    void arm(int ms);
+    void stop();
+
+    void connectTo(const QString &host, quint16 port);
+    // One send call: a text message or a file body.
+    void send(const QByteArray &bytes);
+    void close();
+
+    // From now on data is a reply that may be one of rules.
+    void expectReply(const QList<ReplyRule> &rules);
+    const QList<ReplyRule> &acceptedReplies() const { return m_reader.rules(); }
+    // From now on data is file content, handed over as it arrives.
+    void expectContent();
+
+    // Bytes still waiting in the socket to go out.
+    qint64 bytesToWrite() const;
+
+signals:
+    void ticked();                                // the armed timer expired
+    void connected();
+    void replyReceived(const QByteArray &reply);  // one whole reply
+    void contentReceived(const QByteArray &bytes);
+    void bytesSent();                             // part of a send has left
+    // The connection failed or the server closed it. The window treats this as the
+    // expiry of the wait it is in, without waiting for the timer.
+    void lost();
+
+private:
+    void onTimeout();
+    void onReadyRead();
+    void onError();
+    void deliverReply();
+
+    QTcpSocket *m_socket;
+    QTimer *m_timer;
+    ReplyReader m_reader;
+    bool m_contentMode = false;
+    bool m_quieting = false;   // the timer runs the quiet period of a reply, not the window's step
+    bool m_open = false;
+};
+
+} // namespace archive

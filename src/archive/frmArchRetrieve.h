@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+
+class ArchiveHost;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The retrieve dialog: takes AchID, Parm1 and Parm2, as search criteria for Archive,
+// Retrieve or as the identity Archive, Send commits under. The mode is the colour of the
+// AchID box: kCommitModeColour means commit mode, anything else retrieve mode. OK stores
+// the three values in modVars and runs the socket window with modTCP.TcpCommand.
+class frmArchRetrieve : public QDialog {
+    Q_OBJECT
+public:
+    frmArchRetrieve(ArchiveHost &host, QWidget *owner);
+
+    // &HFFFFC0, the pale cyan of commit mode.
+    static QColor commitModeColour() { return QColor(0xC0, 0xFF, 0xFF); }
+    // The system window colour of retrieve mode.
+    static QColor retrieveModeColour();
+
+    void setAchIdBackground(const QColor &colour);
+    bool isCommitMode() const;
+
+    QGroupBox *fraCriteria = nullptr;
+    QLabel *lblAchID = nullptr;
+    QLabel *lblParm1 = nullptr;
+    QLabel *lblParm2 = nullptr;
+    QLineEdit *txtAchID = nullptr;
+    QLineEdit *txtParm1 = nullptr;
+    QLineEdit *txtParm2 = nullptr;
+    QPushButton *cmdOK = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+public slots:
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void fnEnableRetrieveOK();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Load();
+    QString fieldName(const QLabel *label) const;
+
+    ArchiveHost &m_host;
+};

@@ -1,0 +1,138 @@
+#include "archive/frmTCPIP.h"
+
+#include "app/modVars.h"
+#include "archive/ArchiveInput.h"
+#include "archive/ArchiveTimings.h"
+#include "archive/ExchangeLine.h"
+#include "platform/AppDirs.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+
+#include <QLabel>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString kWorkingFileName = QStringLiteral("DVL_WORKING.ACH");
+}
+
+frmTCPIP::frmTCPIP(ArchiveHost &host, QWidget *owner)
+    : QDialog(owner), m_host(host)
+{
+    setObjectName(QStringLiteral("frmTCPIP"));
+    setWindowTitle(QStringLiteral("   Network Manager"));
+    setModal(true);
+
+    lblProcess = new QLabel(QStringLiteral("Initializing..."), this);
+    lblProcess->setObjectName(QStringLiteral("lblProcess"));
+    lblProcess->setMinimumWidth(320);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblProcess);
+
+    sckReq = new QTcpSocket(this);
+    sckReq->setObjectName(QStringLiteral("sckReq"));
+    sckCmt = new QTcpSocket(this);
+    sckCmt->setObjectName(QStringLiteral("sckCmt"));
+    tmrReq = new QTimer(this);
+    tmrReq->setObjectName(QStringLiteral("tmrReq"));
+    tmrCmt = new QTimer(this);
+    tmrCmt->setObjectName(QStringLiteral("tmrCmt"));
+
+    m_req = new archive::ExchangeLine(sckReq, tmrReq, this);
+    connect(m_req, &archive::ExchangeLine::ticked, this, &frmTCPIP::tmrReq_Timer);
+    connect(m_req, &archive::ExchangeLine::connected, this, &frmTCPIP::sckReq_Connect);
+    connect(m_req, &archive::ExchangeLine::replyReceived, this, &frmTCPIP::sckReq_Reply);
+    connect(m_req, &archive::ExchangeLine::contentReceived, this, &frmTCPIP::sckReq_Content);
+    connect(m_req, &archive::ExchangeLine::lost, this, &frmTCPIP::sckReq_Lost);
+
+    m_cmt = new archive::ExchangeLine(sckCmt, tmrCmt, this);
+    connect(m_cmt, &archive::ExchangeLine::ticked, this, &frmTCPIP::tmrCmt_Timer);
+    connect(m_cmt, &archive::ExchangeLine::connected, this, &frmTCPIP::sckCmt_Connect);
+    connect(m_cmt, &archive::ExchangeLine::replyReceived, this, &frmTCPIP::sckCmt_Reply);
+    connect(m_cmt, &archive::ExchangeLine::lost, this, &frmTCPIP::sckCmt_Lost);
+    connect(m_cmt, &archive::ExchangeLine::bytesSent, this, &frmTCPIP::sckCmt_Sent);
+
+    m_workingFile.setFileName(appdirs::workingFile(kWorkingFileName));
+    Form_Load();
+}
+
+frmTCPIP::~frmTCPIP()
+{
+    if (!m_finished) {
+        if (m_job == QLatin1String("RETRIEVE"))
+            abandonRetrieve();
+        screen::setMousePointer(screen::Default);
+    }
+}
+
+void frmTCPIP::Form_Load()
+{
+    m_remoteHost = modTCP.RemoteHost.trimmed();
+    m_retPort = archive::portNumber(modTCP.RetPort);
+    m_achPort = archive::portNumber(modTCP.AchPort);
+    m_job = modTCP.TcpCommand;
+
+    const int step = archiveTimings().stepMs;
+    if (m_job == QLatin1String("RETRIEVE"))
+        arm(m_req, RetrieveConnect, step);
+    else if (m_job == QLatin1String("LOGOUT"))
+        arm(m_req, LogoutConnect, step);
+    else if (m_job == QLatin1String("UNLOCK"))
+        arm(m_req, UnlockConnect, step);
+    else if (m_job == QLatin1String("ARCHIVE"))
+        arm(m_cmt, CommitConnect, step);
+    // Any other word starts nothing; the window's close box ends it.
+}
+
+void frmTCPIP::arm(archive::ExchangeLine *line, int state, int ms)
+{
+    TcpState = state;
+    line->arm(ms);
+}
+
+void frmTCPIP::finish(int result)
+{
+    m_finished = true;
+    m_req->close();
+    m_cmt->close();
+    screen::setMousePointer(screen::Default);
+    QDialog::done(result);
+}
+
+void frmTCPIP::done(int result)
+{
+    if (m_finished) {
+        QDialog::done(result);
+        return;
+    }
+    // Closed by the user while the exchange runs: nothing more is sent or awaited.
+    if (m_job == QLatin1String("RETRIEVE"))
+        abandonRetrieve();
+    finish(QDialog::Rejected);
+}
+
+void frmTCPIP::fail(archive::ExchangeLine *line, const QString &message)
+{
+    line->close();
+    if (m_job == QLatin1String("RETRIEVE"))
+        abandonRetrieve();
+    screen::setMousePointer(screen::Default);
+    dialogs::showError(message, this);
+    finish(QDialog::Rejected);
+}
+
+void frmTCPIP::abandonRetrieve()
+{
+    // A retrieve that did not complete leaves neither a partial document nor its identity.
+    if (m_workingFile.isOpen())
+        m_workingFile.close();
+    if (m_workingFile.exists())
+        m_workingFile.remove();
+    modVars.AchID.clear();
+    modVars.Parm1.clear();
+    modVars.Parm2.clear();
+}
+
+// The meta-object code is built with this file, so linking the class pulls in nothing else.
+#include "moc_frmTCPIP.cpp"

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDialog>
+#include <QFile>
+
+class ArchiveHost;
+namespace archive {
+class ExchangeLine;
+}
+class QLabel;
+class QTcpSocket;
+class QTimer;
+
+// The socket window "   Network Manager": runs one archive exchange each time it is shown
+// and closes itself when the exchange ends. The job comes from modTCP.TcpCommand:
+// "RETRIEVE", "UNLOCK" and "LOGOUT" on the retrieval port (sckReq, tmrReq), "ARCHIVE" (the
+// commit of a retrieved document) on the archive port (sckCmt, tmrCmt). Retrieve, unlock
+// and logout report success by setting the host's Tag to "True".
+//
+// The exchange is armed when the window is created and runs once the event loop does, so
+// the caller creates it and shows it at once through dialogs::provider().showModal.
+class frmTCPIP : public QDialog {
+    Q_OBJECT
+public:
+    // owner: the main window for unlock and logout; nullptr when the retrieve dialog runs it.
+    frmTCPIP(ArchiveHost &host, QWidget *owner);
+    ~frmTCPIP() override;
+
+    // The steps of both machines; one state number serves the two.
+    enum TcpStep : int {
+        Idle = 0,
+        RetrieveConnect,
+        ReqConnectionWait,
+        SendInit,
+        ReqReplyWait,
+        ChoosingRecord,
+        SendProceed,
+        RetrieveDone,
+        LogoutConnect,
+        SendLogout,
+        LogoutDone,
+        UnlockConnect,
+        SendUnlock,
+        UnlockDone,
+        CommitConnect,
+        ArchConnectionWait,
+        ArchReplyWait,
+        SendFile,
+        CommitDone,
+    };
+
+    QLabel *lblProcess = nullptr;
+    QTcpSocket *sckReq = nullptr;
+    QTcpSocket *sckCmt = nullptr;
+    QTimer *tmrReq = nullptr;
+    QTimer *tmrCmt = nullptr;
+
+    int TcpState = Idle;
+    bool TextMode = true;        // retrieval-port data is a reply (true) or file content (false)
+    qint64 ExpectedBytes = 0;    // size announced by "ACK: INDICES, BYTES - "
+    qint64 ReceivedBytes = 0;
+
+    // Closing the window while its exchange runs abandons the exchange.
+    void done(int result) override;
+
+private:
+    void Form_Load();
+    void arm(archive::ExchangeLine *line, int state, int ms);
+    void finish(int result);
+    void fail(archive::ExchangeLine *line, const QString &message);
+    void abandonRetrieve();
+
+    // Retrieval port
+    void tmrReq_Timer();
+    void sckReq_Connect();
+    void sckReq_Reply(const QByteArray &reply);
+    void sckReq_Content(const QByteArray &bytes);
+    void sckReq_Lost();
+    void fnPrepareWorkingFile();
+    void fnChooseRecord(const QByteArray &reply);
+    void fnUnexpectedRequestReply(const QByteArray &reply);
+
+    // Archive port
+    void tmrCmt_Timer();
+    void sckCmt_Connect();
+    void sckCmt_Reply(const QByteArray &reply);
+    void sckCmt_Lost();
+    void sckCmt_Sent();
+
+    ArchiveHost &m_host;
+    archive::ExchangeLine *m_req = nullptr;
+    archive::ExchangeLine *m_cmt = nullptr;
+    QString m_job;
+    QString m_remoteHost;
+    quint16 m_retPort = 0;
+    quint16 m_achPort = 0;
+    QFile m_workingFile;
+    QByteArray m_upload;         // the working file as announced in the header
+    bool m_finished = false;
+};

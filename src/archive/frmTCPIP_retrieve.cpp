@@ -1,0 +1,245 @@
+// The retrieval-port machine of the socket window: retrieve, logout and unlock.
+#include "archive/frmTCPIP.h"
+
+#include "app/modVars.h"
+#include "archive/ArchiveHost.h"
+#include "archive/ArchiveMessages.h"
+#include "archive/ArchiveProtocol.h"
+#include "archive/ArchiveTimings.h"
+#include "archive/ExchangeLine.h"
+#include "archive/WireText.h"
+#include "archive/frmArchRetOpt.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTcpSocket>
+
+using namespace archive;
+
+void frmTCPIP::tmrReq_Timer()
+{
+    const ArchiveTimings &t = archiveTimings();
+    switch (TcpState) {
+    case RetrieveConnect:
+        lblProcess->setText(QStringLiteral("Retrieving Image From Archive..."));
+        screen::setMousePointer(screen::Hourglass);
+        arm(m_req, ReqConnectionWait, t.waitMs);
+        m_req->connectTo(m_remoteHost, m_retPort);
+        break;
+    case ReqConnectionWait:
+        fail(m_req, msg::kRequestServerUnreachable);
+        break;
+    case SendInit:
+        screen::setMousePointer(screen::Hourglass);
+        m_req->expectReply({reply::IndicesBytes, reply::NumPaths, reply::FileLocked, reply::FileNotFound,
+                            reply::PathNotFound});
+        arm(m_req, ReqReplyWait, t.waitMs);
+        m_req->send(initMessage(m_host.loginPanelText().trimmed(), modVars.AchID, modVars.Parm1, modVars.Parm2,
+                                modVars.RightArchive));
+        break;
+    case ReqReplyWait:
+        fail(m_req, msg::kNetworkErrors);
+        break;
+    case SendProceed:
+        screen::setMousePointer(screen::Hourglass);
+        m_req->expectContent();
+        arm(m_req, ReqReplyWait, t.waitMs);
+        m_req->send(proceedMessage());
+        break;
+    case RetrieveDone:
+        m_workingFile.close();
+        if (m_workingFile.error() != QFileDevice::NoError) {
+            fail(m_req, msg::kWorkingFileFailed);
+            break;
+        }
+        screen::setMousePointer(screen::Default);
+        m_host.setTag(QStringLiteral("True"));
+        finish(QDialog::Accepted);
+        break;
+    case LogoutConnect:
+        lblProcess->setText(QStringLiteral("Logging user out..."));
+        screen::setMousePointer(screen::Hourglass);
+        // Logout and unlock wait for their connection as for a reply.
+        arm(m_req, ReqReplyWait, t.waitMs);
+        m_req->connectTo(m_remoteHost, m_retPort);
+        break;
+    case SendLogout:
+        screen::setMousePointer(screen::Hourglass);
+        m_req->expectReply({reply::LogoutCompleted});
+        arm(m_req, ReqReplyWait, t.waitMs);
+        m_req->send(logoutMessage(m_host.loginPanelText().trimmed()));
+        break;
+    case UnlockConnect:
+        lblProcess->setText(QStringLiteral("Unlocking AchID..."));
+        screen::setMousePointer(screen::Hourglass);
+        arm(m_req, ReqReplyWait, t.waitMs);
+        m_req->connectTo(m_remoteHost, m_retPort);
+        break;
+    case SendUnlock:
+        screen::setMousePointer(screen::Hourglass);
+        m_req->expectReply({reply::UnlockCompleted});
+        arm(m_req, ReqReplyWait, t.waitMs);
+        m_req->send(unlockMessage(modVars.AchID));
+        break;
+    case LogoutDone:
+    case UnlockDone:
+        screen::setMousePointer(screen::Default);
+        m_host.setTag(QStringLiteral("True"));
+        finish(QDialog::Accepted);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmTCPIP::sckReq_Connect()
+{
+    if (TcpState != ReqConnectionWait && TcpState != ReqReplyWait)
+        return;
+    const int step = archiveTimings().stepMs;
+    TextMode = true;
+    if (m_job == QLatin1String("RETRIEVE")) {
+        fnPrepareWorkingFile();
+        if (m_workingFile.isOpen())
+            arm(m_req, SendInit, step);
+    } else {
+        arm(m_req, m_job == QLatin1String("LOGOUT") ? SendLogout : SendUnlock, step);
+    }
+}
+
+void frmTCPIP::fnPrepareWorkingFile()
+{
+    if (m_workingFile.exists())
+        m_workingFile.remove();
+    ExpectedBytes = 0;
+    ReceivedBytes = 0;
+    if (!m_workingFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(m_req, msg::kWorkingFileFailed);
+}
+
+void frmTCPIP::sckReq_Lost()
+{
+    // A connection that breaks while a wait runs ends that wait at once.
+    if (TcpState == ReqConnectionWait)
+        fail(m_req, msg::kRequestServerUnreachable);
+    else if (TcpState == ReqReplyWait)
+        fail(m_req, msg::kNetworkErrors);
+}
+
+void frmTCPIP::sckReq_Reply(const QByteArray &replyText)
+{
+    if (TcpState != ReqReplyWait) {
+        fnUnexpectedRequestReply(replyText);
+        return;
+    }
+    const ReplyRule *rule = recognise(replyText, m_req->acceptedReplies());
+    if (!rule) {
+        fnUnexpectedRequestReply(replyText);
+        return;
+    }
+    const QString rest = restAfter(replyText, *rule);
+
+    if (rule->text == reply::FileNotFound.text || rule->text == reply::PathNotFound.text) {
+        m_req->close();
+        abandonRetrieve();
+        screen::setMousePointer(screen::Default);
+        dialogs::showError(msg::kImageNotFound, this);
+        finish(QDialog::Rejected);
+    } else if (rule->text == reply::FileLocked.text) {
+        m_req->close();
+        abandonRetrieve();
+        screen::setMousePointer(screen::Default);
+        dialogs::showInformation(msg::twoLines(msg::kFileLockedBy, parseLockedBy(rest)), this);
+        finish(QDialog::Rejected);
+    } else if (rule->text == reply::NumPaths.text) {
+        fnChooseRecord(replyText);
+    } else if (rule->text == reply::IndicesBytes.text) {
+        const std::optional<RecordAnnouncement> record = parseIndicesBytes(rest);
+        if (!record) {
+            fnUnexpectedRequestReply(replyText);
+            return;
+        }
+        modVars.AchID = record->record.achId;
+        modVars.OrigAchID = record->record.achId;
+        modVars.Parm1 = record->record.parm1;
+        modVars.Parm2 = record->record.parm2;
+        ExpectedBytes = record->byteCount;
+        TextMode = false;
+        arm(m_req, SendProceed, archiveTimings().stepMs);
+    } else if (rule->text == reply::LogoutCompleted.text) {
+        arm(m_req, LogoutDone, archiveTimings().stepMs);
+    } else if (rule->text == reply::UnlockCompleted.text) {
+        arm(m_req, UnlockDone, archiveTimings().stepMs);
+    }
+}
+
+void frmTCPIP::fnChooseRecord(const QByteArray &replyText)
+{
+    const std::optional<QList<RecordIdentity>> records = parseNumPaths(restAfter(replyText, reply::NumPaths));
+    if (!records) {
+        fnUnexpectedRequestReply(replyText);
+        return;
+    }
+    modVars.AchID.clear();
+    modVars.Parm1.clear();
+    modVars.Parm2.clear();
+    screen::setMousePointer(screen::Default);
+
+    TcpState = ChoosingRecord;
+    {
+        // The exchange waits for the user; nothing the server does meanwhile is handled.
+        const QSignalBlocker blockSocket(sckReq);
+        frmArchRetOpt chooser(nullptr);
+        for (const RecordIdentity &record : *records)
+            chooser.fnAddRecord(record.achId, record.parm1, record.parm2);
+        dialogs::provider().showModal(&chooser);
+    }
+    if (m_finished)
+        return;
+
+    if (!modVars.AchID.isEmpty() || !modVars.Parm1.isEmpty() || !modVars.Parm2.isEmpty()) {
+        screen::setMousePointer(screen::Hourglass);
+        arm(m_req, SendInit, archiveTimings().stepMs);
+        return;
+    }
+    // Cancelled: the retrieve ends without a message.
+    m_req->close();
+    abandonRetrieve();
+    finish(QDialog::Rejected);
+}
+
+void frmTCPIP::sckReq_Content(const QByteArray &bytes)
+{
+    if (TcpState != ReqReplyWait && TcpState != RetrieveDone)
+        return;
+    if (m_workingFile.write(bytes) != bytes.size()) {
+        fail(m_req, msg::kWorkingFileFailed);
+        return;
+    }
+    ReceivedBytes += bytes.size();
+    switch (downloadProgress(ExpectedBytes, ReceivedBytes)) {
+    case DownloadProgress::Overrun:
+        fail(m_req, msg::kOverrun);
+        break;
+    case DownloadProgress::Complete:
+        // Bytes that still arrive before the step runs are taken too, up to one over.
+        arm(m_req, RetrieveDone, archiveTimings().stepMs);
+        break;
+    case DownloadProgress::Incomplete:
+        // Every chunk starts the wait again, so a stalled download times out.
+        arm(m_req, ReqReplyWait, archiveTimings().waitMs);
+        break;
+    }
+}
+
+void frmTCPIP::fnUnexpectedRequestReply(const QByteArray &replyText)
+{
+    m_req->close();
+    if (m_job == QLatin1String("RETRIEVE"))
+        abandonRetrieve();
+    screen::setMousePointer(screen::Default);
+    dialogs::showError(msg::twoLines(msg::kUnexpectedMessage, fromWire(replyText)), this);
+    finish(QDialog::Rejected);
+}

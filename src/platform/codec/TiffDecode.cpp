@@ -1,0 +1,395 @@
+#include "platform/codec/TiffDecode.h"
+
+#include "platform/ImageCodec.h"
+#include "platform/codec/ScaleToGrey.h"
+
+#include <QTransform>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace imaging::tiff {
+namespace {
+
+const QString kDamagedData = QStringLiteral("the image data is damaged or incomplete");
+const QString kOutOfMemory = QStringLiteral("there is not enough memory for it");
+
+// How a directory's pixels map onto the in-memory forms. Anything not listed here goes
+// through libtiff's RGBA reader, which knows every photometric, depth and layout that
+// libtiff supports.
+enum class Form { ThroughRgba, Bitonal, LowBit, Grey8, Palette8, Rgb, RgbAlpha, RgbPremultiplied };
+
+Form formOf(const PageLayout &l)
+{
+    const bool rowsInOrder = !l.tiled && (l.samplesPerPixel == 1 || l.planarConfig == PLANARCONFIG_CONTIG);
+    const bool unsignedInts = l.sampleFormat == SAMPLEFORMAT_UINT || l.sampleFormat == SAMPLEFORMAT_VOID;
+    if (!rowsInOrder || !unsignedInts)
+        return Form::ThroughRgba;
+    const bool grey = l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK;
+    const bool palette = l.photometric == PHOTOMETRIC_PALETTE;
+    if (l.samplesPerPixel == 1 && (grey || palette)) {
+        switch (l.bitsPerSample) {
+        case 1: return Form::Bitonal;
+        case 2:
+        case 4: return Form::LowBit;
+        case 8: return grey ? Form::Grey8 : Form::Palette8;
+        default: return Form::ThroughRgba;
+        }
+    }
+    // JPEG-compressed RGB is decoded by libjpeg as it is stored; YCbCr goes the RGBA way.
+    if (l.photometric == PHOTOMETRIC_RGB && l.bitsPerSample == 8) {
+        if (l.samplesPerPixel == 3)
+            return Form::Rgb;
+        if (l.samplesPerPixel == 4 && l.extraSamples == 1) {
+            if (l.firstExtraSample == EXTRASAMPLE_UNASSALPHA)
+                return Form::RgbAlpha;
+            if (l.firstExtraSample == EXTRASAMPLE_ASSOCALPHA)
+                return Form::RgbPremultiplied;
+            return Form::Rgb;
+        }
+    }
+    return Form::ThroughRgba;
+}
+
+// A 16-bit colour map entry; maps written with 8-bit values (a common writer mistake)
+// are recognised by having no entry above 255.
+struct ColourMap {
+    quint16 *red = nullptr;
+    quint16 *green = nullptr;
+    quint16 *blue = nullptr;
+    int size = 0;
+    bool eightBit = false;
+
+    QRgb colour(int i) const
+    {
+        const int shift = eightBit ? 0 : 8;
+        return qRgb(red[i] >> shift, green[i] >> shift, blue[i] >> shift);
+    }
+};
+
+bool readColourMap(TIFF *tif, const PageLayout &l, ColourMap &map)
+{
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &map.red, &map.green, &map.blue) || !map.red || !map.green || !map.blue)
+        return false;
+    map.size = 1 << l.bitsPerSample;
+    map.eightBit = true;
+    for (int i = 0; i < map.size && map.eightBit; ++i)
+        map.eightBit = map.red[i] < 256 && map.green[i] < 256 && map.blue[i] < 256;
+    return true;
+}
+
+// The colour table for 1, 2, 4 and 8-bit grey and palette pages.
+Result<QList<QRgb>> colourTable(TIFF *tif, const PageLayout &l)
+{
+    const int entries = 1 << l.bitsPerSample;
+    QList<QRgb> table;
+    table.reserve(entries);
+    if (l.photometric == PHOTOMETRIC_PALETTE) {
+        ColourMap map;
+        if (!readColourMap(tif, l, map))
+            return Result<QList<QRgb>>::failure(QStringLiteral("the palette image has no colour map"));
+        for (int i = 0; i < entries; ++i)
+            table.append(map.colour(i));
+        return table;
+    }
+    for (int i = 0; i < entries; ++i) {
+        int level = i * 255 / (entries - 1);
+        if (l.photometric == PHOTOMETRIC_MINISWHITE)
+            level = 255 - level;
+        table.append(qRgb(level, level, level));
+    }
+    return table;
+}
+
+// Puts the page upright by its Orientation tag; rows arrive in stored order.
+QImage upright(const QImage &image, quint16 orientation)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT: return image.mirrored(true, false);
+    case ORIENTATION_BOTRIGHT: return image.mirrored(true, true);
+    case ORIENTATION_BOTLEFT: return image.mirrored(false, true);
+    case ORIENTATION_LEFTTOP: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case ORIENTATION_RIGHTTOP: return image.transformed(QTransform().rotate(90));
+    case ORIENTATION_RIGHTBOT: return image.transformed(QTransform().rotate(-90)).mirrored(true, false);
+    case ORIENTATION_LEFTBOT: return image.transformed(QTransform().rotate(-90));
+    default: return image;
+    }
+}
+
+QImage::Format imageFormatOf(Form form)
+{
+    switch (form) {
+    case Form::Bitonal: return QImage::Format_Mono;
+    case Form::LowBit:
+    case Form::Palette8: return QImage::Format_Indexed8;
+    case Form::Grey8: return QImage::Format_Grayscale8;
+    case Form::Rgb: return QImage::Format_RGB32;
+    case Form::RgbAlpha: return QImage::Format_ARGB32;
+    case Form::RgbPremultiplied: return QImage::Format_ARGB32_Premultiplied;
+    case Form::ThroughRgba: break;
+    }
+    return QImage::Format_Invalid;
+}
+
+// Copies one stored row into the image's row.
+void convertRow(Form form, const PageLayout &l, const uchar *in, uchar *out)
+{
+    const int width = int(l.width);
+    switch (form) {
+    case Form::Bitonal:
+        std::memcpy(out, in, size_t((width + 7) / 8));
+        break;
+    case Form::LowBit:
+        if (l.bitsPerSample == 4) {
+            for (int x = 0; x < width; ++x)
+                out[x] = (x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4);
+        } else {
+            for (int x = 0; x < width; ++x)
+                out[x] = (in[x >> 2] >> (6 - 2 * (x & 3))) & 0x03;
+        }
+        break;
+    case Form::Grey8:
+        if (l.photometric == PHOTOMETRIC_MINISWHITE) {
+            for (int x = 0; x < width; ++x)
+                out[x] = uchar(255 - in[x]);
+        } else {
+            std::memcpy(out, in, size_t(width));
+        }
+        break;
+    case Form::Palette8:
+        std::memcpy(out, in, size_t(width));
+        break;
+    case Form::Rgb: {
+        QRgb *pixels = reinterpret_cast<QRgb *>(out);
+        const int step = l.samplesPerPixel;
+        for (int x = 0; x < width; ++x, in += step)
+            pixels[x] = qRgb(in[0], in[1], in[2]);
+        break;
+    }
+    case Form::RgbAlpha:
+    case Form::RgbPremultiplied: {
+        QRgb *pixels = reinterpret_cast<QRgb *>(out);
+        for (int x = 0; x < width; ++x, in += 4)
+            pixels[x] = qRgba(in[0], in[1], in[2], in[3]);
+        break;
+    }
+    case Form::ThroughRgba:
+        break;
+    }
+}
+
+// Scanline buffer for a strip-organised page, with the checks that libtiff's own size
+// may not be smaller than what convertRow reads.
+Result<std::vector<uchar>> rowBuffer(TIFF *tif, const PageLayout &l)
+{
+    const qint64 needed = (qint64(l.width) * l.bitsPerPixel() + 7) / 8;
+    const qint64 scanline = qint64(TIFFScanlineSize64(tif));
+    if (scanline <= 0 || scanline < needed || scanline > kMaxDecodedBytes)
+        return Result<std::vector<uchar>>::failure(QStringLiteral("its rows have an impossible size"));
+    try {
+        return std::vector<uchar>(size_t(scanline));
+    } catch (const std::bad_alloc &) {
+        return Result<std::vector<uchar>>::failure(kOutOfMemory);
+    }
+}
+
+Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
+{
+    QList<QRgb> table;
+    if (form == Form::Bitonal || form == Form::LowBit || form == Form::Palette8) {
+        Result<QList<QRgb>> colours = colourTable(tif, l);
+        if (!colours)
+            return colours.status();
+        table = *colours;
+    }
+    Result<std::vector<uchar>> row = rowBuffer(tif, l);
+    if (!row)
+        return row.status();
+    QImage image(l.size(), imageFormatOf(form));
+    if (image.isNull())
+        return Result<QImage>::failure(kOutOfMemory);
+    if (!table.isEmpty())
+        image.setColorTable(table);
+    for (quint32 y = 0; y < l.height; ++y) {
+        if (TIFFReadScanline(tif, row->data(), y, 0) < 0)
+            return Result<QImage>::failure(kDamagedData);
+        convertRow(form, l, row->data(), image.scanLine(int(y)));
+    }
+    if (form == Form::RgbPremultiplied)
+        image.convertTo(QImage::Format_ARGB32);
+    return image;
+}
+
+Result<QImage> decodeThroughRgba(TIFF *tif, const PageLayout &l)
+{
+    if (qint64(l.width) * l.height * 4 > kMaxDecodedBytes)
+        return Result<QImage>::failure(QStringLiteral("it is too large to open"));
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif, message))
+        return Result<QImage>::failure(QString::fromLocal8Bit(message).trimmed());
+    TIFFRGBAImage reader;
+    if (!TIFFRGBAImageBegin(&reader, tif, 0, message))
+        return Result<QImage>::failure(QString::fromLocal8Bit(message).trimmed());
+    // Asking for the file's own orientation makes libtiff copy rows in stored order;
+    // upright() then turns the page the same way for every form.
+    reader.req_orientation = reader.orientation;
+    const bool alpha = reader.alpha != 0;
+    QImage image(l.size(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull()) {
+        TIFFRGBAImageEnd(&reader);
+        return Result<QImage>::failure(kOutOfMemory);
+    }
+    // A 32-bit QImage row is exactly width * 4 bytes, so the image is one packed raster.
+    auto *raster = reinterpret_cast<quint32 *>(image.bits());
+    const int ok = TIFFRGBAImageGet(&reader, raster, l.width, l.height);
+    TIFFRGBAImageEnd(&reader);
+    if (!ok)
+        return Result<QImage>::failure(kDamagedData);
+    // libtiff packs A, B, G, R from the most significant byte; QRgb is A, R, G, B.
+    const qint64 count = qint64(l.width) * l.height;
+    for (qint64 i = 0; i < count; ++i) {
+        const quint32 p = raster[i];
+        raster[i] = qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), alpha ? int(TIFFGetA(p)) : 255);
+    }
+    if (alpha)
+        image.convertTo(QImage::Format_ARGB32);
+    return image;
+}
+
+int programUnit(quint16 tiffUnit)
+{
+    switch (tiffUnit) {
+    case RESUNIT_INCH: return 2;
+    case RESUNIT_CENTIMETER: return 3;
+    default: return 1;
+    }
+}
+
+double sane(float value)
+{
+    return std::isfinite(value) && value > 0 ? double(value) : 0.0;
+}
+
+} // namespace
+
+Result<PageLayout> readLayout(TIFF *tif)
+{
+    PageLayout l;
+    quint32 width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (width == 0 || height == 0)
+        return Result<PageLayout>::failure(QStringLiteral("it has no width or height"));
+    // Checked in 64 bits before anything is allocated for the page.
+    if (width > quint32(kMaxDimension) || height > quint32(kMaxDimension)
+        || qint64(width) * qint64(height) > kMaxPixels)
+        return Result<PageLayout>::failure(
+            QStringLiteral("it is too large to open (%1 x %2 pixels)").arg(width).arg(height));
+    l.width = width;
+    l.height = height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samplesPerPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planarConfig);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.sampleFormat);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
+        l.photometric = l.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
+    quint16 extraCount = 0;
+    quint16 *extras = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extras) && extraCount > 0 && extras) {
+        l.extraSamples = extraCount;
+        l.firstExtraSample = extras[0];
+    }
+    if (l.bitsPerSample == 0 || l.bitsPerSample > 64 || l.samplesPerPixel == 0)
+        return Result<PageLayout>::failure(QStringLiteral("its pixels have an impossible layout (%1 samples of %2 bits)")
+                                               .arg(l.samplesPerPixel)
+                                               .arg(l.bitsPerSample));
+    l.tiled = TIFFIsTiled(tif) != 0;
+    if (l.tiled) {
+        // A tile may overhang the page, but one far bigger than the page only serves to
+        // make the reader allocate for it.
+        const quint64 pageBytes = quint64(width) * height * l.samplesPerPixel * ((l.bitsPerSample + 7) / 8);
+        const quint64 tileBytes = TIFFTileSize64(tif);
+        if (tileBytes == 0 || tileBytes > std::max<quint64>(64ull << 20, 2 * pageBytes))
+            return Result<PageLayout>::failure(QStringLiteral("its tiles have an impossible size"));
+    }
+
+    quint16 unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    l.resolutionUnit = programUnit(unit);
+    float x = 0, y = 0;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x))
+        l.resolutionX = sane(x);
+    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y))
+        l.resolutionY = sane(y);
+    return l;
+}
+
+bool dataStartsInside(TIFF *tif, qint64 fileSize)
+{
+    const quint32 count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (quint32 i = 0; i < count; ++i) {
+        if (TIFFGetStrileByteCount(tif, i) > 0 && TIFFGetStrileOffset(tif, i) >= quint64(fileSize))
+            return false;
+    }
+    return true;
+}
+
+Result<Raster> decodePage(TIFF *tif, const PageLayout &layout)
+{
+    const Form form = formOf(layout);
+    Result<QImage> decoded = form == Form::ThroughRgba ? decodeThroughRgba(tif, layout)
+                                                       : decodeRows(tif, layout, form);
+    if (!decoded)
+        return decoded.status();
+    Raster raster;
+    raster.image = upright(*decoded, layout.orientation);
+    if (raster.image.isNull())
+        return Result<Raster>::failure(kOutOfMemory);
+    switch (form) {
+    case Form::Bitonal: raster.bitsPerPixel = 1; break;
+    case Form::LowBit: raster.bitsPerPixel = 4; break;
+    default: raster.bitsPerPixel = naturalBitsPerPixel(raster.image); break;
+    }
+    raster.resolutionUnit = layout.resolutionUnit;
+    raster.resolutionX = layout.resolutionX;
+    raster.resolutionY = layout.resolutionY;
+    return raster;
+}
+
+bool canReduceStreaming(const PageLayout &layout)
+{
+    const Form form = formOf(layout);
+    return layout.orientation == ORIENTATION_TOPLEFT
+        && (form == Form::Bitonal || (form == Form::Grey8 && layout.photometric == PHOTOMETRIC_MINISBLACK));
+}
+
+Result<QImage> reduceStreaming(TIFF *tif, const PageLayout &layout, QSize target)
+{
+    const Form form = formOf(layout);
+    std::array<uchar, 256> greys = convert::identityGreys();
+    if (form == Form::Bitonal) {
+        Result<QList<QRgb>> colours = colourTable(tif, layout);
+        if (!colours)
+            return colours.status();
+        greys = convert::bitGreys(qGray(colours->at(0)), qGray(colours->at(1)));
+    }
+    Result<std::vector<uchar>> row = rowBuffer(tif, layout);
+    if (!row)
+        return row.status();
+    convert::GreyReducer reducer(form == Form::Bitonal ? convert::GreyReducer::Input::Bits
+                                                       : convert::GreyReducer::Input::Bytes,
+                                 layout.size(), target, greys);
+    if (!reducer.isValid())
+        return Result<QImage>::failure(kOutOfMemory);
+    for (quint32 y = 0; y < layout.height; ++y) {
+        if (TIFFReadScanline(tif, row->data(), y, 0) < 0)
+            return Result<QImage>::failure(kDamagedData);
+        reducer.addRow(row->data());
+    }
+    return reducer.result();
+}
+
+} // namespace imaging::tiff

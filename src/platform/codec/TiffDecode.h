@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/Raster.h"
+#include "platform/Result.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <tiffio.h>
+
+// Decoding the current directory of an open TIFF into the program's in-memory forms.
+namespace imaging::tiff {
+
+// The facts of one directory that decide how it is decoded, read without its pixels.
+struct PageLayout {
+    quint32 width = 0;
+    quint32 height = 0;
+    quint16 bitsPerSample = 1;
+    quint16 samplesPerPixel = 1;
+    quint16 photometric = PHOTOMETRIC_MINISWHITE;
+    quint16 planarConfig = PLANARCONFIG_CONTIG;
+    quint16 compression = COMPRESSION_NONE;
+    quint16 orientation = ORIENTATION_TOPLEFT;
+    quint16 sampleFormat = SAMPLEFORMAT_UINT;
+    quint16 firstExtraSample = EXTRASAMPLE_UNSPECIFIED;  // meaning of the first extra sample, if any
+    quint16 extraSamples = 0;
+    bool tiled = false;
+    int resolutionUnit = 2;       // the program's codes: 1 none, 2 inches, 3 centimetres
+    double resolutionX = 0;
+    double resolutionY = 0;
+
+    int bitsPerPixel() const { return int(bitsPerSample) * int(samplesPerPixel); }
+    QSize size() const { return QSize(int(width), int(height)); }
+    // The size once the Orientation tag is applied (orientations 5 to 8 swap the sides).
+    QSize uprightSize() const { return orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT ? size().transposed() : size(); }
+};
+
+// Reads the current directory's layout and checks its size against the decoder caps;
+// a failure carries the reason without the file's name.
+Result<PageLayout> readLayout(TIFF *tif);
+
+// Whether every strip or tile of the current directory starts inside a file of fileSize
+// bytes (libtiff's own message for one that does not is a wild number).
+bool dataStartsInside(TIFF *tif, qint64 fileSize);
+
+// Decodes the current directory whole, keeping its nature (1 bit, palette, grey, colour).
+Result<Raster> decodePage(TIFF *tif, const PageLayout &layout);
+
+// Whether reduceStreaming can take this page: an upright 1-bit or 8-bit grey page in
+// strips, which is reduced row by row without ever holding the page.
+bool canReduceStreaming(const PageLayout &layout);
+
+// The page reduced to target (no larger than the page) as 8-bit grey, decoded one row
+// at a time.
+Result<QImage> reduceStreaming(TIFF *tif, const PageLayout &layout, QSize target);
+
+} // namespace imaging::tiff

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <tiffio.h>
+
+#include <memory>
+
+// Opening TIFF files with libtiff the way every TIFF function of the program needs it:
+// libtiff's messages are caught per file (never printed, never shared between threads),
+// allocations are capped, and the annotation tag is known to every handle.
+namespace imaging::tiff {
+
+// The private tag that carries a page's annotation layer: an opaque block of bytes
+// (type UNDEFINED, any length). 65420 lies in the range TIFF leaves for private tags,
+// so other readers skip it.
+constexpr ttag_t kAnnotationTag = 65420;
+
+// Quiets libtiff's process-wide handlers and registers the annotation tag, once.
+void setUpLibrary();
+
+class TiffHandle {
+public:
+    TiffHandle();
+    ~TiffHandle();
+    TiffHandle(TiffHandle &&other) noexcept;
+    TiffHandle &operator=(TiffHandle &&other) noexcept;
+    TiffHandle(const TiffHandle &) = delete;
+    TiffHandle &operator=(const TiffHandle &) = delete;
+
+    // Reading. By default the file is read with plain reads: mapping it would make every
+    // page of the file that libtiff touches on its way to a late page count as resident
+    // memory. mapped = true maps it instead, which the RGBA reader of libtiff 4.5 needs
+    // for tiled pages (its unmapped path misreads tiles). The program never shortens a
+    // file in place (new files are written beside their target and renamed over it), so
+    // a mapped file stays whole while it is read.
+    static TiffHandle openForReading(const QString &path, bool mapped = false);
+
+    // Writing ("w") or appending ("a"), on a descriptor of our own: once abandon() is
+    // called no further byte reaches the file, so closing a page written half-way never
+    // links it into the file.
+    static TiffHandle openForWriting(const QString &path, bool append);
+
+    TIFF *get() const { return m_tif; }
+    explicit operator bool() const { return m_tif != nullptr; }
+
+    // The first error libtiff reported since the last clearError(), or empty.
+    QString error() const;
+    // libtiff's decoders report image data that ends before the page does only as a
+    // warning (and fill the rest); this is that warning, or empty.
+    QString dataCutShort() const;
+    void clearError();
+
+    // Stops every later write to the file (see openForWriting).
+    void abandon();
+
+    // Closes the file; false when libtiff failed to flush what it still held.
+    bool close();
+
+    // What libtiff's callbacks for this handle share (opaque outside TiffHandle.cpp).
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+    TIFF *m_tif = nullptr;
+};
+
+} // namespace imaging::tiff

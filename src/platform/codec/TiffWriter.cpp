@@ -1,0 +1,408 @@
+#include "platform/codec/TiffCodec.h"
+
+#include "platform/codec/Conversions.h"
+#include "platform/codec/JpegQuality.h"
+#include "platform/codec/TiffHandle.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <limits>
+#include <vector>
+
+#include <unistd.h>
+
+namespace imaging::tiff {
+namespace {
+
+struct Compression {
+    quint16 scheme = COMPRESSION_NONE;
+    quint32 group3Options = 0;
+    bool bitonalOnly = false;   // the CCITT schemes code 1-bit pages only
+    bool jpeg = false;
+};
+
+// The program's TIFF compression index (0..8) in libtiff's terms.
+std::optional<Compression> compressionOfIndex(int index)
+{
+    switch (index) {
+    case 0: return Compression {COMPRESSION_NONE};
+    case 1: return Compression {COMPRESSION_CCITTRLE, 0, true};
+    case 2: return Compression {COMPRESSION_CCITTFAX3, 0, true};
+    case 3: return Compression {COMPRESSION_CCITTFAX4, 0, true};
+    case 4: return Compression {COMPRESSION_LZW};
+    case 5: return Compression {COMPRESSION_PACKBITS};
+    case 6: return Compression {COMPRESSION_JPEG, 0, false, true};
+    case 7: return Compression {COMPRESSION_ADOBE_DEFLATE};
+    case 8: return Compression {COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, true};
+    default: return std::nullopt;
+    }
+}
+
+// How the page's pixels are laid out in the file.
+enum class Layout { MinIsWhite1, MinIsBlack1, Palette1, Palette4, Palette8, Grey8, Rgb, Rgba };
+
+struct PreparedPage {
+    QImage image;
+    Layout layout = Layout::Rgb;
+};
+
+bool isGrey(QRgb c)
+{
+    return qAlpha(c) == 255 && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+}
+
+bool allGrey(const QImage &image)
+{
+    const QList<QRgb> table = image.colorTable();
+    return std::all_of(table.begin(), table.end(), isGrey);
+}
+
+QRgb monoColour(const QImage &mono, int index)
+{
+    if (index < mono.colorCount())
+        return mono.color(index);
+    return index == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+}
+
+// Brings the page into a form the chosen compression can code, keeping its nature where
+// the compression allows: CCITT takes only 1 bit (colour and grey are thresholded), JPEG
+// only 8-bit grey or 24-bit colour.
+PreparedPage prepare(const Raster &raster, const Compression &compression, const SaveOptions &options)
+{
+    const QImage &image = raster.image;
+    const QImage::Format format = image.format();
+    const bool mono = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+
+    if (compression.bitonalOnly)
+        return {convert::toMono(image), Layout::MinIsWhite1};
+
+    if (compression.jpeg) {
+        const bool grey = options.jpegGrayscale || mono || format == QImage::Format_Grayscale8
+            || format == QImage::Format_Grayscale16 || (format == QImage::Format_Indexed8 && allGrey(image));
+        return grey ? PreparedPage {convert::toGray8(image), Layout::Grey8}
+                    : PreparedPage {convert::toRgb32(image), Layout::Rgb};
+    }
+
+    if (mono) {
+        const QImage m = format == QImage::Format_Mono ? image : image.convertToFormat(QImage::Format_Mono);
+        const QRgb zero = monoColour(m, 0), one = monoColour(m, 1);
+        if (!isGrey(zero) || !isGrey(one))
+            return {m, Layout::Palette1};
+        return {m, qGray(zero) >= qGray(one) ? Layout::MinIsWhite1 : Layout::MinIsBlack1};
+    }
+    if (format == QImage::Format_Indexed8) {
+        const bool fourBit = raster.bitsPerPixel <= 4 && image.colorCount() <= 16;
+        return {image, fourBit ? Layout::Palette4 : Layout::Palette8};
+    }
+    if (format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16)
+        return {convert::toGray8(image), Layout::Grey8};
+    if (image.hasAlphaChannel() && raster.bitsPerPixel != 24)
+        return {image.convertToFormat(QImage::Format_ARGB32), Layout::Rgba};
+    return {convert::toRgb32(image), Layout::Rgb};
+}
+
+int bytesPerRow(Layout layout, int width)
+{
+    switch (layout) {
+    case Layout::MinIsWhite1:
+    case Layout::MinIsBlack1:
+    case Layout::Palette1: return (width + 7) / 8;
+    case Layout::Palette4: return (width + 1) / 2;
+    case Layout::Palette8:
+    case Layout::Grey8: return width;
+    case Layout::Rgb: return width * 3;
+    case Layout::Rgba: return width * 4;
+    }
+    return width * 4;
+}
+
+void packRow(Layout layout, const QImage &image, int y, uchar *out)
+{
+    const int width = image.width();
+    const uchar *in = image.constScanLine(y);
+    switch (layout) {
+    case Layout::MinIsWhite1:
+    case Layout::MinIsBlack1:
+    case Layout::Palette1: {
+        const int bytes = (width + 7) / 8;
+        std::memcpy(out, in, size_t(bytes));
+        if (width % 8)
+            out[bytes - 1] &= uchar(0xFFu << (8 - width % 8));   // padding bits are 0, not leftovers
+        break;
+    }
+    case Layout::Palette4:
+        std::memset(out, 0, size_t((width + 1) / 2));
+        for (int x = 0; x < width; ++x)
+            out[x >> 1] |= uchar((in[x] & 0x0F) << ((x & 1) ? 0 : 4));
+        break;
+    case Layout::Palette8:
+    case Layout::Grey8:
+        std::memcpy(out, in, size_t(width));
+        break;
+    case Layout::Rgb: {
+        const QRgb *pixels = reinterpret_cast<const QRgb *>(in);
+        for (int x = 0; x < width; ++x, out += 3) {
+            out[0] = uchar(qRed(pixels[x]));
+            out[1] = uchar(qGreen(pixels[x]));
+            out[2] = uchar(qBlue(pixels[x]));
+        }
+        break;
+    }
+    case Layout::Rgba: {
+        const QRgb *pixels = reinterpret_cast<const QRgb *>(in);
+        for (int x = 0; x < width; ++x, out += 4) {
+            out[0] = uchar(qRed(pixels[x]));
+            out[1] = uchar(qGreen(pixels[x]));
+            out[2] = uchar(qBlue(pixels[x]));
+            out[3] = uchar(qAlpha(pixels[x]));
+        }
+        break;
+    }
+    }
+}
+
+quint16 resolutionUnitTag(int programUnit)
+{
+    switch (programUnit) {
+    case 2: return RESUNIT_INCH;
+    case 3: return RESUNIT_CENTIMETER;
+    default: return RESUNIT_NONE;
+    }
+}
+
+// Colour map of a palette page, padded with black to the depth's full size.
+void setColourMap(TIFF *tif, const QImage &image, int entries)
+{
+    std::vector<quint16> red(size_t(entries), 0), green(size_t(entries), 0), blue(size_t(entries), 0);
+    const QList<QRgb> table = image.colorTable();
+    for (int i = 0; i < entries && i < table.size(); ++i) {
+        red[size_t(i)] = quint16(qRed(table[i]) * 257);
+        green[size_t(i)] = quint16(qGreen(table[i]) * 257);
+        blue[size_t(i)] = quint16(qBlue(table[i]) * 257);
+    }
+    if (image.format() == QImage::Format_Mono && table.size() < 2) {
+        red[1] = green[1] = blue[1] = 0xFFFF;   // Qt's default 1-bit table is {black, white}
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+}
+
+// Rows per strip: about 256 KiB of raw pixels, so a reader holds little at a time;
+// a multiple of 16 for JPEG, whose colour subsampling works in blocks of 16 rows.
+quint32 rowsPerStrip(int rowBytes, int height, bool jpeg)
+{
+    qint64 rows = std::max<qint64>(1, (256 * 1024) / std::max(1, rowBytes));
+    if (jpeg)
+        rows = std::max<qint64>(16, rows / 16 * 16);
+    return quint32(std::min<qint64>(rows, height));
+}
+
+void setTags(TIFF *tif, const PreparedPage &page, const Raster &raster, const Compression &compression,
+             const SaveOptions &options, quint32 stripRows)
+{
+    const QImage &image = page.image;
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, quint32(FILETYPE_PAGE));
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, quint32(image.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, quint32(image.height()));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression.scheme);
+
+    switch (page.layout) {
+    case Layout::MinIsWhite1:
+    case Layout::MinIsBlack1:
+    case Layout::Palette1:
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                     page.layout == Layout::MinIsWhite1   ? PHOTOMETRIC_MINISWHITE
+                     : page.layout == Layout::MinIsBlack1 ? PHOTOMETRIC_MINISBLACK
+                                                          : PHOTOMETRIC_PALETTE);
+        if (page.layout == Layout::Palette1)
+            setColourMap(tif, image, 2);
+        break;
+    case Layout::Palette4:
+    case Layout::Palette8:
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, page.layout == Layout::Palette4 ? 4 : 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+        setColourMap(tif, image, page.layout == Layout::Palette4 ? 16 : 256);
+        break;
+    case Layout::Grey8:
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        break;
+    case Layout::Rgb:
+    case Layout::Rgba:
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, page.layout == Layout::Rgba ? 4 : 3);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, compression.jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB);
+        if (page.layout == Layout::Rgba) {
+            const quint16 extra[] = {EXTRASAMPLE_UNASSALPHA};
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        break;
+    }
+
+    if (compression.scheme == COMPRESSION_CCITTFAX3)
+        TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, compression.group3Options);
+    const bool multiBit = page.layout == Layout::Grey8 || page.layout == Layout::Rgb || page.layout == Layout::Rgba;
+    if (multiBit && (compression.scheme == COMPRESSION_LZW || compression.scheme == COMPRESSION_ADOBE_DEFLATE))
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (compression.jpeg) {
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQualityFromFactor(options.jpegLuminance));
+        if (page.layout == Layout::Rgb) {
+            // TIFF allows vertical subsampling only together with horizontal, so the
+            // vertical-only choice keeps full chroma rather than being made coarser.
+            static constexpr std::array<std::array<quint16, 2>, 4> kSubsampling {{{1, 1}, {2, 1}, {2, 2}, {1, 1}}};
+            const auto &s = kSubsampling[size_t(std::clamp(options.jpegSubsampling, 0, 3))];
+            TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, s[0], s[1]);
+            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        }
+    }
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
+
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, resolutionUnitTag(raster.resolutionUnit));
+    if (raster.resolutionX > 0 || raster.resolutionY > 0) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, std::max(0.0, raster.resolutionX));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, std::max(0.0, raster.resolutionY));
+    }
+    TIFFSetField(tif, TIFFTAG_SOFTWARE, "Image Sorvane");
+}
+
+bool writeStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows)
+{
+    const QImage &image = page.image;
+    const int rowBytes = bytesPerRow(page.layout, image.width());
+    std::vector<uchar> strip;
+    try {
+        strip.resize(size_t(rowBytes) * stripRows);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const int height = image.height();
+    quint32 stripIndex = 0;
+    for (int top = 0; top < height; top += int(stripRows), ++stripIndex) {
+        const int rows = std::min(int(stripRows), height - top);
+        for (int r = 0; r < rows; ++r)
+            packRow(page.layout, image, top + r, strip.data() + size_t(r) * size_t(rowBytes));
+        if (TIFFWriteEncodedStrip(tif, stripIndex, strip.data(), tmsize_t(rows) * rowBytes) < 0)
+            return false;
+    }
+    return true;
+}
+
+Status writeFailure(const QString &path, const TiffHandle &file)
+{
+    const QString detail = file.error();
+    return Status::failure(detail.isEmpty() ? QStringLiteral("The file \"%1\" could not be written.").arg(path)
+                                            : QStringLiteral("The file \"%1\" could not be written: %2.").arg(path, detail));
+}
+
+// Writes the page as the handle's next directory. The directory is linked into the file
+// only after all its strips are written, so a failure leaves earlier pages readable.
+Status writePage(TiffHandle &file, const QString &path, const PreparedPage &page, const Raster &raster,
+                 const Compression &compression, const SaveOptions &options, const QByteArray &annotationBlock)
+{
+    TIFF *tif = file.get();
+    const quint32 stripRows = rowsPerStrip(bytesPerRow(page.layout, page.image.width()), page.image.height(),
+                                           compression.jpeg);
+    setTags(tif, page, raster, compression, options, stripRows);
+    if (!annotationBlock.isEmpty())
+        TIFFSetField(tif, kAnnotationTag, quint32(annotationBlock.size()), annotationBlock.constData());
+    if (!file.error().isEmpty() || !writeStrips(tif, page, stripRows) || !TIFFWriteDirectory(tif)) {
+        file.abandon();
+        return writeFailure(path, file);
+    }
+    return {};
+}
+
+// libtiff's own limit on the pages of one file.
+constexpr int kMaxPages = 1048576;
+
+// Reads an unsigned number of `bytes` bytes at `offset` in the file's byte order.
+std::optional<quint64> readNumber(int fd, quint64 offset, int bytes, bool littleEndian)
+{
+    uchar buffer[8];
+    if (offset > quint64(std::numeric_limits<off_t>::max()) || ::pread(fd, buffer, size_t(bytes), off_t(offset)) != bytes)
+        return std::nullopt;
+    quint64 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= quint64(buffer[littleEndian ? i : bytes - 1 - i]) << (8 * i);
+    return value;
+}
+
+// libtiff finds where to link a new page by following the file's chain of pages, and
+// nothing stops it when the chain loops back on itself. So the chain is followed here
+// first, with a record of where it has been, and a file whose chain loops or leads out
+// of the file gets no page added.
+Status checkChainEnds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() == 0)
+        return {};   // libtiff creates a missing or empty file from scratch
+    const int fd = file.handle();
+    const auto refuse = [&](const QString &why) {
+        return Status::failure(QStringLiteral("A page cannot be added to \"%1\": %2.").arg(path, why));
+    };
+    QByteArray head(8, '\0');
+    if (::pread(fd, head.data(), 8, 0) != 8)
+        return refuse(QStringLiteral("it is not a TIFF file"));
+    if (!hasTiffSignature(head))
+        return refuse(QStringLiteral("it is not a TIFF file"));
+    const bool little = head.startsWith("II");
+    const bool big = head[2] == '+' || head[3] == '+';
+    const int offsetBytes = big ? 8 : 4;
+    const int countBytes = big ? 8 : 2;
+    const int entryBytes = big ? 20 : 12;
+    std::optional<quint64> next = readNumber(fd, big ? 8 : 4, offsetBytes, little);
+    QSet<quint64> seen;
+    while (next && *next != 0) {
+        if (seen.contains(*next) || seen.size() >= kMaxPages)
+            return refuse(QStringLiteral("its chain of pages loops back on itself"));
+        seen.insert(*next);
+        const std::optional<quint64> entries = readNumber(fd, *next, countBytes, little);
+        if (!entries || *entries > quint64(file.size()) / quint64(entryBytes))
+            return refuse(QStringLiteral("its chain of pages leads outside the file"));
+        next = readNumber(fd, *next + quint64(countBytes) + *entries * quint64(entryBytes), offsetBytes, little);
+    }
+    if (!next)
+        return refuse(QStringLiteral("its chain of pages leads outside the file"));
+    return {};
+}
+
+} // namespace
+
+Status savePage(const QString &path, const Raster &raster, const SaveOptions &options, const QByteArray &annotationBlock)
+{
+    const std::optional<Compression> compression = compressionOfIndex(options.tiffCompression);
+    if (!compression)
+        return Status::failure(QStringLiteral("%1 is not a TIFF compression.").arg(options.tiffCompression));
+    if (raster.isNull())
+        return Status::failure(QStringLiteral("There is no image to save."));
+    if (raster.width() > kMaxDimension || raster.height() > kMaxDimension)
+        return Status::failure(QStringLiteral("The image is too large to save as TIFF."));
+
+    const PreparedPage page = prepare(raster, *compression, options);
+    if (page.image.isNull())
+        return Status::failure(QStringLiteral("There is not enough memory to save the image."));
+
+    if (options.append) {
+        if (Status s = checkChainEnds(path); !s)
+            return s;
+    }
+    TiffHandle file = TiffHandle::openForWriting(path, options.append);
+    if (!file)
+        return writeFailure(path, file);
+    Status written = writePage(file, path, page, raster, *compression, options, annotationBlock);
+    if (!file.close() && written.ok())
+        written = writeFailure(path, file);
+    return written;
+}
+
+} // namespace imaging::tiff

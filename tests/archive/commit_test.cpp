@@ -1,0 +1,163 @@
+#include "ArchiveFixture.h"
+
+#include "archive/ArchiveMessages.h"
+#include "archive/frmArchRetrieve.h"
+#include "support/HungListener.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace archive;
+using dialogs::Answer;
+using dialogs::Icon;
+
+class Commit : public ArchiveFixture {
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        logIn();
+        // The retrieved document, open in the main window from the working file.
+        server.addDocument("A1", "P1", "P2", "as retrieved");
+        modVars.AchID = QStringLiteral("A1");
+        modVars.Parm1 = QStringLiteral("P1");
+        modVars.Parm2 = QStringLiteral("P2");
+        modVars.CurFileName = workingFilePath();
+        writeFile(workingFilePath(), "as retrieved");
+        edited = QByteArray(1000, 'e');
+        edited[0] = '\0';
+        edited[500] = ',';
+        host.saveBytes = edited;
+    }
+
+    // Archive, Send answered Yes, the commit dialog's boxes edited by edit, OK pressed; the
+    // box that ends the exchange answered OK.
+    void send(const std::function<void(frmArchRetrieve *)> &edit = {})
+    {
+        script.answerMessage(Answer::Yes);
+        script.answerMessage(Answer::OK);
+        script.onModal([edit](QDialog *d) {
+            auto *dialog = qobject_cast<frmArchRetrieve *>(d);
+            EXPECT_EQ(dialog->windowTitle(), "   Archive Image");
+            EXPECT_TRUE(dialog->isCommitMode());
+            EXPECT_EQ(dialog->txtAchID->text(), "A1");
+            EXPECT_EQ(dialog->txtParm1->text(), "P1");
+            EXPECT_EQ(dialog->txtParm2->text(), "P2");
+            return driveModal(d, [dialog, edit] {
+                if (edit)
+                    edit(dialog);
+                dialog->cmdOK->click();
+            });
+        });
+        script.onModal([](QDialog *d) { return driveModal(d); });
+        commands.mnuArchSend_Click();
+    }
+
+    QByteArray archivePortBytes() const
+    {
+        QByteArray bytes;
+        for (const auto &c : server.connections()) {
+            if (c.port == ArchiveTestServer::Port::Archive)
+                bytes += c.received;
+        }
+        return bytes;
+    }
+
+    QByteArray edited;
+};
+
+TEST_F(Commit, SendsTheSavedFileUnderTheOriginalAchID)
+{
+    host.setTag(QStringLiteral("untouched"));
+
+    send([](frmArchRetrieve *dialog) {
+        dialog->txtAchID->setText(QStringLiteral(" a9 "));
+        dialog->txtParm2->setText(QStringLiteral("p2b"));
+    });
+
+    EXPECT_EQ(host.saveCalls, 1);
+    EXPECT_TRUE(host.savingForCommitDuringSave);
+    EXPECT_FALSE(modVars.SavingForCommit);
+    EXPECT_EQ(modVars.OrigAchID, "A1");
+    const QByteArray header = "ARCH: OPS, INDICES, BYTES - REINDEX,A1,A9,P1,P2B,1000";
+    EXPECT_EQ(archivePortBytes(), header + edited + QByteArray(1, '\0'))
+        << "the header, the file's 1000 bytes and one zero byte, nothing else";
+    EXPECT_EQ(server.lastUpload().size(), 1001);
+    ASSERT_TRUE(server.document("A9"));
+    EXPECT_EQ(server.document("A9")->content, edited);
+    EXPECT_EQ(server.document("A9")->parm2, "P2B");
+    EXPECT_FALSE(server.document("A1")) << "the record was replaced";
+
+    ASSERT_EQ(script.shownMessages().size(), 2u);
+    EXPECT_EQ(script.shownMessages()[0].text, msg::kCommitQuestion);
+    EXPECT_EQ(script.shownMessages()[0].buttons, dialogs::Buttons::YesNo);
+    EXPECT_EQ(script.shownMessages()[1].text, msg::kArchivedSuccessfully);
+    EXPECT_EQ(script.shownMessages()[1].icon, Icon::Information);
+    EXPECT_EQ(host.Tag(), "untouched") << "a commit reports only through its boxes";
+    EXPECT_TRUE(host.openedFiles.isEmpty());
+}
+
+TEST_F(Commit, TheServersRefusalIsShownAsItCame)
+{
+    server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: RECORD IN USE BY MSMITH"), 1);
+    send();
+    ASSERT_EQ(script.shownMessages().size(), 2u);
+    const auto &box = script.shownMessages()[1];
+    EXPECT_EQ(box.text, "ARCH: RECORD IN USE BY MSMITH");
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.icon, Icon::None);
+    EXPECT_FALSE(archivePortBytes().contains(edited)) << "no file follows a refused header";
+}
+
+TEST_F(Commit, RepliesOfAnotherStepAreRefusals)
+{
+    // Completion before the file was asked for is no completion.
+    server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: TRANSFER COMPLETED"), 1);
+    send();
+    EXPECT_EQ(messageTexts().last(), "ARCH: TRANSFER COMPLETED");
+    EXPECT_EQ(script.shownMessages().back().icon, Icon::None);
+}
+
+TEST_F(Commit, TimeOuts)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QString message;
+    };
+    std::unique_ptr<HungListener> hung;
+    const std::vector<Case> cases = {
+        {"nothing listens", [] { modTCP.AchPort = QString::number(closedPort()); }, msg::kArchiveServerUnreachable},
+        {"connection never completes",
+         [&hung] {
+             hung = std::make_unique<HungListener>();
+             modTCP.AchPort = QString::number(hung->port());
+         },
+         msg::kArchiveServerUnreachable},
+        {"no answer to the header",
+         [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::silence(), 1); }, msg::kNetworkErrors},
+        {"no answer after the file", [this] { server.setSilentAfterUpload(true); }, msg::kNetworkErrors},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        shortWaits();
+        modVars.AchID = QStringLiteral("A1");
+        modTCP.AchPort = QString::number(server.archivePort());
+        c.arrange();
+        send();
+        EXPECT_EQ(messageTexts(), (QStringList{msg::kCommitQuestion, c.message}));
+        EXPECT_EQ(script.shownMessages().back().icon, Icon::Exclamation);
+    }
+}
+
+TEST_F(Commit, MissingWorkingFileSendsNothing)
+{
+    QFile::remove(workingFilePath());
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    script.answerMessage(Answer::OK);
+    EXPECT_FALSE(runSocketWindow(host, QStringLiteral("ARCHIVE"), false));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kFileDoesNotExist});
+    EXPECT_TRUE(archivePortBytes().isEmpty());
+}

@@ -1,0 +1,96 @@
+#include "ArchiveFixture.h"
+
+#include "archive/ArchiveMessages.h"
+#include "archive/frmArchRetrieve.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace archive;
+using dialogs::Answer;
+
+class RetrieveDialog : public ArchiveFixture {};
+
+TEST_F(RetrieveDialog, LabelsAndLengthsComeFromTheLogin)
+{
+    {
+        frmArchRetrieve plain(host, nullptr);
+        EXPECT_EQ(plain.lblAchID->text(), "Archive ID :");
+        EXPECT_EQ(plain.lblParm1->text(), "Parm 1 :");
+        EXPECT_EQ(plain.lblParm2->text(), "Parm 2 :");
+        EXPECT_EQ(plain.txtAchID->maxLength(), 20);
+        EXPECT_EQ(plain.txtParm1->maxLength(), 50);
+        EXPECT_EQ(plain.fraCriteria->title(), "Search Criteria");
+    }
+    modVars.Parm1Label = QStringLiteral("Case No");
+    modVars.Parm1MaxLen = QStringLiteral("8");
+    modVars.Parm2Label = QStringLiteral("Year");
+    modVars.Parm2MaxLen.clear();
+    frmArchRetrieve d(host, nullptr);
+    EXPECT_EQ(d.lblParm1->text(), "Case No :");
+    EXPECT_EQ(d.lblParm2->text(), "Year :");
+    EXPECT_EQ(d.txtParm1->maxLength(), 8);
+    EXPECT_EQ(d.txtParm2->maxLength(), 50);
+}
+
+TEST_F(RetrieveDialog, OKFollowsTheMode)
+{
+    struct Case {
+        bool commit;
+        QString achId, parm1, parm2;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {false, "", "", "", false},     {false, "", "", "P2", true},   {false, " ", " ", " ", false},
+        {false, "A1", "", "", true},    {true, "A1", "", "", true},    {true, "", "P1", "P2", false},
+        {true, "  ", "P1", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.commit << '[' << c.achId.toStdString() << '|' << c.parm1.toStdString()
+                                        << '|' << c.parm2.toStdString() << ']');
+        frmArchRetrieve d(host, nullptr);
+        d.setAchIdBackground(c.commit ? frmArchRetrieve::commitModeColour() : frmArchRetrieve::retrieveModeColour());
+        EXPECT_EQ(d.isCommitMode(), c.commit);
+        d.txtAchID->setText(c.achId);
+        d.txtParm1->setText(c.parm1);
+        d.txtParm2->setText(c.parm2);
+        EXPECT_EQ(d.cmdOK->isEnabled(), c.enabled);
+    }
+}
+
+TEST_F(RetrieveDialog, LeavingABoxTrimsAndUpperCases)
+{
+    frmArchRetrieve d(host, nullptr);
+    d.txtParm1->setText(QStringLiteral("  case 12 "));
+    QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(d.txtParm1, &event);
+    EXPECT_EQ(d.txtParm1->text(), "CASE 12");
+}
+
+TEST_F(RetrieveDialog, CommasAreRefused)
+{
+    modVars.Parm2Label = QStringLiteral("Year");
+    struct Case {
+        QLineEdit *frmArchRetrieve::*box;
+        QString message;
+    };
+    const std::vector<Case> cases = {{&frmArchRetrieve::txtAchID, msg::commaRefused("Archive ID")},
+                                     {&frmArchRetrieve::txtParm1, msg::commaRefused("Parm 1")},
+                                     {&frmArchRetrieve::txtParm2, msg::commaRefused("Year")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        script.clear();
+        script.answerMessage(Answer::OK);
+        frmArchRetrieve d(host, nullptr);
+        (d.*c.box)->setText(QStringLiteral("A,B"));
+        d.cmdOK->click();
+        EXPECT_EQ(messageTexts(), QStringList{c.message});
+        EXPECT_EQ(d.result(), 0) << "the dialog stays open";
+    }
+    EXPECT_TRUE(server.connections().isEmpty());
+    EXPECT_TRUE(modVars.AchID.isEmpty());
+}

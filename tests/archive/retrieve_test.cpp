@@ -1,0 +1,415 @@
+#include "ArchiveFixture.h"
+
+#include "archive/ArchiveMessages.h"
+#include "archive/frmArchRetOpt.h"
+#include "archive/frmArchRetrieve.h"
+#include "archive/frmTCPIP.h"
+#include "support/HungListener.h"
+#include "support/TestPaths.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <tiffio.h>
+
+using namespace archive;
+using dialogs::Answer;
+using dialogs::Icon;
+
+namespace {
+
+// A three-page greyscale TIFF written by libtiff itself.
+QByteArray multiPageTiff()
+{
+    const QString path = scratchPath(QStringLiteral("served.tif"));
+    TIFF *tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif)
+        return {};
+    const uint32_t width = 97;
+    const uint32_t height = 61;
+    for (int page = 0; page < 3; ++page) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, page, 3);
+        std::vector<unsigned char> row(width);
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x)
+                row[x] = static_cast<unsigned char>((x * 3 + y * 7 + page * 50) & 0xFF);
+            TIFFWriteScanline(tif, row.data(), y, 0);
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int tiffPageCount(const QString &path)
+{
+    TIFF *tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    if (!tif)
+        return 0;
+    int pages = 0;
+    do {
+        ++pages;
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    return pages;
+}
+
+} // namespace
+
+class Retrieve : public ArchiveFixture {
+protected:
+    // Archive, Retrieve with the criteria typed into the retrieve dialog and OK pressed; the
+    // socket window runs to its end.
+    void retrieve(const QString &achId, const QString &parm1 = {}, const QString &parm2 = {})
+    {
+        script.onModal([=, this](QDialog *d) {
+            auto *dialog = qobject_cast<frmArchRetrieve *>(d);
+            EXPECT_TRUE(dialog);
+            EXPECT_EQ(dialog->windowTitle(), "   Retrieve Image");
+            EXPECT_FALSE(dialog->isCommitMode());
+            return driveModal(d, [=] {
+                dialog->txtAchID->setText(achId);
+                dialog->txtParm1->setText(parm1);
+                dialog->txtParm2->setText(parm2);
+                dialog->cmdOK->click();
+            });
+        });
+        script.onModal([](QDialog *d) {
+            auto *socketWindow = qobject_cast<frmTCPIP *>(d);
+            EXPECT_TRUE(socketWindow);
+            EXPECT_EQ(d->windowTitle(), "   Network Manager");
+            EXPECT_EQ(d->parent(), nullptr) << "shown without owner from the retrieve dialog";
+            const int result = driveModal(d);
+            EXPECT_EQ(socketWindow->lblProcess->text(), "Retrieving Image From Archive...");
+            return result;
+        });
+        commands.mnuArchRetrieve_Click();
+    }
+
+    void expectNothingRetrieved()
+    {
+        EXPECT_EQ(host.Tag(), "False");
+        EXPECT_TRUE(host.openedFiles.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(workingFilePath())) << "no partial working file is left";
+        EXPECT_TRUE(modVars.AchID.isEmpty());
+        EXPECT_TRUE(modVars.Parm1.isEmpty());
+        EXPECT_TRUE(modVars.Parm2.isEmpty());
+    }
+};
+
+TEST_F(Retrieve, MultiPageTiffArrivesInDelayedSplitChunks)
+{
+    logIn();
+    const QByteArray tiff = multiPageTiff();
+    ASSERT_GT(tiff.size(), 10000);
+    server.addDocument("A1", "P1", "P2", tiff);
+    // The reply is cut inside its keyword and the rest comes later than the quiet moment;
+    // the file comes in odd-sized pieces with pauses.
+    server.setReplySplit(9, 80);
+    server.setContentShape({997, 10, 0, -1});
+
+    retrieve(QStringLiteral(" a1 "));
+
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"INIT - JDOE,A1,,,TRUE", "ACK: PLEASE PROCEED"}));
+    EXPECT_EQ(host.Tag(), "True");
+    EXPECT_EQ(fileBytes(workingFilePath()), tiff);
+    EXPECT_EQ(tiffPageCount(workingFilePath()), 3);
+    EXPECT_EQ(host.openedFiles, QStringList{workingFilePath()});
+    EXPECT_EQ(modVars.AchID, "A1");
+    EXPECT_EQ(modVars.OrigAchID, "A1");
+    EXPECT_EQ(modVars.Parm1, "P1");
+    EXPECT_EQ(modVars.Parm2, "P2");
+    EXPECT_EQ(host.title, "   Image Sorvane - Archived Document [A1, P1, P2]");
+    EXPECT_EQ(host.closeCalls, QList<bool>{false}) << "the open document is closed first, with the save prompt";
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
+TEST_F(Retrieve, DownloadAcceptsOneByteShortOrOver)
+{
+    for (const int extra : {-1, 0, 1}) {
+        SCOPED_TRACE(extra);
+        resetSharedState();
+        logIn(true, false);
+        QFile::remove(workingFilePath());
+        host.openedFiles.clear();
+        ArchiveTestServer local;
+        ASSERT_TRUE(local.listen());
+        modTCP.RemoteHost = QStringLiteral("127.0.0.1");
+        modTCP.RetPort = QString::number(local.retrievalPort());
+        local.addDocument("A1", "P1", "P2", QByteArray(5000, 'd'));
+        local.setContentShape({1200, 5, extra, -1});
+
+        retrieve(QStringLiteral("A1"));
+
+        ASSERT_FALSE(local.requests().isEmpty());
+        EXPECT_EQ(local.requests().front(), "INIT - JDOE,A1,,,FALSE") << "no archive right: no lock";
+        EXPECT_EQ(host.Tag(), "True");
+        EXPECT_EQ(fileBytes(workingFilePath()), local.lastServedContent());
+        EXPECT_EQ(host.openedFiles.size(), 1);
+    }
+}
+
+TEST_F(Retrieve, SlowButSteadyDownloadOutlastsTheWait)
+{
+    // Each piece comes well within the wait, the whole takes longer: every piece starts
+    // the wait again.
+    logIn();
+    archiveTimings().waitMs = 300;
+    server.addDocument("A1", "P1", "P2", QByteArray(6000, 's'));
+    server.setContentShape({1000, 80, 0, -1});
+    QElapsedTimer clock;
+    clock.start();
+    retrieve(QStringLiteral("A1"));
+    EXPECT_GT(clock.elapsed(), archiveTimings().waitMs);
+    EXPECT_EQ(host.Tag(), "True");
+    EXPECT_EQ(fileBytes(workingFilePath()), QByteArray(6000, 's'));
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
+TEST_F(Retrieve, ChoosingAmongSeveralRecords)
+{
+    logIn();
+    modVars.Parm1Label = QStringLiteral("Case No");
+    modVars.Parm2Label = QStringLiteral("Year");
+    server.addDocument("A1", "P1", "X", "first");
+    server.addDocument("A2", "P1", "Y", "second document");
+
+    script.onModal([this](QDialog *d) {
+        auto *dialog = qobject_cast<frmArchRetrieve *>(d);
+        return driveModal(d, [dialog] {
+            dialog->txtParm1->setText(QStringLiteral("P1"));
+            dialog->cmdOK->click();
+        });
+    });
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    script.answerMessage(Answer::OK);   // OK before a row is chosen
+    script.onModal([this](QDialog *d) {
+        auto *chooser = qobject_cast<frmArchRetOpt *>(d);
+        EXPECT_TRUE(chooser);
+        EXPECT_EQ(chooser->windowTitle(), "   Select Image To Retrieve");
+        EXPECT_EQ(chooser->parent(), nullptr);
+        const QTreeWidget *list = chooser->lsvItem;
+        EXPECT_EQ(list->headerItem()->text(0), "Archive ID");
+        EXPECT_EQ(list->headerItem()->text(1), "Case No");
+        EXPECT_EQ(list->headerItem()->text(2), "Year");
+        EXPECT_EQ(list->topLevelItemCount(), 2);
+        EXPECT_EQ(list->topLevelItem(1)->text(0), "A2");
+        EXPECT_EQ(list->topLevelItem(1)->text(2), "Y");
+        EXPECT_TRUE(modVars.AchID.isEmpty() && modVars.Parm1.isEmpty()) << "emptied before the choice";
+        return driveModal(d, [chooser] {
+            chooser->cmdOK->click();
+            EXPECT_TRUE(modVars.AchID.isEmpty()) << "nothing is chosen without a row";
+            chooser->lsvItem->topLevelItem(1)->setSelected(true);
+            chooser->cmdOK->click();
+        });
+    });
+
+    commands.mnuArchRetrieve_Click();
+
+    ASSERT_EQ(messageTexts(), QStringList{msg::kSelectRecordFirst});
+    EXPECT_EQ(server.requests(),
+              (QList<QByteArray>{"INIT - JDOE,,P1,,TRUE", "INIT - JDOE,A2,P1,Y,TRUE", "ACK: PLEASE PROCEED"}));
+    EXPECT_EQ(server.connections().size(), 1) << "the second INIT goes on the same connection";
+    EXPECT_EQ(fileBytes(workingFilePath()), "second document");
+    EXPECT_EQ(modVars.AchID, "A2");
+    EXPECT_EQ(host.openedFiles.size(), 1);
+}
+
+TEST_F(Retrieve, CancellingTheChooserEndsQuietly)
+{
+    logIn();
+    server.addDocument("A1", "P1", "X", "first");
+    server.addDocument("A2", "P1", "Y", "second");
+    script.onModal([](QDialog *d) {
+        auto *dialog = qobject_cast<frmArchRetrieve *>(d);
+        return driveModal(d, [dialog] {
+            dialog->txtParm1->setText(QStringLiteral("P1"));
+            dialog->cmdOK->click();
+        });
+    });
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    script.onModal([](QDialog *d) {
+        return driveModal(d, [d] { qobject_cast<frmArchRetOpt *>(d)->cmdCancel->click(); });
+    });
+
+    commands.mnuArchRetrieve_Click();
+
+    EXPECT_TRUE(script.shownMessages().empty());
+    expectNothingRetrieved();
+}
+
+TEST_F(Retrieve, LockedAndMissingRecords)
+{
+    struct Case {
+        QByteArray reply;
+        QString message;
+        Icon icon;
+        QString title;
+    };
+    const std::vector<Case> cases = {
+        {"ACK: FILE LOCKED - MSMITH", msg::kFileLockedBy + "\nMSMITH", Icon::Information, "Information"},
+        {"ACK: FILE NOT FOUND", msg::kImageNotFound, Icon::Exclamation, "Error"},
+        {"ACK: PATH NOT FOUND", msg::kImageNotFound, Icon::Exclamation, "Error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply.toStdString());
+        script.clear();
+        host.openedFiles.clear();
+        logIn();
+        server.overrideReply("INIT - ", ArchiveTestServer::Reply::text(c.reply), 1);
+        script.answerMessage(Answer::OK);
+
+        retrieve(QStringLiteral("A1"), QStringLiteral("P1"));
+
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        EXPECT_EQ(script.shownMessages()[0].text, c.message);
+        EXPECT_EQ(script.shownMessages()[0].icon, c.icon);
+        EXPECT_EQ(script.shownMessages()[0].title, c.title);
+        expectNothingRetrieved();
+    }
+}
+
+TEST_F(Retrieve, LockedForRealByAnotherUser)
+{
+    logIn();
+    server.addDocument("A1", "P1", "P2", "x");
+    server.overrideReply("INIT - JDOE", ArchiveTestServer::Reply::text("ACK: FILE LOCKED - MSMITH"), 1);
+    script.answerMessage(Answer::OK);
+    retrieve(QStringLiteral("A1"));
+    EXPECT_EQ(messageTexts(), QStringList{"File is locked by:\nMSMITH"});
+}
+
+TEST_F(Retrieve, MalformedAndForeignRepliesAreUnexpected)
+{
+    const QList<QByteArray> replies = {
+        "ACK: INDICES, BYTES - A1,P1,5000",       // too few fields
+        "ACK: INDICES, BYTES - A1,P1,P2,many",    // no number
+        "ACK: INDICES, BYTES - A1,P1,P2,-5",      // negative
+        "ACK: NUM PATHS - 2:A1,P1,X,A2,P1",       // a record cut short
+        "ACK: NUM PATHS - A1,P1,X",               // no count and colon
+        "ACK: FILE NOT FOUND ",                   // exact replies take nothing more
+        "LOGOUT COMPLETED",                       // a reply of another step
+        "ack: file not found",                    // case counts
+    };
+    for (const QByteArray &reply : replies) {
+        SCOPED_TRACE(reply.toStdString());
+        script.clear();
+        logIn();
+        server.overrideReply("INIT - ", ArchiveTestServer::Reply::text(reply), 1);
+        script.answerMessage(Answer::OK);
+
+        retrieve(QStringLiteral("A1"));
+
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        EXPECT_EQ(script.shownMessages()[0].text, msg::kUnexpectedMessage + "\n" + QString::fromLatin1(reply));
+        EXPECT_EQ(script.shownMessages()[0].title, "Error");
+        EXPECT_EQ(script.shownMessages()[0].icon, Icon::Exclamation);
+        expectNothingRetrieved();
+    }
+}
+
+TEST_F(Retrieve, TimeOutsEndTheExchangeAndLeaveNothing)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"no server", [] { modTCP.RetPort = QString::number(closedPort()); }, msg::kRequestServerUnreachable},
+        {"no reply", [this] { server.overrideReply("INIT - ", ArchiveTestServer::Reply::silence(), 1); },
+         msg::kNetworkErrors},
+        {"stalled download", [this] { server.setContentShape({500, 5, 0, 2000}); }, msg::kNetworkErrors},
+        {"reply cut short",
+         [this] { server.overrideReply("INIT - ", ArchiveTestServer::Reply::text("ACK: INDI"), 1); },
+         msg::kNetworkErrors},
+        {"server hangs up", [this] { server.overrideReply("INIT - ", ArchiveTestServer::Reply::hangUp(), 1); },
+         msg::kNetworkErrors},
+    };
+    server.addDocument("A1", "P1", "P2", QByteArray(6000, 'z'));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        logIn();
+        shortWaits();
+        modTCP.RetPort = QString::number(server.retrievalPort());
+        server.setContentShape({});
+        c.arrange();
+        script.answerMessage(Answer::OK);
+
+        retrieve(QStringLiteral("A1"));
+
+        EXPECT_EQ(messageTexts(), QStringList{c.message});
+        expectNothingRetrieved();
+    }
+}
+
+TEST_F(Retrieve, UnreachableHostTimesOutAsAConnectionFailure)
+{
+    // A documentation-only address: the connection either never answers (the wait expires)
+    // or is refused by the network at once; both end the same way.
+    logIn();
+    shortWaits();
+    modTCP.RemoteHost = QStringLiteral("192.0.2.1");
+    script.answerMessage(Answer::OK);
+    retrieve(QStringLiteral("A1"));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kRequestServerUnreachable});
+    expectNothingRetrieved();
+}
+
+TEST_F(Retrieve, TooManyBytesAreAnError)
+{
+    logIn();
+    server.addDocument("A1", "P1", "P2", QByteArray(3000, 'q'));
+    server.setContentShape({0, 0, 2, -1});
+    script.answerMessage(Answer::OK);
+    retrieve(QStringLiteral("A1"));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kOverrun});
+    expectNothingRetrieved();
+}
+
+TEST_F(Retrieve, CancelledPromptOrDialogOpensNothing)
+{
+    logIn();
+    host.closeResult = false;
+    commands.mnuArchRetrieve_Click();
+    EXPECT_TRUE(script.shown().empty()) << "a cancelled save prompt stops before the dialog";
+
+    host.closeResult = true;
+    modVars.AchID = QStringLiteral("OLD");
+    script.onModal([](QDialog *d) {
+        return driveModal(d, [d] { qobject_cast<frmArchRetrieve *>(d)->cmdCancel->click(); });
+    });
+    commands.mnuArchRetrieve_Click();
+    EXPECT_TRUE(server.connections().isEmpty());
+    EXPECT_TRUE(modVars.AchID.isEmpty());
+    EXPECT_TRUE(host.openedFiles.isEmpty());
+}
+
+TEST_F(Retrieve, ConnectionWaitExpires)
+{
+    HungListener hung;
+    ASSERT_TRUE(hung.ready());
+    logIn();
+    shortWaits();
+    modTCP.RetPort = QString::number(hung.port());
+    script.answerMessage(Answer::OK);
+    QElapsedTimer clock;
+    clock.start();
+    retrieve(QStringLiteral("A1"));
+    EXPECT_GE(clock.elapsed(), 140) << "ended by the timer, not by an error";
+    EXPECT_EQ(messageTexts(), QStringList{msg::kRequestServerUnreachable});
+    expectNothingRetrieved();
+}

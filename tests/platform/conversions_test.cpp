@@ -1,0 +1,215 @@
+#include "platform/codec/Conversions.h"
+#include "platform/codec/JpegQuality.h"
+#include "platform/codec/ScaleToGrey.h"
+#include "platform/TiffFixtures.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace imaging;
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr QRgb kBlack = 0xFF000000u;
+
+bool isBlack(const QImage &mono, int x, int y)
+{
+    return qGray(mono.pixel(x, y)) < 128;
+}
+
+QImage randomMono(int width, int height, quint32 seed, int blackPercent)
+{
+    QRandomGenerator random(seed);
+    QImage image(width, height, QImage::Format_Mono);
+    image.setColorTable({kWhite, kBlack});
+    image.fill(0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (int(random.bounded(100)) < blackPercent)
+                image.setPixel(x, y, 1);
+    return image;
+}
+
+// The box average the reduction is defined by, pixel by pixel: target pixel (x, y)
+// covers source columns [x * W / w, (x + 1) * W / w) and rows likewise.
+QImage referenceReduction(const QImage &source, QSize target)
+{
+    QImage out(target, QImage::Format_Grayscale8);
+    for (int ty = 0; ty < target.height(); ++ty) {
+        const int y0 = int(qint64(ty) * source.height() / target.height());
+        const int y1 = int(qint64(ty + 1) * source.height() / target.height());
+        for (int tx = 0; tx < target.width(); ++tx) {
+            const int x0 = int(qint64(tx) * source.width() / target.width());
+            const int x1 = int(qint64(tx + 1) * source.width() / target.width());
+            quint64 sum = 0, area = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x, ++area)
+                    sum += quint64(qGray(source.pixel(x, y)));
+            out.scanLine(ty)[tx] = uchar((sum + area / 2) / area);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Conversions, ToMonoThresholdsByOtsu)
+{
+    // Dark text (around 90) on light paper (around 180), with noise: any fixed threshold
+    // of 64 or 200 would lose it, Otsu's splits between the two.
+    QImage grey(61, 37, QImage::Format_Grayscale8);
+    QRandomGenerator random(7);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            const bool ink = (x / 5 + y / 4) % 3 == 0;
+            grey.scanLine(y)[x] = uchar((ink ? 90 : 180) + int(random.bounded(21)) - 10);
+        }
+    const QImage mono = convert::toMono(grey);
+    ASSERT_EQ(mono.format(), QImage::Format_Mono);
+    ASSERT_EQ(mono.colorCount(), 2);
+    EXPECT_EQ(mono.color(0), kWhite);
+    EXPECT_EQ(mono.color(1), kBlack);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            ASSERT_EQ(isBlack(mono, x, y), (x / 5 + y / 4) % 3 == 0) << x << "," << y;
+}
+
+TEST(Conversions, ToMonoHandlesEveryKindOfInput)
+{
+    struct Case { const char *name; QImage input; std::function<bool(int, int)> black; };
+    QImage inverted = fixtures::monoPattern(37, 23);
+    inverted.invertPixels();
+    inverted.setColorTable({kBlack, kWhite});   // same look, indices the other way round
+    QImage colour(20, 10, QImage::Format_ARGB32);
+    colour.fill(qRgb(250, 240, 120));                         // yellow paper
+    for (int x = 0; x < 20; x += 2)
+        for (int y = 0; y < 10; ++y)
+            colour.setPixel(x, y, qRgb(200, 0, 0));            // red ink
+    colour.setPixel(1, 1, qRgba(0, 0, 0, 0));                  // transparent: paper
+    QImage blank(9, 9, QImage::Format_Grayscale8);
+    blank.fill(250);
+    QImage ink(9, 9, QImage::Format_RGB32);
+    ink.fill(qRgb(10, 10, 10));
+    const std::vector<Case> cases = {
+        {"1-bit with the table the other way round", inverted, [](int x, int y) { return fixtures::blackAt(x, y); }},
+        {"colour with alpha", colour, [](int x, int) { return x % 2 == 0; }},
+        {"blank page", blank, [](int, int) { return false; }},
+        {"all ink", ink, [](int, int) { return true; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage mono = convert::toMono(c.input);
+        ASSERT_EQ(mono.size(), c.input.size());
+        EXPECT_EQ(mono.colorTable(), QList<QRgb>({kWhite, kBlack}));
+        for (int y = 0; y < mono.height(); ++y)
+            for (int x = 0; x < mono.width(); ++x)
+                ASSERT_EQ(isBlack(mono, x, y), c.black(x, y)) << x << "," << y;
+    }
+    EXPECT_TRUE(convert::toMono(QImage()).isNull());
+}
+
+TEST(Conversions, AlphaIsFlattenedOntoWhite)
+{
+    QImage image(3, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(1, 0, qRgba(0, 0, 0, 255));
+    image.setPixel(2, 0, qRgba(0, 0, 0, 128));
+    const QImage rgb = convert::toRgb32(image);
+    EXPECT_EQ(rgb.format(), QImage::Format_RGB32);
+    EXPECT_EQ(rgb.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(rgb.pixel(1, 0), qRgb(0, 0, 0));
+    EXPECT_NEAR(qRed(rgb.pixel(2, 0)), 127, 1);
+    const QImage grey = convert::toGray8(image);
+    EXPECT_EQ(grey.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(grey.constScanLine(0)[0], 255);
+    EXPECT_EQ(grey.constScanLine(0)[1], 0);
+    const QImage mono = fixtures::monoPattern(13, 7);
+    EXPECT_EQ(convert::toGray8(mono).format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(fixtures::maxChannelDifference(convert::toGray8(mono), mono), 0);
+}
+
+// The reduction against its definition, for sizes that take each of its paths: columns
+// at least 8 pixels wide (whole bytes), narrower columns, and 8-bit grey.
+TEST(Conversions, ScaleToGreyAveragesEachBox)
+{
+    struct Case { QSize source; QSize box; };
+    const Case cases[] = {
+        {QSize(1001, 777), QSize(100, 100)},   // wide columns, rows not whole bytes
+        {QSize(1001, 777), QSize(500, 500)},   // narrow columns
+        {QSize(37, 23), QSize(5, 5)},
+        {QSize(64, 8), QSize(8, 8)},           // columns of exactly one byte
+        {QSize(3000, 2), QSize(7, 7)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source.width() << "x" << c.source.height() << " into "
+                                        << c.box.width() << "x" << c.box.height());
+        const QImage mono = randomMono(c.source.width(), c.source.height(), quint32(c.source.width()), 30);
+        const QImage reduced = convert::scaleToFit(mono, c.box);
+        ASSERT_EQ(reduced.format(), QImage::Format_Grayscale8);
+        const QSize target = convert::fitSize(c.source, c.box);
+        ASSERT_EQ(reduced.size(), target);
+        EXPECT_LE(reduced.width(), c.box.width());
+        EXPECT_LE(reduced.height(), c.box.height());
+        const QImage expected = referenceReduction(mono, target);
+        EXPECT_EQ(fixtures::maxChannelDifference(reduced, expected), 0);
+
+        const QImage grey = mono.convertToFormat(QImage::Format_Grayscale8);
+        EXPECT_EQ(fixtures::maxChannelDifference(convert::scaleToFit(grey, c.box), expected), 0);
+    }
+}
+
+TEST(Conversions, ScaleToFitKeepsShapeAndNeverEnlarges)
+{
+    const QImage small = fixtures::monoPattern(40, 30);
+    EXPECT_EQ(convert::scaleToFit(small, QSize(100, 100)).size(), QSize(40, 30));
+    EXPECT_EQ(convert::scaleToFit(small, QSize(100, 100)).format(), QImage::Format_Mono);
+    EXPECT_EQ(convert::scaleToFit(small, QSize()).size(), QSize(40, 30));
+
+    const QImage colour = fixtures::rgbGradient(400, 100);
+    const QImage reduced = convert::scaleToFit(colour, QSize(100, 100));
+    EXPECT_EQ(reduced.size(), QSize(100, 25));
+    EXPECT_NE(reduced.format(), QImage::Format_Grayscale8);
+    EXPECT_LE(fixtures::maxChannelDifference(reduced, colour.scaled(100, 25)), 8);
+
+    // A palette of greys is treated as grey, a colour palette as colour.
+    const QImage palette = fixtures::palette8Pattern(90, 90);
+    EXPECT_NE(convert::scaleToFit(palette, QSize(30, 30)).format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(convert::scaleToFit(palette, QSize(30, 30)).size(), QSize(30, 30));
+    QImage greyPalette = palette;
+    QList<QRgb> greys;
+    for (int i = 0; i < 256; ++i)
+        greys.append(qRgb(i, i, i));
+    greyPalette.setColorTable(greys);
+    EXPECT_EQ(convert::scaleToFit(greyPalette, QSize(30, 30)).format(), QImage::Format_Grayscale8);
+}
+
+// Thumbnails of a whole fax document go through this: an A4 page at 300 dpi must take
+// a few milliseconds (the bound is loose for slow machines).
+TEST(Conversions, ScaleToGreyIsFastOnAFaxPage)
+{
+    const QImage page = randomMono(2480, 3508, 3, 8);
+    QElapsedTimer timer;
+    timer.start();
+    const QImage thumb = convert::scaleToFit(page, QSize(200, 200));
+    const qint64 ms = timer.elapsed();
+    EXPECT_EQ(thumb.size(), QSize(141, 200));
+    EXPECT_LT(ms, 100) << "took " << ms << " ms";
+    RecordProperty("scale_ms", int(ms));
+}
+
+TEST(JpegQuality, FactorMapsOntoLibjpegQuality)
+{
+    EXPECT_EQ(jpegQualityFromFactor(8), 90);
+    EXPECT_EQ(jpegQualityFromFactor(0), 100);
+    EXPECT_EQ(jpegQualityFromFactor(40), 50);
+    EXPECT_EQ(jpegQualityFromFactor(255), 8);
+    EXPECT_EQ(jpegQualityFromFactor(-5), 100);
+    EXPECT_EQ(jpegQualityFromFactor(1000), 8);
+    EXPECT_EQ(jpegTableScaleFromFactor(8), 20);
+    EXPECT_EQ(jpegTableScaleFromFactor(40), 100);
+    for (int f = 1; f <= 255; ++f)
+        ASSERT_LE(jpegQualityFromFactor(f), jpegQualityFromFactor(f - 1)) << f;
+}

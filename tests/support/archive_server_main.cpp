@@ -1,0 +1,86 @@
+// sorvane_archive_server: the test archive server as a program, so a person can log in,
+// retrieve and commit from the real client.
+//
+//   sorvane_archive_server --documents DIR --user LOGIN:PASSWORD:RIGHTS [--user ...]
+//                          [--ret-port 7001] [--ach-port 7002] [--listen 127.0.0.1]
+//                          [--index-details "Case No,8,Year,4"]
+//
+// DIR holds one file per document, named by its AchID (A1.tif); an optional A1.idx holds
+// Parm1 and Parm2 on two lines. Commits are written back into DIR. RIGHTS is a list of
+// right words joined by '+', e.g. ACHVIEW+ACHUPD.
+#include "support/ArchiveTestServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sorvane_archive_server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A small archive server for trying the Image Sorvane archive client."));
+    parser.addHelpOption();
+    const QCommandLineOption retPort(QStringLiteral("ret-port"), QStringLiteral("Retrieval port (default 7001)."),
+                                     QStringLiteral("port"), QStringLiteral("7001"));
+    const QCommandLineOption achPort(QStringLiteral("ach-port"), QStringLiteral("Archive port (default 7002)."),
+                                     QStringLiteral("port"), QStringLiteral("7002"));
+    const QCommandLineOption listenOn(QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                                      QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption documents(QStringLiteral("documents"), QStringLiteral("Folder of documents named by AchID."),
+                                       QStringLiteral("dir"));
+    const QCommandLineOption users(QStringLiteral("user"),
+                                   QStringLiteral("A user as LOGIN:PASSWORD:RIGHTS (rights joined by '+'); repeatable."),
+                                   QStringLiteral("user"));
+    const QCommandLineOption details(QStringLiteral("index-details"),
+                                     QStringLiteral("Label1,maxlen1,Label2,maxlen2 sent after a login."),
+                                     QStringLiteral("text"), QStringLiteral("Parm 1,,Parm 2,"));
+    parser.addOptions({retPort, achPort, listenOn, documents, users, details});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    ArchiveTestServer server;
+    QObject::connect(&server, &ArchiveTestServer::logLine, &app, [&out](const QString &line) {
+        out << line << Qt::endl;
+    });
+    server.setIndexDetails(parser.value(details).toLatin1());
+
+    const QStringList userEntries = parser.values(users);
+    if (userEntries.isEmpty()) {
+        err << "Give at least one --user LOGIN:PASSWORD:RIGHTS." << Qt::endl;
+        return 2;
+    }
+    for (const QString &entry : userEntries) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        if (parts.size() != 3 || parts[0].isEmpty()) {
+            err << "Bad --user " << entry << " (want LOGIN:PASSWORD:RIGHTS)" << Qt::endl;
+            return 2;
+        }
+        server.addUser(parts[0].toLatin1(), parts[1].toLatin1(), parts[2].split(QLatin1Char('+'), Qt::SkipEmptyParts));
+    }
+    if (parser.isSet(documents)) {
+        const QString folder = parser.value(documents);
+        if (!QDir(folder).exists()) {
+            err << "No such folder: " << folder << Qt::endl;
+            return 2;
+        }
+        out << server.loadFolder(folder) << " documents in " << folder << Qt::endl;
+    }
+
+    bool retOk = false;
+    bool achOk = false;
+    const quint16 ret = quint16(parser.value(retPort).toUInt(&retOk));
+    const quint16 ach = quint16(parser.value(achPort).toUInt(&achOk));
+    if (!retOk || !achOk || !server.listen(QHostAddress(parser.value(listenOn)), ret, ach)) {
+        err << "Cannot listen on " << parser.value(listenOn) << " ports " << parser.value(retPort) << " and "
+            << parser.value(achPort) << Qt::endl;
+        return 1;
+    }
+    out << "Listening on " << parser.value(listenOn) << ": retrieval port " << server.retrievalPort()
+        << ", archive port " << server.archivePort() << Qt::endl;
+    return app.exec();
+}
