@@ -343,6 +343,8 @@ QFont AnnotationControl::ButtonFont() const { return d->toolDefaults.buttonFont;
 void AnnotationControl::setButtonFont(const QFont &font) { d->toolDefaults.buttonFont = font; }
 bool AnnotationControl::StartupFlag() const { return d->startup; }
 void AnnotationControl::setStartupFlag(bool on) { d->startup = on; }
+bool AnnotationControl::deleteKeyDeletes() const { return d->editor.deleteKeyDeletes(); }
+void AnnotationControl::setDeleteKeyDeletes(bool on) { d->editor.setDeleteKeyDeletes(on); }
 
 // --- ViewOverlay ---
 

@@ -129,6 +129,11 @@ public:
     void setButtonFont(const QFont &font);
     bool StartupFlag() const;
     void setStartupFlag(bool on);
+    // Whether the Delete key on the client view deletes the selected annotations itself
+    // (off by default: a host whose Delete command deletes them, after asking, keeps it off,
+    // since the view passes the key on to the host as well).
+    bool deleteKeyDeletes() const;
+    void setDeleteKeyDeletes(bool on);
 
     // --- ViewOverlay (called by the client view) ---
     void paintOverlay(QPainter &painter, const QTransform &imageToWidget) override;

@@ -229,7 +229,7 @@ bool ToolEditor::key(int key)
         cancel();
         return true;
     }
-    if (key == Qt::Key_Delete && m_tool == AnnoToolPointer && m_drag == Drag::None) {
+    if (key == Qt::Key_Delete && m_deleteKey && m_tool == AnnoToolPointer && m_drag == Drag::None) {
         Layer *layer = m_host.currentLayer();
         if (!layer || layer->selectedCount() == 0)
             return false;

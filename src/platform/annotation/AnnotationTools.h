@@ -28,7 +28,7 @@ public:
 // Mouse and key editing with the current tool, in image pixels.
 //   pointer   click selects (Shift adds or removes), drag moves the selection, the eight
 //             handles of the selection box resize it, double-click edits a text, Delete
-//             deletes the selection
+//             deletes the selection when the owner lets the key do so
 //   text, rectangle, ellipse, image, button, line
 //             drag from corner to corner (image: a click places the picture at its own size)
 //   polygon, polyline
@@ -43,6 +43,8 @@ public:
 
     qint32 tool() const { return m_tool; }
     void setTool(qint32 tool);       // abandons any shape in progress
+    void setDeleteKeyDeletes(bool on) { m_deleteKey = on; }
+    bool deleteKeyDeletes() const { return m_deleteKey; }
 
     bool press(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF p);
     bool move(Qt::MouseButtons buttons, QPointF p);
@@ -78,6 +80,7 @@ private:
     QRectF m_startBox;
     int m_handle = -1;
     bool m_dragChanged = false;
+    bool m_deleteKey = false;
 };
 
 } // namespace annotation

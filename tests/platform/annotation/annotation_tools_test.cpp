@@ -264,9 +264,13 @@ TEST_F(AnnotationTools, PointerSelectsMovesResizesAndDeletes)
     mouse.release({290, 200});
     EXPECT_FALSE(control.AnnotationsSelected());
 
-    // Delete takes the selection away.
+    // Delete is left to the host unless the control is told to take it.
     changes.clear();
     mouse.click({250, 250});
+    EXPECT_FALSE(control.deleteKeyDeletes());
+    EXPECT_FALSE(mouse.key(Qt::Key_Delete));
+    EXPECT_EQ(currentItems(control).size(), 2);
+    control.setDeleteKeyDeletes(true);
     EXPECT_TRUE(mouse.key(Qt::Key_Delete));
     const QList<Annotation> left = currentItems(control);
     ASSERT_EQ(left.size(), 1);
