@@ -365,6 +365,8 @@ void AnnotationControl::paintOverlay(QPainter &painter, const QTransform &imageT
     if (pending)
         paintAnnotation(painter, *pending, ppp);
     painter.setTransform(base);
+    if (pending && usesBox(pending->kind))
+        paintRubberBand(painter, pending->rect, imageToWidget);
     if (l && l->selectedCount() > 0)
         paintSelection(painter, l->selectedBounds(), imageToWidget);
     painter.restore();

@@ -106,7 +106,9 @@ public:
     void DeleteSelectedAnnotations();
     void SelectAllInLayer(qint32 layer, bool select);
     void DeleteSelectedInLayer(qint32 layer);
-    // Draws the current layer's annotations into the client image, keeping its depth.
+    // Draws the current layer's annotations into the client image, keeping the image's own
+    // depth (see annotation/BurnIn.h), and raises AnnotationChanged(1002). The layer keeps
+    // its annotations; callers empty it with SelectAllInLayer + DeleteSelectedInLayer.
     Status BurnIn(int bitsPerPixel);
 
     // --- Tools and their defaults ---
@@ -147,7 +149,7 @@ public:
 
 signals:
     // 1001 added, 1002 changed, 1003 deleted by the user; never raised while a layer is
-    // loaded or restored.
+    // loaded or restored. param is the handle of the layer concerned.
     void AnnotationChanged(qint32 code, qint32 param);
     void CurrentLayerChanged(qint32 layer);
 

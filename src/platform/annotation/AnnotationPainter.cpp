@@ -296,6 +296,16 @@ void paintSelection(QPainter &painter, const QRectF &imageBox, const QTransform 
     painter.restore();
 }
 
+void paintRubberBand(QPainter &painter, const QRectF &imageBox, const QTransform &imageToDevice)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.drawRect(imageToDevice.mapRect(imageBox));
+    painter.restore();
+}
+
 QList<QPointF> selectionHandles(const QRectF &box)
 {
     const double cx = box.center().x(), cy = box.center().y();

@@ -33,6 +33,10 @@ void paintAnnotation(QPainter &painter, const Annotation &a, double pixelsPerPoi
 // keep their size at every zoom; the painter is at its device transform, not the image's.
 void paintSelection(QPainter &painter, const QRectF &imageBox, const QTransform &imageToDevice);
 
+// A dashed frame around a box being drawn (a text box or a transparent shape would
+// otherwise not show while it is dragged); same transform rules as paintSelection.
+void paintRubberBand(QPainter &painter, const QRectF &imageBox, const QTransform &imageToDevice);
+
 // The eight handles of a selection box: corners and edge midpoints, clockwise from the
 // top-left (0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right, 5 bottom, 6 bottom-left, 7 left).
 QList<QPointF> selectionHandles(const QRectF &box);

@@ -241,6 +241,20 @@ TEST(AnnotationPainter, OverlayScalesWithZoomAndShowsSelectionAndShapeInProgress
     }
     EXPECT_EQ(out.pixel(50, 28), qRgb(255, 0, 0));
     EXPECT_EQ(control.AnnotationCount(control.CurrentLayer()), 1);
+
+    // A text box being dragged shows its frame although it has no ink yet.
+    mouse.release({60, 35});
+    control.setCurrentTool(AnnoToolText);
+    mouse.press({100, 50});
+    mouse.move({150, 90});
+    out = canvas(Qt::white);
+    {
+        QPainter painter(&out);
+        control.paintOverlay(painter, QTransform());
+    }
+    const auto black = [](QRgb p) { return p == qRgb(0, 0, 0); };
+    EXPECT_GT(countPixels(out, QRect(100, 49, 50, 3), black), 20);   // the dashed top edge
+    EXPECT_EQ(countPixels(out, QRect(105, 55, 40, 30), black), 0);
 }
 
 TEST(AnnotationPainter, HitTestFollowsTheShape)
