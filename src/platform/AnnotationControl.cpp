@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 
 #include <cmath>
 #include <algorithm>
@@ -32,9 +33,14 @@ constexpr double kHandleReach = 4;     // screen pixels within which the mouse c
 constexpr double kPasteOffset = 10;    // image pixels a paste onto its own place moves by
 constexpr int kMaxPasteSteps = 100;
 
-bool sameGeometry(const Annotation &a, const Annotation &b)
+// Where an annotation lies, as one number: equal places give equal keys (and a rare
+// collision only moves a paste one step further).
+size_t placeKey(const Annotation &a)
 {
-    return a.kind == b.kind && a.rect == b.rect && a.points == b.points;
+    const QPointF first = a.points.isEmpty() ? QPointF() : a.points.first();
+    const QPointF last = a.points.isEmpty() ? QPointF() : a.points.last();
+    return qHashMulti(0, int(a.kind), a.rect.x(), a.rect.y(), a.rect.width(), a.rect.height(),
+                      a.points.size(), first.x(), first.y(), last.x(), last.y());
 }
 
 } // namespace
@@ -74,14 +80,14 @@ struct AnnotationControl::Private final : EditorHost {
         emit q->CurrentLayerChanged(handle);
     }
 
-    bool deleteSelected(Layer *l)
+    void deleteSelected(qint32 handle)
     {
+        Layer *l = layer(handle);
         if (!l || l->selectedCount() == 0)
-            return false;
+            return;
         l->items.removeIf([](const Annotation &a) { return a.selected; });
         repaint();
-        changed(AnnoChangeDeleted);
-        return true;
+        emit q->AnnotationChanged(AnnoChangeDeleted, handle);
     }
 
     // EditorHost
@@ -240,10 +246,12 @@ void AnnotationControl::PasteAnnotations()
     Layer &l = d->ensureCurrentLayer();
 
     // Pasting where the copies came from would hide them under the originals: step aside.
+    QSet<size_t> taken;
+    for (const Annotation &e : std::as_const(l.items))
+        taken.insert(placeKey(e));
     for (int step = 0; step < kMaxPasteSteps; ++step) {
-        const bool covers = std::any_of(pasted->cbegin(), pasted->cend(), [&](const Annotation &p) {
-            return std::any_of(l.items.cbegin(), l.items.cend(), [&](const Annotation &e) { return sameGeometry(p, e); });
-        });
+        const bool covers = std::any_of(pasted->cbegin(), pasted->cend(),
+                                        [&](const Annotation &p) { return taken.contains(placeKey(p)); });
         if (!covers)
             break;
         for (Annotation &p : *pasted)
@@ -273,7 +281,7 @@ bool AnnotationControl::AnnotationsSelected() const
 
 void AnnotationControl::DeleteSelectedAnnotations()
 {
-    d->deleteSelected(d->currentLayer());
+    d->deleteSelected(d->current);
 }
 
 void AnnotationControl::SelectAllInLayer(qint32 layer, bool select)
@@ -288,7 +296,7 @@ void AnnotationControl::SelectAllInLayer(qint32 layer, bool select)
 
 void AnnotationControl::DeleteSelectedInLayer(qint32 layer)
 {
-    d->deleteSelected(d->layer(layer));
+    d->deleteSelected(layer);
 }
 
 Status AnnotationControl::BurnIn(int)

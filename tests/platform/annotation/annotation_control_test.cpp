@@ -178,6 +178,7 @@ TEST_F(AnnotationControlTest, SelectAllThenDeleteSelectedEmptiesALayer)
     EXPECT_EQ(control.CurrentLayer(), layer);       // the layer itself stays
     EXPECT_EQ(control.AnnotationCount(other), 1);
     EXPECT_EQ(changeCodes(), std::vector<qint32>{AnnoChangeDeleted});
+    EXPECT_EQ(changes[0].at(1).toInt(), layer);
     EXPECT_TRUE(control.layerForSave().isEmpty());
 }
 

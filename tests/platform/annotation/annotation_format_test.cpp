@@ -221,3 +221,30 @@ TEST(AnnotationFormat, AnEmptyLayerIsAHeaderOnly)
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r->isEmpty());
 }
+
+TEST(AnnotationFormat, TheAnnotationCapIsExact)
+{
+    Annotation a;
+    a.kind = Kind::Rectangle;
+    a.rect = QRectF(1, 2, 3, 4);
+    QList<Annotation> items(kMaxAnnotations, a);
+    const auto full = decodeLayer(encodeLayer(items));
+    ASSERT_TRUE(full.ok()) << full.error().toStdString();
+    EXPECT_EQ(full->size(), kMaxAnnotations);
+    items.append(a);
+    const auto over = decodeLayer(encodeLayer(items));
+    ASSERT_FALSE(over.ok());
+    EXPECT_TRUE(over.error().contains(QLatin1String("too many annotations")));
+}
+
+TEST(AnnotationFormat, ThePointCapCountsTheWholeLayer)
+{
+    Annotation stroke;
+    stroke.kind = Kind::Freehand;
+    stroke.points = QList<QPointF>(kMaxPointsPerLayer / 2, QPointF(1, 1));
+    EXPECT_TRUE(decodeLayer(encodeLayer({stroke, stroke})).ok());
+    stroke.points.append(QPointF(2, 2));
+    const auto over = decodeLayer(encodeLayer({stroke, stroke}));
+    ASSERT_FALSE(over.ok());
+    EXPECT_TRUE(over.error().contains(QLatin1String("too many points")));
+}
