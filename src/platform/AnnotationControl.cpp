@@ -243,6 +243,8 @@ void AnnotationControl::PasteAnnotations()
     if (!pasted || pasted->isEmpty())
         return;
     d->editor.cancel();
+    if (const Layer *now = d->currentLayer(); now && !layerCanTake(now->items, *pasted))
+        return;   // the layer could not be stored any more
     Layer &l = d->ensureCurrentLayer();
 
     // Pasting where the copies came from would hide them under the originals: step aside.
@@ -334,8 +336,13 @@ qint64 AnnotationControl::GetToolDefault(qint32 tool, qint32 attribute) const
 
 void AnnotationControl::setToolImage(const QImage &image)
 {
-    // One pixel layout for every picture, so a stored layer reads back pixel for pixel.
-    d->toolDefaults.setImage(image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32));
+    // One pixel layout for every picture, so a stored layer reads back pixel for pixel; a
+    // picture larger than a layer may hold is scaled down to fit.
+    QImage picture = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+    if (picture.width() > kMaxToolPictureSide || picture.height() > kMaxToolPictureSide)
+        picture = picture.scaled(kMaxToolPictureSide, kMaxToolPictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32);
+    d->toolDefaults.setImage(picture);
 }
 
 QImage AnnotationControl::toolImage() const { return d->toolDefaults.image(); }

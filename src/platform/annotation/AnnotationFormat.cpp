@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -177,6 +178,12 @@ QImage decodePicture(const QByteArray &png, ByteReader &in)
     return picture;
 }
 
+// The writer keeps every coordinate within what the reader accepts.
+double storable(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, -kMaxCoordinate, kMaxCoordinate) : 0.0;
+}
+
 void writeBody(ByteWriter &out, const Annotation &a)
 {
     const Attributes &t = a.attributes;
@@ -187,24 +194,24 @@ void writeBody(ByteWriter &out, const Annotation &a)
                      t.hatchStyle, t.textJustification})
         out.i32(n);
 
-    const QRectF box = usesBox(a.kind) ? a.rect : QRectF();
-    out.f64(box.x());
-    out.f64(box.y());
-    out.f64(box.width());
-    out.f64(box.height());
+    const QRectF box = usesBox(a.kind) ? a.rect.normalized() : QRectF();
+    out.f64(storable(box.x()));
+    out.f64(storable(box.y()));
+    out.f64(std::max(0.0, storable(box.width())));
+    out.f64(std::max(0.0, storable(box.height())));
 
     const QList<QPointF> points = usesBox(a.kind) ? QList<QPointF>() : a.points;
     out.u32(quint32(points.size()));
     for (const QPointF &p : points) {
-        out.f64(p.x());
-        out.f64(p.y());
+        out.f64(storable(p.x()));
+        out.f64(storable(p.y()));
     }
 
     const bool textual = hasText(a.kind);
-    out.string(textual ? a.text : QString());
+    out.string(textual ? a.text.left(kMaxTextChars) : QString());
     const FontFacts font = textual ? factsOf(a.font) : FontFacts{};
-    out.string(font.family);
-    out.f64(font.pointSize);
+    out.string(font.family.left(kMaxFamilyChars));
+    out.f64(textual ? std::clamp(font.pointSize, 0.1, kMaxPointSize) : font.pointSize);
     out.u8(quint8((font.bold ? 1 : 0) | (font.italic ? 2 : 0) | (font.underline ? 4 : 0) | (font.strikeOut ? 8 : 0)));
 
     out.bytes(a.kind == Kind::Image ? encodePicture(a.picture) : QByteArray());
@@ -290,7 +297,21 @@ bool readBody(ByteReader &in, Annotation &a, qint64 &pointBudget)
     return !in.failed();
 }
 
+qint64 pointsIn(const QList<Annotation> &items)
+{
+    qint64 n = 0;
+    for (const Annotation &a : items)
+        n += a.points.size();
+    return n;
+}
+
 } // namespace
+
+bool layerCanTake(const QList<Annotation> &layer, const QList<Annotation> &adding)
+{
+    return layer.size() + adding.size() <= kMaxAnnotations
+        && pointsIn(layer) + pointsIn(adding) <= kMaxPointsPerLayer;
+}
 
 QByteArray encodeLayer(const QList<Annotation> &items)
 {

@@ -37,6 +37,17 @@ constexpr qint64 kMaxPicturePixels = 64LL << 20;
 constexpr double kMaxCoordinate = 1.0e7;
 constexpr double kMaxPointSize = 2000;
 
+// What the program itself lets into a layer, well inside the reader's caps, so that a
+// layer it writes always reads back: a picture is scaled down to fit kMaxToolPictureSide,
+// texts are cut to kMaxTextChars, font sizes are kept within (0, kMaxPointSize] and
+// coordinates within kMaxCoordinate.
+constexpr int kMaxToolPictureSide = 2048;
+constexpr int kMaxTextChars = 200000;
+constexpr int kMaxFamilyChars = 256;
+
+// Whether a layer may take these annotations and stay within the caps.
+bool layerCanTake(const QList<Annotation> &layer, const QList<Annotation> &adding);
+
 QByteArray encodeLayer(const QList<Annotation> &items);
 Result<QList<Annotation>> decodeLayer(const QByteArray &block);
 

@@ -1,6 +1,7 @@
 #include "platform/annotation/AnnotationTools.h"
 
 #include "platform/AnnotationControl.h"
+#include "platform/annotation/AnnotationFormat.h"
 #include "platform/annotation/AnnotationPainter.h"
 
 #include <QLineF>
@@ -88,7 +89,10 @@ Annotation ToolEditor::newAnnotation() const
 
 void ToolEditor::commit(Annotation a)
 {
+    a.text = a.text.left(kMaxTextChars);
     Layer &layer = m_host.ensureCurrentLayer();
+    if (!layerCanTake(layer.items, {a}))
+        return;   // a full layer takes nothing more (it could not be stored)
     a.selected = false;
     layer.items.append(std::move(a));
     m_host.repaint();
@@ -343,7 +347,7 @@ bool ToolEditor::editText(QPointF p)
             || *answer == layer->items[i].text)
             return true;
         Annotation &a = layer->items[i];
-        a.text = *answer;
+        a.text = answer->left(kMaxTextChars);
         if (a.kind == Kind::Stamp)
             a.rect.setSize(textBoxSize(a.text, a.font, a.attributes.penWidth, m_host.pixelsPerPoint(),
                                        a.attributes.textOrientation));

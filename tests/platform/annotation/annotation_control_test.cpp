@@ -512,3 +512,41 @@ TEST(AnnotationBurnIn, NeedsAnImage)
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error(), "There is no image to burn the annotations into.");
 }
+
+TEST_F(AnnotationControlTest, WhatTheControlStoresAlwaysReadsBack)
+{
+    // A huge picture is scaled down, a huge text cut, an absurd font size kept in range.
+    QImage poster(5000, 100, QImage::Format_RGB32);
+    poster.fill(Qt::blue);
+    control.setToolImage(poster);
+    EXPECT_EQ(control.toolImage().width(), kMaxToolPictureSide);
+    EXPECT_LE(control.toolImage().height(), 41);
+
+    QFont giant(QStringLiteral("DejaVu Sans"));
+    giant.setPointSizeF(9000);
+    control.setStampFont(giant);
+    control.setStampText(QString(300000, QLatin1Char('x')));
+    OverlayDriver mouse(control);
+    control.setCurrentTool(AnnoToolStamp);
+    mouse.click({0, 0});
+    control.setCurrentTool(AnnoToolImage);
+    mouse.drag({0, 0}, {50, 50});
+
+    const QByteArray stored = control.layerForSave();
+    const auto back = decodeLayer(stored);
+    ASSERT_TRUE(back.ok()) << back.error().toStdString();
+    ASSERT_EQ(back->size(), 2);
+    EXPECT_EQ((*back)[0].text.size(), kMaxTextChars);
+    EXPECT_LE((*back)[0].font.pointSizeF(), kMaxPointSize);
+}
+
+TEST_F(AnnotationControlTest, AFullLayerTakesNoMore)
+{
+    Annotation a = rectangleAt({1, 1, 2, 2});
+    showLayer(control, QList<Annotation>(kMaxAnnotations, a));
+    control.setCurrentTool(AnnoToolRectangle);
+    OverlayDriver mouse(control);
+    mouse.drag({10, 10}, {40, 40});
+    EXPECT_EQ(control.AnnotationCount(control.CurrentLayer()), kMaxAnnotations);
+    EXPECT_TRUE(changes.isEmpty());
+}
