@@ -106,7 +106,9 @@ public:
     void DeleteSelectedAnnotations();
     void SelectAllInLayer(qint32 layer, bool select);
     void DeleteSelectedInLayer(qint32 layer);
-    // Draws the current layer's annotations into the client image, keeping its depth.
+    // Draws the current layer's annotations into the client image, keeping the image's own
+    // depth (see annotation/BurnIn.h), and raises AnnotationChanged(1002). The layer keeps
+    // its annotations; callers empty it with SelectAllInLayer + DeleteSelectedInLayer.
     Status BurnIn(int bitsPerPixel);
 
     // --- Tools and their defaults ---
@@ -129,6 +131,11 @@ public:
     void setButtonFont(const QFont &font);
     bool StartupFlag() const;
     void setStartupFlag(bool on);
+    // Whether the Delete key on the client view deletes the selected annotations itself
+    // (off by default: a host whose Delete command deletes them, after asking, keeps it off,
+    // since the view passes the key on to the host as well).
+    bool deleteKeyDeletes() const;
+    void setDeleteKeyDeletes(bool on);
 
     // --- ViewOverlay (called by the client view) ---
     void paintOverlay(QPainter &painter, const QTransform &imageToWidget) override;
@@ -142,7 +149,7 @@ public:
 
 signals:
     // 1001 added, 1002 changed, 1003 deleted by the user; never raised while a layer is
-    // loaded or restored.
+    // loaded or restored. param is the handle of the layer concerned.
     void AnnotationChanged(qint32 code, qint32 param);
     void CurrentLayerChanged(qint32 layer);
 

@@ -1,0 +1,120 @@
+#include "platform/annotation/BurnIn.h"
+
+#include "platform/annotation/AnnotationPainter.h"
+
+#include <QHash>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace annotation {
+
+namespace {
+
+const QString kNoImage = QStringLiteral("There is no image to burn the annotations into.");
+
+void paintAll(QImage &canvas, const QList<Annotation> &items, double ppp)
+{
+    QPainter painter(&canvas);
+    for (const Annotation &a : items)
+        paintAnnotation(painter, a, ppp);
+}
+
+int nearestEntry(const QList<QRgb> &table, QRgb colour)
+{
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < table.size(); ++i) {
+        const long dr = qRed(table[i]) - qRed(colour);
+        const long dg = qGreen(table[i]) - qGreen(colour);
+        const long db = qBlue(table[i]) - qBlue(colour);
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// Paints on a colour copy, then writes back only the pixels that changed, in the page's
+// own terms (grey level or palette index).
+void burnThroughCopy(QImage &page, bool bitonal, const QList<Annotation> &items, double ppp)
+{
+    const QImage before = page.convertToFormat(QImage::Format_RGB32);
+    QImage after = before.copy();
+    paintAll(after, items, ppp);
+
+    const QList<QRgb> table = page.colorTable();
+    QHash<QRgb, int> nearest;
+    const bool indexed = page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB
+        || page.format() == QImage::Format_Indexed8;
+    for (int y = 0; y < page.height(); ++y) {
+        const QRgb *was = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+        const QRgb *now = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            if (was[x] == now[x])
+                continue;
+            QRgb colour = now[x];
+            if (bitonal)
+                colour = qGray(colour) < kBitonalThreshold ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            if (indexed) {
+                auto it = nearest.constFind(colour);
+                if (it == nearest.constEnd())
+                    it = nearest.insert(colour, nearestEntry(table, colour));
+                page.setPixel(x, y, uint(*it));
+            } else if (page.format() == QImage::Format_Grayscale16) {
+                reinterpret_cast<quint16 *>(page.scanLine(y))[x] = quint16(qGray(colour) * 257);
+            } else {
+                page.scanLine(y)[x] = uchar(qGray(colour));
+            }
+        }
+    }
+}
+
+} // namespace
+
+double pagePixelsPerPoint(int resolutionUnit, double resolutionY)
+{
+    double dpi = 96;
+    if (resolutionY > 0 && resolutionUnit == 2)
+        dpi = resolutionY;
+    else if (resolutionY > 0 && resolutionUnit == 3)
+        dpi = resolutionY * 2.54;
+    return std::clamp(dpi, 36.0, 4800.0) / 72.0;
+}
+
+Status burnIn(Raster &raster, const QList<Annotation> &items)
+{
+    if (raster.isNull())
+        return Status::failure(kNoImage);
+    if (items.isEmpty())
+        return {};
+    const double ppp = pagePixelsPerPoint(raster.resolutionUnit, raster.resolutionY);
+    QImage &page = raster.image;
+    switch (page.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+        burnThroughCopy(page, raster.bitsPerPixel == 1 || page.depth() == 1, items, ppp);
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        paintAll(page, items, ppp);
+        break;
+    default: {
+        // Formats QPainter draws poorly on: draw on a 32-bit copy and convert back.
+        const QImage::Format own = page.format();
+        QImage canvas = page.convertToFormat(page.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        paintAll(canvas, items, ppp);
+        page = canvas.convertToFormat(own);
+        break;
+    }
+    }
+    return {};
+}
+
+} // namespace annotation

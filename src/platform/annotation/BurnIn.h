@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/Raster.h"
+#include "platform/Result.h"
+#include "platform/annotation/Annotation.h"
+
+#include <QList>
+
+namespace annotation {
+
+// Light changed pixels stay white on a 1-bit page; darker ones (grey level below this,
+// 0..255) become black. A translucent yellow highlighter over white paper therefore leaves
+// the paper white, and black text under it stays black.
+constexpr int kBitonalThreshold = 192;
+
+// Image pixels per font point on a page of this resolution (unit 2 inches, 3 centimetres);
+// a page without a usable resolution counts as a 96 dpi screen image.
+double pagePixelsPerPoint(int resolutionUnit, double resolutionY);
+
+// Draws the annotations into the page's own pixels, keeping its depth and kind:
+//   24 and 32 bits  drawn directly
+//   8-bit grey      drawn on a colour copy; changed pixels take their grey level
+//   palettes (4 and 8 bits)
+//                   drawn on a colour copy; changed pixels take the nearest entry of the
+//                   page's own palette (the palette itself is not changed)
+//   1 bit           drawn on a colour copy; changed pixels become black or white by
+//                   kBitonalThreshold
+// Pixels the annotations do not touch keep their exact value.
+Status burnIn(Raster &raster, const QList<Annotation> &items);
+
+} // namespace annotation
