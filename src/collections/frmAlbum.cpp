@@ -23,6 +23,7 @@ frmAlbum::frmAlbum(QWidget *parent)
 void frmAlbum::fnOpenAlbum(const QString &albumFileName)
 {
     m_albumFileName = albumFileName;
+    setProperty("albumFileName", albumFileName);
     m_items.clear();
     m_list->clear();
     QFile file(albumFileName);
