@@ -117,6 +117,7 @@ void frmImgClnt::buildControls()
     connect(m_ixMain, &ImageView::DragDrop, this,
             [this](int, QObject *source, double x, double y) { ixMain_DragDrop(source, x, y); });
     connect(m_ixMain, &ImageView::LostFocus, this, [this](int) { CommitPendingPaste(); });
+    connectMainViewMouse();
 
     // Stages a page for reading its stored annotations; never shown.
     m_ixTemp = new ImageView(m_central);
@@ -165,6 +166,7 @@ void frmImgClnt::Form_Load()
     m_pastePending = false;
     m_floatDragging = false;
     m_lastPointerX = m_lastPointerY = 0;
+    m_floatGrabX = m_floatGrabY = 0;
 
     m_nxMain->setStartupFlag(true);
     m_nxMain->setClientControlName(QStringLiteral("ixMain"));

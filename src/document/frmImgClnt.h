@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class AnnotationControl;
 class ImageView;
 class QAction;
@@ -41,6 +43,10 @@ public:
     void ixTmb_Click(int index);
     void mnuFileClose_Click();
     void mnuFileSave_Click() override;
+    // File, Save: true when the document was written.
+    bool fnFileSave();
+    // Keeps page 1 only (a single-page format was chosen for a document of several pages).
+    void removePagesAfterFirst();
     void fnScrollTmbToCurrent();
     void fnOrganizeThumbs();
     // False (with the reason shown) when the image could not be made.
@@ -48,6 +54,7 @@ public:
     void fnOpenImgFile(const QString &path) override;
     bool fnCloseFile(bool force) override;
     void fnClearSelection();
+    void fnClearSelArea();
     void fnRefreshMainDisplay(int page);
     void CommitPendingPaste() override;
 
@@ -92,6 +99,12 @@ public:
     void mnuFileExit_Click();
     void mnuEdit_Click();
     void mnuEditDelete_Click();
+    void mnuEditUndo_Click();
+    void mnuEditCopy_Click();
+    void mnuEditCut_Click();
+    void mnuEditPaste_Click();
+    void mnuEditAppend_Click();
+    void mnuEditInsert_Click();
     void mnuView_Click();
     void mnuViewNext_Click();
     void mnuViewPrev_Click();
@@ -114,6 +127,17 @@ public:
     void mnuAnn_Click();
     void mnuTools_Click();
     void mnuArchive_Click();
+    void mnuToolsFlip_Click();
+    void mnuToolsMirror_Click();
+    void mnuToolsLeft_Click();
+    void mnuToolsRight_Click();
+    void mnuToolsDeskew_Click();
+    void mnuToolsDespeckle_Click();
+    void mnuToolsAutoContrast_Click();
+    void mnuAnnBurnIn_Click();
+    void mnuAnnSelectAll_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpAbout_Click();
     void mnuHelp_Click();
 
     // --- Toolbar dispatch by button key ---
@@ -186,7 +210,31 @@ private:
     void zoomToFit(int mode);
     void setLayoutChecks(bool pageThumbs, bool thumbsOnly, bool pageOnly);
 
+    void appendPagesStandIn(const QString &source);
+    void applyDirectTransform(const std::function<void(ImageView &)> &operation);
+    static QString openFileFilter();
+
+    // Saving
+    bool canSaveInPlace() const;
+    bool askSaveAs();
+    bool fnSaveImgFile(bool useDefaults);
+    void reloadAfterSave();
+
+    // Mouse tools on the main view (positions in twips)
+    void connectMainViewMouse();
+    void ixMain_MouseDown(int button, int shift, double x, double y);
+    void ixMain_MouseMove(int button, int shift, double x, double y);
+    void ixMain_MouseUp(int button, int shift, double x, double y);
+    void ixMain_KeyDown(int keyCode, int shift);
+    void selectionToRegion();
+    void unloadAnnotationPalette();
+    void showMagnifier();
+    void moveMagnifier();
+    void closeMagnifier();
+
     // Floating paste
+    bool startFloatingPaste();
+    void dragFloatingImage(double x, double y);
     void dropPendingPaste();
 
     // Failures while opening: close the half-opened document again and report.
@@ -227,5 +275,12 @@ private:
     bool m_floatDragging = false;
     int m_lastPointerX = 0;
     int m_lastPointerY = 0;
+    int m_floatLeft = 0;     // floating image, view pixels from the visible top-left
+    int m_floatTop = 0;
+    int m_floatWidth = 0;
+    int m_floatHeight = 0;
+    int m_floatGrabX = 0;
+    int m_floatGrabY = 0;
+    QPointer<class frmMagWindow> m_magnifier;
     bool m_loaded = false;
 };

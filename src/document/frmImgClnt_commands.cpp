@@ -22,6 +22,9 @@ const KeyCommand kImageKeys[] = {
     {"zoompage", &frmImgClnt::mnuZoomPage_Click},
     {"zoomwidth", &frmImgClnt::mnuZoomWidth_Click},
     {"zoomheight", &frmImgClnt::mnuZoomHeight_Click},
+    {"flip", &frmImgClnt::mnuToolsFlip_Click},
+    {"rotateright", &frmImgClnt::mnuToolsRight_Click},
+    {"rotateleft", &frmImgClnt::mnuToolsLeft_Click},
 };
 const KeyCommand kModeKeys[] = {
     {"selarrow", &frmImgClnt::fnSetModeArrow},
@@ -70,7 +73,6 @@ void frmImgClnt::tbrAnno_ButtonClick(const QString &)
 
 void frmImgClnt::mnuFile_Click() { CommitPendingPaste(); }
 void frmImgClnt::mnuScanner_Click() { CommitPendingPaste(); }
-void frmImgClnt::mnuAnn_Click() { CommitPendingPaste(); }
 void frmImgClnt::mnuTools_Click() { CommitPendingPaste(); }
 void frmImgClnt::mnuArchive_Click() { CommitPendingPaste(); }
 void frmImgClnt::mnuHelp_Click() { CommitPendingPaste(); }

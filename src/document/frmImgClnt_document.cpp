@@ -19,6 +19,15 @@ const QString kOpenFilter = QStringLiteral(
     "Image files (*.tif *.tiff *.jpg *.jpeg *.jif *.png *.bmp *.dib *.gif *.pcx *.dcx *.tga *.wpg *.wmf "
     "*.rle *.ico *.ppm *.pgm *.pbm *.pdf *.eps *.cal *.cals *.ach);;All files (*)");
 
+} // namespace
+
+QString frmImgClnt::openFileFilter()
+{
+    return kOpenFilter;
+}
+
+namespace {
+
 QString archivedTitle()
 {
     return QStringLiteral("   Image Sorvane - Archived Document [") + modVars.AchID + QStringLiteral(", ")
@@ -147,8 +156,9 @@ bool frmImgClnt::fnCloseFile(bool force)
                                                          dialogs::Buttons::YesNoCancel, this);
             if (answer == dialogs::Answer::Cancel)
                 return false;
-            if (answer == dialogs::Answer::Yes)
-                mnuFileSave_Click();
+            // A save that is cancelled or fails keeps the document open with its edits.
+            if (answer == dialogs::Answer::Yes && !fnFileSave())
+                return false;
         }
         // Releasing a document held locked on the archive server comes with the archive client.
     }
@@ -188,7 +198,7 @@ void frmImgClnt::mnuFileOpen_Click()
     if (!fnCloseFile(false))
         return;
     const std::optional<QString> file =
-        dialogs::provider().openFile({QStringLiteral("Select File To Open"), kOpenFilter, QString(), QString()}, this);
+        dialogs::provider().openFile({QStringLiteral("Select File To Open"), openFileFilter(), QString(), QString()}, this);
     if (!file)
         return;
     fnOpenImgFile(*file);
@@ -199,11 +209,3 @@ void frmImgClnt::mnuFileClose_Click()
     fnCloseFile(false);
 }
 
-void frmImgClnt::mnuFileSave_Click()
-{
-    // Saving comes with the next part of the program.
-}
-
-void frmImgClnt::mnuFileSaveAs_Click()
-{
-}

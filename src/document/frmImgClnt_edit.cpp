@@ -6,6 +6,7 @@
 #include "platform/AnnotationControl.h"
 #include "platform/Dialogs.h"
 #include "platform/ImageView.h"
+#include "platform/Screen.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -111,4 +112,99 @@ void frmImgClnt::mnuEditDelete_Click()
     fnSetPageNavState();
     modVars.ImageModified = true;
     modVars.PageModified = true;
+}
+
+void frmImgClnt::mnuEditUndo_Click()
+{
+    m_ixMain->Undo();
+}
+
+void frmImgClnt::mnuEditCopy_Click()
+{
+    if (m_nxMain->AnnotationsSelected()) {
+        m_nxMain->CopyAnnotations();
+        return;
+    }
+    m_ixMain->CopyToClipboard();
+    fnClearSelection();
+}
+
+void frmImgClnt::mnuEditCut_Click()
+{
+    if (m_nxMain->AnnotationsSelected()) {
+        m_nxMain->CutAnnotations();
+    } else {
+        m_ixMain->CopyToClipboard();
+        fnClearSelArea();
+        fnClearSelection();
+    }
+    modVars.ImageModified = true;
+    modVars.PageModified = true;
+}
+
+void frmImgClnt::mnuEditPaste_Click()
+{
+    // Annotations on the clipboard are pasted as annotations, never as a picture.
+    if (m_nxMain->PasteAvailable()) {
+        m_nxMain->PasteAnnotations();
+        modVars.ImageModified = true;
+        modVars.PageModified = true;
+        return;
+    }
+    startFloatingPaste();
+}
+
+void frmImgClnt::mnuEditInsert_Click()
+{
+    mnuEditAppend_Click();
+}
+
+void frmImgClnt::mnuEditAppend_Click()
+{
+    if (modVars.PageModified) {
+        modVars.PageModified = false;
+        fnStoreCurrentPage();
+    }
+    const std::optional<QString> file = dialogs::provider().openFile(
+        {QStringLiteral("Select Source File"), openFileFilter(), QString(), QString()}, this);
+    if (!file)
+        return;
+    modVars.AppendSourceFile = *file;
+    appendPagesStandIn(modVars.AppendSourceFile);
+    modVars.AppendSourceFile.clear();
+}
+
+void frmImgClnt::appendPagesStandIn(const QString &source)
+{
+    // Until the page-import dialog exists every page of the source is appended.
+    const int pages = m_ixTemp->PageCount(source);
+    if (pages < 1) {
+        dialogs::showError(m_ixTemp->LastError(), this);
+        return;
+    }
+    screen::BusyPointer busy;
+    for (int p = 1; p <= pages; ++p) {
+        const int index = pageCount();
+        ImageView *thumb = loadThumbnail(index);
+        thumb->setThumbnailMode(1);
+        thumb->setPageNumber(p);
+        thumb->setFileName(source);
+        if (thumb->FileType() == 0) {
+            unloadLastThumbnail();
+            screen::setMousePointer(screen::Default);
+            dialogs::showError(thumb->LastError(), this);
+            break;
+        }
+        // The new page takes its own copy, so it does not change if the source file does.
+        thumb->setImageHandle(thumb->CopyImageHandle());
+        m_lblTmb[index]->setText(QStringLiteral("Page ") + QString::number(index + 1));
+        thumb->show();
+        m_lblTmb[index]->show();
+    }
+    modVars.PageData.resize(pageCount() + 1);
+    fnOrganizeThumbs();
+    fnScrollTmbToCurrent();
+    fnRefreshMainDisplay(modVars.CurPage + 1);
+    fnSetPageNavState();
+    modVars.ImageModified = true;
 }

@@ -72,15 +72,15 @@ const MenuEntry kItems[] = {
     {"mnuScanner", "mnuScanOpt", "Options", nullptr, nullptr},
     {"mnuScanner", "mnuScanUI", "TWAIN Interface", nullptr, nullptr, true},
 
-    {"mnuEdit", "mnuEditUndo", "Undo", "Ctrl+Z", nullptr},
+    {"mnuEdit", "mnuEditUndo", "Undo", "Ctrl+Z", &frmImgClnt::mnuEditUndo_Click},
     {"mnuEdit", nullptr, nullptr, nullptr, nullptr},
-    {"mnuEdit", "mnuEditCopy", "Copy", "Ctrl+C", nullptr},
-    {"mnuEdit", "mnuEditCut", "Cut", "Ctrl+X", nullptr},
-    {"mnuEdit", "mnuEditPaste", "Paste", "Ctrl+V", nullptr},
-    {"mnuEdit", "mnuEditDelete", "Delete", "Del", &frmImgClnt::mnuEditDelete_Click},
+    {"mnuEdit", "mnuEditCopy", "Copy", "Ctrl+C", &frmImgClnt::mnuEditCopy_Click},
+    {"mnuEdit", "mnuEditCut", "Cut", "Ctrl+X", &frmImgClnt::mnuEditCut_Click},
+    {"mnuEdit", "mnuEditPaste", "Paste", "Ctrl+V", &frmImgClnt::mnuEditPaste_Click},
+    {"mnuEdit", "mnuEditDelete", "Delete\tDel", nullptr, &frmImgClnt::mnuEditDelete_Click},
     {"mnuEdit", nullptr, nullptr, nullptr, nullptr},
-    {"mnuEdit", "mnuEditAppend", "Append", nullptr, nullptr},
-    {"mnuEdit", "mnuEditInsert", "Insert", nullptr, nullptr},
+    {"mnuEdit", "mnuEditAppend", "Append", nullptr, &frmImgClnt::mnuEditAppend_Click},
+    {"mnuEdit", "mnuEditInsert", "Insert", nullptr, &frmImgClnt::mnuEditInsert_Click},
 
     {"mnuView", "mnuViewNext", "Next Page", nullptr, &frmImgClnt::mnuViewNext_Click},
     {"mnuView", "mnuViewPrev", "Previous Page", nullptr, &frmImgClnt::mnuViewPrev_Click},
@@ -106,24 +106,24 @@ const MenuEntry kItems[] = {
     {"mnuZoom", "mnuZoomHeight", "Zoom To Height", "Ctrl+H", &frmImgClnt::mnuZoomHeight_Click},
 
     {"mnuAnn", "mnuAnnPalette", "Show Palette", nullptr, nullptr, true},
-    {"mnuAnn", "mnuAnnBurnIn", "Burn In", nullptr, nullptr},
+    {"mnuAnn", "mnuAnnBurnIn", "Burn In", nullptr, &frmImgClnt::mnuAnnBurnIn_Click},
     {"mnuAnn", nullptr, nullptr, nullptr, nullptr},
-    {"mnuAnn", "mnuAnnSelectAll", "Select All", "Ctrl+A", nullptr},
+    {"mnuAnn", "mnuAnnSelectAll", "Select All", "Ctrl+A", &frmImgClnt::mnuAnnSelectAll_Click},
 
-    {"mnuTools", "mnuToolsFlip", "Flip", "Ctrl+F", nullptr},
-    {"mnuTools", "mnuToolsMirror", "Mirror", "Ctrl+M", nullptr},
-    {"mnuTools", "mnuToolsLeft", "Rotate Left", "Ctrl+L", nullptr},
-    {"mnuTools", "mnuToolsRight", "Rotate Right", "Ctrl+R", nullptr},
+    {"mnuTools", "mnuToolsFlip", "Flip", "Ctrl+F", &frmImgClnt::mnuToolsFlip_Click},
+    {"mnuTools", "mnuToolsMirror", "Mirror", "Ctrl+M", &frmImgClnt::mnuToolsMirror_Click},
+    {"mnuTools", "mnuToolsLeft", "Rotate Left", "Ctrl+L", &frmImgClnt::mnuToolsLeft_Click},
+    {"mnuTools", "mnuToolsRight", "Rotate Right", "Ctrl+R", &frmImgClnt::mnuToolsRight_Click},
     {"mnuTools", nullptr, nullptr, nullptr, nullptr},
     {"mnuTools", "mnuToolsCrop", "Crop", nullptr, nullptr},
     {"mnuTools", "mnuToolsResize", "Resize", nullptr, nullptr},
     {"mnuTools", nullptr, nullptr, nullptr, nullptr},
-    {"mnuToolsEffects", "mnuToolsAutoContrast", "Auto Contrast", nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsAutoContrast", "Auto Contrast", nullptr, &frmImgClnt::mnuToolsAutoContrast_Click},
     {"mnuToolsEffects", "mnuToolsBrightness", "Brightness", nullptr, nullptr},
     {"mnuToolsEffects", "mnuToolsContrast", "Contrast", nullptr, nullptr},
     {"mnuToolsEffects", nullptr, nullptr, nullptr, nullptr},
-    {"mnuToolsEffects", "mnuToolsDeskew", "Deskew", nullptr, nullptr},
-    {"mnuToolsEffects", "mnuToolsDespeckle", "Despeckle", nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsDeskew", "Deskew", nullptr, &frmImgClnt::mnuToolsDeskew_Click},
+    {"mnuToolsEffects", "mnuToolsDespeckle", "Despeckle", nullptr, &frmImgClnt::mnuToolsDespeckle_Click},
     {"mnuToolsEffects", nullptr, nullptr, nullptr, nullptr},
     {"mnuToolsEffects", "mnuToolsGrayScale", "Gray Scale", nullptr, nullptr},
     {"mnuToolsEffects", nullptr, nullptr, nullptr, nullptr},
@@ -174,9 +174,9 @@ const MenuEntry kItems[] = {
     {"mnuArchive", "mnuArchVerify", "Verify Batch", nullptr, nullptr},
     {"mnuArchive", "mnuArchBatch", "Send Batch", nullptr, nullptr},
 
-    {"mnuHelp", "mnuHelpContents", "Contents", nullptr, nullptr},
+    {"mnuHelp", "mnuHelpContents", "Contents", nullptr, &frmImgClnt::mnuHelpContents_Click},
     {"mnuHelp", nullptr, nullptr, nullptr, nullptr},
-    {"mnuHelp", "mnuHelpAbout", "Abo&ut", nullptr, nullptr},
+    {"mnuHelp", "mnuHelpAbout", "Abo&ut", nullptr, &frmImgClnt::mnuHelpAbout_Click},
 };
 
 struct ToolButtonEntry {
@@ -261,7 +261,12 @@ void frmImgClnt::buildMenus()
         }
         if (item.handler) {
             const Handler handler = item.handler;
-            connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+            // A command reached by its shortcut merges a floating paste first, as the menu does.
+            connect(action, &QAction::triggered, this, [this, handler] {
+                if (handler != &frmImgClnt::mnuEditDelete_Click)
+                    CommitPendingPaste();
+                (this->*handler)();
+            });
         } else {
             // Its command is not part of this build yet; keep the item visible but inert.
             action->setProperty("pending", true);
