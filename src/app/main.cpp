@@ -1,8 +1,19 @@
+#include "document/frmImgClnt.h"
+#include "platform/ImageCodec.h"
+
 #include <QApplication>
+#include <QStringList>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
-    return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("Image Sorvane"));
+    imaging::initialise();
+
+    frmImgClnt window;
+    // The program takes one optional path; a path split by the shell is put back together.
+    window.setCommandLine(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
+    window.show();
+    return app.exec();
 }

@@ -1,0 +1,5 @@
+#include "dialogs/Registration.h"
+
+void fnRegisterProgID() {}
+
+void showFileAssociationOffer() {}

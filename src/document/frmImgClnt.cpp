@@ -1,0 +1,348 @@
+// The main window's construction, load, first activation, layout on resize and unload.
+#include "document/frmImgClnt.h"
+
+#include "app/modVars.h"
+#include "collections/frmAlbum.h"
+#include "dialogs/Registration.h"
+#include "document/ThumbCanvas.h"
+#include "document/Twips.h"
+#include "platform/AnnotationControl.h"
+#include "platform/AppDirs.h"
+#include "platform/Dialogs.h"
+#include "platform/ImageView.h"
+#include "platform/Registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+// Layout constants of the window (twips).
+constexpr int kFrameGap = 30;            // below the cool bar; left edge of the thumbnail frame
+constexpr int kStartTmbFrameWidth = 2100;
+constexpr int kInnerLeft = 30;
+constexpr int kInnerTop = 120;
+constexpr int kInnerWidthMargin = 80;
+constexpr int kInnerHeightMargin = 180;
+constexpr int kRightMargin = 130;
+constexpr int kBottomMargin = 1180;
+constexpr int kDividerWidth = 75;
+constexpr int kStartWidth = 11000;
+constexpr int kStartHeight = 11200;
+
+// The window's outer size in twips, as the layout rules count it, is the client area plus
+// what the rules set aside for borders, status bar and title (so the frames end just inside
+// the client area).
+constexpr int kOuterExtraWidth = kRightMargin - 10;
+constexpr int kOuterExtraHeight = kBottomMargin - 30;
+
+frmImgClnt *g_instance = nullptr;
+
+} // namespace
+
+frmImgClnt::frmImgClnt(QWidget *parent)
+    : QMainWindow(parent)
+{
+    g_instance = this;
+    setObjectName(QStringLiteral("frmImgClnt"));
+    buildToolbars();
+    buildMenus();
+    buildControls();
+    buildStatusBar();
+    qApp->installEventFilter(this);
+    Form_Load();
+}
+
+frmImgClnt::~frmImgClnt()
+{
+    qApp->removeEventFilter(this);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+frmImgClnt *frmImgClnt::instance()
+{
+    return g_instance;
+}
+
+void frmImgClnt::setCommandLine(const QString &commandLine)
+{
+    m_commandLine = commandLine;
+}
+
+void frmImgClnt::buildControls()
+{
+    m_central = new QWidget(this);
+    m_central->setObjectName(QStringLiteral("central"));
+    setCentralWidget(m_central);
+    m_central->installEventFilter(this);
+
+    m_fraTmb = new QFrame(m_central);
+    m_fraTmb->setObjectName(QStringLiteral("fraTmb"));
+    m_fraTmb->setFrameShape(QFrame::StyledPanel);
+
+    m_picMain = new QWidget(m_fraTmb);
+    m_picMain->setObjectName(QStringLiteral("picMain"));
+    m_picMain->installEventFilter(this);
+
+    m_picChild = new ThumbCanvas(m_picMain);
+    m_picChild->setObjectName(QStringLiteral("picChild"));
+    connect(m_picChild, &ThumbCanvas::DragDrop, this, &frmImgClnt::picChild_DragDrop);
+
+    m_vsTmb = new QScrollBar(Qt::Vertical, m_fraTmb);
+    m_vsTmb->setObjectName(QStringLiteral("vsTmb"));
+    m_vsTmb->setSingleStep(1);
+    m_vsTmb->setPageStep(5);
+    m_vsTmb->hide();
+    connect(m_vsTmb, &QScrollBar::valueChanged, this, &frmImgClnt::vsTmb_Change);
+
+    m_imgDivider = new SplitterHandle(m_central);
+    m_imgDivider->setObjectName(QStringLiteral("imgDivider"));
+
+    m_fraEdt = new QFrame(m_central);
+    m_fraEdt->setObjectName(QStringLiteral("fraEdt"));
+    m_fraEdt->setFrameShape(QFrame::StyledPanel);
+
+    m_ixMain = new ImageView(m_fraEdt);
+    m_ixMain->setObjectName(QStringLiteral("ixMain"));
+    m_ixMain->setAcceptDrops(true);
+    connect(m_ixMain, &ImageView::DragDrop, this,
+            [this](int, QObject *source, double x, double y) { ixMain_DragDrop(source, x, y); });
+    connect(m_ixMain, &ImageView::LostFocus, this, [this](int) { CommitPendingPaste(); });
+    connectMainViewMouse();
+
+    // Stages a page for reading its stored annotations; never shown.
+    m_ixTemp = new ImageView(m_central);
+    m_ixTemp->setObjectName(QStringLiteral("ixTemp"));
+    m_ixTemp->hide();
+
+    m_nxMain = new AnnotationControl(this);
+    m_nxMain->setObjectName(QStringLiteral("nxMain"));
+    connect(m_nxMain, &AnnotationControl::AnnotationChanged, this, &frmImgClnt::nxMain_AnnotationChanged);
+    connect(m_nxMain, &AnnotationControl::CurrentLayerChanged, this, &frmImgClnt::nxMain_CurrentLayerChanged);
+
+    // Element 0 of the page arrays is part of the window's design.
+    loadThumbnail(0);
+}
+
+void frmImgClnt::Form_Load()
+{
+    m_loaded = false;
+    modVars.MainActivated = false;
+
+    // Layout.
+    m_ixMain->setBackColor(QColor(0xC0, 0xC0, 0xC0));
+    m_lblTmb[0]->setAutoFillBackground(true);
+    QPalette labelPalette = m_lblTmb[0]->palette();
+    labelPalette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    m_lblTmb[0]->setPalette(labelPalette);
+    resize(twips::pixelsX(kStartWidth), twips::pixelsY(kStartHeight));
+    twips::setGeometry(m_fraTmb, kFrameGap, kFrameGap, kStartTmbFrameWidth, std::max(1, formHeight() - kFrameGap - kBottomMargin));
+    twips::setGeometry(m_imgDivider, twips::Left(m_fraTmb) + twips::Width(m_fraTmb), -20000, kDividerWidth, 60000);
+    const int edtLeft = twips::Left(m_imgDivider) + twips::Width(m_imgDivider);
+    twips::setGeometry(m_fraEdt, edtLeft, kFrameGap, std::max(1, formWidth() - edtLeft - kRightMargin), twips::Height(m_fraTmb));
+    twips::setGeometry(m_picMain, kInnerLeft, kInnerTop, twips::Width(m_fraTmb) - kInnerWidthMargin,
+                       twips::Height(m_fraTmb) - kInnerHeightMargin);
+    picMain_Resize();
+    twips::setGeometry(m_ixMain, kInnerLeft, kInnerTop, twips::Width(m_fraEdt) - kInnerWidthMargin,
+                       twips::Height(m_fraEdt) - kInnerHeightMargin);
+    twips::setGeometry(m_ixTmb[0], 280, 280, 1460, 1825);
+
+    resetSharedState();
+
+    // Scanner and view menus.
+    menuItem(QStringLiteral("mnuScanUI"))->setChecked(false);
+    setLayoutChecks(true, false, false);
+
+    m_shiftHeld = false;
+    m_pastePending = false;
+    m_floatDragging = false;
+    m_lastPointerX = m_lastPointerY = 0;
+    m_floatGrabX = m_floatGrabY = 0;
+
+    m_nxMain->setStartupFlag(true);
+    m_nxMain->setClientControlName(QStringLiteral("ixMain"));
+
+    // No scanner is connected in this build; the program runs without one.
+    modVars.ScannerPresent = false;
+
+    fnSetNoDocState();
+    fnRegisterProgID();
+    setWindowTitleText(QStringLiteral("   Image Sorvane"));
+    m_loaded = true;
+}
+
+void frmImgClnt::Form_Activate()
+{
+    if (modVars.MainActivated)
+        return;
+    modVars.MainActivated = true;
+
+    const QString commandLine = m_commandLine.trimmed();
+    if (!commandLine.isEmpty()) {
+        if (commandLine.right(4).toUpper() == QLatin1String(".DVL")) {
+            frmAlbum album;
+            album.fnOpenAlbum(commandLine);
+            dialogs::provider().showModal(&album);
+        } else {
+            fnOpenImgFile(commandLine);
+        }
+        return;
+    }
+
+    // Offer the file associations once.
+    const QString offered = registry::appValue(QStringLiteral("FileAssoc"));
+    if (!registry::keyExists(registry::Hive::LocalMachine, registry::kAppKey))
+        registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("0"));
+    if (offered != QLatin1String("1")) {
+        showFileAssociationOffer();
+        registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("1"));
+    }
+}
+
+int frmImgClnt::formWidth() const
+{
+    return int(twips::fromPixelsX(m_central->width())) + kOuterExtraWidth;
+}
+
+int frmImgClnt::formHeight() const
+{
+    return int(twips::fromPixelsY(m_central->height())) + kOuterExtraHeight;
+}
+
+void frmImgClnt::Form_Resize()
+{
+    if (!m_loaded || isMinimized())
+        return;
+    const int top = kFrameGap;
+    if (top > 0) {
+        twips::setTop(m_fraTmb, top);
+        twips::setTop(m_fraEdt, top);
+    }
+    if (int h = formHeight() - twips::Top(m_fraTmb) - kBottomMargin; h > 0)
+        twips::setHeight(m_fraTmb, h);
+    if (int h = formHeight() - twips::Top(m_fraEdt) - kBottomMargin; h > 0)
+        twips::setHeight(m_fraEdt, h);
+    if (int h = twips::Height(m_fraTmb) - kInnerHeightMargin; h > 0) {
+        twips::setHeight(m_picMain, h);
+        picMain_Resize();
+    }
+    if (int h = twips::Height(m_fraEdt) - kInnerHeightMargin; h > 0)
+        twips::setHeight(m_ixMain, h);
+    if (menuItem(QStringLiteral("mnuViewThumbsOnly"))->isChecked()) {
+        if (int w = formWidth() - twips::Left(m_fraTmb) - kRightMargin; w > 0) {
+            twips::setWidth(m_fraTmb, w);
+            if (int pw = w - kInnerWidthMargin; pw > 0) {
+                twips::setWidth(m_picMain, pw);
+                picMain_Resize();
+            }
+        }
+    } else {
+        if (int w = formWidth() - twips::Left(m_fraEdt) - kRightMargin; w > 0) {
+            twips::setWidth(m_fraEdt, w);
+            if (int iw = w - kInnerWidthMargin; iw > 0)
+                twips::setWidth(m_ixMain, iw);
+        }
+    }
+    fnOrganizeThumbs();
+}
+
+bool frmImgClnt::Form_Unload()
+{
+    if (!fnCloseFile(false))
+        return false;
+    m_nxMain->setClientControlName(QString());
+    // Logging out at exit comes with the archive client.
+    return true;
+}
+
+void frmImgClnt::mnuFileExit_Click()
+{
+    close();
+}
+
+bool frmImgClnt::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        Form_Activate();
+        break;
+    case QEvent::Show:
+        // A window manager may never activate the window (a bare X server): the first
+        // showing runs the activation too, once the window is up.
+        QTimer::singleShot(0, this, &frmImgClnt::Form_Activate);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+void frmImgClnt::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+}
+
+void frmImgClnt::closeEvent(QCloseEvent *event)
+{
+    if (Form_Unload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void frmImgClnt::keyPressEvent(QKeyEvent *event)
+{
+    QMainWindow::keyPressEvent(event);
+}
+
+void frmImgClnt::keyReleaseEvent(QKeyEvent *event)
+{
+    QMainWindow::keyReleaseEvent(event);
+}
+
+bool frmImgClnt::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window previews keys: Shift is tracked wherever the focus is within the window.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (key->key() == Qt::Key_Shift && widget && widget->window() == this)
+            m_shiftHeld = event->type() == QEvent::KeyPress;
+    } else if (event->type() == QEvent::Resize) {
+        if (watched == m_central)
+            Form_Resize();
+        else if (watched == m_picMain)
+            picMain_Resize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QString frmImgClnt::loginPanelText() const
+{
+    return m_pnlLogin->text();
+}
+
+void frmImgClnt::setLoginPanelText(const QString &text)
+{
+    m_pnlLogin->setText(text);
+}
+
+QWidget *frmImgClnt::fraTmb() const { return m_fraTmb; }
+QWidget *frmImgClnt::fraEdt() const { return m_fraEdt; }
+QWidget *frmImgClnt::picMain() const { return m_picMain; }
+QWidget *frmImgClnt::picChild() const { return m_picChild; }
+QWidget *frmImgClnt::imgDivider() const { return m_imgDivider; }
+
+void frmImgClnt::setWindowTitleText(const QString &title)
+{
+    setWindowTitle(title);
+}

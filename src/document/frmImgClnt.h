@@ -1,0 +1,286 @@
+#pragma once
+
+#include "archive/ArchiveHost.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class AnnotationControl;
+class ImageView;
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLabel;
+class QMenu;
+class QScrollBar;
+class QToolBar;
+class ThumbCanvas;
+class SplitterHandle;
+
+// The "ZOOM" panel's text for a zoom factor set by Zoom In, Zoom Out or a fit.
+QString zoomPanelTextFor(double factor);
+
+// The main window: the open document as a strip of page thumbnails beside the page shown,
+// with the menus, toolbars and status bar that work on it. One instance for the program's
+// life (see instance()); every other window reaches the document through it.
+class frmImgClnt : public QMainWindow, public ArchiveHost {
+    Q_OBJECT
+
+public:
+    explicit frmImgClnt(QWidget *parent = nullptr);
+    ~frmImgClnt() override;
+
+    static frmImgClnt *instance();
+
+    // The command line given at start (read once, at the first activation).
+    void setCommandLine(const QString &commandLine);
+
+    // --- Public procedures other windows call ---
+    void ixTmb_Click(int index);
+    void mnuFileClose_Click();
+    void mnuFileSave_Click() override;
+    // File, Save: true when the document was written.
+    bool fnFileSave();
+    // Keeps page 1 only (a single-page format was chosen for a document of several pages).
+    void removePagesAfterFirst();
+    void fnScrollTmbToCurrent();
+    void fnOrganizeThumbs();
+    // False (with the reason shown) when the image could not be made.
+    bool fnNewImgFile(int width, int height, int bitsPerPixel, quint32 colour);
+    void fnOpenImgFile(const QString &path) override;
+    bool fnCloseFile(bool force) override;
+    void fnClearSelection();
+    void fnClearSelArea();
+    void fnRefreshMainDisplay(int page);
+    void CommitPendingPaste() override;
+
+    // --- ArchiveHost ---
+    QWidget *hostWindow() override { return this; }
+    QString Tag() const override { return m_tag; }
+    void setTag(const QString &tag) override { m_tag = tag; }
+    QString loginPanelText() const override;
+    void setLoginPanelText(const QString &text) override;
+
+    // --- Controls (named as the window's design names them) ---
+    ImageView *ixMain() const { return m_ixMain; }
+    ImageView *ixTemp() const { return m_ixTemp; }
+    AnnotationControl *nxMain() const { return m_nxMain; }
+    ImageView *ixTmb(int index) const { return m_ixTmb.value(index); }
+    QLabel *lblTmb(int index) const { return m_lblTmb.value(index); }
+    int pageCount() const { return int(m_ixTmb.size()); }
+    QWidget *fraTmb() const;
+    QWidget *fraEdt() const;
+    QWidget *picMain() const;
+    QWidget *picChild() const;
+    QScrollBar *vsTmb() const { return m_vsTmb; }
+    QWidget *imgDivider() const;
+    QString zoomPanelText() const;
+    // A menu item or top menu by its control name ("mnuFileSave", "mnuEdit").
+    QAction *menuItem(const QString &name) const;
+    QMenu *menu(const QString &name) const;
+    // A toolbar button by its key ("save", "selhand").
+    QAction *toolButton(const QString &key) const;
+    bool ShiftHeld() const { return m_shiftHeld; }
+    bool PastePending() const { return m_pastePending; }
+
+    // The window's outer size in twips, as the layout rules use it.
+    int formWidth() const;
+    int formHeight() const;
+
+    // --- Menu commands (each menu item's click handler) ---
+    void mnuFile_Click();
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFileExit_Click();
+    void mnuEdit_Click();
+    void mnuEditDelete_Click();
+    void mnuEditUndo_Click();
+    void mnuEditCopy_Click();
+    void mnuEditCut_Click();
+    void mnuEditPaste_Click();
+    void mnuEditAppend_Click();
+    void mnuEditInsert_Click();
+    void mnuView_Click();
+    void mnuViewNext_Click();
+    void mnuViewPrev_Click();
+    void mnuViewPageThumbs_Click();
+    void mnuViewThumbsOnly_Click();
+    void mnuViewPageOnly_Click();
+    void mnuZoom_Click();
+    void mnuZoom025_Click();
+    void mnuZoom050_Click();
+    void mnuZoom075_Click();
+    void mnuZoom100_Click();
+    void mnuZoom200_Click();
+    void mnuZoom400_Click();
+    void mnuZoomIn_Click();
+    void mnuZoomOut_Click();
+    void mnuZoomPage_Click();
+    void mnuZoomWidth_Click();
+    void mnuZoomHeight_Click();
+    void mnuScanner_Click();
+    void mnuAnn_Click();
+    void mnuTools_Click();
+    void mnuArchive_Click();
+    void mnuToolsFlip_Click();
+    void mnuToolsMirror_Click();
+    void mnuToolsLeft_Click();
+    void mnuToolsRight_Click();
+    void mnuToolsDeskew_Click();
+    void mnuToolsDespeckle_Click();
+    void mnuToolsAutoContrast_Click();
+    void mnuAnnBurnIn_Click();
+    void mnuAnnSelectAll_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpAbout_Click();
+    void mnuHelp_Click();
+
+    // --- Toolbar dispatch by button key ---
+    void tbrScan_ButtonClick(const QString &key);
+    void tbrFile_ButtonClick(const QString &key);
+    void tbrImage_ButtonClick(const QString &key);
+    void tbrMode_ButtonClick(const QString &key);
+    void tbrAnno_ButtonClick(const QString &key);
+
+    // --- Mouse modes ---
+    void fnSetModeArrow();
+    void fnSetModeHand();
+    void fnSetModeRect();
+    void fnSetModeMagnify();
+
+    // --- States ---
+    void fnSetNoDocState();
+    void fnSetDocState();
+    void fnSetDefaultView();
+    void fnSetPageNavState();
+
+    // --- Thumbnail strip events and splitter drops (twips) ---
+    void ixTmb_DblClick(int index);
+    void ixTmb_MouseDown(int index, int button, int shift, double x, double y);
+    void ixTmb_KeyDown(int index, int keyCode, int shift);
+    void picChild_DragDrop(QObject *source, double x, double y);
+    void ixMain_DragDrop(QObject *source, double x, double y);
+    void vsTmb_Change();
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Construction
+    void buildControls();
+    void buildMenus();
+    void buildToolbars();
+    void buildStatusBar();
+    void Form_Load();
+    void Form_Activate();
+    void Form_Resize();
+    bool Form_Unload();
+
+    // Pages
+    ImageView *loadThumbnail(int index);
+    void unloadLastThumbnail();
+    // Gives every page element the name and index of its position.
+    void renumberThumbnails();
+    void fnStoreCurrentPage();
+    bool isSinglePageDocument() const;
+    void picMain_Resize();
+
+    // Annotations of pages
+    void fnLoadPageAnnotations(const QString &path);
+    void fnStorePageAnnotations(int page);
+    void fnRestorePageAnnotations(int page);
+    void fnSetAnnoDefaults();
+    void nxMain_AnnotationChanged(qint32 code, qint32 param);
+    void nxMain_CurrentLayerChanged(qint32 layer);
+
+    // View helpers
+    void setZoomPanelFromFactor();
+    void setZoomPanelWhole();
+    void setZoomPanel(const QString &text);
+    void zoomToFit(int mode);
+    void setLayoutChecks(bool pageThumbs, bool thumbsOnly, bool pageOnly);
+
+    void appendPagesStandIn(const QString &source);
+    void applyDirectTransform(const std::function<void(ImageView &)> &operation);
+    static QString openFileFilter();
+
+    // Saving
+    bool canSaveInPlace() const;
+    bool askSaveAs();
+    bool fnSaveImgFile(bool useDefaults);
+    void reloadAfterSave();
+
+    // Mouse tools on the main view (positions in twips)
+    void connectMainViewMouse();
+    void ixMain_MouseDown(int button, int shift, double x, double y);
+    void ixMain_MouseMove(int button, int shift, double x, double y);
+    void ixMain_MouseUp(int button, int shift, double x, double y);
+    void ixMain_KeyDown(int keyCode, int shift);
+    void selectionToRegion();
+    void unloadAnnotationPalette();
+    void showMagnifier();
+    void moveMagnifier();
+    void closeMagnifier();
+
+    // Floating paste
+    bool startFloatingPaste();
+    void dragFloatingImage(double x, double y);
+    void dropPendingPaste();
+
+    // Failures while opening: close the half-opened document again and report.
+    void abandonOpen(const QString &error);
+
+    void setWindowTitleText(const QString &title);
+    void setMenuEnabled(const QString &name, bool enabled);
+    void setButtonEnabled(const QString &key, bool enabled);
+    void setButtonValue(const QString &key, bool pressed);
+    bool buttonValue(const QString &key) const;
+
+    // Controls
+    QWidget *m_central = nullptr;
+    QFrame *m_fraTmb = nullptr;
+    QWidget *m_picMain = nullptr;
+    ThumbCanvas *m_picChild = nullptr;
+    QScrollBar *m_vsTmb = nullptr;
+    SplitterHandle *m_imgDivider = nullptr;
+    QFrame *m_fraEdt = nullptr;
+    ImageView *m_ixMain = nullptr;
+    ImageView *m_ixTemp = nullptr;
+    AnnotationControl *m_nxMain = nullptr;
+    QList<ImageView *> m_ixTmb;
+    QList<QLabel *> m_lblTmb;
+    QLabel *m_pnlLogin = nullptr;
+    QLabel *m_pnlZoom = nullptr;
+    QHash<QString, QAction *> m_menuItems;
+    QHash<QString, QMenu *> m_menus;
+    QHash<QString, QAction *> m_buttons;
+    QActionGroup *m_modeGroup = nullptr;
+    QMenu *m_mnuPopTmb = nullptr;
+
+    // Window state
+    QString m_tag = QStringLiteral("False");
+    QString m_commandLine;
+    bool m_shiftHeld = false;
+    bool m_pastePending = false;
+    bool m_floatDragging = false;
+    int m_lastPointerX = 0;
+    int m_lastPointerY = 0;
+    int m_floatLeft = 0;     // floating image, view pixels from the visible top-left
+    int m_floatTop = 0;
+    int m_floatWidth = 0;
+    int m_floatHeight = 0;
+    int m_floatGrabX = 0;
+    int m_floatGrabY = 0;
+    QPointer<class frmMagWindow> m_magnifier;
+    bool m_loaded = false;
+};

@@ -1,0 +1,211 @@
+// Creating, opening and closing the document.
+#include "document/frmImgClnt.h"
+
+#include "app/FileTypes.h"
+#include "app/modVars.h"
+#include "dialogs/frmImgNew.h"
+#include "platform/AnnotationControl.h"
+#include "platform/Dialogs.h"
+#include "platform/ImageView.h"
+#include "platform/Screen.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QScrollBar>
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral(
+    "Image files (*.tif *.tiff *.jpg *.jpeg *.jif *.png *.bmp *.dib *.gif *.pcx *.dcx *.tga *.wpg *.wmf "
+    "*.rle *.ico *.ppm *.pgm *.pbm *.pdf *.eps *.cal *.cals *.ach);;All files (*)");
+
+} // namespace
+
+QString frmImgClnt::openFileFilter()
+{
+    return kOpenFilter;
+}
+
+namespace {
+
+QString archivedTitle()
+{
+    return QStringLiteral("   Image Sorvane - Archived Document [") + modVars.AchID + QStringLiteral(", ")
+        + modVars.Parm1 + QStringLiteral(", ") + modVars.Parm2 + QStringLiteral("]");
+}
+
+} // namespace
+
+bool frmImgClnt::fnNewImgFile(int width, int height, int bitsPerPixel, quint32 colour)
+{
+    screen::BusyPointer busy;
+    modVars.AchID.clear();
+    modVars.CurFileName.clear();
+    modVars.CurFileType = 0;
+
+    m_nxMain->ClearAnnotations();
+    fnLoadPageAnnotations(QString());
+    m_nxMain->ClearAnnotations();
+
+    m_ixMain->setFileName(QString());
+    if (Status made = m_ixMain->CreateBlankImage(width, height, bitsPerPixel, colour); !made) {
+        fnCloseFile(true);
+        dialogs::showError(made.error(), this);
+        return false;
+    }
+    modVars.AnnoLayer = m_nxMain->CreateLayer();
+
+    m_ixTmb[0]->setImageHandle(m_ixMain->CopyImageHandle());
+    m_ixTmb[0]->setFrameStyle(3);
+    m_lblTmb[0]->setText(QStringLiteral("Page 1"));
+    modVars.CurPage = 0;
+    fnOrganizeThumbs();
+    setZoomPanelWhole();
+
+    fnSetNoDocState();
+    fnSetDocState();
+    fnSetDefaultView();
+    fnSetPageNavState();
+    fnSetAnnoDefaults();
+    modVars.ImageModified = false;
+    modVars.PageModified = false;
+    setWindowTitleText(QStringLiteral("   Image Sorvane - New File"));
+    return true;
+}
+
+void frmImgClnt::fnOpenImgFile(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return;
+    screen::BusyPointer busy;
+    modVars.CurFileName = path;
+
+    m_nxMain->ClearAnnotations();
+    fnLoadPageAnnotations(path);
+    m_nxMain->ClearAnnotations();
+    if (modVars.PageData.isEmpty()) {
+        abandonOpen(m_ixTemp->LastError());
+        return;
+    }
+
+    m_ixMain->setPageNumber(1);
+    m_ixMain->setFileName(path);
+    if (m_ixMain->FileType() == 0) {
+        abandonOpen(m_ixMain->LastError());
+        return;
+    }
+    modVars.AnnoLayer = m_nxMain->CurrentLayer() != 0 ? m_nxMain->CurrentLayer() : m_nxMain->CreateLayer();
+    modVars.CurFileType = m_ixMain->FileType();
+
+    if (!fnIsMultiPageType(modVars.CurFileType)) {
+        m_ixTmb[0]->setImageHandle(m_ixMain->CopyImageHandle());
+        m_ixTmb[0]->setFrameStyle(3);
+        m_lblTmb[0]->setText(QStringLiteral("Page 1"));
+    } else {
+        ImageView *first = m_ixTmb[0];
+        first->setFrameStyle(0);
+        first->setThumbnailMode(1);
+        first->setPageNumber(1);
+        first->setFileName(path);
+        m_lblTmb[0]->setText(QStringLiteral("Page 1"));
+        const int n = m_ixMain->PageCount(path);
+        if (n < 1) {
+            abandonOpen(m_ixMain->LastError());
+            return;
+        }
+        for (int i = 1; i < n; ++i) {
+            ImageView *thumb = loadThumbnail(i);
+            thumb->setThumbnailMode(1);
+            thumb->setPageNumber(i + 1);
+            thumb->setFileName(path);
+            thumb->show();
+            m_lblTmb[i]->setText(QStringLiteral("Page ") + QString::number(i + 1));
+            m_lblTmb[i]->show();
+        }
+        first->setFrameStyle(3);
+    }
+
+    modVars.CurPage = 0;
+    fnOrganizeThumbs();
+    setZoomPanelWhole();
+
+    fnSetNoDocState();
+    fnSetDocState();
+    fnSetDefaultView();
+    fnSetPageNavState();
+    fnSetAnnoDefaults();
+    modVars.ImageModified = false;
+    modVars.PageModified = false;
+    setWindowTitleText(modVars.AchID.isEmpty() ? QStringLiteral("   Image Sorvane - ") + modVars.CurFileName
+                                               : archivedTitle());
+}
+
+void frmImgClnt::abandonOpen(const QString &error)
+{
+    // Leave no half-open document behind: back to the no-document state, then say why.
+    fnCloseFile(true);
+    screen::setMousePointer(screen::Default);
+    dialogs::showError(error.isEmpty() ? QStringLiteral("The file could not be opened.") : error, this);
+}
+
+bool frmImgClnt::fnCloseFile(bool force)
+{
+    if (!force) {
+        if (modVars.ImageModified) {
+            const auto answer = dialogs::askConfirmation(QStringLiteral("Image has been modified! Save changes?"),
+                                                         dialogs::Buttons::YesNoCancel, this);
+            if (answer == dialogs::Answer::Cancel)
+                return false;
+            // A save that is cancelled or fails keeps the document open with its edits.
+            if (answer == dialogs::Answer::Yes && !fnFileSave())
+                return false;
+        }
+        // Releasing a document held locked on the archive server comes with the archive client.
+    }
+
+    m_ixTmb[0]->setFileName(QString());
+    m_ixTmb[0]->setFrameStyle(0);
+    m_lblTmb[0]->setText(QString());
+    while (pageCount() > 1)
+        unloadLastThumbnail();
+    m_vsTmb->setValue(0);
+
+    fnSetNoDocState();
+    modVars.AchID.clear();
+    modVars.CurFileName.clear();
+    modVars.CurFileType = 0;
+
+    m_ixMain->setFileName(QString());
+    m_ixMain->ZoomToFactor(1.0);
+    setZoomPanel(QString());
+    // The annotation palette is closed with the document once it exists.
+    modVars.ImageModified = false;
+    modVars.PageModified = false;
+    setWindowTitleText(QStringLiteral("   Image Sorvane"));
+    return true;
+}
+
+void frmImgClnt::mnuFileNew_Click()
+{
+    if (!fnCloseFile(false))
+        return;
+    frmImgNew dialog(this);
+    dialogs::provider().showModal(&dialog);
+}
+
+void frmImgClnt::mnuFileOpen_Click()
+{
+    if (!fnCloseFile(false))
+        return;
+    const std::optional<QString> file =
+        dialogs::provider().openFile({QStringLiteral("Select File To Open"), openFileFilter(), QString(), QString()}, this);
+    if (!file)
+        return;
+    fnOpenImgFile(*file);
+}
+
+void frmImgClnt::mnuFileClose_Click()
+{
+    fnCloseFile(false);
+}
+

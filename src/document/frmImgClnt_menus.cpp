@@ -1,0 +1,392 @@
+// The window's menu bar, toolbars and status bar, built from tables.
+#include "document/frmImgClnt.h"
+
+#include "document/MenuIcons.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+using Handler = void (frmImgClnt::*)();
+
+struct MenuEntry {
+    const char *parent;      // control name of the menu holding the item
+    const char *name;        // control name; nullptr for a separator
+    const char *caption;
+    const char *shortcut;
+    Handler handler;         // nullptr: the command comes with a later part of the program
+    bool checkable = false;
+};
+
+// Top-level menus in their order on the menu bar; opening one runs its Click handler.
+const MenuEntry kTopMenus[] = {
+    {nullptr, "mnuFile", "&File", nullptr, &frmImgClnt::mnuFile_Click},
+    {nullptr, "mnuScanner", "&Scanner", nullptr, &frmImgClnt::mnuScanner_Click},
+    {nullptr, "mnuEdit", "&Edit", nullptr, &frmImgClnt::mnuEdit_Click},
+    {nullptr, "mnuView", "&View", nullptr, &frmImgClnt::mnuView_Click},
+    {nullptr, "mnuZoom", "&Zoom", nullptr, &frmImgClnt::mnuZoom_Click},
+    {nullptr, "mnuAnn", "&Annotation", nullptr, &frmImgClnt::mnuAnn_Click},
+    {nullptr, "mnuTools", "&Tools", nullptr, &frmImgClnt::mnuTools_Click},
+    {nullptr, "mnuArchive", "Archi&ve", nullptr, &frmImgClnt::mnuArchive_Click},
+    {nullptr, "mnuHelp", "&Help", nullptr, &frmImgClnt::mnuHelp_Click},
+};
+
+// Submenus of the Tools menu.
+const MenuEntry kSubMenus[] = {
+    {"mnuTools", "mnuToolsEffects", "Effects", nullptr, nullptr},
+    {"mnuTools", "mnuToolsFilters", "Filters", nullptr, nullptr},
+    {"mnuTools", "mnuToolsColours", "Colours", nullptr, nullptr},
+};
+
+const MenuEntry kItems[] = {
+    {"mnuFile", "mnuFileNew", "New", nullptr, &frmImgClnt::mnuFileNew_Click},
+    {"mnuFile", "mnuFileOpen", "Open", nullptr, &frmImgClnt::mnuFileOpen_Click},
+    {"mnuFile", "mnuFileSearch", "Search", nullptr, nullptr},
+    {"mnuFile", nullptr, nullptr, nullptr, nullptr},
+    {"mnuFile", "mnuFileBrowseDir", "Browse", nullptr, nullptr},
+    {"mnuFile", "mnuFileAlbums", "Albums", nullptr, nullptr},
+    {"mnuFile", nullptr, nullptr, nullptr, nullptr},
+    {"mnuFile", "mnuFilePrint", "Print", nullptr, nullptr},
+    {"mnuFile", "mnuFileSave", "Save", nullptr, &frmImgClnt::mnuFileSave_Click},
+    {"mnuFile", "mnuFileSaveAs", "Save As", nullptr, &frmImgClnt::mnuFileSaveAs_Click},
+    {"mnuFile", nullptr, nullptr, nullptr, nullptr},
+    {"mnuFile", "mnuFileProperties", "Properties", nullptr, nullptr},
+    {"mnuFile", nullptr, nullptr, nullptr, nullptr},
+    {"mnuFile", "mnuFileClose", "Close File", nullptr, &frmImgClnt::mnuFileClose_Click},
+    {"mnuFile", "mnuFileExit", "Exit", nullptr, &frmImgClnt::mnuFileExit_Click},
+
+    {"mnuScanner", "mnuScanSelect", "Select Scanner", nullptr, nullptr},
+    {"mnuScanner", nullptr, nullptr, nullptr, nullptr},
+    {"mnuScanner", "mnuScanNew", "Scan New", nullptr, nullptr},
+    {"mnuScanner", "mnuScanAppend", "Scan Append", nullptr, nullptr},
+    {"mnuScanner", "mnuScanInsert", "Scan Insert", nullptr, nullptr},
+    {"mnuScanner", "mnuScanPage", "Rescan Page", nullptr, nullptr},
+    {"mnuScanner", nullptr, nullptr, nullptr, nullptr},
+    {"mnuScanner", "mnuScanOpt", "Options", nullptr, nullptr},
+    {"mnuScanner", "mnuScanUI", "TWAIN Interface", nullptr, nullptr, true},
+
+    {"mnuEdit", "mnuEditUndo", "Undo", "Ctrl+Z", &frmImgClnt::mnuEditUndo_Click},
+    {"mnuEdit", nullptr, nullptr, nullptr, nullptr},
+    {"mnuEdit", "mnuEditCopy", "Copy", "Ctrl+C", &frmImgClnt::mnuEditCopy_Click},
+    {"mnuEdit", "mnuEditCut", "Cut", "Ctrl+X", &frmImgClnt::mnuEditCut_Click},
+    {"mnuEdit", "mnuEditPaste", "Paste", "Ctrl+V", &frmImgClnt::mnuEditPaste_Click},
+    {"mnuEdit", "mnuEditDelete", "Delete\tDel", nullptr, &frmImgClnt::mnuEditDelete_Click},
+    {"mnuEdit", nullptr, nullptr, nullptr, nullptr},
+    {"mnuEdit", "mnuEditAppend", "Append", nullptr, &frmImgClnt::mnuEditAppend_Click},
+    {"mnuEdit", "mnuEditInsert", "Insert", nullptr, &frmImgClnt::mnuEditInsert_Click},
+
+    {"mnuView", "mnuViewNext", "Next Page", nullptr, &frmImgClnt::mnuViewNext_Click},
+    {"mnuView", "mnuViewPrev", "Previous Page", nullptr, &frmImgClnt::mnuViewPrev_Click},
+    {"mnuView", nullptr, nullptr, nullptr, nullptr},
+    {"mnuView", "mnuViewPageThumbs", "Page And Thumbs", nullptr, &frmImgClnt::mnuViewPageThumbs_Click, true},
+    {"mnuView", "mnuViewThumbsOnly", "Thumbs Only", nullptr, &frmImgClnt::mnuViewThumbsOnly_Click, true},
+    {"mnuView", "mnuViewPageOnly", "Page Only", nullptr, &frmImgClnt::mnuViewPageOnly_Click, true},
+    {"mnuView", nullptr, nullptr, nullptr, nullptr},
+    {"mnuView", "mnuViewFullScreen", "Full Screen", nullptr, nullptr},
+
+    {"mnuZoom", "mnuZoom025", "25%", nullptr, &frmImgClnt::mnuZoom025_Click},
+    {"mnuZoom", "mnuZoom050", "50%", nullptr, &frmImgClnt::mnuZoom050_Click},
+    {"mnuZoom", "mnuZoom075", "75%", nullptr, &frmImgClnt::mnuZoom075_Click},
+    {"mnuZoom", "mnuZoom100", "100%", nullptr, &frmImgClnt::mnuZoom100_Click},
+    {"mnuZoom", "mnuZoom200", "200%", nullptr, &frmImgClnt::mnuZoom200_Click},
+    {"mnuZoom", "mnuZoom400", "400%", nullptr, &frmImgClnt::mnuZoom400_Click},
+    {"mnuZoom", nullptr, nullptr, nullptr, nullptr},
+    {"mnuZoom", "mnuZoomIn", "Zoom In", "Ctrl+I", &frmImgClnt::mnuZoomIn_Click},
+    {"mnuZoom", "mnuZoomOut", "Zoom Out", "Ctrl+O", &frmImgClnt::mnuZoomOut_Click},
+    {"mnuZoom", nullptr, nullptr, nullptr, nullptr},
+    {"mnuZoom", "mnuZoomPage", "Zoom To Page", "Ctrl+P", &frmImgClnt::mnuZoomPage_Click},
+    {"mnuZoom", "mnuZoomWidth", "Zoom To Width", "Ctrl+W", &frmImgClnt::mnuZoomWidth_Click},
+    {"mnuZoom", "mnuZoomHeight", "Zoom To Height", "Ctrl+H", &frmImgClnt::mnuZoomHeight_Click},
+
+    {"mnuAnn", "mnuAnnPalette", "Show Palette", nullptr, nullptr, true},
+    {"mnuAnn", "mnuAnnBurnIn", "Burn In", nullptr, &frmImgClnt::mnuAnnBurnIn_Click},
+    {"mnuAnn", nullptr, nullptr, nullptr, nullptr},
+    {"mnuAnn", "mnuAnnSelectAll", "Select All", "Ctrl+A", &frmImgClnt::mnuAnnSelectAll_Click},
+
+    {"mnuTools", "mnuToolsFlip", "Flip", "Ctrl+F", &frmImgClnt::mnuToolsFlip_Click},
+    {"mnuTools", "mnuToolsMirror", "Mirror", "Ctrl+M", &frmImgClnt::mnuToolsMirror_Click},
+    {"mnuTools", "mnuToolsLeft", "Rotate Left", "Ctrl+L", &frmImgClnt::mnuToolsLeft_Click},
+    {"mnuTools", "mnuToolsRight", "Rotate Right", "Ctrl+R", &frmImgClnt::mnuToolsRight_Click},
+    {"mnuTools", nullptr, nullptr, nullptr, nullptr},
+    {"mnuTools", "mnuToolsCrop", "Crop", nullptr, nullptr},
+    {"mnuTools", "mnuToolsResize", "Resize", nullptr, nullptr},
+    {"mnuTools", nullptr, nullptr, nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsAutoContrast", "Auto Contrast", nullptr, &frmImgClnt::mnuToolsAutoContrast_Click},
+    {"mnuToolsEffects", "mnuToolsBrightness", "Brightness", nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsContrast", "Contrast", nullptr, nullptr},
+    {"mnuToolsEffects", nullptr, nullptr, nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsDeskew", "Deskew", nullptr, &frmImgClnt::mnuToolsDeskew_Click},
+    {"mnuToolsEffects", "mnuToolsDespeckle", "Despeckle", nullptr, &frmImgClnt::mnuToolsDespeckle_Click},
+    {"mnuToolsEffects", nullptr, nullptr, nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsGrayScale", "Gray Scale", nullptr, nullptr},
+    {"mnuToolsEffects", nullptr, nullptr, nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsButtonize", "Buttonize", nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsPerspective", "Perspective", nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsPinch", "Pinch", nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsRipple", "Ripple", nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsSwirl", "Swirl", nullptr, nullptr},
+    {"mnuToolsEffects", "mnuToolsTwist", "Twist", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsBlend", "Blend", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsBlur", "Blur", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsDiffuse", "Diffuse", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsDilate", "Dilate", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsEmboss", "Emboss", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsEqualize", "Equalize", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsErode", "Erode", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsGamma", "Gamma", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsMedian", "Median", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsMosiac", "Mosiac", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsMBlur", "Motion Blur", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsNegate", "Negate", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsNoise", "Noise", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsOutline", "Outline", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsPosterize", "Posterize", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsParabolic", "Parabolic", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsSharpen", "Sharpen", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsSoften", "Soften", nullptr, nullptr},
+    {"mnuToolsFilters", "mnuToolsSolarize", "Solarize", nullptr, nullptr},
+    {"mnuToolsColours", "mnuToolsAdjRGB", "Adjust RGB", nullptr, nullptr},
+    {"mnuToolsColours", "mnuToolsAdjHSL", "Adjust HSL", nullptr, nullptr},
+    {"mnuToolsColours", nullptr, nullptr, nullptr, nullptr},
+    {"mnuToolsColours", "mnuToolsDepth", "Depth", nullptr, nullptr},
+    {"mnuToolsColours", "mnuToolsReplaceCols", "Replace Colours", nullptr, nullptr},
+    {"mnuToolsColours", "mnuToolsSeparation", "Separation", nullptr, nullptr},
+    {"mnuToolsColours", nullptr, nullptr, nullptr, nullptr},
+    {"mnuToolsColours", "mnuToolsIntLvl", "Intensity Levels", nullptr, nullptr},
+
+    {"mnuArchive", "mnuArchLogin", "Log In", nullptr, nullptr},
+    {"mnuArchive", "mnuArchLogout", "Log Out", nullptr, nullptr},
+    {"mnuArchive", nullptr, nullptr, nullptr, nullptr},
+    {"mnuArchive", "mnuArchRetrieve", "Retrieve", nullptr, nullptr},
+    {"mnuArchive", "mnuArchSend", "Send", nullptr, nullptr},
+    {"mnuArchive", nullptr, nullptr, nullptr, nullptr},
+    {"mnuArchive", "mnuArchIndexDir", "Index Directory", nullptr, nullptr},
+    {"mnuArchive", "mnuArchBatchDir", "Batch Directory", nullptr, nullptr},
+    {"mnuArchive", nullptr, nullptr, nullptr, nullptr},
+    {"mnuArchive", "mnuArchIndex", "Index", nullptr, nullptr},
+    {"mnuArchive", "mnuArchVerify", "Verify Batch", nullptr, nullptr},
+    {"mnuArchive", "mnuArchBatch", "Send Batch", nullptr, nullptr},
+
+    {"mnuHelp", "mnuHelpContents", "Contents", nullptr, &frmImgClnt::mnuHelpContents_Click},
+    {"mnuHelp", nullptr, nullptr, nullptr, nullptr},
+    {"mnuHelp", "mnuHelpAbout", "Abo&ut", nullptr, &frmImgClnt::mnuHelpAbout_Click},
+};
+
+struct ToolButtonEntry {
+    const char *toolbar;
+    const char *key;
+    const char *toolTip;
+};
+
+// Buttons in their order on each toolbar; the toolbars in their order on the cool bar.
+const ToolButtonEntry kToolButtons[] = {
+    {"tbrScan", "scannew", "Scan New"},
+    {"tbrScan", "scanappend", "Scan and Append"},
+    {"tbrScan", "scaninsert", "Scan And Insert"},
+    {"tbrScan", "scanoverwrite", "Rescan Page"},
+    {"tbrFile", "open", "Open File"},
+    {"tbrFile", "save", "Save File"},
+    {"tbrFile", "close", "Close File"},
+    {"tbrFile", "album", "Open Album"},
+    {"tbrFile", "browse", "Browse"},
+    {"tbrImage", "previous", "Previous Page"},
+    {"tbrImage", "next", "Next Page"},
+    {"tbrImage", "zoompage", "Zoom To Page"},
+    {"tbrImage", "zoomwidth", "Zoom To Width"},
+    {"tbrImage", "zoomheight", "Zoom To Height"},
+    {"tbrImage", "flip", "Flip Image"},
+    {"tbrImage", "rotateleft", "Rotate Left"},
+    {"tbrImage", "rotateright", "Rotate Right"},
+    {"tbrMode", "selhand", "Scroll Image"},
+    {"tbrMode", "selarrow", "Select Annotation"},
+    {"tbrMode", "selrect", "Select Image Data"},
+    {"tbrMode", "selmagnify", "Magnify"},
+    {"tbrAnno", "annotation", "Show Annotation Palette"},
+};
+
+using Dispatch = void (frmImgClnt::*)(const QString &);
+
+struct ToolbarEntry {
+    const char *name;
+    Dispatch dispatch;
+    bool commitsPaste;   // a click on the toolbar merges a floating paste first
+};
+
+const ToolbarEntry kToolbars[] = {
+    {"tbrScan", &frmImgClnt::tbrScan_ButtonClick, true},
+    {"tbrFile", &frmImgClnt::tbrFile_ButtonClick, true},
+    {"tbrImage", &frmImgClnt::tbrImage_ButtonClick, true},
+    {"tbrMode", &frmImgClnt::tbrMode_ButtonClick, true},
+    {"tbrAnno", &frmImgClnt::tbrAnno_ButtonClick, true},
+};
+
+} // namespace
+
+void frmImgClnt::buildMenus()
+{
+    for (const MenuEntry &top : kTopMenus) {
+        QMenu *m = menuBar()->addMenu(QString::fromLatin1(top.caption));
+        m->setObjectName(QString::fromLatin1(top.name));
+        m->menuAction()->setObjectName(QString::fromLatin1(top.name));
+        m_menus.insert(m->objectName(), m);
+        const Handler handler = top.handler;
+        connect(m, &QMenu::aboutToShow, this, [this, handler] { (this->*handler)(); });
+    }
+    for (const MenuEntry &sub : kSubMenus) {
+        QMenu *parent = m_menus.value(QString::fromLatin1(sub.parent));
+        QMenu *m = parent->addMenu(QString::fromLatin1(sub.caption));
+        m->setObjectName(QString::fromLatin1(sub.name));
+        m_menus.insert(m->objectName(), m);
+    }
+    for (const MenuEntry &item : kItems) {
+        QMenu *parent = m_menus.value(QString::fromLatin1(item.parent));
+        if (!item.name) {
+            parent->addSeparator();
+            continue;
+        }
+        // Tools submenus sit after the items that precede them in the table.
+        QAction *action = new QAction(QString::fromLatin1(item.caption), this);
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setCheckable(item.checkable);
+        if (item.shortcut) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        if (item.handler) {
+            const Handler handler = item.handler;
+            // A command reached by its shortcut merges a floating paste first, as the menu does.
+            connect(action, &QAction::triggered, this, [this, handler] {
+                if (handler != &frmImgClnt::mnuEditDelete_Click)
+                    CommitPendingPaste();
+                (this->*handler)();
+            });
+        } else {
+            // Its command is not part of this build yet; keep the item visible but inert.
+            action->setProperty("pending", true);
+            action->setEnabled(false);
+        }
+        parent->addAction(action);
+        m_menuItems.insert(action->objectName(), action);
+    }
+    // The Tools submenus come after the direct transforms and the crop and resize items.
+    QMenu *tools = m_menus.value(QStringLiteral("mnuTools"));
+    for (const MenuEntry &sub : kSubMenus) {
+        QAction *subAction = m_menus.value(QString::fromLatin1(sub.name))->menuAction();
+        tools->removeAction(subAction);
+        tools->addAction(subAction);
+    }
+
+    m_mnuPopTmb = new QMenu(this);
+    m_mnuPopTmb->setObjectName(QStringLiteral("mnuPopTmb"));
+    for (const char *name : {"mnuPopTmbCopy", "mnuPopTmbDelete", "mnuPopTmbProperties"}) {
+        const QString n = QString::fromLatin1(name);
+        QAction *a = m_mnuPopTmb->addAction(n.mid(9));
+        a->setObjectName(n);
+        m_menuItems.insert(n, a);
+    }
+    connect(m_menuItems.value(QStringLiteral("mnuPopTmbDelete")), &QAction::triggered, this,
+            &frmImgClnt::mnuEditDelete_Click);
+    for (const char *pending : {"mnuPopTmbCopy", "mnuPopTmbProperties"}) {
+        QAction *a = m_menuItems.value(QString::fromLatin1(pending));
+        a->setProperty("pending", true);
+        a->setEnabled(false);
+    }
+}
+
+void frmImgClnt::buildToolbars()
+{
+    for (const ToolbarEntry &bar : kToolbars) {
+        QToolBar *toolbar = addToolBar(QString::fromLatin1(bar.name));
+        toolbar->setObjectName(QString::fromLatin1(bar.name));
+        toolbar->setMovable(false);
+        toolbar->setIconSize(QSize(20, 20));
+        const Dispatch dispatch = bar.dispatch;
+        const bool commits = bar.commitsPaste;
+        for (const ToolButtonEntry &button : kToolButtons) {
+            if (qstrcmp(button.toolbar, bar.name) != 0)
+                continue;
+            const QString key = QString::fromLatin1(button.key);
+            QAction *action = toolbar->addAction(toolButtonIcon(key), QString::fromLatin1(button.toolTip));
+            action->setObjectName(key);
+            action->setToolTip(QString::fromLatin1(button.toolTip));
+            m_buttons.insert(key, action);
+            connect(action, &QAction::triggered, this, [this, dispatch, commits, key] {
+                if (commits)
+                    CommitPendingPaste();
+                (this->*dispatch)(key);
+            });
+        }
+    }
+    m_modeGroup = new QActionGroup(this);
+    m_modeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const char *key : {"selhand", "selarrow", "selrect", "selmagnify"}) {
+        QAction *a = m_buttons.value(QString::fromLatin1(key));
+        a->setCheckable(true);
+        m_modeGroup->addAction(a);
+    }
+}
+
+void frmImgClnt::buildStatusBar()
+{
+    m_pnlLogin = new QLabel(this);
+    m_pnlLogin->setObjectName(QStringLiteral("LOGIN"));
+    m_pnlLogin->setMinimumWidth(120);
+    m_pnlLogin->setToolTip(QStringLiteral("Archive login"));
+    m_pnlZoom = new QLabel(this);
+    m_pnlZoom->setObjectName(QStringLiteral("ZOOM"));
+    m_pnlZoom->setMinimumWidth(70);
+    m_pnlZoom->setToolTip(QStringLiteral("Zoom"));
+    statusBar()->addPermanentWidget(m_pnlLogin);
+    statusBar()->addPermanentWidget(m_pnlZoom);
+}
+
+QAction *frmImgClnt::menuItem(const QString &name) const
+{
+    if (QAction *a = m_menuItems.value(name))
+        return a;
+    QMenu *m = m_menus.value(name);
+    return m ? m->menuAction() : nullptr;
+}
+
+QMenu *frmImgClnt::menu(const QString &name) const
+{
+    return m_menus.value(name);
+}
+
+QAction *frmImgClnt::toolButton(const QString &key) const
+{
+    return m_buttons.value(key);
+}
+
+void frmImgClnt::setMenuEnabled(const QString &name, bool enabled)
+{
+    QAction *a = menuItem(name);
+    if (!a)
+        return;
+    a->setEnabled(enabled && !a->property("pending").toBool());
+}
+
+void frmImgClnt::setButtonEnabled(const QString &key, bool enabled)
+{
+    if (QAction *a = m_buttons.value(key))
+        a->setEnabled(enabled);
+}
+
+void frmImgClnt::setButtonValue(const QString &key, bool pressed)
+{
+    if (QAction *a = m_buttons.value(key))
+        a->setChecked(pressed);
+}
+
+bool frmImgClnt::buttonValue(const QString &key) const
+{
+    QAction *a = m_buttons.value(key);
+    return a && a->isChecked();
+}

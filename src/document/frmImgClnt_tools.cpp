@@ -1,0 +1,111 @@
+// The Tools menu's direct transforms, and the Annotation and Help menus.
+#include "document/frmImgClnt.h"
+
+#include "app/modVars.h"
+#include "document/frmAbout.h"
+#include "platform/AnnotationControl.h"
+#include "platform/AppDirs.h"
+#include "platform/Dialogs.h"
+#include "platform/ImageView.h"
+#include "platform/Screen.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+const QString kBurnInQuestion = QStringLiteral("This operation is permanent!\rDo you want to continue?");
+
+} // namespace
+
+void frmImgClnt::applyDirectTransform(const std::function<void(ImageView &)> &operation)
+{
+    {
+        screen::BusyPointer busy;
+        operation(*m_ixMain);
+    }
+    fnClearSelection();
+    modVars.ImageModified = true;
+    modVars.PageModified = true;
+}
+
+void frmImgClnt::mnuToolsFlip_Click()
+{
+    applyDirectTransform([](ImageView &v) { v.Rotate(180); });
+}
+
+void frmImgClnt::mnuToolsMirror_Click()
+{
+    applyDirectTransform([](ImageView &v) { v.Mirror(); });
+}
+
+void frmImgClnt::mnuToolsLeft_Click()
+{
+    applyDirectTransform([](ImageView &v) { v.Rotate(90); });
+}
+
+void frmImgClnt::mnuToolsRight_Click()
+{
+    applyDirectTransform([](ImageView &v) { v.Rotate(-90); });
+}
+
+void frmImgClnt::mnuToolsDeskew_Click()
+{
+    applyDirectTransform([](ImageView &v) { v.Deskew(); });
+}
+
+void frmImgClnt::mnuToolsDespeckle_Click()
+{
+    applyDirectTransform([](ImageView &v) { v.Despeckle(); });
+}
+
+void frmImgClnt::mnuToolsAutoContrast_Click()
+{
+    applyDirectTransform([](ImageView &v) { v.AutoContrast(); });
+}
+
+void frmImgClnt::mnuAnn_Click()
+{
+    CommitPendingPaste();
+    const qint32 layer = m_nxMain->CurrentLayer();
+    const bool hasAnnotations = layer != 0 && m_nxMain->AnnotationCount(layer) != 0;
+    setMenuEnabled(QStringLiteral("mnuAnnBurnIn"), hasAnnotations);
+    setMenuEnabled(QStringLiteral("mnuAnnSelectAll"), hasAnnotations);
+}
+
+void frmImgClnt::mnuAnnBurnIn_Click()
+{
+    if (dialogs::askConfirmation(kBurnInQuestion, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
+        return;
+    if (Status burnt = m_nxMain->BurnIn(m_ixMain->BitsPerPixel()); !burnt) {
+        dialogs::showError(burnt.error(), this);
+        return;
+    }
+    m_nxMain->SelectAllInLayer(modVars.AnnoLayer, true);
+    m_nxMain->DeleteSelectedInLayer(modVars.AnnoLayer);
+}
+
+void frmImgClnt::mnuAnnSelectAll_Click()
+{
+    m_nxMain->SelectAllInLayer(modVars.AnnoLayer, true);
+}
+
+void frmImgClnt::mnuHelpContents_Click()
+{
+    CommitPendingPaste();
+    const QString help = appdirs::shippedFile(QStringLiteral("Dovrel_Imaging.html"));
+    if (!QFileInfo::exists(help)) {
+        dialogs::showError(QStringLiteral("The help file \"%1\" was not found.").arg(help), this);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+}
+
+void frmImgClnt::mnuHelpAbout_Click()
+{
+    CommitPendingPaste();
+    frmAbout about(this);
+    dialogs::provider().showModal(&about);
+}

@@ -1,0 +1,174 @@
+// The View and Zoom menus: page layouts, paging, zoom factors and fits.
+#include "document/frmImgClnt.h"
+
+#include "app/modVars.h"
+#include "document/ThumbCanvas.h"
+#include "document/Twips.h"
+#include "platform/ImageView.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+
+namespace {
+
+constexpr int kRightMargin = 130;
+constexpr int kInnerWidthMargin = 80;
+constexpr int kInnerHeightMargin = 180;
+constexpr float kZoomMax = 4.0f;
+constexpr float kZoomMin = 0.2f;
+
+} // namespace
+
+QString zoomPanelTextFor(double factor)
+{
+    // The product is taken as a single-precision number and written with up to seven
+    // significant digits, then cut two characters after the decimal point.
+    const float percent = float(factor) * 100.0f;
+    QString text = QString::number(double(percent), 'g', 7);
+    if (const qsizetype dot = text.indexOf(QLatin1Char('.')); dot >= 0)
+        text.truncate(dot + 3);
+    return text + QLatin1Char('%');
+}
+
+void frmImgClnt::setLayoutChecks(bool pageThumbs, bool thumbsOnly, bool pageOnly)
+{
+    menuItem(QStringLiteral("mnuViewPageThumbs"))->setChecked(pageThumbs);
+    menuItem(QStringLiteral("mnuViewThumbsOnly"))->setChecked(thumbsOnly);
+    menuItem(QStringLiteral("mnuViewPageOnly"))->setChecked(pageOnly);
+}
+
+void frmImgClnt::mnuView_Click()
+{
+    CommitPendingPaste();
+}
+
+void frmImgClnt::mnuZoom_Click()
+{
+    CommitPendingPaste();
+}
+
+void frmImgClnt::mnuViewPageOnly_Click()
+{
+    setLayoutChecks(false, false, true);
+    m_fraTmb->hide();
+    m_fraEdt->show();
+    m_imgDivider->hide();
+    twips::setLeft(m_fraEdt, twips::Left(m_fraTmb));
+    if (int w = formWidth() - twips::Left(m_fraEdt) - kRightMargin; w > 0)
+        twips::setWidth(m_fraEdt, w);
+    if (int h = twips::Height(m_fraEdt) - kInnerHeightMargin; h > 0)
+        twips::setHeight(m_ixMain, h);
+    if (int w = twips::Width(m_fraEdt) - kInnerWidthMargin; w > 0)
+        twips::setWidth(m_ixMain, w);
+}
+
+void frmImgClnt::mnuViewPageThumbs_Click()
+{
+    setLayoutChecks(true, false, false);
+    m_fraTmb->show();
+    m_fraEdt->show();
+    m_imgDivider->show();
+    twips::setWidth(m_fraTmb, twips::Left(m_imgDivider) - twips::Left(m_fraTmb));
+    twips::setLeft(m_fraEdt, twips::Left(m_imgDivider) + twips::Width(m_imgDivider));
+    if (int w = formWidth() - twips::Left(m_fraEdt) - kRightMargin; w > 0)
+        twips::setWidth(m_fraEdt, w);
+    if (int h = twips::Height(m_fraTmb) - kInnerHeightMargin; h > 0)
+        twips::setHeight(m_picMain, h);
+    if (int w = twips::Width(m_fraTmb) - kInnerWidthMargin; w > 0)
+        twips::setWidth(m_picMain, w);
+    picMain_Resize();
+    if (int h = twips::Height(m_fraEdt) - kInnerHeightMargin; h > 0)
+        twips::setHeight(m_ixMain, h);
+    if (int w = twips::Width(m_fraEdt) - kInnerWidthMargin; w > 0)
+        twips::setWidth(m_ixMain, w);
+    fnOrganizeThumbs();
+}
+
+void frmImgClnt::mnuViewThumbsOnly_Click()
+{
+    setLayoutChecks(false, true, false);
+    m_fraTmb->show();
+    m_fraEdt->hide();
+    m_imgDivider->hide();
+    if (int w = formWidth() - twips::Left(m_fraTmb) - kRightMargin; w > 0)
+        twips::setWidth(m_fraTmb, w);
+    if (int h = twips::Height(m_fraTmb) - kInnerHeightMargin; h > 0)
+        twips::setHeight(m_picMain, h);
+    if (int w = twips::Width(m_fraTmb) - kInnerWidthMargin; w > 0)
+        twips::setWidth(m_picMain, w);
+    picMain_Resize();
+    fnOrganizeThumbs();
+}
+
+void frmImgClnt::mnuViewNext_Click()
+{
+    if (modVars.CurPage + 1 < pageCount())
+        ixTmb_Click(modVars.CurPage + 1);
+    fnScrollTmbToCurrent();
+    fnSetPageNavState();
+}
+
+void frmImgClnt::mnuViewPrev_Click()
+{
+    if (modVars.CurPage >= 1)
+        ixTmb_Click(modVars.CurPage - 1);
+    fnScrollTmbToCurrent();
+    fnSetPageNavState();
+}
+
+void frmImgClnt::mnuZoom025_Click() { m_ixMain->ZoomToFactor(0.25); setZoomPanel(QStringLiteral("25%")); }
+void frmImgClnt::mnuZoom050_Click() { m_ixMain->ZoomToFactor(0.5); setZoomPanel(QStringLiteral("50%")); }
+void frmImgClnt::mnuZoom075_Click() { m_ixMain->ZoomToFactor(0.75); setZoomPanel(QStringLiteral("75%")); }
+void frmImgClnt::mnuZoom100_Click() { m_ixMain->ZoomToFactor(1.0); setZoomPanel(QStringLiteral("100%")); }
+void frmImgClnt::mnuZoom200_Click() { m_ixMain->ZoomToFactor(2.0); setZoomPanel(QStringLiteral("200%")); }
+void frmImgClnt::mnuZoom400_Click() { m_ixMain->ZoomToFactor(4.0); setZoomPanel(QStringLiteral("400%")); }
+
+void frmImgClnt::mnuZoomIn_Click()
+{
+    // The factor is computed in double precision and handed over as a single-precision one.
+    m_ixMain->ZoomToFactor(double(float(m_ixMain->ZoomFactor() * 1.1)));
+    if (m_ixMain->ZoomFactor() > double(kZoomMax))
+        m_ixMain->ZoomToFactor(double(kZoomMax));
+    setZoomPanelFromFactor();
+}
+
+void frmImgClnt::mnuZoomOut_Click()
+{
+    m_ixMain->ZoomToFactor(double(float(m_ixMain->ZoomFactor() * 0.9)));
+    if (m_ixMain->ZoomFactor() < double(kZoomMin))
+        m_ixMain->ZoomToFactor(double(kZoomMin));
+    setZoomPanelFromFactor();
+}
+
+void frmImgClnt::zoomToFit(int mode)
+{
+    m_ixMain->setScrollX(0);
+    m_ixMain->setScrollY(0);
+    m_ixMain->ZoomToFit(mode);
+    setZoomPanelFromFactor();
+}
+
+void frmImgClnt::mnuZoomPage_Click() { zoomToFit(2); }
+void frmImgClnt::mnuZoomWidth_Click() { zoomToFit(0); }
+void frmImgClnt::mnuZoomHeight_Click() { zoomToFit(1); }
+
+void frmImgClnt::setZoomPanelFromFactor()
+{
+    setZoomPanel(zoomPanelTextFor(m_ixMain->ZoomFactor()));
+}
+
+void frmImgClnt::setZoomPanelWhole()
+{
+    setZoomPanel(QString::number(qRound(m_ixMain->ZoomFactor() * 100)) + QLatin1Char('%'));
+}
+
+void frmImgClnt::setZoomPanel(const QString &text)
+{
+    m_pnlZoom->setText(text);
+}
+
+QString frmImgClnt::zoomPanelText() const
+{
+    return m_pnlZoom->text();
+}

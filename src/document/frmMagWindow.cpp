@@ -1,0 +1,54 @@
+#include "document/frmMagWindow.h"
+
+#include "document/Twips.h"
+#include "platform/ImageView.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+
+frmMagWindow::frmMagWindow(QWidget *owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmMagWindow"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_edtMag = new ImageView(this);
+    m_edtMag->setObjectName(QStringLiteral("edtMag"));
+    m_edtMag->setSizingMode(4);
+    m_edtMag->setGeometry(rect());
+    m_edtMag->installEventFilter(this);
+}
+
+void frmMagWindow::NewCrop(double left, double top, int x, int y)
+{
+    m_edtMag->setRedrawEnabled(false);
+    m_edtMag->setScrollX(x);
+    m_edtMag->setScrollY(y);
+    move(twips::pixelsX(left), twips::pixelsY(top));
+    m_edtMag->setRedrawEnabled(true);
+    m_edtMag->Repaint();
+}
+
+void frmMagWindow::setSizeTwips(int width, int height)
+{
+    resize(twips::pixelsX(width), twips::pixelsY(height));
+    m_edtMag->setGeometry(rect());
+}
+
+void frmMagWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_edtMag->setGeometry(rect());
+}
+
+void frmMagWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    emit closed();
+}
+
+bool frmMagWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edtMag && event->type() == QEvent::MouseButtonRelease)
+        close();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,424 @@
+#include "app/modVars.h"
+#include "document/Twips.h"
+#include "document/frmImgClnt.h"
+#include "platform/ImageView.h"
+#include "platform/Registry.h"
+#include "support/DocumentFixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestPaths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using dialogs::Answer;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetSharedState(); }
+
+    // Starts the program as it would start with commandLine.
+    frmImgClnt &start(const QString &commandLine = {})
+    {
+        window = std::make_unique<frmImgClnt>();
+        window->setCommandLine(commandLine);
+        window->resize(1000, 760);
+        window->show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return *window;
+    }
+
+    QString faxDocument(int pages)
+    {
+        const QString path = scratchPath(QStringLiteral("doc%1.tif").arg(pages));
+        writeFaxTiff(path, pages);
+        return path;
+    }
+
+    bool enabled(const QString &item) const { return window->menuItem(item)->isEnabled(); }
+    bool buttonEnabled(const QString &key) const { return window->toolButton(key)->isEnabled(); }
+    int marked() const
+    {
+        int count = 0;
+        for (int i = 0; i < window->pageCount(); ++i)
+            count += window->ixTmb(i)->FrameStyle() == 3;
+        return count;
+    }
+
+    ScriptedDialogs script;
+    std::unique_ptr<frmImgClnt> window;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, CommandLineOpensAMultiPageTiff)
+{
+    const QString path = faxDocument(3);
+    frmImgClnt &w = start(path);
+
+    ASSERT_EQ(w.pageCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(w.lblTmb(i)->text(), QStringLiteral("Page %1").arg(i + 1));
+    EXPECT_EQ(w.ixTmb(0)->FrameStyle(), 3);
+    EXPECT_EQ(marked(), 1);
+    EXPECT_EQ(modVars.CurPage, 0);
+    EXPECT_FALSE(modVars.ImageModified);
+    EXPECT_FALSE(modVars.PageModified);
+    EXPECT_EQ(modVars.CurFileType, 15);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("   Image Sorvane - ") + path);
+    EXPECT_EQ(faxPageMark(w.ixMain()->CopyImageHandle().image), 10) << "page 1 is shown";
+    EXPECT_TRUE(w.menuItem("mnuViewPageThumbs")->isChecked());
+    EXPECT_EQ(w.zoomPanelText(), "100%");
+    EXPECT_EQ(modVars.PageData.size(), 4) << "one spare entry";
+    EXPECT_EQ(registry::appValue("FileAssoc"), "") << "no association offer when a file was given";
+}
+
+TEST_F(MainWindowTest, AssociationsAreOfferedOnceWithoutACommandLine)
+{
+    start();
+    EXPECT_EQ(registry::appValue("FileAssoc"), "1");
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
+    EXPECT_EQ(window->pageCount(), 1);
+}
+
+TEST_F(MainWindowTest, AlbumOnTheCommandLineGoesToTheAlbumManager)
+{
+    const QString album = scratchPath("holiday.dvl");
+    QString shownPath;
+    script.onModal([&](QDialog *d) {
+        shownPath = d->property("albumFileName").toString();
+        return 0;
+    });
+    start(album + "  ");
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, "frmAlbum");
+    EXPECT_EQ(shownPath, album) << "the trimmed command line";
+    EXPECT_TRUE(QFile::exists(album)) << "a missing album is created empty";
+    EXPECT_EQ(window->pageCount(), 1);
+}
+
+TEST_F(MainWindowTest, AFileThatCannotBeReadLeavesNoHalfOpenDocument)
+{
+    const QString path = scratchPath("broken.tif");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("II*\0garbage that is no TIFF directory", 38);
+    f.close();
+    script.answerMessage(Answer::OK);
+    frmImgClnt &w = start(path);
+
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_EQ(messages[0].icon, dialogs::Icon::Exclamation);
+    EXPECT_TRUE(modVars.CurFileName.isEmpty());
+    EXPECT_EQ(modVars.CurFileType, 0);
+    EXPECT_EQ(w.windowTitle(), "   Image Sorvane");
+    EXPECT_FALSE(w.menu("mnuEdit")->menuAction()->isEnabled());
+    EXPECT_TRUE(w.isVisible()) << "an error on the command line never ends the program";
+}
+
+TEST_F(MainWindowTest, BlankPathDoesNothing)
+{
+    frmImgClnt &w = start();
+    const QString title = w.windowTitle();
+    w.fnOpenImgFile("   ");
+    EXPECT_EQ(w.windowTitle(), title);
+    EXPECT_TRUE(modVars.CurFileName.isEmpty());
+}
+
+TEST_F(MainWindowTest, CancelOnTheSavePromptKeepsTheDocument)
+{
+    const QString path = faxDocument(3);
+    frmImgClnt &w = start(path);
+    modVars.ImageModified = true;
+    modVars.PageModified = true;
+    script.answerMessage(Answer::Cancel);
+
+    EXPECT_FALSE(w.fnCloseFile(false));
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Image has been modified! Save changes?");
+    EXPECT_EQ(messages[0].title, "Confirmation");
+    EXPECT_EQ(messages[0].buttons, dialogs::Buttons::YesNoCancel);
+    EXPECT_EQ(w.pageCount(), 3);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("   Image Sorvane - ") + path);
+    EXPECT_TRUE(modVars.ImageModified);
+    EXPECT_TRUE(modVars.PageModified);
+}
+
+TEST_F(MainWindowTest, ClosingWithoutADocumentAsksNothing)
+{
+    frmImgClnt &w = start();
+    EXPECT_TRUE(w.fnCloseFile(false));
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
+TEST_F(MainWindowTest, PagingKeepsTheModifiedFlags)
+{
+    frmImgClnt &w = start(faxDocument(3));
+    w.mnuViewNext_Click();
+    w.mnuViewNext_Click();
+    EXPECT_EQ(modVars.CurPage, 2);
+    EXPECT_EQ(faxPageMark(w.ixMain()->CopyImageHandle().image), 30);
+    EXPECT_FALSE(modVars.ImageModified);
+    EXPECT_FALSE(w.toolButton("next")->isEnabled());
+    EXPECT_TRUE(w.toolButton("previous")->isEnabled());
+
+    w.mnuViewNext_Click(); // at the last page: no change
+    EXPECT_EQ(modVars.CurPage, 2);
+
+    modVars.ImageModified = true;
+    w.mnuViewPrev_Click();
+    EXPECT_EQ(modVars.CurPage, 1);
+    EXPECT_TRUE(modVars.ImageModified);
+    EXPECT_FALSE(modVars.PageModified);
+    EXPECT_TRUE(w.toolButton("next")->isEnabled());
+    EXPECT_TRUE(w.toolButton("previous")->isEnabled());
+    w.mnuViewPrev_Click();
+    EXPECT_FALSE(w.menuItem("mnuViewPrev")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ShiftClickAddsAMarkWithoutChangingThePage)
+{
+    frmImgClnt &w = start(faxDocument(3));
+    QTest::keyPress(w.ixMain(), Qt::Key_Shift);
+    ASSERT_TRUE(w.ShiftHeld());
+    w.ixTmb_Click(2);
+    QTest::keyRelease(w.ixMain(), Qt::Key_Shift);
+    EXPECT_FALSE(w.ShiftHeld());
+    EXPECT_EQ(modVars.CurPage, 0);
+    EXPECT_EQ(marked(), 2);
+    w.ixTmb_Click(1);
+    EXPECT_EQ(marked(), 1);
+    EXPECT_EQ(modVars.CurPage, 1);
+}
+
+TEST_F(MainWindowTest, MenuAndToolbarStates)
+{
+    frmImgClnt &w = start();
+    // No document.
+    EXPECT_FALSE(enabled("mnuEdit"));
+    EXPECT_FALSE(enabled("mnuFileSave"));
+    EXPECT_FALSE(enabled("mnuFileClose"));
+    EXPECT_TRUE(enabled("mnuArchive"));
+    EXPECT_FALSE(enabled("mnuScanner")) << "no scanner";
+    EXPECT_TRUE(buttonEnabled("open"));
+    EXPECT_FALSE(buttonEnabled("save"));
+    EXPECT_FALSE(buttonEnabled("selhand"));
+    EXPECT_FALSE(buttonEnabled("scannew"));
+
+    // A multi-page TIFF.
+    w.fnOpenImgFile(faxDocument(2));
+    EXPECT_TRUE(enabled("mnuEdit"));
+    EXPECT_TRUE(enabled("mnuFileClose"));
+    EXPECT_TRUE(enabled("mnuEditAppend") || w.menuItem("mnuEditAppend")->property("pending").toBool());
+    EXPECT_TRUE(buttonEnabled("save"));
+    EXPECT_TRUE(w.toolButton("selhand")->isChecked()) << "a document starts in the hand mode";
+    EXPECT_TRUE(w.menuItem("mnuViewPageThumbs")->isChecked());
+
+    // A JPEG: single-page type.
+    ASSERT_TRUE(w.fnCloseFile(true));
+    EXPECT_FALSE(enabled("mnuEdit"));
+    EXPECT_FALSE(w.toolButton("selhand")->isChecked());
+    const QString jpeg = scratchPath("photo.jpg");
+    writeJpeg(jpeg);
+    w.fnOpenImgFile(jpeg);
+    EXPECT_EQ(modVars.CurFileType, 8);
+    EXPECT_EQ(w.pageCount(), 1);
+    EXPECT_FALSE(enabled("mnuEditAppend"));
+    EXPECT_TRUE(w.menuItem("mnuViewPageOnly")->isChecked());
+    EXPECT_FALSE(w.fraTmb()->isVisible());
+
+    // A new blank image: no name, type 0.
+    ASSERT_TRUE(w.fnCloseFile(true));
+    ASSERT_TRUE(w.fnNewImgFile(64, 48, 24, 0xFFFFFF));
+    EXPECT_EQ(w.windowTitle(), "   Image Sorvane - New File");
+    EXPECT_FALSE(enabled("mnuFileClose"));
+    EXPECT_TRUE(buttonEnabled("close"));
+    EXPECT_FALSE(enabled("mnuEditAppend"));
+    EXPECT_EQ(modVars.PageData.size(), 2);
+    EXPECT_EQ(w.ixMain()->ImageWidth(), 64);
+    EXPECT_EQ(w.ixMain()->BitsPerPixel(), 24);
+}
+
+TEST(ZoomPanel, TextOfAZoomFactor)
+{
+    const std::pair<double, const char *> cases[] = {
+        {0.9, "90%"}, {0.59049, "59.04%"}, {0.729, "72.89%"}, {0.3333333, "33.33%"}, {1.25, "125%"},
+        {4.0, "400%"}, {0.2, "20%"}, {1.1, "110%"},
+    };
+    for (const auto &[factor, text] : cases)
+        EXPECT_EQ(zoomPanelTextFor(double(float(factor))), QString::fromLatin1(text)) << factor;
+}
+
+TEST_F(MainWindowTest, ZoomCommandsAndTheirLimits)
+{
+    frmImgClnt &w = start(faxDocument(1));
+    w.mnuZoom025_Click();
+    EXPECT_EQ(w.zoomPanelText(), "25%");
+    w.ixMain()->ZoomToFactor(double(3.8f));
+    w.mnuZoomIn_Click();
+    EXPECT_FLOAT_EQ(float(w.ixMain()->ZoomFactor()), 4.0f);
+    EXPECT_EQ(w.zoomPanelText(), "400%");
+    w.ixMain()->ZoomToFactor(double(0.21f));
+    w.mnuZoomOut_Click();
+    EXPECT_FLOAT_EQ(float(w.ixMain()->ZoomFactor()), 0.2f);
+    EXPECT_EQ(w.zoomPanelText(), "20%");
+    w.ixMain()->ZoomToFactor(1.0);
+    w.mnuZoomIn_Click();
+    EXPECT_EQ(w.zoomPanelText(), "110%");
+
+    w.ixMain()->setScrollX(50);
+    w.mnuZoomWidth_Click();
+    EXPECT_EQ(w.ixMain()->ScrollX(), 0);
+    EXPECT_TRUE(w.zoomPanelText().endsWith('%'));
+    w.fnCloseFile(true);
+    EXPECT_EQ(w.zoomPanelText(), "");
+    EXPECT_DOUBLE_EQ(w.ixMain()->ZoomFactor(), 1.0);
+}
+
+TEST_F(MainWindowTest, ThumbnailColumns)
+{
+    frmImgClnt &w = start(faxDocument(6));
+    struct Case { int viewportWidth; int secondThumbLeft; };
+    // 3760 twips hold two cells exactly and still give one column; 3761 give two.
+    const Case cases[] = {{3760, 280}, {3761, 1740 + 280}, {280, 280}, {200, 280}};
+    for (const Case &c : cases) {
+        twips::setWidth(w.fraTmb(), c.viewportWidth + 80);
+        twips::setWidth(w.picMain(), c.viewportWidth);
+        twips::setHeight(w.picMain(), 100000);
+        w.fnOrganizeThumbs();
+        EXPECT_EQ(twips::Left(w.ixTmb(1)), c.secondThumbLeft) << c.viewportWidth;
+        EXPECT_EQ(twips::Width(w.ixTmb(1)), 1460) << "no scroll bar: normal size";
+        EXPECT_FALSE(w.vsTmb()->isVisibleTo(w.fraTmb()));
+    }
+}
+
+TEST_F(MainWindowTest, NarrowThumbnailsWhenOneColumnScrolls)
+{
+    frmImgClnt &w = start(faxDocument(6));
+    twips::setWidth(w.fraTmb(), 2100);
+    twips::setWidth(w.picMain(), 2020);
+    twips::setHeight(w.picMain(), 4000);
+    w.fnOrganizeThumbs();
+    EXPECT_EQ(twips::Width(w.ixTmb(0)), 1220);
+    EXPECT_EQ(twips::Height(w.ixTmb(0)), 1525);
+    EXPECT_EQ(twips::Top(w.ixTmb(1)) - twips::Top(w.ixTmb(0)), 1805);
+    EXPECT_TRUE(w.vsTmb()->isVisibleTo(w.fraTmb()));
+    EXPECT_EQ(w.vsTmb()->maximum(), qRound((twips::Height(w.picChild()) - 4000) / 200.0));
+
+    // Scrolling the last page into view puts the gap below it at the viewport's bottom.
+    w.ixTmb_Click(5);
+    const int bottom = twips::Top(w.ixTmb(5)) + twips::Height(w.ixTmb(5)) + 280;
+    EXPECT_EQ(w.vsTmb()->value(), int(std::nearbyint((bottom - 4000) / 200.0)));
+    EXPECT_EQ(twips::Top(w.picChild()), -200 * w.vsTmb()->value());
+}
+
+TEST_F(MainWindowTest, DeletingMarkedPagesKeepsPagesAndAnnotationsAligned)
+{
+    frmImgClnt &w = start(faxDocument(5));
+    for (int i = 0; i < 5; ++i)
+        modVars.PageData[i] = QByteArray("layer-") + QByteArray::number(i);
+    w.ixTmb_Click(3);
+    QTest::keyPress(w.ixMain(), Qt::Key_Shift);
+    w.ixTmb_Click(1);
+    QTest::keyRelease(w.ixMain(), Qt::Key_Shift);
+    ASSERT_EQ(modVars.CurPage, 3);
+    script.answerMessage(Answer::Yes);
+
+    w.mnuEditDelete_Click();
+
+    EXPECT_EQ(script.shownMessages().back().text, "Are you sure you want to delete the selected image(s)?");
+    ASSERT_EQ(w.pageCount(), 3);
+    EXPECT_EQ(modVars.CurPage, 1);
+    EXPECT_EQ(w.lblTmb(0)->text(), "Page 1");
+    EXPECT_EQ(w.lblTmb(1)->text(), "Page 3");
+    EXPECT_EQ(w.lblTmb(2)->text(), "Page 5");
+    EXPECT_EQ(faxPageMark(w.ixTmb(2)->CopyImageHandle().image), 50);
+    EXPECT_EQ(modVars.PageData.size(), 4);
+    EXPECT_EQ(modVars.PageData[1], "layer-2");
+    EXPECT_EQ(modVars.PageData[2], "layer-4");
+    EXPECT_EQ(marked(), 1);
+    EXPECT_EQ(w.ixTmb(1)->FrameStyle(), 3);
+    EXPECT_TRUE(modVars.ImageModified);
+    EXPECT_EQ(w.ixTmb(2)->objectName(), "ixTmb(2)");
+}
+
+TEST_F(MainWindowTest, TheLastPageCannotBeDeleted)
+{
+    frmImgClnt &w = start(faxDocument(1));
+    script.answerMessage(Answer::OK);
+    w.mnuEditDelete_Click();
+    EXPECT_EQ(w.pageCount(), 1);
+    EXPECT_EQ(script.shownMessages().back().title, "Error");
+    EXPECT_FALSE(modVars.ImageModified);
+}
+
+TEST_F(MainWindowTest, DeleteKeyOnAThumbnailRunsEditDelete)
+{
+    frmImgClnt &w = start(faxDocument(3));
+    w.ixTmb_Click(2);
+    script.answerMessage(Answer::No);
+    w.ixTmb_KeyDown(2, 46, 0);
+    EXPECT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(w.pageCount(), 3);
+    w.ixTmb_KeyDown(2, 27, 0); // Esc without a paste does nothing
+    EXPECT_EQ(script.shownMessages().size(), 1u);
+}
+
+TEST_F(MainWindowTest, SplitterDrops)
+{
+    frmImgClnt &w = start(faxDocument(3));
+    w.picChild_DragDrop(w.imgDivider(), 500, 10);
+    EXPECT_EQ(twips::Left(w.imgDivider()), 2100);
+    EXPECT_EQ(twips::Left(w.fraEdt()), 2100 + twips::Width(w.imgDivider()));
+    EXPECT_EQ(twips::Width(w.fraTmb()), 2100 - twips::Left(w.fraTmb()));
+
+    const int dropX = twips::Width(w.fraEdt()) - 1000;
+    w.ixMain_DragDrop(w.imgDivider(), dropX, 10);
+    EXPECT_EQ(twips::Left(w.imgDivider()), w.formWidth() - 2100 - twips::Width(w.imgDivider()));
+
+    w.picChild_DragDrop(w.ixMain(), 3000, 10); // not the splitter: ignored
+    EXPECT_EQ(twips::Left(w.imgDivider()), w.formWidth() - 2100 - twips::Width(w.imgDivider()));
+}
+
+TEST_F(MainWindowTest, LayoutsKeepTheSplitterPosition)
+{
+    frmImgClnt &w = start(faxDocument(3));
+    w.picChild_DragDrop(w.imgDivider(), 3000, 10);
+    w.mnuViewPageOnly_Click();
+    EXPECT_FALSE(w.fraTmb()->isVisible());
+    EXPECT_EQ(twips::Left(w.fraEdt()), twips::Left(w.fraTmb()));
+    w.mnuViewThumbsOnly_Click();
+    EXPECT_FALSE(w.fraEdt()->isVisible());
+    EXPECT_EQ(twips::Width(w.fraTmb()), w.formWidth() - twips::Left(w.fraTmb()) - 130);
+    w.mnuViewPageThumbs_Click();
+    EXPECT_EQ(twips::Left(w.imgDivider()), 3000);
+    EXPECT_EQ(twips::Width(w.fraTmb()), 3000 - twips::Left(w.fraTmb()));
+    EXPECT_TRUE(w.menuItem("mnuViewPageThumbs")->isChecked());
+    EXPECT_FALSE(w.menuItem("mnuViewPageOnly")->isChecked());
+}
+
+TEST_F(MainWindowTest, ToolbarKeysDispatchExactly)
+{
+    frmImgClnt &w = start(faxDocument(3));
+    w.tbrImage_ButtonClick("Next"); // wrong case: nothing
+    EXPECT_EQ(modVars.CurPage, 0);
+    w.tbrImage_ButtonClick("next");
+    EXPECT_EQ(modVars.CurPage, 1);
+    w.tbrMode_ButtonClick("selrect");
+    EXPECT_TRUE(w.toolButton("selrect")->isChecked());
+    EXPECT_FALSE(w.toolButton("selhand")->isChecked());
+}
