@@ -168,7 +168,7 @@ TEST(AnnotationOnView, BurnInKeepsEachPagesDepth)
 }
 
 // Needs the TIFF codec (annotation blocks stored with pages); enable once it is in the tree.
-TEST(AnnotationOnView, DISABLED_FileLoadBringsTheStoredLayerIn)
+TEST(AnnotationOnView, FileLoadBringsTheStoredLayerIn)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("annotated.tif"));
@@ -191,7 +191,7 @@ TEST(AnnotationOnView, DISABLED_FileLoadBringsTheStoredLayerIn)
 // The save of a three-page TIFF with annotations on page 2 only, page by page through the
 // thumbnails, and the read-back through the staging view, as the main window does them.
 // Needs the TIFF codec; enable once it is in the tree.
-TEST(AnnotationOnView, DISABLED_ThreePageTiffKeepsTheLayerOnItsPage)
+TEST(AnnotationOnView, ThreePageTiffKeepsTheLayerOnItsPage)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("three.tif"));
