@@ -26,9 +26,8 @@ const QHash<QString, QStringList> &themeNames()
         {QStringLiteral("flip"), {QStringLiteral("object-flip-vertical-symbolic"), QStringLiteral("object-flip-vertical")}},
         {QStringLiteral("rotateleft"), {QStringLiteral("object-rotate-left-symbolic"), QStringLiteral("object-rotate-left")}},
         {QStringLiteral("rotateright"), {QStringLiteral("object-rotate-right-symbolic"), QStringLiteral("object-rotate-right")}},
-        {QStringLiteral("selarrow"), {QStringLiteral("edit-select-symbolic"), QStringLiteral("edit-select")}},
         {QStringLiteral("selrect"), {QStringLiteral("edit-select-all-symbolic"), QStringLiteral("edit-select-all")}},
-        {QStringLiteral("selmagnify"), {QStringLiteral("zoom-in-symbolic"), QStringLiteral("zoom-in")}},
+        {QStringLiteral("selmagnify"), {QStringLiteral("system-search-symbolic"), QStringLiteral("system-search")}},
         {QStringLiteral("annotation"), {QStringLiteral("document-edit-symbolic"), QStringLiteral("document-edit")}},
     };
     return names;
@@ -44,20 +43,17 @@ QIcon drawnIcon(const QString &key)
     const QPen pen(QColor(46, 52, 54), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     if (key == QLatin1String("selhand")) {
-        QPainterPath hand;
-        hand.moveTo(7, 21);
-        hand.lineTo(5, 13);
-        hand.quadTo(5, 11, 7, 12);
-        hand.lineTo(8, 14);
-        for (int finger = 0; finger < 4; ++finger) {
-            const double x = 8 + finger * 3;
-            hand.lineTo(x, 6);
-            hand.quadTo(x + 1.5, 4, x + 3, 6);
-        }
-        hand.lineTo(20, 14);
-        hand.quadTo(20, 21, 16, 21);
-        hand.closeSubpath();
-        p.drawPath(hand);
+        // An open hand: palm, four fingers and the thumb.
+        p.setBrush(Qt::white);
+        for (int finger = 0; finger < 4; ++finger)
+            p.drawRoundedRect(QRectF(6.5 + finger * 3.2, 3 + (finger == 0 || finger == 3 ? 2 : 0), 2.8, 11), 1.4, 1.4);
+        p.drawRoundedRect(QRectF(2.5, 11, 6, 2.8), 1.4, 1.4);
+        p.drawRoundedRect(QRectF(6.5, 10, 12.6, 11), 3.5, 3.5);
+    } else if (key == QLatin1String("selarrow")) {
+        // The mouse pointer.
+        p.setBrush(QColor(46, 52, 54));
+        p.drawPolygon(QPolygonF({QPointF(7, 3), QPointF(7, 19), QPointF(11, 15), QPointF(14, 21),
+                                 QPointF(16.5, 20), QPointF(13.5, 14), QPointF(19, 14)}));
     } else {
         p.drawRect(QRectF(5, 3, 14, 18));
         const bool horizontal = key == QLatin1String("zoomwidth");

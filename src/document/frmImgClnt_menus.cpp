@@ -306,7 +306,7 @@ void frmImgClnt::buildToolbars()
         QToolBar *toolbar = addToolBar(QString::fromLatin1(bar.name));
         toolbar->setObjectName(QString::fromLatin1(bar.name));
         toolbar->setMovable(false);
-        toolbar->setIconSize(QSize(20, 20));
+        toolbar->setIconSize(QSize(16, 16));
         const Dispatch dispatch = bar.dispatch;
         const bool commits = bar.commitsPaste;
         for (const ToolButtonEntry &button : kToolButtons) {
