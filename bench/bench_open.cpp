@@ -1,5 +1,7 @@
 #include "bench_open.h"
 
+#include "document/frmImgClnt.h"
+#include "platform/Dialogs.h"
 #include "platform/ImageCodec.h"
 #include "platform/ImageView.h"
 #include "platform/view/ThumbnailRenderer.h"
@@ -9,20 +11,30 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScrollArea>
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
-// Thumbnail cells as the strip lays them out: 1460 x 1825 twips with 280 between, at
-// 15 twips per pixel.
-constexpr int kThumbWidth = 97;
-constexpr int kThumbHeight = 122;
-constexpr int kGap = 19;
-constexpr int kColumns = 2;
+// Answers every box without showing it, so a failure cannot stop the benchmark.
+class SilentDialogs final : public dialogs::Provider {
+public:
+    QString lastError;
+    dialogs::Answer messageBox(const QString &text, dialogs::Buttons, dialogs::Icon, const QString &, QWidget *) override
+    {
+        lastError = text;
+        return dialogs::Answer::Cancel;
+    }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &, QWidget *) override { return {}; }
+    std::optional<QString> openFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
+    std::optional<QString> saveFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
+    std::optional<QString> chooseFolder(const QString &, const QString &, QWidget *) override { return {}; }
+    std::optional<dialogs::PrintChoice> printDialog(QPrinter &, const dialogs::PrintRequest &, QWidget *) override { return {}; }
+    std::optional<QColor> colorDialog(const QString &, const QColor &, QWidget *) override { return {}; }
+    std::optional<dialogs::FontChoice> fontDialog(const QString &, const dialogs::FontChoice &, QWidget *) override { return {}; }
+    int showModal(QDialog *) override { return 0; }
+};
 
 // A memory figure of this process from /proc/self/status ("VmHWM:" peak, "VmRSS:" now).
 double statusMegabytes(const QByteArray &key)
@@ -73,48 +85,25 @@ int runOpenBench(const QString &file)
         return fail(file, plain.error());
     const double decodeMs = clock.nsecsElapsed() / 1e6;
 
-    // --- Open: the main view on page 1, a thumbnail per page, page 1 drawn ---
-    clock.restart();
-    QWidget window;
-    window.resize(1400, 900);
-    auto *mainView = new ImageView(&window);
-    mainView->setObjectName(QStringLiteral("ixMain"));
-    mainView->setGeometry(300, 0, 1000, 800);
-    const int pages = mainView->PageCount(file);
-    if (pages < 1)
-        return fail(file, mainView->LastError());
-    mainView->setPageNumber(1);
-    mainView->setFileName(file);
-    if (mainView->FileType() == 0)
-        return fail(file, mainView->LastError());
-
-    auto *strip = new QScrollArea(&window);
-    strip->setGeometry(0, 0, 290, 900);
-    auto *canvas = new QWidget;
-    std::vector<ImageView *> thumbs;
-    thumbs.reserve(size_t(pages));
-    for (int page = 1; page <= pages; ++page) {
-        auto *thumb = new ImageView(canvas);
-        thumb->setIndex(page - 1);
-        thumb->setObjectName(QStringLiteral("ixTmb(%1)").arg(page - 1));
-        thumb->setThumbnailMode(1);
-        const int column = (page - 1) % kColumns;
-        const int row = (page - 1) / kColumns;
-        thumb->setGeometry(kGap + column * (kThumbWidth + kGap), kGap + row * (kThumbHeight + kGap), kThumbWidth, kThumbHeight);
-        thumb->setPageNumber(page);
-        thumb->setFileName(file);
-        thumbs.push_back(thumb);
-    }
-    const int rows = (pages + kColumns - 1) / kColumns;
-    canvas->resize(kGap + kColumns * (kThumbWidth + kGap), kGap + rows * (kThumbHeight + kGap));
-    strip->setWidget(canvas);
+    // --- Open through the main window: page 1 drawn in the main view ---
+    SilentDialogs silent;
+    dialogs::setProvider(&silent);
+    frmImgClnt window;
+    window.resize(1330, 960);
     window.show();
+    QCoreApplication::processEvents();
+    clock.restart();
+    window.fnOpenImgFile(file);
+    if (!silent.lastError.isEmpty())
+        return fail(file, silent.lastError);
+    ImageView *mainView = window.ixMain();
     mainView->repaint();
     const QImage drawn = mainView->grab().toImage();
     const double openMs = clock.nsecsElapsed() / 1e6;
     const double openPeakMb = statusMegabytes("VmHWM:");
     if (drawn.isNull())
         return fail(file, QStringLiteral("The main view did not draw."));
+    const int pages = window.pageCount();
 
     // --- The visible thumbnails fill in the background ---
     clock.restart();
@@ -124,25 +113,26 @@ int runOpenBench(const QString &file)
     QCoreApplication::processEvents();
     const double thumbsMs = clock.nsecsElapsed() / 1e6;
 
-    // --- The middle page shown in the main view ---
+    // --- The middle page shown, as a click on its thumbnail shows it ---
     const int middle = pages / 2;
     clock.restart();
-    mainView->setImageHandle(thumbs[size_t(middle)]->CopyImageHandle());
+    window.ixTmb_Click(middle);
     mainView->repaint();
     const double pageMs = clock.nsecsElapsed() / 1e6;
 
-    // --- Page 1 fitted into the main view ---
-    mainView->setImageHandle(thumbs[0]->CopyImageHandle());
+    // --- Page 1 fitted into the main view (Zoom To Page) ---
+    window.ixTmb_Click(0);
     mainView->ZoomToFactor(1.0);
     mainView->repaint();
     clock.restart();
-    mainView->ZoomToFit(2);
+    window.mnuZoomPage_Click();
     mainView->repaint();
     const double zoomMs = clock.nsecsElapsed() / 1e6;
 
     int fullPages = 0;
-    for (const ImageView *thumb : thumbs)
-        fullPages += thumb->isFullImageLoaded() ? 1 : 0;
+    for (int i = 0; i < pages; ++i)
+        fullPages += window.ixTmb(i)->isFullImageLoaded() ? 1 : 0;
+    dialogs::setProvider(nullptr);
 
     printJson({{QStringLiteral("mode"), QStringLiteral("open")},
                {QStringLiteral("file"), file},

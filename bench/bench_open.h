@@ -2,11 +2,10 @@
 
 #include <QString>
 
-// Opens a document the way the main window does (a main view on page 1, one thumbnail
-// view per page in a scrolling strip), times the steps a user waits for and prints one
+// Opens a document in the program's main window (offscreen), times the steps a user waits for and prints one
 // JSON line: decode_ms (a plain decode of page 1, for scale), open_ms (until page 1 is
 // drawn in the main view), thumbs_ms (until the visible thumbnails have filled), page_ms
-// (the middle page shown in the main view), zoom_ms (page 1 fitted into the main view
+// (the middle page shown, as a click on its thumbnail shows it), zoom_ms (page 1 fitted into the main view
 // and drawn), full_pages_held (thumbnails holding a decoded full page), open_peak_mb and
 // peak_mb (the process's peak resident memory after opening and at the end) and rss_mb.
 // Returns the exit code.

@@ -2,6 +2,7 @@
 
 #include "platform/Screen.h"
 
+#include <QRect>
 #include <QVariant>
 #include <QWidget>
 
@@ -10,24 +11,25 @@
 namespace twips {
 namespace {
 
-constexpr const char *kLeft = "twipsLeft";
-constexpr const char *kTop = "twipsTop";
-constexpr const char *kWidth = "twipsWidth";
-constexpr const char *kHeight = "twipsHeight";
+// The widget's rectangle in twips, kept as one property.
+constexpr const char *kTwipsRect = "twipsRect";
 
-int stored(const QWidget *w, const char *name, int fallback)
+QRect storedRect(const QWidget *w)
 {
-    const QVariant v = w->property(name);
-    return v.isValid() ? v.toInt() : fallback;
+    const QVariant v = w->property(kTwipsRect);
+    if (v.isValid())
+        return v.toRect();
+    return QRect(int(std::lround(fromPixelsX(w->x()))), int(std::lround(fromPixelsY(w->y()))),
+                 int(std::lround(fromPixelsX(w->width()))), int(std::lround(fromPixelsY(w->height()))));
 }
 
-void apply(QWidget *w)
+void apply(QWidget *w, const QRect &t)
 {
-    const int left = pixelsX(Left(w));
-    const int top = pixelsY(Top(w));
+    const int left = pixelsX(t.x());
+    const int top = pixelsY(t.y());
     // Right and bottom edges are rounded on their own, so neighbours meet without gaps.
-    const int right = pixelsX(Left(w) + Width(w));
-    const int bottom = pixelsY(Top(w) + Height(w));
+    const int right = pixelsX(double(t.x()) + t.width());
+    const int bottom = pixelsY(double(t.y()) + t.height());
     w->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }
 
@@ -38,18 +40,16 @@ int pixelsY(double t) { return int(std::lround(t / screen::twipsPerPixelY())); }
 double fromPixelsX(int p) { return p * screen::twipsPerPixelX(); }
 double fromPixelsY(int p) { return p * screen::twipsPerPixelY(); }
 
-int Left(const QWidget *w) { return stored(w, kLeft, int(std::lround(fromPixelsX(w->x())))); }
-int Top(const QWidget *w) { return stored(w, kTop, int(std::lround(fromPixelsY(w->y())))); }
-int Width(const QWidget *w) { return stored(w, kWidth, int(std::lround(fromPixelsX(w->width())))); }
-int Height(const QWidget *w) { return stored(w, kHeight, int(std::lround(fromPixelsY(w->height())))); }
+int Left(const QWidget *w) { return storedRect(w).x(); }
+int Top(const QWidget *w) { return storedRect(w).y(); }
+int Width(const QWidget *w) { return storedRect(w).width(); }
+int Height(const QWidget *w) { return storedRect(w).height(); }
 
 void setGeometry(QWidget *w, int left, int top, int width, int height)
 {
-    w->setProperty(kLeft, left);
-    w->setProperty(kTop, top);
-    w->setProperty(kWidth, width);
-    w->setProperty(kHeight, height);
-    apply(w);
+    const QRect t(left, top, width, height);
+    w->setProperty(kTwipsRect, t);
+    apply(w, t);
 }
 
 void setLeft(QWidget *w, int v) { setGeometry(w, v, Top(w), Width(w), Height(w)); }

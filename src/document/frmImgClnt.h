@@ -283,4 +283,5 @@ private:
     int m_floatGrabY = 0;
     QPointer<class frmMagWindow> m_magnifier;
     bool m_loaded = false;
+    QString m_lastOpenError;
 };

@@ -40,22 +40,24 @@ void frmImgClnt::fnLoadPageAnnotations(const QString &path)
         return;
     }
     // Only the stored layers are wanted: they are read from the file's page directories
-    // without decoding a single page's pixels.
-    const int n = m_ixTemp->PageCount(path);
-    if (n < 1) {
+    // in one walk, without decoding a single page's pixels.
+    const Result<QList<QByteArray>> blocks = imaging::readAnnotationBlocks(path);
+    if (!blocks.ok() || blocks->isEmpty()) {
+        m_lastOpenError = blocks.ok() ? QStringLiteral("The file \"%1\" holds no page.").arg(path) : blocks.error();
         modVars.PageData.clear();
         return;
     }
+    const int n = int(blocks->size());
     modVars.redimPageData(n);
-    for (int p = 1; p <= n; ++p) {
-        const Result<QByteArray> block = imaging::readAnnotationBlock(path, p);
-        if (!block.ok() || block->isEmpty())
+    for (int p = 0; p < n; ++p) {
+        const QByteArray &block = blocks->at(p);
+        if (block.isEmpty())
             continue;
         // A layer that cannot be read back is no layer: keep only what the control accepts.
         m_nxMain->ClearAnnotations();
-        const Result<qint32> layer = m_nxMain->LoadLayerFromVariant(*block);
+        const Result<qint32> layer = m_nxMain->LoadLayerFromVariant(block);
         if (layer.ok())
-            m_nxMain->SaveLayerToVariant(modVars.PageData[p - 1], *layer, 0);
+            m_nxMain->SaveLayerToVariant(modVars.PageData[p], *layer, 0);
     }
     m_nxMain->ClearAnnotations();
     m_nxMain->setClientControlName(QStringLiteral("ixMain"));

@@ -84,7 +84,7 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
     fnLoadPageAnnotations(path);
     m_nxMain->ClearAnnotations();
     if (modVars.PageData.isEmpty()) {
-        abandonOpen(m_ixTemp->LastError());
+        abandonOpen(m_lastOpenError);
         return;
     }
 

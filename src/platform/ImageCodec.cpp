@@ -143,6 +143,22 @@ Result<QByteArray> readAnnotationBlock(const QString &path, int page)
     return tiff::readAnnotationBlock(path, page);
 }
 
+Result<QList<QByteArray>> readAnnotationBlocks(const QString &path)
+{
+    initialise();
+    if (Status s = checkReadable(path); !s)
+        return s;
+    const int type = typeOfReadable(path);
+    if (type == 0)
+        return unknownFormat(path);
+    if (isTiffType(type))
+        return tiff::readAnnotationBlocks(path);
+    const Result<int> pages = formats::pageCount(path, type);
+    if (!pages)
+        return pages.status();
+    return QList<QByteArray>(*pages);
+}
+
 bool canWriteType(int saveType)
 {
     return isTiffType(saveType) || formats::canWrite(saveType);

@@ -88,6 +88,10 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request);
 // that keep none).
 Result<QByteArray> readAnnotationBlock(const QString &path, int page);
 
+// The stored annotation block of every page (empty entries for pages without one, and for
+// files that keep none), one entry per page, without decoding pixels.
+Result<QList<QByteArray>> readAnnotationBlocks(const QString &path);
+
 // Writes a page. A new file is written beside its target and renamed over it only when
 // complete, so a failed save leaves the old file as it was. With options.append the page
 // is added after the last page of an existing file (or starts a new one). The annotation

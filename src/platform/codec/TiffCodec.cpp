@@ -233,4 +233,23 @@ Result<QByteArray> readAnnotationBlock(const QString &path, int page)
     return QByteArray(static_cast<const char *>(block), int(size));
 }
 
+Result<QList<QByteArray>> readAnnotationBlocks(const QString &path)
+{
+    Result<TiffHandle> file = openFile(path);
+    if (!file)
+        return file.status();
+    // One walk down the directory chain; libtiff refuses a directory link that points
+    // back into the chain, which ends the walk.
+    QList<QByteArray> blocks;
+    do {
+        quint32 size = 0;
+        void *block = nullptr;
+        if (TIFFGetField(file->get(), kAnnotationTag, &size, &block) && block && size > 0)
+            blocks.append(QByteArray(static_cast<const char *>(block), int(size)));
+        else
+            blocks.append(QByteArray());
+    } while (TIFFReadDirectory(file->get()));
+    return blocks;
+}
+
 } // namespace imaging::tiff

@@ -14,6 +14,8 @@ Result<int> pageCount(const QString &path);
 Result<FileInfo> fileInfo(const QString &path, int page);
 Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request);
 Result<QByteArray> readAnnotationBlock(const QString &path, int page);
+// The blocks of every page, in page order, read in one walk of the file.
+Result<QList<QByteArray>> readAnnotationBlocks(const QString &path);
 
 // Writes one page with options.tiffCompression; with options.append it becomes the next
 // page of an existing file. The caller has already chosen the final path (the atomic

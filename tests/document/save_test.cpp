@@ -1,0 +1,290 @@
+#include "app/modVars.h"
+#include "document/frmImgClnt.h"
+#include "platform/AnnotationControl.h"
+#include "platform/ImageCodec.h"
+#include "platform/ImageView.h"
+#include "support/DocumentFixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestPaths.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using dialogs::Answer;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSharedState();
+        window = std::make_unique<frmImgClnt>();
+        window->resize(1000, 760);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    // Draws a rectangle annotation on the shown page with the mouse.
+    void drawRectangle(QPoint from = {20, 20}, QPoint to = {60, 50})
+    {
+        ImageView *view = window->ixMain();
+        window->nxMain()->setCurrentTool(AnnoToolRectangle);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, (from + to) / 2);
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+        window->nxMain()->setCurrentTool(AnnoToolPointer);
+    }
+
+    ScriptedDialogs script;
+    std::unique_ptr<frmImgClnt> window;
+};
+
+} // namespace
+
+TEST_F(SaveTest, EachPageKeepsItsOwnAnnotationsInATiff)
+{
+    const QString path = scratchPath("three.tif");
+    writeFaxTiff(path, 3);
+    window->fnOpenImgFile(path);
+    window->ixTmb_Click(1);
+    drawRectangle();
+    ASSERT_TRUE(modVars.ImageModified);
+    ASSERT_EQ(window->nxMain()->AnnotationCount(window->nxMain()->CurrentLayer()), 1);
+    window->ixTmb_Click(2);
+
+    window->mnuFileSave_Click();
+    EXPECT_TRUE(script.shownMessages().empty());
+    EXPECT_FALSE(modVars.ImageModified);
+    EXPECT_EQ(modVars.CurPage, 2) << "the page shown before the save stays shown";
+    EXPECT_EQ(faxPageMark(window->ixMain()->CopyImageHandle().image), 30);
+    EXPECT_FALSE(modVars.PageData[1].isEmpty()) << "the layer stays with its page";
+
+    ASSERT_EQ(*imaging::pageCount(path), 3);
+    EXPECT_TRUE(imaging::readAnnotationBlock(path, 1)->isEmpty());
+    EXPECT_FALSE(imaging::readAnnotationBlock(path, 2)->isEmpty());
+    EXPECT_TRUE(imaging::readAnnotationBlock(path, 3)->isEmpty());
+    EXPECT_EQ(imaging::detectFileType(path), 15);
+
+    ASSERT_TRUE(window->fnCloseFile(true));
+    window->fnOpenImgFile(path);
+    ASSERT_EQ(window->pageCount(), 3);
+    EXPECT_TRUE(modVars.PageData[0].isEmpty());
+    EXPECT_FALSE(modVars.PageData[1].isEmpty());
+    window->ixTmb_Click(1);
+    EXPECT_EQ(window->nxMain()->AnnotationCount(window->nxMain()->CurrentLayer()), 1);
+    EXPECT_EQ(faxPageMark(window->ixTmb(2)->CopyImageHandle().image), 30);
+}
+
+TEST_F(SaveTest, SinglePageFormatsBurnTheAnnotationsIn)
+{
+    const QString path = scratchPath("white.png");
+    QImage white(120, 90, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_TRUE(white.save(path, "PNG"));
+    window->fnOpenImgFile(path);
+    ASSERT_EQ(modVars.CurFileType, 10);
+    drawRectangle({10, 10}, {70, 60});
+
+    window->mnuFileSave_Click();
+    EXPECT_TRUE(script.shownMessages().empty());
+    EXPECT_EQ(imaging::detectFileType(path), 10);
+    const QImage saved(path);
+    int marked = 0;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            marked += saved.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(marked, 100) << "the rectangle is part of the pixels";
+    EXPECT_TRUE(modVars.PageData[0].isEmpty());
+    EXPECT_EQ(window->nxMain()->AnnotationCount(window->nxMain()->CurrentLayer()), 0) << "not drawn twice";
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane - " + path);
+}
+
+TEST_F(SaveTest, TwoPagePcxBecomesDcx)
+{
+    const QString pcx = scratchPath("scan.pcx");
+    QImage page(64, 48, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    imaging::SaveOptions options;
+    options.fileType = 2;
+    ASSERT_TRUE(imaging::savePage(pcx, rasterFromImage(page), options).ok());
+    window->fnOpenImgFile(pcx);
+    ASSERT_EQ(modVars.CurFileType, 2);
+    // A second page from another file.
+    const QString jpeg = scratchPath("second.jpg");
+    writeJpeg(jpeg, 64, 48);
+    script.answerText(jpeg);
+    window->mnuEditAppend_Click();
+    ASSERT_EQ(window->pageCount(), 2);
+    window->ixTmb_Click(1);
+    drawRectangle({5, 5}, {30, 30});
+
+    script.answerMessage(Answer::Yes);
+    window->mnuFileSave_Click();
+
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "The current PCX file extension is for single-page images.\r"
+                                "Do you want to change the file extension to DCX?");
+    EXPECT_EQ(messages[0].title, "Confirmation");
+    const QString dcx = scratchPath("scan.dcx");
+    EXPECT_EQ(modVars.CurFileName, dcx);
+    EXPECT_EQ(imaging::detectFileType(dcx), 24);
+    EXPECT_EQ(*imaging::pageCount(dcx), 2);
+    for (const QByteArray &entry : modVars.PageData)
+        EXPECT_TRUE(entry.isEmpty()) << "annotations are burnt into DCX pages";
+    const Result<imaging::DecodedPage> second = imaging::loadPage(dcx, {2, {}});
+    ASSERT_TRUE(second.ok());
+    EXPECT_NE(second->raster.image.pixel(5, 15), qRgb(255, 255, 255)) << "the shown page's edits were written";
+}
+
+TEST_F(SaveTest, ReadOnlyFormatIsRefusedAndACancelledSaveAsWritesNothing)
+{
+    const QString wmf = scratchPath("drawing.wmf");
+    QFile::copy(testDataPath("red_rectangle.wmf"), wmf);
+    window->fnOpenImgFile(wmf);
+    ASSERT_EQ(modVars.CurFileType, 7);
+    const QByteArray before = fileBytes(wmf);
+    script.answerMessage(Answer::OK);
+    script.answerText(std::nullopt); // the save-as dialog is cancelled
+
+    window->mnuFileSave_Click();
+
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Image Sorvane does not support write functionality for \r"
+                                "EPS, ICO, PDF, RLE and WMF image formats.Please specify a new image format.");
+    EXPECT_EQ(messages[0].title, "");
+    EXPECT_EQ(messages[0].icon, dialogs::Icon::None);
+    EXPECT_EQ(fileBytes(wmf), before);
+    EXPECT_EQ(QDir(scratchPath()).entryList(QDir::Files).size(), 1) << "no other file was written";
+}
+
+TEST_F(SaveTest, AFailedSaveLeavesTheOldFileAndTheDocument)
+{
+    const QString path = scratchPath("five.tif");
+    writeFaxTiff(path, 5, 800, 1000);
+    window->fnOpenImgFile(path);
+    window->mnuToolsFlip_Click();
+    const QByteArray before = fileBytes(path);
+    const QString title = window->windowTitle();
+
+    // The disk fills up: no file may grow beyond a few bytes.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old;
+    tiny.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    script.answerMessage(Answer::OK);
+    window->mnuFileSave_Click();
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_TRUE(modVars.ImageModified);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(window->pageCount(), 5);
+    EXPECT_EQ(QDir(scratchPath()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+
+    // With room again the same document saves.
+    window->mnuFileSave_Click();
+    EXPECT_FALSE(modVars.ImageModified);
+    EXPECT_NE(fileBytes(path), before);
+}
+
+TEST_F(SaveTest, YesOnTheClosePromptWithACancelledSaveKeepsTheDocument)
+{
+    ASSERT_TRUE(window->fnNewImgFile(40, 30, 24, 0xFFFFFF));
+    modVars.ImageModified = true;
+    script.answerMessage(Answer::Yes);
+    script.answerText(std::nullopt);
+    EXPECT_FALSE(window->fnCloseFile(false));
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane - New File");
+    EXPECT_TRUE(modVars.ImageModified);
+}
+
+TEST_F(SaveTest, LzwTiffGoesToSaveAs)
+{
+    const QString path = scratchPath("lzw.tif");
+    QImage page(50, 40, QImage::Format_RGB32);
+    page.fill(Qt::blue);
+    imaging::SaveOptions options;
+    options.fileType = 4;
+    options.tiffCompression = 4;
+    ASSERT_TRUE(imaging::savePage(path, rasterFromImage(page), options).ok());
+    window->fnOpenImgFile(path);
+    ASSERT_EQ(modVars.CurFileType, 16);
+    const QString png = scratchPath("copy.png");
+    script.answerText(png);
+    window->mnuFileSave_Click();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].kind, "save");
+    EXPECT_EQ(modVars.CurFileName, png);
+    EXPECT_EQ(imaging::detectFileType(png), 10);
+}
+
+TEST_F(SaveTest, PasteAtAScrolledZoomLandsUnderTheVisibleCorner)
+{
+    QImage page(400, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    const QString path = scratchPath("big.png");
+    ASSERT_TRUE(page.save(path));
+    window->fnOpenImgFile(path);
+    window->ixMain()->resize(300, 200);
+    window->ixMain()->ZoomToFactor(2.0);
+    window->ixMain()->setScrollOffsetX(200);
+    window->ixMain()->setScrollOffsetY(100);
+    QImage red(10, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(red);
+
+    window->mnuEditPaste_Click();
+    ASSERT_TRUE(window->PastePending());
+    EXPECT_FALSE(modVars.ImageModified) << "nothing changes until the paste is committed";
+    window->CommitPendingPaste();
+
+    const QImage merged = window->ixMain()->CopyImageHandle().image;
+    EXPECT_EQ(merged.pixel(100, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(merged.pixel(109, 57), qRgb(255, 0, 0));
+    EXPECT_EQ(merged.pixel(99, 50), qRgb(255, 255, 255));
+    EXPECT_EQ(merged.pixel(110, 50), qRgb(255, 255, 255));
+    EXPECT_TRUE(modVars.ImageModified);
+    EXPECT_TRUE(modVars.PageModified);
+}
+
+TEST_F(SaveTest, EscapeDropsAPasteAndDeleteThenDeletesNothing)
+{
+    const QString path = scratchPath("two.tif");
+    writeFaxTiff(path, 2);
+    window->fnOpenImgFile(path);
+    QImage red(10, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(red);
+    window->mnuEditPaste_Click();
+    ASSERT_TRUE(window->PastePending());
+    window->ixTmb_KeyDown(0, 46, 0); // Delete drops the paste only
+    EXPECT_FALSE(window->PastePending());
+    EXPECT_EQ(window->pageCount(), 2);
+    EXPECT_FALSE(modVars.ImageModified);
+    EXPECT_TRUE(script.shownMessages().empty());
+}
