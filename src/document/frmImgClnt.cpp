@@ -2,6 +2,7 @@
 #include "document/frmImgClnt.h"
 
 #include "app/modVars.h"
+#include "archive/ArchiveCommands.h"
 #include "collections/frmAlbum.h"
 #include "dialogs/Registration.h"
 #include "document/ThumbCanvas.h"
@@ -156,7 +157,18 @@ void frmImgClnt::Form_Load()
                        twips::Height(m_fraEdt) - kInnerHeightMargin);
     twips::setGeometry(m_ixTmb[0], 280, 280, 1460, 1825);
 
-    resetSharedState();
+    // The shared document, identity, directory and rights variables start afresh.
+    modVars.CurPage = 0;
+    modVars.PopupThumbIndex = 0;
+    for (QString *text : {&modVars.CurFileName, &modVars.AppendSourceFile, &modVars.IndexDir, &modVars.BatchDir,
+                          &modVars.ScanMode, &modVars.AchID, &modVars.Parm1, &modVars.Parm2})
+        text->clear();
+    modVars.CurFileType = 0;
+    modVars.AlbumAddCount = 0;
+    modVars.AnnoLayer = 0;
+    for (bool *flag : {&modVars.ImageModified, &modVars.PageModified, &modVars.SavingForCommit,
+                       &modVars.RightRetrieve, &modVars.RightArchive})
+        *flag = false;
 
     // Scanner and view menus.
     menuItem(QStringLiteral("mnuScanUI"))->setChecked(false);
@@ -260,7 +272,7 @@ bool frmImgClnt::Form_Unload()
     if (!fnCloseFile(false))
         return false;
     m_nxMain->setClientControlName(QString());
-    // Logging out at exit comes with the archive client.
+    archive::fnLogoutAtExit(*this);
     return true;
 }
 

@@ -8,8 +8,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class AnnotationControl;
+class ArchiveCommands;
 class ImageView;
 class QAction;
 class QActionGroup;
@@ -127,6 +129,10 @@ public:
     void mnuAnn_Click();
     void mnuTools_Click();
     void mnuArchive_Click();
+    void mnuArchLogin_Click();
+    void mnuArchLogout_Click();
+    void mnuArchRetrieve_Click();
+    void mnuArchSend_Click();
     void mnuToolsFlip_Click();
     void mnuToolsMirror_Click();
     void mnuToolsLeft_Click();
@@ -214,6 +220,8 @@ private:
     void applyDirectTransform(const std::function<void(ImageView &)> &operation);
     static QString openFileFilter();
 
+    ArchiveCommands &archiveCommands();
+
     // Saving
     bool canSaveInPlace() const;
     bool askSaveAs();
@@ -284,4 +292,5 @@ private:
     QPointer<class frmMagWindow> m_magnifier;
     bool m_loaded = false;
     QString m_lastOpenError;
+    std::unique_ptr<ArchiveCommands> m_archive;
 };

@@ -74,5 +74,4 @@ void frmImgClnt::tbrAnno_ButtonClick(const QString &)
 void frmImgClnt::mnuFile_Click() { CommitPendingPaste(); }
 void frmImgClnt::mnuScanner_Click() { CommitPendingPaste(); }
 void frmImgClnt::mnuTools_Click() { CommitPendingPaste(); }
-void frmImgClnt::mnuArchive_Click() { CommitPendingPaste(); }
 void frmImgClnt::mnuHelp_Click() { CommitPendingPaste(); }

@@ -3,6 +3,7 @@
 
 #include "app/FileTypes.h"
 #include "app/modVars.h"
+#include "archive/ArchiveCommands.h"
 #include "dialogs/frmImgNew.h"
 #include "platform/AnnotationControl.h"
 #include "platform/Dialogs.h"
@@ -160,7 +161,8 @@ bool frmImgClnt::fnCloseFile(bool force)
             if (answer == dialogs::Answer::Yes && !fnFileSave())
                 return false;
         }
-        // Releasing a document held locked on the archive server comes with the archive client.
+        if (!modVars.AchID.isEmpty() && modVars.RightArchive)
+            archive::fnUnlockAchID(*this);
     }
 
     m_ixTmb[0]->setFileName(QString());

@@ -3,6 +3,7 @@
 
 #include "app/FileTypes.h"
 #include "app/modVars.h"
+#include "archive/ArchiveCommands.h"
 #include "dialogs/SaveAsStandIn.h"
 #include "platform/AnnotationControl.h"
 #include "platform/Dialogs.h"
@@ -254,7 +255,8 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults)
     fnSetPageNavState();
     if (!modVars.SavingForCommit)
         setWindowTitleText(QStringLiteral("   Image Sorvane - ") + modVars.CurFileName);
-    // Releasing a document held locked on the archive server comes with the archive client.
+    if (!modVars.AchID.isEmpty() && modVars.RightArchive && !modVars.SavingForCommit)
+        archive::fnUnlockAchID(*this);
     return true;
 }
 

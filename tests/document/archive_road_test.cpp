@@ -1,0 +1,150 @@
+// The archive road through the real main window: retrieve, annotate, send, close, exit.
+#include "app/modVars.h"
+#include "archive/ArchiveCommands.h"
+#include "archive/ArchiveTimings.h"
+#include "archive/frmArchRetrieve.h"
+#include "document/frmImgClnt.h"
+#include "platform/AnnotationControl.h"
+#include "platform/ImageCodec.h"
+#include "platform/ImageView.h"
+#include "support/ArchiveTestServer.h"
+#include "support/DocumentFixtures.h"
+#include "support/ModalDriver.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestPaths.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using dialogs::Answer;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ArchiveRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSharedState();
+        archiveTimings() = ArchiveTimings{5, 5000, 5000, 30};
+        ASSERT_TRUE(server.listen());
+        server.addUser("JDOE", "secret", {"ACHVIEW", "ACHUPD"});
+        const QString served = scratchPath("served.tif");
+        writeFaxTiff(served, 3);
+        server.addDocument("A1", "P1", "P2", fileBytes(served));
+        modTCP.RemoteHost = QStringLiteral("127.0.0.1");
+        modTCP.RetPort = QString::number(server.retrievalPort());
+        modTCP.AchPort = QString::number(server.archivePort());
+        QFile::remove(archive::workingFilePath());
+
+        window = std::make_unique<frmImgClnt>();
+        window->show();
+        QApplication::processEvents();
+        // Logged in with both rights, as the login dialog leaves it.
+        window->setLoginPanelText(QStringLiteral("JDOE"));
+        modVars.RightRetrieve = true;
+        modVars.RightArchive = true;
+    }
+
+    void retrieve()
+    {
+        script.onModal([](QDialog *d) {
+            auto *dialog = qobject_cast<frmArchRetrieve *>(d);
+            return driveModal(d, [dialog] {
+                dialog->txtAchID->setText(QStringLiteral("a1"));
+                dialog->txtParm1->setText(QStringLiteral("p1"));
+                dialog->txtParm2->setText(QStringLiteral("p2"));
+                dialog->cmdOK->click();
+            });
+        });
+        script.onModal([](QDialog *d) { return driveModal(d); });
+        window->mnuArchRetrieve_Click();
+    }
+
+    bool requested(const QByteArray &prefix) const
+    {
+        for (const QByteArray &r : server.requests())
+            if (r.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    ScriptedDialogs script;
+    ArchiveTestServer server;
+    std::unique_ptr<frmImgClnt> window;
+};
+
+} // namespace
+
+TEST_F(ArchiveRoad, RetrieveEditSendCloseAndExit)
+{
+    retrieve();
+    ASSERT_EQ(window->pageCount(), 3);
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane - Archived Document [A1, P1, P2]");
+    EXPECT_EQ(modVars.CurFileName, archive::workingFilePath());
+    EXPECT_FALSE(server.document("A1")->lockedBy.isEmpty()) << "retrieved with the archive right: locked";
+
+    // An annotation on page 2, then Send: saved in place and committed.
+    window->ixTmb_Click(1);
+    window->nxMain()->setCurrentTool(AnnoToolRectangle);
+    QTest::mousePress(window->ixMain(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(window->ixMain(), QPoint(60, 50));
+    QTest::mouseRelease(window->ixMain(), Qt::LeftButton, {}, QPoint(60, 50));
+    ASSERT_TRUE(modVars.ImageModified);
+
+    script.answerMessage(Answer::Yes);   // Commit the image back to Archive?
+    script.answerMessage(Answer::OK);    // Document archived successfully
+    script.onModal([](QDialog *d) {
+        auto *dialog = qobject_cast<frmArchRetrieve *>(d);
+        EXPECT_EQ(dialog->txtAchID->text(), "A1");
+        return driveModal(d, [dialog] { dialog->cmdOK->click(); });
+    });
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    window->mnuArchSend_Click();
+
+    EXPECT_EQ(script.shownMessages().back().text, "Document archived successfully");
+    ASSERT_TRUE(server.document("A1"));
+    const QByteArray committed = server.document("A1")->content;
+    EXPECT_EQ(committed, fileBytes(archive::workingFilePath()));
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane - Archived Document [A1, P1, P2]") << "a commit keeps the title";
+    EXPECT_FALSE(modVars.ImageModified);
+    // The committed file holds the annotation on its page.
+    EXPECT_FALSE(imaging::readAnnotationBlock(archive::workingFilePath(), 2)->isEmpty());
+    EXPECT_TRUE(imaging::readAnnotationBlock(archive::workingFilePath(), 1)->isEmpty());
+
+    // Closing an archived document unlocks it.
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    ASSERT_TRUE(window->fnCloseFile(false));
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty());
+    EXPECT_TRUE(requested("UNLOCK - "));
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
+
+    // Exit logs the user out.
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    window->close();
+    EXPECT_TRUE(requested("LOGOUT - "));
+}
+
+TEST_F(ArchiveRoad, CancelledRetrieveLeavesNoDocument)
+{
+    const QString path = scratchPath("local.tif");
+    writeFaxTiff(path, 2);
+    window->fnOpenImgFile(path);
+    script.onModal([](QDialog *d) { return driveModal(d, [d] { d->reject(); }); });
+    window->mnuArchRetrieve_Click();
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
+    EXPECT_TRUE(modVars.AchID.isEmpty());
+    EXPECT_EQ(window->pageCount(), 1);
+}
