@@ -77,10 +77,13 @@ void ImageView::Private::dropPage()
     scroll = QPoint();
 }
 
-bool ImageView::Private::ensureFull()
+Result<Raster> ImageView::Private::decodeFull()
 {
-    if (!lazy)
-        return !raster.isNull();
+    if (!lazy) {
+        if (raster.isNull())
+            return Status::failure(kNoImage);
+        return raster;
+    }
     Result<imaging::DecodedPage> page = Status::failure(failureText(nullptr));
     try {
         imaging::LoadRequest request;
@@ -93,11 +96,24 @@ bool ImageView::Private::ensureFull()
     }
     if (!page) {
         lastError = page.error();
-        return false;
+        return page.status();
     }
-    raster = page->raster;
-    if (raster.bitsPerPixel == 0)
-        raster.bitsPerPixel = naturalBitsPerPixel(raster.image);
+    Raster full = page->raster;
+    if (full.bitsPerPixel == 0)
+        full.bitsPerPixel = naturalBitsPerPixel(full.image);
+    if (full.isNull())
+        return Status::failure(kNoImage);
+    return full;
+}
+
+bool ImageView::Private::ensureFull()
+{
+    if (!lazy)
+        return !raster.isNull();
+    Result<Raster> full = decodeFull();
+    if (!full)
+        return false;
+    raster = *full;
     lazy = false;
     lazyInfo.reset();
     // The rendition stays in use for display until the page is edited.
@@ -351,9 +367,10 @@ Status ImageView::CreateBlankImage(int width, int height, int bitsPerPixel, quin
 
 ImageHandle ImageView::CopyImageHandle()
 {
-    if (!d->ensureFull())
-        return {};
-    return d->raster;
+    // Reading a page out of a thumbnail decodes it without keeping it: a long document
+    // read page after page (saved, printed, shown) never holds all its pages at once.
+    Result<Raster> full = d->decodeFull();
+    return full ? *full : ImageHandle();
 }
 
 void ImageView::setImageHandle(const ImageHandle &image)
@@ -422,7 +439,8 @@ imaging::SaveOptions ImageView::saveOptions() const { return d->save; }
 
 Status ImageView::SaveFile()
 {
-    if (!d->ensureFull()) {
+    Result<Raster> page = d->decodeFull();
+    if (!page) {
         if (d->lastError.isEmpty() || !d->lazy)
             d->lastError = kNoImage;
         return Status::failure(d->lastError);
@@ -431,7 +449,7 @@ Status ImageView::SaveFile()
     try {
         ViewOverlay *overlay = d->liveOverlay();
         const QByteArray layer = overlay ? overlay->layerForSave() : QByteArray();
-        status = imaging::savePage(d->saveFileName, d->raster, d->save, layer);
+        status = imaging::savePage(d->saveFileName, *page, d->save, layer);
     } catch (const std::exception &e) {
         status = Status::failure(QStringLiteral("The image could not be saved: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {

@@ -20,7 +20,10 @@ void ImageView::setPrintHeight(int twips) { d->printRect.setHeight(twips); }
 
 void ImageView::PrintToDC(QPainter &painter)
 {
-    if (!painter.isActive() || !d->ensureFull())
+    if (!painter.isActive())
+        return;
+    const Result<Raster> full = d->decodeFull();
+    if (!full)
         return;
     QPaintDevice *device = painter.device();
     if (!device)
@@ -40,7 +43,7 @@ void ImageView::PrintToDC(QPainter &painter)
     if (target.width() <= 0 || target.height() <= 0)
         return;
 
-    const QImage &page = d->raster.image;
+    const QImage &page = full->image;
     painter.save();
     if (printer) {
         // The printer (or PDF writer) takes the page as it is, at its own depth; it

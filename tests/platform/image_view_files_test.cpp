@@ -210,9 +210,11 @@ TEST(ImageViewFiles, ThumbnailDecodesTheFullPageOnlyWhenAsked)
     EXPECT_EQ(qGray(shown.pixel(48, 61)), 90);   // the grey page, not the placeholder
 
     const ImageHandle full = thumb.CopyImageHandle();
-    EXPECT_TRUE(thumb.isFullImageLoaded());
+    EXPECT_FALSE(thumb.isFullImageLoaded()) << "a page read out is not kept";
     EXPECT_EQ(full.width(), 50);
     EXPECT_EQ(full.bitsPerPixel, 8);
+    thumb.Mirror();
+    EXPECT_TRUE(thumb.isFullImageLoaded()) << "an edited page is kept";
 }
 
 TEST(ImageViewFiles, ThumbnailsIgnoreRendersForAnOldPage)
@@ -316,5 +318,5 @@ TEST(ImageViewFiles, AStripOfThumbnailsHoldsNoFullPage)
     EXPECT_NEAR(qGray(shown.pixel(48, 61)), 20, 2);
     // Page 30, far below, is decoded on demand at full size.
     EXPECT_EQ(thumbs[29]->CopyImageHandle().image.size(), QSize(300, 400));
-    EXPECT_TRUE(thumbs[29]->isFullImageLoaded());
+    EXPECT_FALSE(thumbs[29]->isFullImageLoaded());
 }

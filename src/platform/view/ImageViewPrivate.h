@@ -103,7 +103,8 @@ struct ImageView::Private {
     // --- State helpers (ImageView.cpp) ---
     ViewOverlay *liveOverlay() const;
     void dropPage();                 // forgets the page, its undo history, selection and float
-    bool ensureFull();               // decodes a lazy thumbnail's full page
+    bool ensureFull();               // decodes a lazy thumbnail's full page and keeps it
+    Result<Raster> decodeFull();     // the full page, decoded for reading only when lazy
     const imaging::FileInfo *pageInfo();   // facts of a lazy page (read once)
     QSize imageSize() const;
     void imageReplaced();            // caches, scroll bars and repaint after a new image
