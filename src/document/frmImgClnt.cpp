@@ -145,6 +145,7 @@ void frmImgClnt::Form_Load()
     QPalette labelPalette = m_lblTmb[0]->palette();
     labelPalette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     m_lblTmb[0]->setPalette(labelPalette);
+    m_lblTmb[0]->hide();
     resize(twips::pixelsX(kStartWidth), twips::pixelsY(kStartHeight));
     twips::setGeometry(m_fraTmb, kFrameGap, kFrameGap, kStartTmbFrameWidth, std::max(1, formHeight() - kFrameGap - kBottomMargin));
     twips::setGeometry(m_imgDivider, twips::Left(m_fraTmb) + twips::Width(m_fraTmb), -20000, kDividerWidth, 60000);

@@ -59,6 +59,7 @@ bool frmImgClnt::fnNewImgFile(int width, int height, int bitsPerPixel, quint32 c
     m_ixTmb[0]->setImageHandle(m_ixMain->CopyImageHandle());
     m_ixTmb[0]->setFrameStyle(3);
     m_lblTmb[0]->setText(QStringLiteral("Page 1"));
+    m_lblTmb[0]->show();
     modVars.CurPage = 0;
     fnOrganizeThumbs();
     setZoomPanelWhole();
@@ -102,6 +103,7 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
         m_ixTmb[0]->setImageHandle(m_ixMain->CopyImageHandle());
         m_ixTmb[0]->setFrameStyle(3);
         m_lblTmb[0]->setText(QStringLiteral("Page 1"));
+        m_lblTmb[0]->show();
     } else {
         ImageView *first = m_ixTmb[0];
         first->setFrameStyle(0);
@@ -109,6 +111,7 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
         first->setPageNumber(1);
         first->setFileName(path);
         m_lblTmb[0]->setText(QStringLiteral("Page 1"));
+        m_lblTmb[0]->show();
         const int n = m_ixMain->PageCount(path);
         if (n < 1) {
             abandonOpen(m_ixMain->LastError());
@@ -168,6 +171,7 @@ bool frmImgClnt::fnCloseFile(bool force)
     m_ixTmb[0]->setFileName(QString());
     m_ixTmb[0]->setFrameStyle(0);
     m_lblTmb[0]->setText(QString());
+    m_lblTmb[0]->hide();
     while (pageCount() > 1)
         unloadLastThumbnail();
     m_vsTmb->setValue(0);
