@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QSize>
 #include <QPointer>
 
 #include <functional>
@@ -22,6 +23,16 @@ class QScrollBar;
 class QToolBar;
 class ThumbCanvas;
 class SplitterHandle;
+
+// The pages (1-based) a print of from..to covers in a document of pageCount pages.
+struct PrintRange {
+    int from;
+    int to;
+};
+PrintRange normalisedPrintRange(int from, int to, int pageCount);
+
+// The printed size (twips) of a page of imagePixels on paper of paperTwips.
+QSize printSizeTwips(QSize imagePixels, QSizeF paperTwips);
 
 // The "ZOOM" panel's text for a zoom factor set by Zoom In, Zoom Out or a fit.
 QString zoomPanelTextFor(double factor);
@@ -99,6 +110,7 @@ public:
     void mnuFileOpen_Click();
     void mnuFileSaveAs_Click();
     void mnuFileExit_Click();
+    void mnuFilePrint_Click();
     void mnuEdit_Click();
     void mnuEditDelete_Click();
     void mnuEditUndo_Click();

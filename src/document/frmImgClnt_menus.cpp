@@ -53,7 +53,7 @@ const MenuEntry kItems[] = {
     {"mnuFile", "mnuFileBrowseDir", "Browse", nullptr, nullptr},
     {"mnuFile", "mnuFileAlbums", "Albums", nullptr, nullptr},
     {"mnuFile", nullptr, nullptr, nullptr, nullptr},
-    {"mnuFile", "mnuFilePrint", "Print", nullptr, nullptr},
+    {"mnuFile", "mnuFilePrint", "Print", nullptr, &frmImgClnt::mnuFilePrint_Click},
     {"mnuFile", "mnuFileSave", "Save", nullptr, &frmImgClnt::mnuFileSave_Click},
     {"mnuFile", "mnuFileSaveAs", "Save As", nullptr, &frmImgClnt::mnuFileSaveAs_Click},
     {"mnuFile", nullptr, nullptr, nullptr, nullptr},

@@ -39,6 +39,8 @@ public:
     void answerText(std::optional<QString> a) { m_texts.push_back(std::move(a)); }
     void answerPrint(std::optional<dialogs::PrintChoice> a) { m_print.push_back(a); }
     void answerColor(std::optional<QColor> a) { m_colors.push_back(a); }
+    // Printing goes to this PDF file.
+    void setPrintOutput(const QString &pdfPath) { m_printOutput = pdfPath; }
     void answerFont(std::optional<dialogs::FontChoice> a) { m_fonts.push_back(std::move(a)); }
     // The handler drives the modal window and returns its result code.
     void onModal(std::function<int(QDialog *)> handler) { m_modals.push_back(std::move(handler)); }
@@ -86,8 +88,12 @@ public:
         m_shown.push_back({QStringLiteral("folder"), {}, title, dialogs::Icon::None, dialogs::Buttons::OK, initial});
         return nextText(title);
     }
-    std::optional<dialogs::PrintChoice> printDialog(QPrinter &, const dialogs::PrintRequest &r, QWidget *) override
+    std::optional<dialogs::PrintChoice> printDialog(QPrinter &printer, const dialogs::PrintRequest &r, QWidget *) override
     {
+        if (!m_printOutput.isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(m_printOutput);
+        }
         m_shown.push_back({QStringLiteral("print"), {}, r.title, dialogs::Icon::None, dialogs::Buttons::OK, {}});
         if (m_print.empty()) {
             ADD_FAILURE() << "unexpected print dialog";
@@ -144,6 +150,7 @@ private:
     }
 
     std::vector<Shown> m_shown;
+    QString m_printOutput;
     std::deque<dialogs::Answer> m_messages;
     std::deque<std::optional<QString>> m_texts;
     std::deque<std::optional<dialogs::PrintChoice>> m_print;
