@@ -1,6 +1,8 @@
 #pragma once
 
 #include "archive/ArchiveHost.h"
+#include "document/frmMagWindow.h"
+#include "tools/frmAnnoPalette.h"
 
 #include <QHash>
 #include <QList>
@@ -152,7 +154,9 @@ public:
     void mnuToolsDeskew_Click();
     void mnuToolsDespeckle_Click();
     void mnuToolsAutoContrast_Click();
+    void mnuAnnPalette_Click();
     void mnuAnnBurnIn_Click();
+    frmAnnoPalette *annotationPalette() const { return m_palette; }
     void mnuAnnSelectAll_Click();
     void mnuHelpContents_Click();
     void mnuHelpAbout_Click();
@@ -301,7 +305,8 @@ private:
     int m_floatHeight = 0;
     int m_floatGrabX = 0;
     int m_floatGrabY = 0;
-    QPointer<class frmMagWindow> m_magnifier;
+    QPointer<frmMagWindow> m_magnifier;
+    QPointer<frmAnnoPalette> m_palette;
     bool m_loaded = false;
     QString m_lastOpenError;
     std::unique_ptr<ArchiveCommands> m_archive;

@@ -66,9 +66,10 @@ void frmImgClnt::tbrMode_ButtonClick(const QString &key)
     dispatch(this, kModeKeys, key);
 }
 
-void frmImgClnt::tbrAnno_ButtonClick(const QString &)
+void frmImgClnt::tbrAnno_ButtonClick(const QString &key)
 {
-    // The annotation palette comes with a later part of the program.
+    if (key == QLatin1String("annotation"))
+        mnuAnnPalette_Click();
 }
 
 void frmImgClnt::mnuFile_Click() { CommitPendingPaste(); }

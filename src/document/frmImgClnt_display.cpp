@@ -5,6 +5,7 @@
 #include "platform/AnnotationControl.h"
 #include "platform/ImageCodec.h"
 #include "platform/ImageView.h"
+#include "tools/frmAnnoPalette.h"
 
 #include <QDate>
 #include <QLocale>
@@ -25,7 +26,8 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
 
     modVars.ImageModified = imageModified;
     modVars.PageModified = pageModified;
-    // The annotation palette marks the current tool once it exists.
+    if (m_palette)
+        m_palette->fnShowCurrTool();
     if (buttonValue(QStringLiteral("selhand")) || buttonValue(QStringLiteral("selrect"))
         || buttonValue(QStringLiteral("selmagnify")))
         m_nxMain->setCurrentTool(AnnoToolNone);

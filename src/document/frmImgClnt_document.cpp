@@ -184,7 +184,7 @@ bool frmImgClnt::fnCloseFile(bool force)
     m_ixMain->setFileName(QString());
     m_ixMain->ZoomToFactor(1.0);
     setZoomPanel(QString());
-    // The annotation palette is closed with the document once it exists.
+    unloadAnnotationPalette();
     modVars.ImageModified = false;
     modVars.PageModified = false;
     setWindowTitleText(QStringLiteral("   Image Sorvane"));

@@ -105,7 +105,7 @@ const MenuEntry kItems[] = {
     {"mnuZoom", "mnuZoomWidth", "Zoom To Width", "Ctrl+W", &frmImgClnt::mnuZoomWidth_Click},
     {"mnuZoom", "mnuZoomHeight", "Zoom To Height", "Ctrl+H", &frmImgClnt::mnuZoomHeight_Click},
 
-    {"mnuAnn", "mnuAnnPalette", "Show Palette", nullptr, nullptr, true},
+    {"mnuAnn", "mnuAnnPalette", "Show Palette", nullptr, &frmImgClnt::mnuAnnPalette_Click, true},
     {"mnuAnn", "mnuAnnBurnIn", "Burn In", nullptr, &frmImgClnt::mnuAnnBurnIn_Click},
     {"mnuAnn", nullptr, nullptr, nullptr, nullptr},
     {"mnuAnn", "mnuAnnSelectAll", "Select All", "Ctrl+A", &frmImgClnt::mnuAnnSelectAll_Click},

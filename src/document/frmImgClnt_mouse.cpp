@@ -110,11 +110,8 @@ void frmImgClnt::fnSetModeMagnify()
 void frmImgClnt::unloadAnnotationPalette()
 {
     // The palette's own unload puts the pointer tool back and clears the menu's check mark.
-    QAction *palette = menuItem(QStringLiteral("mnuAnnPalette"));
-    if (!palette->isChecked())
-        return;
-    palette->setChecked(false);
-    m_nxMain->setCurrentTool(AnnoToolPointer);
+    if (m_palette)
+        m_palette->close();
 }
 
 void frmImgClnt::ixMain_MouseDown(int button, int, double x, double y)

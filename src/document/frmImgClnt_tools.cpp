@@ -3,6 +3,7 @@
 
 #include "app/modVars.h"
 #include "document/frmAbout.h"
+#include "tools/frmAnnoPalette.h"
 #include "platform/AnnotationControl.h"
 #include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
@@ -73,6 +74,22 @@ void frmImgClnt::mnuAnn_Click()
     const bool hasAnnotations = layer != 0 && m_nxMain->AnnotationCount(layer) != 0;
     setMenuEnabled(QStringLiteral("mnuAnnBurnIn"), hasAnnotations);
     setMenuEnabled(QStringLiteral("mnuAnnSelectAll"), hasAnnotations);
+}
+
+void frmImgClnt::mnuAnnPalette_Click()
+{
+    QAction *item = menuItem(QStringLiteral("mnuAnnPalette"));
+    if (m_palette) {
+        unloadAnnotationPalette();
+        fnSetModeHand();
+        return;
+    }
+    item->setChecked(true);
+    m_palette = new frmAnnoPalette(*m_nxMain, this);
+    connect(m_palette, &frmAnnoPalette::closed, this, [item] { item->setChecked(false); });
+    m_palette->placeOver(m_ixMain);
+    m_palette->show();
+    fnSetModeArrow();
 }
 
 void frmImgClnt::mnuAnnBurnIn_Click()

@@ -1,0 +1,132 @@
+#include "app/modVars.h"
+#include "document/frmImgClnt.h"
+#include "platform/AnnotationControl.h"
+#include "platform/ImageView.h"
+#include "support/DocumentFixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestPaths.h"
+#include "tools/frmAnnoPalette.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using dialogs::Answer;
+
+namespace {
+
+class AnnotationCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSharedState();
+        window = std::make_unique<frmImgClnt>();
+        window->resize(1000, 760);
+        window->show();
+        QApplication::processEvents();
+        const QString path = scratchPath("three.tif");
+        writeFaxTiff(path, 3, 300, 300);
+        window->fnOpenImgFile(path);
+    }
+
+    void drawWithPalette(const QString &key)
+    {
+        window->annotationPalette()->button(key)->click();
+        QTest::mousePress(window->ixMain(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::mouseMove(window->ixMain(), QPoint(80, 70));
+        QTest::mouseRelease(window->ixMain(), Qt::LeftButton, {}, QPoint(80, 70));
+    }
+
+    int annotations() const { return window->nxMain()->AnnotationCount(window->nxMain()->CurrentLayer()); }
+
+    ScriptedDialogs script;
+    std::unique_ptr<frmImgClnt> window;
+};
+
+} // namespace
+
+TEST_F(AnnotationCommands, PaletteChoosesToolsAndFollowsTheMode)
+{
+    QAction *item = window->menuItem("mnuAnnPalette");
+    window->mnuAnnPalette_Click();
+    ASSERT_TRUE(window->annotationPalette());
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(window->toolButton("selarrow")->isChecked()) << "the palette works in the arrow mode";
+    EXPECT_TRUE(window->annotationPalette()->button("arrow")->isChecked());
+
+    window->annotationPalette()->button("image")->click();
+    EXPECT_EQ(window->nxMain()->CurrentTool(), AnnoToolImage);
+    window->annotationPalette()->button("button")->click();
+    EXPECT_EQ(window->nxMain()->CurrentTool(), AnnoToolButton);
+
+    drawWithPalette("rectangle");
+    EXPECT_EQ(annotations(), 1);
+    EXPECT_TRUE(modVars.ImageModified);
+
+    // A page change puts the pointer back and the palette shows it.
+    window->ixTmb_Click(1);
+    EXPECT_EQ(window->nxMain()->CurrentTool(), AnnoToolPointer);
+    EXPECT_TRUE(window->annotationPalette()->button("arrow")->isChecked());
+
+    // Another mouse mode closes the palette; its close leaves the pointer tool.
+    window->annotationPalette()->button("text")->click();
+    window->tbrMode_ButtonClick("selrect");
+    QApplication::processEvents();
+    EXPECT_FALSE(window->annotationPalette());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(window->nxMain()->CurrentTool(), AnnoToolPointer);
+}
+
+TEST_F(AnnotationCommands, ShowPaletteTwiceEndsInTheHandMode)
+{
+    window->tbrAnno_ButtonClick("annotation");
+    ASSERT_TRUE(window->annotationPalette());
+    window->tbrAnno_ButtonClick("annotation");
+    QApplication::processEvents();
+    EXPECT_FALSE(window->annotationPalette());
+    EXPECT_FALSE(window->menuItem("mnuAnnPalette")->isChecked());
+    EXPECT_TRUE(window->toolButton("selhand")->isChecked());
+}
+
+TEST_F(AnnotationCommands, BurnInAndSelectAll)
+{
+    window->mnuAnn_Click();
+    EXPECT_FALSE(window->menuItem("mnuAnnBurnIn")->isEnabled()) << "an empty layer: nothing to burn in";
+    EXPECT_FALSE(window->menuItem("mnuAnnSelectAll")->isEnabled());
+
+    window->mnuAnnPalette_Click();
+    drawWithPalette("line");   // a red line: dark enough to stay on a bitonal page
+    window->mnuAnn_Click();
+    EXPECT_TRUE(window->menuItem("mnuAnnBurnIn")->isEnabled());
+    window->mnuAnnSelectAll_Click();
+    EXPECT_TRUE(window->nxMain()->AnnotationsSelected());
+
+    const QImage before = window->ixMain()->CopyImageHandle().image;
+    script.answerMessage(Answer::No);
+    window->mnuAnnBurnIn_Click();
+    EXPECT_EQ(script.shownMessages().back().text, "This operation is permanent!\rDo you want to continue?");
+    EXPECT_EQ(annotations(), 1);
+    EXPECT_EQ(window->ixMain()->CopyImageHandle().image, before);
+
+    script.answerMessage(Answer::Yes);
+    window->mnuAnnBurnIn_Click();
+    EXPECT_EQ(annotations(), 0);
+    const ImageHandle after = window->ixMain()->CopyImageHandle();
+    EXPECT_NE(after.image, before);
+    EXPECT_EQ(after.bitsPerPixel, 1) << "burnt in at the page's own depth";
+}
+
+TEST_F(AnnotationCommands, AboutBoxAndHelp)
+{
+    script.onModal([](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "   About");
+        return 0;
+    });
+    window->mnuHelpAbout_Click();
+    EXPECT_EQ(script.shown().back().text, "frmAbout");
+}
