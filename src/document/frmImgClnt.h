@@ -160,6 +160,10 @@ public:
     void mnuAnnSelectAll_Click();
     void mnuHelpContents_Click();
     void mnuHelpAbout_Click();
+    void mnuPopTmbCopy_Click();
+    void mnuPopTmbDelete_Click();
+    void mnuPopTmbProperties_Click();
+    void mnuFileProperties_Click();
     void mnuHelp_Click();
 
     // --- Toolbar dispatch by button key ---

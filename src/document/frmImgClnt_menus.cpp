@@ -57,7 +57,7 @@ const MenuEntry kItems[] = {
     {"mnuFile", "mnuFileSave", "Save", nullptr, &frmImgClnt::mnuFileSave_Click},
     {"mnuFile", "mnuFileSaveAs", "Save As", nullptr, &frmImgClnt::mnuFileSaveAs_Click},
     {"mnuFile", nullptr, nullptr, nullptr, nullptr},
-    {"mnuFile", "mnuFileProperties", "Properties", nullptr, nullptr},
+    {"mnuFile", "mnuFileProperties", "Properties", nullptr, &frmImgClnt::mnuFileProperties_Click},
     {"mnuFile", nullptr, nullptr, nullptr, nullptr},
     {"mnuFile", "mnuFileClose", "Close File", nullptr, &frmImgClnt::mnuFileClose_Click},
     {"mnuFile", "mnuFileExit", "Exit", nullptr, &frmImgClnt::mnuFileExit_Click},
@@ -291,13 +291,12 @@ void frmImgClnt::buildMenus()
         a->setObjectName(n);
         m_menuItems.insert(n, a);
     }
+    connect(m_menuItems.value(QStringLiteral("mnuPopTmbCopy")), &QAction::triggered, this,
+            &frmImgClnt::mnuPopTmbCopy_Click);
     connect(m_menuItems.value(QStringLiteral("mnuPopTmbDelete")), &QAction::triggered, this,
-            &frmImgClnt::mnuEditDelete_Click);
-    for (const char *pending : {"mnuPopTmbCopy", "mnuPopTmbProperties"}) {
-        QAction *a = m_menuItems.value(QString::fromLatin1(pending));
-        a->setProperty("pending", true);
-        a->setEnabled(false);
-    }
+            &frmImgClnt::mnuPopTmbDelete_Click);
+    connect(m_menuItems.value(QStringLiteral("mnuPopTmbProperties")), &QAction::triggered, this,
+            &frmImgClnt::mnuPopTmbProperties_Click);
 }
 
 void frmImgClnt::buildToolbars()

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -421,4 +422,21 @@ TEST_F(MainWindowTest, ToolbarKeysDispatchExactly)
     w.tbrMode_ButtonClick("selrect");
     EXPECT_TRUE(w.toolButton("selrect")->isChecked());
     EXPECT_FALSE(w.toolButton("selhand")->isChecked());
+}
+
+TEST_F(MainWindowTest, PopupCopyAndProperties)
+{
+    frmImgClnt &w = start(faxDocument(3));
+    // Before any right-click the properties describe page 1.
+    script.answerMessage(Answer::OK);
+    w.mnuFileProperties_Click();
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_TRUE(script.shownMessages()[0].text.startsWith("Page 1 of 3"));
+    EXPECT_EQ(script.shownMessages()[0].title, "Information");
+
+    w.ixTmb_MouseDown(2, 2, 0, 0, 0);   // right button on page 3
+    EXPECT_EQ(modVars.PopupThumbIndex, 2);
+    EXPECT_EQ(modVars.CurPage, 2);
+    w.menuItem("mnuPopTmbCopy")->trigger();
+    EXPECT_EQ(faxPageMark(QGuiApplication::clipboard()->image()), 30);
 }
