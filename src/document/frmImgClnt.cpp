@@ -299,27 +299,12 @@ bool frmImgClnt::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-void frmImgClnt::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-}
-
 void frmImgClnt::closeEvent(QCloseEvent *event)
 {
     if (Form_Unload())
         event->accept();
     else
         event->ignore();
-}
-
-void frmImgClnt::keyPressEvent(QKeyEvent *event)
-{
-    QMainWindow::keyPressEvent(event);
-}
-
-void frmImgClnt::keyReleaseEvent(QKeyEvent *event)
-{
-    QMainWindow::keyReleaseEvent(event);
 }
 
 bool frmImgClnt::eventFilter(QObject *watched, QEvent *event)

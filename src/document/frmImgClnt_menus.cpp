@@ -216,15 +216,14 @@ using Dispatch = void (frmImgClnt::*)(const QString &);
 struct ToolbarEntry {
     const char *name;
     Dispatch dispatch;
-    bool commitsPaste;   // a click on the toolbar merges a floating paste first
 };
 
 const ToolbarEntry kToolbars[] = {
-    {"tbrScan", &frmImgClnt::tbrScan_ButtonClick, true},
-    {"tbrFile", &frmImgClnt::tbrFile_ButtonClick, true},
-    {"tbrImage", &frmImgClnt::tbrImage_ButtonClick, true},
-    {"tbrMode", &frmImgClnt::tbrMode_ButtonClick, true},
-    {"tbrAnno", &frmImgClnt::tbrAnno_ButtonClick, true},
+    {"tbrScan", &frmImgClnt::tbrScan_ButtonClick},
+    {"tbrFile", &frmImgClnt::tbrFile_ButtonClick},
+    {"tbrImage", &frmImgClnt::tbrImage_ButtonClick},
+    {"tbrMode", &frmImgClnt::tbrMode_ButtonClick},
+    {"tbrAnno", &frmImgClnt::tbrAnno_ButtonClick},
 };
 
 } // namespace
@@ -307,7 +306,6 @@ void frmImgClnt::buildToolbars()
         toolbar->setMovable(false);
         toolbar->setIconSize(QSize(16, 16));
         const Dispatch dispatch = bar.dispatch;
-        const bool commits = bar.commitsPaste;
         for (const ToolButtonEntry &button : kToolButtons) {
             if (qstrcmp(button.toolbar, bar.name) != 0)
                 continue;
@@ -316,9 +314,10 @@ void frmImgClnt::buildToolbars()
             action->setObjectName(key);
             action->setToolTip(QString::fromLatin1(button.toolTip));
             m_buttons.insert(key, action);
-            connect(action, &QAction::triggered, this, [this, dispatch, commits, key] {
-                if (commits)
-                    CommitPendingPaste();
+            // Every toolbar, the image toolbar too, merges a floating paste before its
+            // command acts, so the paste never lands on another page.
+            connect(action, &QAction::triggered, this, [this, dispatch, key] {
+                CommitPendingPaste();
                 (this->*dispatch)(key);
             });
         }
