@@ -262,6 +262,8 @@ private:
     void dragFloatingImage(double x, double y);
     void dropPendingPaste();
 
+    // The common end of creating and opening a document.
+    void finishNewDocument(const QString &title);
     // Failures while opening: close the half-opened document again and report.
     void abandonOpen(const QString &error);
 

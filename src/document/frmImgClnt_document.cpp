@@ -60,18 +60,7 @@ bool frmImgClnt::fnNewImgFile(int width, int height, int bitsPerPixel, quint32 c
     m_ixTmb[0]->setFrameStyle(3);
     m_lblTmb[0]->setText(QStringLiteral("Page 1"));
     m_lblTmb[0]->show();
-    modVars.CurPage = 0;
-    fnOrganizeThumbs();
-    setZoomPanelWhole();
-
-    fnSetNoDocState();
-    fnSetDocState();
-    fnSetDefaultView();
-    fnSetPageNavState();
-    fnSetAnnoDefaults();
-    modVars.ImageModified = false;
-    modVars.PageModified = false;
-    setWindowTitleText(QStringLiteral("   Image Sorvane - New File"));
+    finishNewDocument(QStringLiteral("   Image Sorvane - New File"));
     return true;
 }
 
@@ -129,10 +118,16 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
         first->setFrameStyle(3);
     }
 
+    finishNewDocument(modVars.AchID.isEmpty() ? QStringLiteral("   Image Sorvane - ") + modVars.CurFileName
+                                              : archivedTitle());
+}
+
+void frmImgClnt::finishNewDocument(const QString &title)
+{
+    // Page 1 is current; menus, layout and annotation defaults follow the new document.
     modVars.CurPage = 0;
     fnOrganizeThumbs();
     setZoomPanelWhole();
-
     fnSetNoDocState();
     fnSetDocState();
     fnSetDefaultView();
@@ -140,8 +135,7 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
     fnSetAnnoDefaults();
     modVars.ImageModified = false;
     modVars.PageModified = false;
-    setWindowTitleText(modVars.AchID.isEmpty() ? QStringLiteral("   Image Sorvane - ") + modVars.CurFileName
-                                               : archivedTitle());
+    setWindowTitleText(title);
 }
 
 void frmImgClnt::abandonOpen(const QString &error)

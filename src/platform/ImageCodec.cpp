@@ -64,6 +64,21 @@ Status checkPage(int page)
     return {};
 }
 
+// The checks every read starts with, then the file's type: a failure for a missing,
+// unreadable or unknown file, or for a page number below 1 (pass 1 when no page is meant).
+Result<int> readableType(const QString &path, int page = 1)
+{
+    initialise();
+    if (Status s = checkReadable(path); !s)
+        return s;
+    if (Status s = checkPage(page); !s)
+        return s;
+    const int type = typeOfReadable(path);
+    if (type == 0)
+        return unknownFormat(path);
+    return type;
+}
+
 } // namespace
 
 void initialise()
@@ -85,28 +100,20 @@ int detectFileType(const QString &path)
 
 Result<int> pageCount(const QString &path)
 {
-    initialise();
-    if (Status s = checkReadable(path); !s)
-        return s;
-    const int type = typeOfReadable(path);
-    if (type == 0)
-        return unknownFormat(path);
-    return isTiffType(type) ? tiff::pageCount(path) : formats::pageCount(path, type);
+    const Result<int> type = readableType(path);
+    if (!type)
+        return type;
+    return isTiffType(*type) ? tiff::pageCount(path) : formats::pageCount(path, *type);
 }
 
 Result<FileInfo> fileInfo(const QString &path, int page)
 {
-    initialise();
-    if (Status s = checkReadable(path); !s)
-        return s;
-    if (Status s = checkPage(page); !s)
-        return s;
-    const int type = typeOfReadable(path);
-    if (type == 0)
-        return unknownFormat(path);
-    Result<FileInfo> info = isTiffType(type) ? tiff::fileInfo(path, page) : formats::fileInfo(path, type, page);
+    const Result<int> type = readableType(path, page);
+    if (!type)
+        return type.status();
+    Result<FileInfo> info = isTiffType(*type) ? tiff::fileInfo(path, page) : formats::fileInfo(path, *type, page);
     if (info.ok()) {
-        info->fileType = type;
+        info->fileType = *type;
         info->fileSize = QFileInfo(path).size();
     }
     return info;
@@ -114,46 +121,33 @@ Result<FileInfo> fileInfo(const QString &path, int page)
 
 Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
 {
-    initialise();
-    if (Status s = checkReadable(path); !s)
-        return s;
-    if (Status s = checkPage(request.page); !s)
-        return s;
-    const int type = typeOfReadable(path);
-    if (type == 0)
-        return unknownFormat(path);
-    Result<DecodedPage> page = isTiffType(type) ? tiff::loadPage(path, request) : formats::loadPage(path, type, request);
+    const Result<int> type = readableType(path, request.page);
+    if (!type)
+        return type.status();
+    Result<DecodedPage> page = isTiffType(*type) ? tiff::loadPage(path, request) : formats::loadPage(path, *type, request);
     if (page.ok())
-        page->fileType = type;
+        page->fileType = *type;
     return page;
 }
 
 Result<QByteArray> readAnnotationBlock(const QString &path, int page)
 {
-    initialise();
-    if (Status s = checkReadable(path); !s)
-        return s;
-    if (Status s = checkPage(page); !s)
-        return s;
-    const int type = typeOfReadable(path);
-    if (type == 0)
-        return unknownFormat(path);
-    if (!isTiffType(type))
+    const Result<int> type = readableType(path, page);
+    if (!type)
+        return type.status();
+    if (!isTiffType(*type))
         return QByteArray();
     return tiff::readAnnotationBlock(path, page);
 }
 
 Result<QList<QByteArray>> readAnnotationBlocks(const QString &path)
 {
-    initialise();
-    if (Status s = checkReadable(path); !s)
-        return s;
-    const int type = typeOfReadable(path);
-    if (type == 0)
-        return unknownFormat(path);
-    if (isTiffType(type))
+    const Result<int> type = readableType(path);
+    if (!type)
+        return type.status();
+    if (isTiffType(*type))
         return tiff::readAnnotationBlocks(path);
-    const Result<int> pages = formats::pageCount(path, type);
+    const Result<int> pages = formats::pageCount(path, *type);
     if (!pages)
         return pages.status();
     return QList<QByteArray>(*pages);
