@@ -127,6 +127,7 @@ public:
     void mnuViewPageThumbs_Click();
     void mnuViewThumbsOnly_Click();
     void mnuViewPageOnly_Click();
+    void mnuViewFullScreen_Click();
     void mnuZoom_Click();
     void mnuZoom025_Click();
     void mnuZoom050_Click();

@@ -89,7 +89,7 @@ const MenuEntry kItems[] = {
     {"mnuView", "mnuViewThumbsOnly", "Thumbs Only", nullptr, &frmImgClnt::mnuViewThumbsOnly_Click, true},
     {"mnuView", "mnuViewPageOnly", "Page Only", nullptr, &frmImgClnt::mnuViewPageOnly_Click, true},
     {"mnuView", nullptr, nullptr, nullptr, nullptr},
-    {"mnuView", "mnuViewFullScreen", "Full Screen", nullptr, nullptr},
+    {"mnuView", "mnuViewFullScreen", "Full Screen", nullptr, &frmImgClnt::mnuViewFullScreen_Click},
 
     {"mnuZoom", "mnuZoom025", "25%", nullptr, &frmImgClnt::mnuZoom025_Click},
     {"mnuZoom", "mnuZoom050", "50%", nullptr, &frmImgClnt::mnuZoom050_Click},

@@ -1,0 +1,307 @@
+#include "document/frmFullScreen.h"
+
+#include "app/modVars.h"
+#include "document/Twips.h"
+#include "document/frmImgClnt.h"
+#include "platform/AnnotationControl.h"
+#include "platform/ImageView.h"
+#include "platform/KeyCodes.h"
+#include "platform/Screen.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Geometry (twips): the message line owns the top band; the page keeps a margin all round.
+constexpr int kMessageLeft = 50;
+constexpr int kMessageTop = 60;
+constexpr int kMessageHeight = 240;
+constexpr int kMessageSideRoom = 150;
+constexpr int kMessageBand = 350;
+constexpr int kMargin = 50;
+
+const QString kLimitHint = QStringLiteral("'L' to Limit zoom to 100%");
+const QString kMaximizeHint = QStringLiteral("'M' to Maximize zoom");
+const QString kNavigateHint = QStringLiteral(";  'Arrows' to navigate");
+const QString kExitHint = QStringLiteral(";  ESC to exit");
+
+enum : int { KeyL = 'L', KeyM = 'M' };
+
+bool isNextKey(int code)
+{
+    return code == keycodes::VkNext || code == keycodes::VkDown || code == keycodes::VkRight
+        || code == keycodes::VkReturn;
+}
+
+bool isPreviousKey(int code)
+{
+    return code == keycodes::VkPrior || code == keycodes::VkUp || code == keycodes::VkLeft;
+}
+
+} // namespace
+
+frmFullScreen::frmFullScreen(frmImgClnt &mainWindow)
+    : QDialog(&mainWindow, Qt::Dialog | Qt::FramelessWindowHint), m_main(mainWindow)
+{
+    setObjectName(QStringLiteral("frmFullScreen"));
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::WindowText, Qt::white);
+    setPalette(black);
+    setAutoFillBackground(true);
+
+    m_lblMsg = new QLabel(this);
+    m_lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    m_lblMsg->setFont(font);
+    twips::setGeometry(m_lblMsg, kMessageLeft, kMessageTop, twips::Width(m_lblMsg), kMessageHeight);
+
+    m_ixFS = new ImageView(this);
+    m_ixFS->setObjectName(QStringLiteral("ixFS"));
+    m_ixFS->setBackColor(Qt::black);
+    // The window takes every key itself; the view only shows the page.
+    m_ixFS->setFocusPolicy(Qt::NoFocus);
+    m_ixFS->installEventFilter(this);
+    m_ixFS->hide();
+    connect(m_ixFS, &ImageView::MouseUp, this, [this] { reject(); });
+
+    // No tool is chosen, so the page's annotations are shown and cannot be edited here.
+    m_nxFS = new AnnotationControl(this);
+    m_nxFS->setClientControlName(QStringLiteral("ixFS"));
+
+    // Full screen on the screen the main window is on.
+    if (const QScreen *s = mainWindow.screen())
+        setGeometry(s->geometry());
+    setWindowState(Qt::WindowFullScreen);
+}
+
+frmFullScreen::~frmFullScreen() = default;
+
+// --- Opening and closing ---
+
+void frmFullScreen::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The page and mode are taken once per showing: switching to another program and back
+    // must not throw the reader back to the page the main window shows.
+    if (!m_activated)
+        Form_Activate();
+}
+
+void frmFullScreen::Form_Activate()
+{
+    m_limitZoom = false;
+    layOutMessageLine();
+    m_fsPageCount = m_main.pageCount();
+    m_fsCurPage = std::clamp(modVars.CurPage, 0, std::max(0, m_fsPageCount - 1));
+    m_activated = true;
+    showPage(m_fsCurPage);
+    fnFitToScreen();
+}
+
+void frmFullScreen::done(int result)
+{
+    if (m_activated && !m_unloaded) {
+        m_unloaded = true;
+        Form_Unload();
+    }
+    QDialog::done(result);
+}
+
+void frmFullScreen::Form_Unload()
+{
+    // Runs even when the page did not change: the main window then stores its shown page
+    // if it has edits, as any click on its thumbnail does.
+    m_main.ixTmb_Click(m_fsCurPage);
+}
+
+// --- Pages ---
+
+void frmFullScreen::showPage(int page)
+{
+    // The main view holds the newest state of its page (edits not yet stored back), so
+    // that page is always shown from there; every other page from its thumbnail and its
+    // stored annotations.
+    if (page == modVars.CurPage) {
+        QByteArray layer;
+        const AnnotationControl *nxMain = m_main.nxMain();
+        if (nxMain->CurrentLayer() != 0)
+            nxMain->SaveLayerToVariant(layer, nxMain->CurrentLayer(), 0);
+        showImageAndLayer(m_main.ixMain()->CopyImageHandle(), layer);
+        return;
+    }
+    ImageView *thumb = m_main.ixTmb(page);
+    showImageAndLayer(thumb ? thumb->CopyImageHandle() : Raster(), modVars.PageData.value(page));
+}
+
+void frmFullScreen::showImageAndLayer(const Raster &image, const QByteArray &layer)
+{
+    // The previous page's annotations go before the next page is shown.
+    m_nxFS->ClearAnnotations();
+    m_ixFS->setImageHandle(image);
+    if (!layer.isEmpty()) {
+        // A layer that cannot be read leaves the page without annotations, as the main
+        // view shows it.
+        if (const Result<qint32> loaded = m_nxFS->LoadLayerFromVariant(layer); loaded.ok())
+            m_nxFS->ActivateLayer(*loaded);
+    }
+    m_ixFS->Refresh();
+}
+
+void frmFullScreen::stepPage(int step)
+{
+    const int page = m_fsCurPage + step;
+    if (page < 0 || page > m_fsPageCount - 1)
+        return;
+    m_fsCurPage = page;
+    showPage(page);
+    fnFitToScreen();
+}
+
+// --- Layout ---
+
+void frmFullScreen::layOutMessageLine()
+{
+    const int formWidth = int(std::lround(twips::fromPixelsX(width())));
+    const int lineWidth = formWidth - 2 * kMessageSideRoom;
+    twips::setGeometry(m_lblMsg, formWidth - lineWidth - kMessageSideRoom, kMessageTop, std::max(0, lineWidth),
+                       kMessageHeight);
+}
+
+void frmFullScreen::fnFitToScreen()
+{
+    QString message = m_limitZoom ? kMaximizeHint : kLimitHint;
+    if (m_fsPageCount > 1)
+        message += kNavigateHint;
+    message += kExitHint;
+    m_lblMsg->setText(message);
+
+    const int iw = m_ixFS->ImageWidth();
+    const int ih = m_ixFS->ImageHeight();
+    if (iw <= 0 || ih <= 0) {
+        // A page that could not be read leaves the screen black with the message line.
+        m_ixFS->hide();
+        return;
+    }
+    const double sw = twips::fromPixelsX(width());
+    const double sh = twips::fromPixelsY(height());
+    const double tx = screen::twipsPerPixelX();
+    const double ty = screen::twipsPerPixelY();
+    const double bandWidth = sw - 2 * kMargin;
+    const double bandHeight = sh - kMessageBand - 2 * kMargin;
+    const double r = double(ih) / iw;
+
+    // 100 % is tested against the whole client area, not the band below the message line.
+    const bool actualSize = m_limitZoom && ty * ih < sh && tx * iw < sw;
+    double w = 0;
+    double h = 0;
+    if (actualSize) {
+        h = ty * ih;
+        w = tx * iw;
+    } else if (ih > iw) {
+        h = bandHeight;
+        w = h / r;
+        if (w > bandWidth) {
+            w = bandWidth;
+            h = w * r;
+        }
+    } else {
+        w = bandWidth;
+        h = w * r;
+        if (h > bandHeight) {
+            h = bandHeight;
+            w = h / r;
+        }
+    }
+    const double top = (bandHeight - h) / 2 + kMessageBand + kMargin;
+    const double left = (bandWidth - w) / 2 + kMargin;
+    twips::setGeometry(m_ixFS, int(std::lround(left)), int(std::lround(top)), int(std::lround(w)),
+                       int(std::lround(h)));
+    if (actualSize)
+        m_ixFS->ZoomToFactor(1.0);
+    else
+        m_ixFS->ZoomToFit(2);
+    m_ixFS->setScrollX(0);
+    m_ixFS->setScrollY(0);
+    m_ixFS->show();
+    m_ixFS->Refresh();
+}
+
+void frmFullScreen::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // The screen's size arrives once the window system has made the window full screen.
+    if (m_activated) {
+        layOutMessageLine();
+        fnFitToScreen();
+    }
+}
+
+// --- Keys and mouse ---
+
+bool frmFullScreen::handleKey(QKeyEvent *event)
+{
+    const int code = keycodes::virtualKey(event->key(), event->modifiers());
+    if (event->type() == QEvent::KeyPress) {
+        if (!event->isAutoRepeat())
+            m_keysDown.insert(code);
+        return true;
+    }
+    // A held key repeats its press and release; it is acted on once, when let go.
+    if (!event->isAutoRepeat() && m_keysDown.remove(code))
+        Form_KeyUp(code);
+    return true;
+}
+
+void frmFullScreen::Form_KeyUp(int keyCode)
+{
+    if (keyCode == keycodes::VkEscape) {
+        reject();
+    } else if (keyCode == KeyL) {
+        m_limitZoom = true;
+        fnFitToScreen();
+    } else if (keyCode == KeyM) {
+        m_limitZoom = false;
+        fnFitToScreen();
+    } else if (isNextKey(keyCode)) {
+        stepPage(+1);
+    } else if (isPreviousKey(keyCode)) {
+        stepPage(-1);
+    }
+}
+
+void frmFullScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Not the dialog's own keys: Esc closes on its release, and Enter is a page step.
+    handleKey(event);
+    event->accept();
+}
+
+void frmFullScreen::keyReleaseEvent(QKeyEvent *event)
+{
+    handleKey(event);
+    event->accept();
+}
+
+bool frmFullScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ixFS && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        handleKey(static_cast<QKeyEvent *>(event));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmFullScreen::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    reject();
+}
