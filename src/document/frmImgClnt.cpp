@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -286,6 +287,7 @@ bool frmImgClnt::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::WindowActivate:
+        m_shiftHeld = m_shiftHeld && QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
         Form_Activate();
         break;
     case QEvent::Show:
@@ -313,8 +315,14 @@ bool frmImgClnt::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Shift && widget && widget->window() == this)
-            m_shiftHeld = event->type() == QEvent::KeyPress;
+        // Pressed within this window it counts; released anywhere it ends, so a Shift let
+        // go over another window is never left held.
+        if (key->key() == Qt::Key_Shift) {
+            if (event->type() == QEvent::KeyRelease)
+                m_shiftHeld = false;
+            else if (widget && widget->window() == this)
+                m_shiftHeld = true;
+        }
     } else if (event->type() == QEvent::Resize) {
         if (watched == m_central)
             Form_Resize();
