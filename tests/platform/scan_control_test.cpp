@@ -363,6 +363,18 @@ TEST_F(ScanControlTest, DeviceErrorsCarrySanesStatusAndText)
     }
 }
 
+TEST_F(ScanControlTest, SettingsDialogOfAMissingDeviceFailsAcquireAtOnce)
+{
+    ASSERT_TRUE(registry::setAppValue("ScanSource", "test:99").ok());
+    control.setShowSourceUI(true);
+    ScanRecorder recorder(control);
+    EXPECT_FALSE(control.Acquire().ok()) << "the dialog needs the device's options first";
+    EXPECT_EQ(control.LastError().userMessage(), "Error 4: Invalid argument");
+    EXPECT_FALSE(control.IsScanning());
+    spinUntil([] { return false; }, 100);
+    EXPECT_FALSE(recorder.outcome.has_value());
+}
+
 TEST(ScanErrors, SaneStatusesMapToTheControlsErrors)
 {
     struct Case {
