@@ -1,0 +1,110 @@
+#include "platform/scan/SaneThread.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace scan {
+namespace {
+
+// At exit a backend stuck in a call (a network scanner gone silent) must not hold the
+// program open for ever; after this long the thread is left to die with the process.
+constexpr auto kShutdownWait = std::chrono::seconds(5);
+
+SaneThread *g_instance = nullptr;
+bool g_sessionTried = false;
+SANE_Status g_sessionStatus = SANE_STATUS_GOOD;
+
+} // namespace
+
+SaneThread &SaneThread::instance()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_instance = new SaneThread;   // never deleted: it must outlive every user
+        if (QCoreApplication::instance())
+            qAddPostRoutine(&SaneThread::shutdown);
+        else
+            std::atexit(&SaneThread::shutdown);
+    });
+    return *g_instance;
+}
+
+SaneThread::SaneThread()
+    : m_thread([this] { run(); })
+{
+}
+
+void SaneThread::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+bool SaneThread::isCurrent() const
+{
+    return std::this_thread::get_id() == m_thread.get_id();
+}
+
+bool SaneThread::stopped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stopping;
+}
+
+void SaneThread::run()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                break;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+    if (g_sessionTried && g_sessionStatus == SANE_STATUS_GOOD)
+        sane_exit();
+    std::lock_guard lock(m_mutex);
+    m_finished = true;
+    m_done.notify_all();
+}
+
+void SaneThread::shutdown()
+{
+    SaneThread *self = g_instance;
+    if (!self)
+        return;
+    std::unique_lock lock(self->m_mutex);
+    if (self->m_stopping)
+        return;
+    self->m_stopping = true;
+    self->m_wake.notify_one();
+    const bool finished = self->m_done.wait_for(lock, kShutdownWait, [self] { return self->m_finished; });
+    lock.unlock();
+    if (finished)
+        self->m_thread.join();
+    else
+        self->m_thread.detach();
+}
+
+SANE_Status ensureSaneSession()
+{
+    if (!g_sessionTried) {
+        g_sessionTried = true;
+        SANE_Int version = 0;
+        g_sessionStatus = sane_init(&version, nullptr);
+    }
+    return g_sessionStatus;
+}
+
+} // namespace scan

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QObject>
+
+#include <sane/sane.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+namespace scan {
+
+// Every call into SANE runs on this one thread, in the order asked. Backends are not
+// required to be thread-safe, and a slow call (network discovery, a whole scan) never
+// holds up the window. The thread lives for the program; when the application ends the
+// SANE session is closed (sane_exit) on it after the last job.
+class SaneThread {
+public:
+    static SaneThread &instance();
+
+    // Queues job; it runs on the SANE thread after every job queued before it.
+    void post(std::function<void()> job);
+
+    // Runs f on the SANE thread and waits for its result. Meant for short calls (opening
+    // the session, reading a device's options); it waits behind a scan in progress.
+    template <typename F>
+    std::invoke_result_t<F> call(F f)
+    {
+        using R = std::invoke_result_t<F>;
+        if (isCurrent() || stopped())
+            return f();
+        auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
+        std::future<R> result = task->get_future();
+        post([task = std::move(task)] { (*task)(); });
+        return result.get();
+    }
+
+    bool isCurrent() const;
+
+private:
+    SaneThread();
+    void run();
+    bool stopped() const;
+    static void shutdown();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+// Opens the SANE session once per process; later calls give the first call's status.
+// Runs on the SANE thread. SANE reads its configuration (SANE_CONFIG_DIR) at this moment.
+SANE_Status ensureSaneSession();
+
+// Hands results from the SANE thread to an object of the window thread without outliving
+// it: the owner closes the mailbox in its destructor, after which deliveries are dropped
+// (and deliveries already queued die with the object).
+class Mailbox {
+public:
+    explicit Mailbox(QObject *target) : m_target(target) {}
+
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_target = nullptr;
+    }
+
+    template <typename F>
+    void deliver(F f)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_target)
+            QMetaObject::invokeMethod(m_target, std::move(f), Qt::QueuedConnection);
+    }
+
+private:
+    std::mutex m_mutex;
+    QObject *m_target;
+};
+
+} // namespace scan

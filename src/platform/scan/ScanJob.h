@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Raster.h"
+#include "platform/scan/ScanError.h"
+#include "platform/scan/ScanSettings.h"
+
+#include <sane/sane.h>
+
+#include <atomic>
+#include <functional>
+
+namespace scan {
+
+// The window thread's way to stop a running scan. The scan looks at the request after
+// every read and before every page and ends the scan itself: sane_cancel is not called
+// from the window thread, because a backend may block in it (a carriage returning home)
+// and the window must not freeze.
+class ScanRun {
+public:
+    void cancel() { m_cancel = true; }
+    bool cancelRequested() const { return m_cancel.load(); }
+
+private:
+    std::atomic<bool> m_cancel{false};
+};
+
+struct ScanJobEvents {
+    std::function<void(const DeviceProfile &)> profileRead;   // the device as the settings left it
+    std::function<void(const Raster &)> pageScanned;           // each complete page, in order
+    std::function<void(const ScanError &)> finished;           // once, last; no error for a normal end
+};
+
+// SANE thread: opens the device, applies the settings and reads every page the source
+// gives: one from a flatbed; from a feeder, pages until it reports it is out of
+// documents (SANE_STATUS_NO_DOCS), which ends the run normally once a page came.
+void runScan(const QString &deviceName, const ScanSettings &settings, ScanRun &run, const ScanJobEvents &events);
+
+} // namespace scan

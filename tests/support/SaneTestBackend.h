@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/ScanControl.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+// Points SANE at a private configuration that loads only its "test" backend, with two
+// virtual devices ("test:0" and "test:1"), so no test probes real or network scanners.
+// Call it before the process first opens a scanning session: SANE reads its
+// configuration once, when the session opens, and keeps it for the life of the process.
+inline QString useSaneTestBackend()
+{
+    static const QString dir = [] {
+        const QString path = QDir::tempPath() + QStringLiteral("/sane-config");
+        QDir().mkpath(path);
+        const std::pair<const char *, const char *> files[] = {
+            {"dll.conf", "test\n"},
+            {"test.conf", "number_of_devices 2\n"},
+        };
+        for (const auto &[name, text] : files) {
+            QFile file(path + QLatin1Char('/') + QLatin1String(name));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0)
+                ADD_FAILURE() << "cannot write " << file.fileName().toStdString();
+        }
+        qputenv("SANE_CONFIG_DIR", path.toLocal8Bit());
+        return path;
+    }();
+    return dir;
+}
+
+// Options every scan of a test sets on the test device, because the backend keeps option
+// values for the life of the process and one test must not inherit another's.
+//
+// read-delay: the backend's reader thread is stopped with an asynchronous thread cancel
+// at the end of every frame; when that lands inside malloc or free the next frame hangs
+// for ever (about one scan in a thousand). A delay of 1 ms after each buffer keeps the
+// reader asleep at that moment and costs nothing noticeable.
+inline void useTestDeviceDefaults(ScanControl &control)
+{
+    control.SetDeviceOption("hand-scanner", false);
+    control.SetDeviceOption("three-pass", false);
+    control.SetDeviceOption("read-return-value", "Default");
+    control.SetDeviceOption("read-delay", true);
+    control.SetDeviceOption("read-delay-duration", 1000);
+    control.SetDeviceOption("test-picture", "Solid black");
+}
