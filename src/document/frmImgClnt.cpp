@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ImageView.h"
 #include "platform/Registry.h"
+#include "platform/ScanControl.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +132,8 @@ void frmImgClnt::buildControls()
     connect(m_nxMain, &AnnotationControl::AnnotationChanged, this, &frmImgClnt::nxMain_AnnotationChanged);
     connect(m_nxMain, &AnnotationControl::CurrentLayerChanged, this, &frmImgClnt::nxMain_CurrentLayerChanged);
 
+    buildScanner();
+
     // Element 0 of the page arrays is part of the window's design.
     loadThumbnail(0);
 }
@@ -173,6 +176,7 @@ void frmImgClnt::Form_Load()
         *flag = false;
 
     // Scanner and view menus.
+    m_twnMain->setShowSourceUI(false);
     menuItem(QStringLiteral("mnuScanUI"))->setChecked(false);
     setLayoutChecks(true, false, false);
 
@@ -185,8 +189,7 @@ void frmImgClnt::Form_Load()
     m_nxMain->setStartupFlag(true);
     m_nxMain->setClientControlName(QStringLiteral("ixMain"));
 
-    // No scanner is connected in this build; the program runs without one.
-    modVars.ScannerPresent = false;
+    openScannerSession();
 
     fnSetNoDocState();
     fnRegisterProgID();

@@ -15,6 +15,8 @@
 
 class AnnotationControl;
 class ArchiveCommands;
+class ScanControl;
+struct ScanError;
 class ImageView;
 class QAction;
 class QActionGroup;
@@ -141,6 +143,14 @@ public:
     void mnuZoomWidth_Click();
     void mnuZoomHeight_Click();
     void mnuScanner_Click();
+    void mnuScanSelect_Click();
+    void mnuScanNew_Click();
+    void mnuScanAppend_Click();
+    void mnuScanInsert_Click();
+    void mnuScanPage_Click();
+    void mnuScanUI_Click();
+    void twnMain_PageScanned();
+    ScanControl *twnMain() const { return m_twnMain; }
     void mnuAnn_Click();
     void mnuTools_Click();
     void mnuArchive_Click();
@@ -240,6 +250,16 @@ private:
 
     ArchiveCommands &archiveCommands();
 
+    // Scanning
+    void buildScanner();
+    void openScannerSession();
+    void scannerBecameAvailable();
+    void reportScanError(const ScanError &error);
+    void startAcquisition(const QString &mode);
+    void storeShownPageBeforeScan();
+    ImageView *insertThumbnail(int index);
+    void markOnly(int index);
+
     // Saving
     bool canSaveInPlace() const;
     bool askSaveAs();
@@ -314,4 +334,5 @@ private:
     bool m_loaded = false;
     QString m_lastOpenError;
     std::unique_ptr<ArchiveCommands> m_archive;
+    ScanControl *m_twnMain = nullptr;
 };

@@ -11,6 +11,12 @@ struct KeyCommand {
 };
 
 // Each toolbar's keys, compared as exact text in this order; the first match runs.
+const KeyCommand kScanKeys[] = {
+    {"scannew", &frmImgClnt::mnuScanNew_Click},
+    {"scanappend", &frmImgClnt::mnuScanAppend_Click},
+    {"scaninsert", &frmImgClnt::mnuScanInsert_Click},
+    {"scanoverwrite", &frmImgClnt::mnuScanPage_Click},
+};
 const KeyCommand kFileKeys[] = {
     {"open", &frmImgClnt::mnuFileOpen_Click},
     {"save", &frmImgClnt::mnuFileSave_Click},
@@ -46,9 +52,9 @@ void dispatch(frmImgClnt *window, const KeyCommand (&table)[N], const QString &k
 
 } // namespace
 
-void frmImgClnt::tbrScan_ButtonClick(const QString &)
+void frmImgClnt::tbrScan_ButtonClick(const QString &key)
 {
-    // Scanning comes with a later part of the program.
+    dispatch(this, kScanKeys, key);
 }
 
 void frmImgClnt::tbrFile_ButtonClick(const QString &key)

@@ -214,17 +214,23 @@ TEST_F(MainWindowTest, MenuAndToolbarStates)
     EXPECT_FALSE(enabled("mnuFileSave"));
     EXPECT_FALSE(enabled("mnuFileClose"));
     EXPECT_TRUE(enabled("mnuArchive"));
-    EXPECT_FALSE(enabled("mnuScanner")) << "no scanner";
+    ASSERT_TRUE(modVars.ScannerPresent) << "the test scanner";
+    EXPECT_TRUE(enabled("mnuScanner"));
+    EXPECT_TRUE(buttonEnabled("scannew"));
+    EXPECT_FALSE(buttonEnabled("scanappend"));
+    EXPECT_FALSE(enabled("mnuScanPage"));
     EXPECT_TRUE(buttonEnabled("open"));
     EXPECT_FALSE(buttonEnabled("save"));
     EXPECT_FALSE(buttonEnabled("selhand"));
-    EXPECT_FALSE(buttonEnabled("scannew"));
 
     // A multi-page TIFF.
     w.fnOpenImgFile(faxDocument(2));
     EXPECT_TRUE(enabled("mnuEdit"));
     EXPECT_TRUE(enabled("mnuFileClose"));
-    EXPECT_TRUE(enabled("mnuEditAppend") || w.menuItem("mnuEditAppend")->property("pending").toBool());
+    EXPECT_TRUE(enabled("mnuEditAppend"));
+    EXPECT_TRUE(enabled("mnuScanAppend"));
+    EXPECT_TRUE(buttonEnabled("scaninsert"));
+    EXPECT_TRUE(enabled("mnuScanPage"));
     EXPECT_TRUE(buttonEnabled("save"));
     EXPECT_TRUE(w.toolButton("selhand")->isChecked()) << "a document starts in the hand mode";
     EXPECT_TRUE(w.menuItem("mnuViewPageThumbs")->isChecked());
@@ -239,6 +245,8 @@ TEST_F(MainWindowTest, MenuAndToolbarStates)
     EXPECT_EQ(modVars.CurFileType, 8);
     EXPECT_EQ(w.pageCount(), 1);
     EXPECT_FALSE(enabled("mnuEditAppend"));
+    EXPECT_FALSE(enabled("mnuScanAppend")) << "a single-page file";
+    EXPECT_FALSE(buttonEnabled("scaninsert"));
     EXPECT_TRUE(w.menuItem("mnuViewPageOnly")->isChecked());
     EXPECT_FALSE(w.fraTmb()->isVisible());
 
@@ -249,9 +257,27 @@ TEST_F(MainWindowTest, MenuAndToolbarStates)
     EXPECT_FALSE(enabled("mnuFileClose"));
     EXPECT_TRUE(buttonEnabled("close"));
     EXPECT_FALSE(enabled("mnuEditAppend"));
+    EXPECT_TRUE(enabled("mnuScanAppend")) << "a new image counts as several pages";
     EXPECT_EQ(modVars.PageData.size(), 2);
     EXPECT_EQ(w.ixMain()->ImageWidth(), 64);
     EXPECT_EQ(w.ixMain()->BitsPerPixel(), 24);
+}
+
+TEST_F(MainWindowTest, WithoutAScannerTheScannerCommandsStayDisabled)
+{
+    frmImgClnt &w = start();
+    modVars.ScannerPresent = false;
+    w.fnSetNoDocState();
+    EXPECT_FALSE(enabled("mnuScanner"));
+    EXPECT_FALSE(buttonEnabled("scannew"));
+    w.fnOpenImgFile(faxDocument(2));   // runs both states again
+    modVars.ScannerPresent = false;
+    w.fnSetNoDocState();
+    w.fnSetDocState();
+    for (const char *key : {"scannew", "scanappend", "scaninsert", "scanoverwrite"})
+        EXPECT_FALSE(buttonEnabled(key)) << key;
+    EXPECT_FALSE(enabled("mnuScanner"));
+    EXPECT_FALSE(enabled("mnuScanAppend"));
 }
 
 TEST(ZoomPanel, TextOfAZoomFactor)

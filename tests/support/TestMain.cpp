@@ -1,3 +1,5 @@
+#include "support/SaneTestBackend.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -26,6 +28,9 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QFile::setPermissions(QString::fromLocal8Bit(base + "/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // No test reaches a real or network scanner: SANE sees only its test devices.
+    useSaneTestBackend();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
