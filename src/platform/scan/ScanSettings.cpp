@@ -100,13 +100,20 @@ double fitToOption(const SaneDevice &device, const QString &option, double wante
     return wanted;
 }
 
+constexpr double kLowestUsefulDpi = 25;
+constexpr double kDefaultDpi = 200;
+
 ScanError setResolution(SaneDevice &device, std::optional<double> wanted)
 {
     for (const QString &option : {kResolution, kResolutionX, kResolutionY}) {
         if (!device.isSettable(option))
             continue;
         const double current = device.number(option);
-        const double target = fitToOption(device, option, wanted.value_or(current));
+        // A device may report a meaningless value before its resolution was ever set (the
+        // SANE test device says 50/65536 dpi); without a wish such a value becomes a
+        // document resolution instead of a page of a few pixels.
+        const double usable = current >= kLowestUsefulDpi ? current : kDefaultDpi;
+        const double target = fitToOption(device, option, wanted.value_or(usable));
         // Without a wish the device's value stays, unless the device's own value lies
         // outside what it allows.
         if (!wanted && target == current)
