@@ -42,6 +42,9 @@ ImageView *frmImgClnt::loadThumbnail(int index)
     auto *thumb = new ImageView(m_picChild);
     thumb->setObjectName(QStringLiteral("ixTmb(%1)").arg(index));
     thumb->setIndex(index);
+    // Every page element shows its whole page; a page read from a file stays unread at
+    // full size until something needs it.
+    thumb->setThumbnailMode(1);
     thumb->setFocusPolicy(Qt::ClickFocus);
     auto *label = new QLabel(m_picChild);
     label->setObjectName(QStringLiteral("lblTmb(%1)").arg(index));
