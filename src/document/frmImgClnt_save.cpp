@@ -196,35 +196,39 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults)
         if (temp.isEmpty())
             return fail(QStringLiteral("Cannot write in the folder of \"%1\".").arg(modVars.CurFileName));
 
-        // Each page is staged in the hidden view with its own layer, so a failure part-way
-        // leaves every page and annotation of the document untouched.
+        // Each page is written from its own view with its own layer. A page whose
+        // annotations are burnt in is staged in the hidden view, so a failure part-way
+        // leaves every page and annotation of the document untouched; other pages are
+        // written from their thumbnails, which copy an unchanged page as it is coded.
         Status written;
         for (int i = 0; i < pageCount() && written.ok(); ++i) {
-            m_ixTemp->setImageHandle(m_ixTmb[i]->CopyImageHandle());
-            m_nxMain->setClientControlName(QStringLiteral("ixTemp"));
+            ImageView *page = burnIn ? m_ixTemp : m_ixTmb[i];
+            if (burnIn)
+                m_ixTemp->setImageHandle(m_ixTmb[i]->CopyImageHandle());
+            m_nxMain->setClientControlName(page->objectName());
             m_nxMain->ClearAnnotations();
             fnRestorePageAnnotations(i);
             if (burnIn && m_nxMain->CurrentLayer() != 0 && m_nxMain->AnnotationCount(m_nxMain->CurrentLayer()) > 0) {
-                written = m_nxMain->BurnIn(m_ixTemp->BitsPerPixel());
+                written = m_nxMain->BurnIn(page->BitsPerPixel());
                 if (!written)
                     break;
                 m_nxMain->SelectAllInLayer(m_nxMain->CurrentLayer(), true);
                 m_nxMain->DeleteSelectedInLayer(m_nxMain->CurrentLayer());
             }
-            m_ixTemp->setSaveAppend(true);
-            m_ixTemp->setSaveFileType(saveType);
-            m_ixTemp->setSaveFileName(temp);
-            m_ixTemp->setTiffCompression(fnGetTifCompression(modVars.CurFileType));
-            if (m_ixTemp->TiffCompression() == 6) {
-                m_ixTemp->setJpegChrominance(useDefaults ? 11 : m_ixMain->JpegChrominance());
-                m_ixTemp->setJpegLuminance(useDefaults ? 8 : m_ixMain->JpegLuminance());
+            page->setSaveAppend(true);
+            page->setSaveFileType(saveType);
+            page->setSaveFileName(temp);
+            page->setTiffCompression(fnGetTifCompression(modVars.CurFileType));
+            if (page->TiffCompression() == 6) {
+                page->setJpegChrominance(useDefaults ? 11 : m_ixMain->JpegChrominance());
+                page->setJpegLuminance(useDefaults ? 8 : m_ixMain->JpegLuminance());
                 if (!useDefaults) {
-                    m_ixTemp->setJpegGrayscale(m_ixMain->JpegGrayscale());
-                    m_ixTemp->setJpegProgressive(m_ixMain->JpegProgressive());
-                    m_ixTemp->setJpegSubsampling(m_ixMain->JpegSubsampling());
+                    page->setJpegGrayscale(m_ixMain->JpegGrayscale());
+                    page->setJpegProgressive(m_ixMain->JpegProgressive());
+                    page->setJpegSubsampling(m_ixMain->JpegSubsampling());
                 }
             }
-            written = m_ixTemp->SaveFile();
+            written = page->SaveFile();
         }
         m_nxMain->ClearAnnotations();
         m_nxMain->setClientControlName(QStringLiteral("ixMain"));

@@ -153,6 +153,32 @@ Result<QList<QByteArray>> readAnnotationBlocks(const QString &path)
     return QList<QByteArray>(*pages);
 }
 
+Result<bool> savePageCopy(const QString &source, int page, const QString &path, const SaveOptions &options,
+                          const QByteArray &annotationBlock)
+{
+    initialise();
+    if (!isTiffType(options.fileType) || path.trimmed().isEmpty())
+        return false;
+    const Result<int> type = readableType(source, page);
+    if (!type || !isTiffType(*type))
+        return false;
+    if (options.append && QFileInfo(path).isFile())
+        return tiff::copyPage(source, page, path, options, annotationBlock);
+    SaveOptions fresh = options;
+    fresh.append = false;
+    bool copied = false;
+    const Status written = writeAtomically(path, [&](const QString &temp) -> Status {
+        const Result<bool> result = tiff::copyPage(source, page, temp, fresh, annotationBlock);
+        if (!result)
+            return result.status();
+        copied = *result;
+        return copied ? Status() : Status::failure(QStringLiteral("not copied"));
+    });
+    if (!copied)
+        return written.ok() || written.error() == QLatin1String("not copied") ? Result<bool>(false) : Result<bool>(written);
+    return written.ok() ? Result<bool>(true) : Result<bool>(written);
+}
+
 bool canWriteType(int saveType)
 {
     return isTiffType(saveType) || formats::canWrite(saveType);

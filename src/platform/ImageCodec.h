@@ -99,7 +99,14 @@ Result<QList<QByteArray>> readAnnotationBlocks(const QString &path);
 Status savePage(const QString &path, const Raster &raster, const SaveOptions &options,
                 const QByteArray &annotationBlock = {});
 
-// Human-readable name of a save type the program cannot write, for refusal messages.
+// Writes page `page` of the file `source` as savePage would, but without decoding it, when
+// both are TIFF and the page is already coded the way options ask (the same compression,
+// plain strips): a long document is saved without recoding its unchanged pages. False, with
+// nothing written, when the page has to be decoded and saved with savePage instead.
+Result<bool> savePageCopy(const QString &source, int page, const QString &path, const SaveOptions &options,
+                          const QByteArray &annotationBlock = {});
+
+// Whether the program can write files of this save type.
 bool canWriteType(int saveType);
 
 } // namespace imaging

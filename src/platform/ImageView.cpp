@@ -439,16 +439,27 @@ imaging::SaveOptions ImageView::saveOptions() const { return d->save; }
 
 Status ImageView::SaveFile()
 {
-    Result<Raster> page = d->decodeFull();
-    if (!page) {
-        if (d->lastError.isEmpty() || !d->lazy)
-            d->lastError = kNoImage;
-        return Status::failure(d->lastError);
-    }
     Status status;
     try {
         ViewOverlay *overlay = d->liveOverlay();
         const QByteArray layer = overlay ? overlay->layerForSave() : QByteArray();
+        // A page still as it came from its file is copied as coded when the target wants
+        // it coded that way; only a page that must be coded anew is decoded.
+        if (d->lazy) {
+            const Result<bool> copied = imaging::savePageCopy(d->fileName, d->pageNumber, d->saveFileName, d->save, layer);
+            if (!copied) {
+                d->lastError = copied.error();
+                return copied.status();
+            }
+            if (*copied)
+                return {};
+        }
+        Result<Raster> page = d->decodeFull();
+        if (!page) {
+            if (d->lastError.isEmpty() || !d->lazy)
+                d->lastError = kNoImage;
+            return Status::failure(d->lastError);
+        }
         status = imaging::savePage(d->saveFileName, *page, d->save, layer);
     } catch (const std::exception &e) {
         status = Status::failure(QStringLiteral("The image could not be saved: %1").arg(QString::fromLocal8Bit(e.what())));

@@ -288,3 +288,31 @@ TEST_F(SaveTest, EscapeDropsAPasteAndDeleteThenDeletesNothing)
     EXPECT_FALSE(modVars.ImageModified);
     EXPECT_TRUE(script.shownMessages().empty());
 }
+
+TEST_F(SaveTest, UnchangedPagesOfALongDocumentAreCopiedWithTheirLayers)
+{
+    const QString path = scratchPath("long.tif");
+    writeFaxTiff(path, 6, 240, 200);
+    window->fnOpenImgFile(path);
+    // An annotation on page 4, stored when another page is shown; then page 1 is edited.
+    window->ixTmb_Click(3);
+    drawRectangle();
+    window->ixTmb_Click(0);
+    window->mnuToolsMirror_Click();
+    const QImage edited = window->ixMain()->CopyImageHandle().image.convertToFormat(QImage::Format_Grayscale8);
+
+    window->mnuFileSave_Click();
+    ASSERT_TRUE(script.shownMessages().empty());
+
+    ASSERT_EQ(*imaging::pageCount(path), 6);
+    const auto page = [&](int n) {
+        return imaging::loadPage(path, {n, {}})->raster.image.convertToFormat(QImage::Format_Grayscale8);
+    };
+    EXPECT_EQ(page(1), edited);
+    for (int n = 2; n <= 6; ++n)
+        EXPECT_EQ(faxPageMark(page(n)), n * 10) << n;
+    EXPECT_FALSE(imaging::readAnnotationBlock(path, 4)->isEmpty()) << "the copied page keeps its layer";
+    EXPECT_TRUE(imaging::readAnnotationBlock(path, 5)->isEmpty());
+    for (int i = 0; i < window->pageCount(); ++i)
+        EXPECT_FALSE(window->ixTmb(i)->isFullImageLoaded()) << "no page is held after the save";
+}

@@ -23,4 +23,9 @@ Result<QList<QByteArray>> readAnnotationBlocks(const QString &path);
 Status savePage(const QString &path, const Raster &raster, const SaveOptions &options,
                 const QByteArray &annotationBlock);
 
+// Copies page `page` of the TIFF `source` into `path` as coded, without decoding it, when
+// the page is already coded the way options ask; false (nothing written) when it is not.
+Result<bool> copyPage(const QString &source, int page, const QString &path, const SaveOptions &options,
+                      const QByteArray &annotationBlock);
+
 } // namespace imaging::tiff

@@ -5,6 +5,7 @@
 #include "platform/codec/TiffHandle.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -376,7 +377,124 @@ Status checkChainEnds(const QString &path)
     return {};
 }
 
+// Whether a page coded with `scheme` (and Group 3 options) is what compression writes.
+bool sameCompression(TIFF *tif, quint16 scheme, const Compression &compression)
+{
+    if (scheme != compression.scheme)
+        return false;
+    if (scheme != COMPRESSION_CCITTFAX3)
+        return true;
+    quint32 options = 0;
+    TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &options);
+    return (options & GROUP3OPT_2DENCODING) == (compression.group3Options & GROUP3OPT_2DENCODING);
+}
+
+// The tags that describe a strip-coded page, copied as they stand.
+void copyPageTags(TIFF *from, TIFF *to)
+{
+    for (ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP}) {
+        quint32 v = 0;
+        if (TIFFGetField(from, tag, &v))
+            TIFFSetField(to, tag, v);
+    }
+    for (ttag_t tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_COMPRESSION, TIFFTAG_PHOTOMETRIC,
+                       TIFFTAG_PLANARCONFIG, TIFFTAG_ORIENTATION, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_PREDICTOR,
+                       TIFFTAG_SAMPLEFORMAT}) {
+        quint16 v = 0;
+        if (TIFFGetField(from, tag, &v))
+            TIFFSetField(to, tag, v);
+    }
+    for (ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION}) {
+        float v = 0;
+        if (TIFFGetField(from, tag, &v))
+            TIFFSetField(to, tag, v);
+    }
+    for (ttag_t tag : {TIFFTAG_GROUP3OPTIONS, TIFFTAG_GROUP4OPTIONS}) {
+        quint32 v = 0;
+        if (TIFFGetField(from, tag, &v))
+            TIFFSetField(to, tag, v);
+    }
+    quint16 *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (TIFFGetField(from, TIFFTAG_COLORMAP, &red, &green, &blue))
+        TIFFSetField(to, TIFFTAG_COLORMAP, red, green, blue);
+    quint16 extraCount = 0;
+    quint16 *extra = nullptr;
+    if (TIFFGetField(from, TIFFTAG_EXTRASAMPLES, &extraCount, &extra))
+        TIFFSetField(to, TIFFTAG_EXTRASAMPLES, extraCount, extra);
+    TIFFSetField(to, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+}
+
+// Whether the open page is plain strips of the very compression asked for, in libtiff's
+// own bit order, and whole: only such a page is copied as it stands.
+bool copyable(TIFF *in, const Compression &compression, qint64 fileSize)
+{
+    quint16 scheme = 0, planar = PLANARCONFIG_CONTIG, fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(in, TIFFTAG_COMPRESSION, &scheme);
+    TIFFGetFieldDefaulted(in, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(in, TIFFTAG_FILLORDER, &fillOrder);
+    if (TIFFIsTiled(in) || planar != PLANARCONFIG_CONTIG || fillOrder != FILLORDER_MSB2LSB || compression.jpeg
+        || !sameCompression(in, scheme, compression))
+        return false;
+    const tstrip_t strips = TIFFNumberOfStrips(in);
+    for (tstrip_t s = 0; s < strips; ++s) {
+        const tmsize_t size = TIFFRawStripSize(in, s);
+        if (size < 0 || size > fileSize)
+            return false;   // damaged: the decoder will say why
+    }
+    return true;
+}
+
+// Writes the open input page as the output's next page, strip by strip as coded.
+Status copyStrips(TIFF *in, TiffHandle &output, const QString &outputPath, const QByteArray &annotationBlock)
+{
+    TIFF *out = output.get();
+    copyPageTags(in, out);
+    if (!annotationBlock.isEmpty())
+        TIFFSetField(out, kAnnotationTag, quint32(annotationBlock.size()), annotationBlock.constData());
+    std::vector<uchar> buffer;
+    const tstrip_t strips = TIFFNumberOfStrips(in);
+    for (tstrip_t s = 0; s < strips; ++s) {
+        const tmsize_t size = TIFFRawStripSize(in, s);
+        buffer.resize(size_t(std::max<tmsize_t>(size, 1)));
+        const tmsize_t read = size > 0 ? TIFFReadRawStrip(in, s, buffer.data(), size) : 0;
+        if (read < 0 || TIFFWriteRawStrip(out, s, buffer.data(), read) < 0) {
+            output.abandon();
+            return writeFailure(outputPath, output);
+        }
+    }
+    if (!output.error().isEmpty() || !TIFFWriteDirectory(out)) {
+        output.abandon();
+        return writeFailure(outputPath, output);
+    }
+    return {};
+}
+
 } // namespace
+
+Result<bool> copyPage(const QString &source, int page, const QString &path, const SaveOptions &options,
+                      const QByteArray &annotationBlock)
+{
+    const std::optional<Compression> compression = compressionOfIndex(options.tiffCompression);
+    if (!compression || page < 1)
+        return false;
+    TiffHandle input = TiffHandle::openForReading(source);
+    if (!input || !TIFFSetDirectory(input.get(), tdir_t(page - 1))
+        || !copyable(input.get(), *compression, QFileInfo(source).size()))
+        return false;
+    if (options.append) {
+        if (Status s = checkChainEnds(path); !s)
+            return s;
+    }
+    TiffHandle file = TiffHandle::openForWriting(path, options.append);
+    if (!file)
+        return writeFailure(path, file);
+    Status copied = copyStrips(input.get(), file, path, annotationBlock);
+    if (!file.close() && copied.ok())
+        copied = writeFailure(path, file);
+    if (!copied)
+        return copied;
+    return true;
+}
 
 Status savePage(const QString &path, const Raster &raster, const SaveOptions &options, const QByteArray &annotationBlock)
 {
