@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -129,6 +131,21 @@ int runOpenBench(const QString &file)
     mainView->repaint();
     const double zoomMs = clock.nsecsElapsed() / 1e6;
 
+    // --- One page edited and the document saved (into a copy, never FILE itself) ---
+    double saveMs = -1;
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QFileInfo(file).fileName());
+    if (scratch.isValid() && QFile::copy(file, copy)) {
+        window.fnCloseFile(true);
+        window.fnOpenImgFile(copy);
+        window.mnuToolsFlip_Click();
+        clock.restart();
+        window.mnuFileSave_Click();
+        saveMs = clock.nsecsElapsed() / 1e6;
+        if (!silent.lastError.isEmpty())
+            return fail(file, silent.lastError);
+    }
+
     int fullPages = 0;
     for (int i = 0; i < pages; ++i)
         fullPages += window.ixTmb(i)->isFullImageLoaded() ? 1 : 0;
@@ -142,6 +159,7 @@ int runOpenBench(const QString &file)
                {QStringLiteral("thumbs_ms"), thumbsMs},
                {QStringLiteral("page_ms"), pageMs},
                {QStringLiteral("zoom_ms"), zoomMs},
+               {QStringLiteral("save_ms"), saveMs},
                {QStringLiteral("full_pages_held"), fullPages},
                {QStringLiteral("open_peak_mb"), openPeakMb},
                {QStringLiteral("rss_mb"), statusMegabytes("VmRSS:")},
