@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -70,10 +71,12 @@ TEST(Registry, UnwritableStoreIsReported)
 {
     // A folder where the store's folder should be makes every write fail.
     const QString dir = QFileInfo(registry::storePath()).absolutePath();
+    QDir(dir).removeRecursively();   // earlier tests in the same process may have made it
     QFile blocker(dir);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const Status s = registry::setAppValue("Login", "JOE");
     EXPECT_FALSE(s.ok());
     EXPECT_FALSE(s.error().isEmpty());
+    QFile::remove(dir);
 }
