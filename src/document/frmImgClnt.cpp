@@ -7,6 +7,7 @@
 #include "dialogs/Registration.h"
 #include "document/ThumbCanvas.h"
 #include "document/Twips.h"
+#include "document/WindowLayout.h"
 #include "platform/AnnotationControl.h"
 #include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
@@ -33,9 +34,9 @@ constexpr int kFrameGap = 30;            // below the cool bar; left edge of the
 constexpr int kStartTmbFrameWidth = 2100;
 constexpr int kInnerLeft = 30;
 constexpr int kInnerTop = 120;
-constexpr int kInnerWidthMargin = 80;
-constexpr int kInnerHeightMargin = 180;
-constexpr int kRightMargin = 130;
+using layout::kInnerHeightMargin;
+using layout::kInnerWidthMargin;
+constexpr int kRightMargin = layout::kFrameRightMargin;
 constexpr int kBottomMargin = 1180;
 constexpr int kDividerWidth = 75;
 constexpr int kStartWidth = 11000;

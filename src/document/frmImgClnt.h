@@ -228,6 +228,7 @@ private:
     void fnStoreCurrentPage();
     bool isSinglePageDocument() const;
     void picMain_Resize();
+    void fitFramesToSplitter();
 
     // Annotations of pages
     void fnLoadPageAnnotations(const QString &path);
@@ -272,6 +273,7 @@ private:
     void ixMain_MouseMove(int button, int shift, double x, double y);
     void ixMain_MouseUp(int button, int shift, double x, double y);
     void ixMain_KeyDown(int keyCode, int shift);
+    void deleteOrEscapeKey(int keyCode);
     void selectionToRegion();
     void unloadAnnotationPalette();
     void showMagnifier();

@@ -7,6 +7,7 @@
 #include "document/frmMagWindow.h"
 #include "platform/AnnotationControl.h"
 #include "platform/ImageView.h"
+#include "platform/KeyCodes.h"
 #include "platform/Screen.h"
 
 #include <QAction>
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int kKeyDelete = 46;
-constexpr int kKeyEscape = 27;
 constexpr int kPointerArrow = 1;
 constexpr int kPointerCross = 2;
 constexpr int kPointerMagnify = 30;
@@ -194,12 +193,19 @@ void frmImgClnt::ixMain_MouseUp(int button, int, double x, double y)
 
 void frmImgClnt::ixMain_KeyDown(int keyCode, int)
 {
-    if (keyCode == kKeyDelete) {
+    deleteOrEscapeKey(keyCode);
+}
+
+void frmImgClnt::deleteOrEscapeKey(int keyCode)
+{
+    // On the page and on the thumbnails alike: with a paste pending, Delete and Esc drop
+    // it; otherwise Delete is Edit, Delete and Esc does nothing.
+    if (keyCode == keycodes::VkDelete) {
         if (m_pastePending)
             dropPendingPaste();
         else
             mnuEditDelete_Click();
-    } else if (keyCode == kKeyEscape && m_pastePending) {
+    } else if (keyCode == keycodes::VkEscape && m_pastePending) {
         dropPendingPaste();
     }
 }

@@ -5,6 +5,7 @@
 #include "app/modVars.h"
 #include "document/ThumbCanvas.h"
 #include "document/Twips.h"
+#include "document/WindowLayout.h"
 #include "platform/ImageView.h"
 
 #include <QCursor>
@@ -25,15 +26,12 @@ constexpr int kNarrowThumbHeight = 1525;
 constexpr int kNarrowCanvasWidth = 2020;
 constexpr int kLabelGap = 10;
 constexpr int kCellHeight = 2105;
-constexpr int kViewportInset = 80;
+constexpr int kViewportInset = layout::kInnerWidthMargin;
 constexpr int kScrollUnit = 200;
 constexpr int kSplitterMinLeft = 2100;
 constexpr int kSplitterMinRoom = 2100;
-constexpr int kEdtRightMargin = 130;
+constexpr int kEdtRightMargin = layout::kFrameRightMargin;
 constexpr int kLabelHeight = 240;
-
-constexpr int kKeyDelete = 46;
-constexpr int kKeyEscape = 27;
 
 } // namespace
 
@@ -213,11 +211,10 @@ void frmImgClnt::picMain_Resize()
     twips::setGeometry(m_picChild, 0, 0, twips::Width(m_picMain), twips::Height(m_picMain));
 }
 
-void frmImgClnt::picChild_DragDrop(QObject *source, double x, double)
+void frmImgClnt::fitFramesToSplitter()
 {
-    if (!source || source->objectName() != QLatin1String("imgDivider"))
-        return;
-    twips::setLeft(m_imgDivider, x <= kSplitterMinLeft ? kSplitterMinLeft : int(x));
+    // Both frames follow the splitter: the page view starts at its right edge, the strip
+    // ends at its left edge.
     twips::setLeft(m_fraEdt, twips::Left(m_imgDivider) + twips::Width(m_imgDivider));
     twips::setWidth(m_fraEdt, formWidth() - twips::Left(m_fraEdt) - kEdtRightMargin);
     twips::setWidth(m_ixMain, twips::Width(m_fraEdt) - kViewportInset);
@@ -225,6 +222,14 @@ void frmImgClnt::picChild_DragDrop(QObject *source, double x, double)
     twips::setWidth(m_picMain, twips::Width(m_fraTmb) - kViewportInset);
     picMain_Resize();
     fnOrganizeThumbs();
+}
+
+void frmImgClnt::picChild_DragDrop(QObject *source, double x, double)
+{
+    if (!source || source->objectName() != QLatin1String("imgDivider"))
+        return;
+    twips::setLeft(m_imgDivider, x <= kSplitterMinLeft ? kSplitterMinLeft : int(x));
+    fitFramesToSplitter();
 }
 
 void frmImgClnt::ixMain_DragDrop(QObject *source, double x, double)
@@ -235,13 +240,7 @@ void frmImgClnt::ixMain_DragDrop(QObject *source, double x, double)
         twips::setLeft(m_imgDivider, formWidth() - kSplitterMinRoom - twips::Width(m_imgDivider));
     else
         twips::setLeft(m_imgDivider, twips::Left(m_fraEdt) + int(x));
-    twips::setLeft(m_fraEdt, twips::Left(m_imgDivider) + twips::Width(m_imgDivider));
-    twips::setWidth(m_fraEdt, formWidth() - twips::Left(m_fraEdt) - kEdtRightMargin);
-    twips::setWidth(m_ixMain, twips::Width(m_fraEdt) - kViewportInset);
-    twips::setWidth(m_fraTmb, twips::Left(m_imgDivider) - twips::Left(m_fraTmb));
-    twips::setWidth(m_picMain, twips::Width(m_fraTmb) - kViewportInset);
-    picMain_Resize();
-    fnOrganizeThumbs();
+    fitFramesToSplitter();
 }
 
 void frmImgClnt::ixTmb_DblClick(int index)
@@ -262,12 +261,5 @@ void frmImgClnt::ixTmb_MouseDown(int index, int button, int, double, double)
 
 void frmImgClnt::ixTmb_KeyDown(int, int keyCode, int)
 {
-    if (keyCode == kKeyDelete) {
-        if (m_pastePending)
-            dropPendingPaste();
-        else
-            mnuEditDelete_Click();
-    } else if (keyCode == kKeyEscape && m_pastePending) {
-        dropPendingPaste();
-    }
+    deleteOrEscapeKey(keyCode);
 }

@@ -4,6 +4,7 @@
 #include "app/modVars.h"
 #include "document/ThumbCanvas.h"
 #include "document/Twips.h"
+#include "document/WindowLayout.h"
 #include "platform/ImageView.h"
 
 #include <QAction>
@@ -12,9 +13,9 @@
 
 namespace {
 
-constexpr int kRightMargin = 130;
-constexpr int kInnerWidthMargin = 80;
-constexpr int kInnerHeightMargin = 180;
+using layout::kInnerHeightMargin;
+using layout::kInnerWidthMargin;
+constexpr int kRightMargin = layout::kFrameRightMargin;
 constexpr float kZoomMax = 4.0f;
 constexpr float kZoomMin = 0.2f;
 
