@@ -1,4 +1,5 @@
 #include "archive/frmArchRetOpt.h"
+#include "archive/DialogButtons.h"
 
 #include "app/modVars.h"
 #include "archive/ArchiveMessages.h"
@@ -25,16 +26,10 @@ frmArchRetOpt::frmArchRetOpt(QWidget *owner)
     lsvItem->setHeaderLabels({QStringLiteral("Archive ID"), modVars.Parm1Label, modVars.Parm2Label});
     lsvItem->setMinimumWidth(420);
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    const DialogButtons foot = makeDialogButtons(this);
+    cmdOK = foot.confirm;
+    cmdCancel = foot.cancel;
+    auto *buttons = foot.row;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lsvItem);
     layout->addLayout(buttons);

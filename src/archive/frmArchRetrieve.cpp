@@ -1,4 +1,5 @@
 #include "archive/frmArchRetrieve.h"
+#include "archive/DialogButtons.h"
 
 #include "app/modVars.h"
 #include "archive/ArchiveInput.h"
@@ -54,17 +55,11 @@ frmArchRetrieve::frmArchRetrieve(ArchiveHost &host, QWidget *owner)
     grid->addWidget(lblParm2, 2, 0);
     grid->addWidget(txtParm2, 2, 1);
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
+    const DialogButtons foot = makeDialogButtons(this);
+    cmdOK = foot.confirm;
     cmdOK->setEnabled(false);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    cmdCancel = foot.cancel;
+    auto *buttons = foot.row;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(fraCriteria);
     layout->addLayout(buttons);

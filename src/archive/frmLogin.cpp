@@ -1,4 +1,5 @@
 #include "archive/frmLogin.h"
+#include "archive/DialogButtons.h"
 
 #include "app/modVars.h"
 #include "archive/ArchiveHost.h"
@@ -92,12 +93,10 @@ frmLogin::frmLogin(ArchiveHost &host, QWidget *owner)
     lblWarning->setWordWrap(true);
     (new QVBoxLayout(fraWarning))->addWidget(lblWarning);
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
+    const DialogButtons foot = makeDialogButtons(this);
+    cmdOK = foot.confirm;
     cmdOK->setEnabled(false);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel = foot.cancel;
 
     auto *grid = new QGridLayout;
     const QList<QPair<QLabel *, QLineEdit *>> rows = {{lblLogin, txtLogin},
@@ -109,10 +108,7 @@ frmLogin::frmLogin(ArchiveHost &host, QWidget *owner)
         grid->addWidget(rows[r].first, r, 0);
         grid->addWidget(rows[r].second, r, 1);
     }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto *buttons = foot.row;
     auto *top = new QHBoxLayout;
     top->addWidget(imgLogo);
     top->addLayout(grid);

@@ -1,4 +1,5 @@
 #include "archive/frmPassword.h"
+#include "archive/DialogButtons.h"
 
 #include "app/modVars.h"
 #include "archive/ArchiveInput.h"
@@ -61,18 +62,15 @@ frmPassword::frmPassword(frmLogin &login, QWidget *owner)
     grid->addWidget(lblPwd1, 2, 0);
     grid->addWidget(txtPwd2, 2, 1);
 
-    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    const DialogButtons foot = makeDialogButtons(this, QStringLiteral("&Save"), QStringLiteral("cmdSave"));
+    cmdSave = foot.confirm;
+    cmdSave->setDefault(false);   // Enter does not save a password by itself
     cmdSave->setEnabled(false);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel = foot.cancel;
     connect(cmdSave, &QPushButton::clicked, this, &frmPassword::cmdSave_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPassword::cmdCancel_Click);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdSave);
-    buttons->addWidget(cmdCancel);
+    auto *buttons = foot.row;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(fraCriteria);
     layout->addLayout(buttons);

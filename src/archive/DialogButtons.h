@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+// The confirming and cancelling buttons at the foot of an archive window, right-aligned,
+// named as the windows' handlers and tests know them.
+struct DialogButtons {
+    QPushButton *confirm = nullptr;
+    QPushButton *cancel = nullptr;
+    QHBoxLayout *row = nullptr;
+};
+
+inline DialogButtons makeDialogButtons(QWidget *parent, const QString &caption = QStringLiteral("&OK"),
+                                       const QString &name = QStringLiteral("cmdOK"))
+{
+    DialogButtons b;
+    b.confirm = new QPushButton(caption, parent);
+    b.confirm->setObjectName(name);
+    b.confirm->setDefault(true);
+    b.cancel = new QPushButton(QStringLiteral("&Cancel"), parent);
+    b.cancel->setObjectName(QStringLiteral("cmdCancel"));
+    b.row = new QHBoxLayout;
+    b.row->addStretch();
+    b.row->addWidget(b.confirm);
+    b.row->addWidget(b.cancel);
+    return b;
+}
