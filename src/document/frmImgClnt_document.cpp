@@ -101,11 +101,8 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
         first->setFileName(path);
         m_lblTmb[0]->setText(QStringLiteral("Page 1"));
         m_lblTmb[0]->show();
-        const int n = m_ixMain->PageCount(path);
-        if (n < 1) {
-            abandonOpen(m_ixMain->LastError());
-            return;
-        }
+        // The pages were counted when their annotations were read (PageData has one spare).
+        const int n = int(modVars.PageData.size()) - 1;
         for (int i = 1; i < n; ++i) {
             ImageView *thumb = loadThumbnail(i);
             thumb->setThumbnailMode(1);
