@@ -2,8 +2,8 @@
 
 #include "document/frmImgClnt.h"
 #include "platform/Dialogs.h"
-#include "platform/ImageCodec.h"
-#include "platform/ImageView.h"
+#include "platform/codec/ImageCodec.h"
+#include "platform/view/ImageView.h"
 #include "platform/view/ThumbnailRenderer.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 // Each run prints one JSON line; times are in milliseconds, memory in MiB (VmHWM).
 
 #include "bench_open.h"
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes, as a file, through every reading entry point of the codec layer:
 // detection, page count, page facts, a full decode and a thumbnail decode.
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #include "document/frmImgClnt.h"
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 #include <QApplication>
 #include <QStringList>

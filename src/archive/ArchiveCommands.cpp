@@ -1,6 +1,6 @@
 #include "archive/ArchiveCommands.h"
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "archive/ArchiveHost.h"
 #include "archive/ArchiveMessages.h"
 #include "archive/frmArchRetrieve.h"

@@ -1,7 +1,7 @@
 #include "archive/frmArchRetOpt.h"
 #include "archive/DialogButtons.h"
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "archive/ArchiveMessages.h"
 #include "platform/Dialogs.h"
 

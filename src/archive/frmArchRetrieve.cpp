@@ -1,7 +1,7 @@
 #include "archive/frmArchRetrieve.h"
 #include "archive/DialogButtons.h"
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "archive/ArchiveInput.h"
 #include "archive/ArchiveMessages.h"
 #include "archive/frmTCPIP.h"

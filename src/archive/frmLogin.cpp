@@ -1,7 +1,7 @@
 #include "archive/frmLogin.h"
 #include "archive/DialogButtons.h"
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "archive/ArchiveHost.h"
 #include "archive/ArchiveInput.h"
 #include "archive/ArchiveMessages.h"

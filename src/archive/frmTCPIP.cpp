@@ -1,6 +1,6 @@
 #include "archive/frmTCPIP.h"
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "archive/ArchiveInput.h"
 #include "archive/ArchiveTimings.h"
 #include "archive/ExchangeLine.h"

@@ -1,7 +1,7 @@
 // The archive-port machine of the socket window: the commit of a retrieved document.
 #include "archive/frmTCPIP.h"
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "archive/ArchiveMessages.h"
 #include "archive/ArchiveProtocol.h"
 #include "archive/ArchiveTimings.h"

@@ -1,7 +1,7 @@
 // The retrieval-port machine of the socket window: retrieve, logout and unlock.
 #include "archive/frmTCPIP.h"
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "archive/ArchiveHost.h"
 #include "archive/ArchiveMessages.h"
 #include "archive/ArchiveProtocol.h"

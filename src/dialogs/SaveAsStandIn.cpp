@@ -1,9 +1,8 @@
 #include "dialogs/SaveAsStandIn.h"
 
-#include "app/modVars.h"
-#include "document/frmImgClnt.h"
+#include "common/modVars.h"
 #include "platform/Dialogs.h"
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -74,33 +73,34 @@ void applyDefaultOptions(ImageView &view, int code)
 
 } // namespace
 
-void showSaveAsStandIn(frmImgClnt &main)
+bool showSaveAsStandIn(QWidget *owner, int pageCount, ImageView &mainView,
+                       const std::function<void()> &removePagesAfterFirst)
 {
     const std::optional<QString> chosen = dialogs::provider().saveFile(
         {QStringLiteral("   Save Current File As"), kFilter, QFileInfo(modVars.CurFileName).fileName(),
          QFileInfo(modVars.CurFileName).absolutePath()},
-        &main);
+        owner);
     if (!chosen || chosen->trimmed().isEmpty())
-        return;
+        return false;
     QString path = *chosen;
     const QString extension = QFileInfo(path).suffix().toUpper();
     const auto format = formatsByExtension().constFind(extension);
     if (format == formatsByExtension().constEnd()) {
-        dialogs::showError(QStringLiteral("Please give the file name one of the extensions of the formats offered."), &main);
-        return;
+        dialogs::showError(QStringLiteral("Please give the file name one of the extensions of the formats offered."), owner);
+        return false;
     }
     const int code = format->code;
-    if (main.pageCount() >= 2 && code != 4 && code != 24) {
+    if (pageCount >= 2 && code != 4 && code != 24) {
         const auto answer = dialogs::askConfirmation(
             QStringLiteral("The format you have chosen does not support multi-page images.\r"
                            "All pages other than the first page will be discarded!\rDo you want to continue?"),
-            dialogs::Buttons::YesNo, &main);
+            dialogs::Buttons::YesNo, owner);
         if (answer != dialogs::Answer::Yes)
-            return;
-        main.removePagesAfterFirst();
+            return false;
+        removePagesAfterFirst();
     }
     modVars.CurFileName = path;
     modVars.CurFileType = code;
-    applyDefaultOptions(*main.ixMain(), code);
-    main.setTag(QStringLiteral("True"));
+    applyDefaultOptions(mainView, code);
+    return true;
 }

@@ -1,7 +1,5 @@
 #include "dialogs/frmImgNew.h"
 
-#include "app/modVars.h"
-#include "document/frmImgClnt.h"
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
@@ -165,12 +163,6 @@ void frmImgNew::cmdCreate_Click()
     }
     const int bits = cmbBPP->currentText().toInt();
     const quint32 colour = quint32(sldR->value()) | (quint32(sldG->value()) << 8) | (quint32(sldB->value()) << 16);
-    if (frmImgClnt *main = frmImgClnt::instance()) {
-        // A new image counts as unsaved.
-        if (main->fnNewImgFile(int(width + 0.5), int(height + 0.5), bits, colour)) {
-            modVars.ImageModified = true;
-            modVars.PageModified = true;
-        }
-    }
+    m_request = NewImageRequest{int(width + 0.5), int(height + 0.5), bits, colour};
     accept();
 }

@@ -2,14 +2,24 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QComboBox;
 class QFrame;
 class QLineEdit;
 class QPushButton;
 class QSlider;
 
-// The new-image dialog: size, colour depth and background colour of a blank image, handed
-// to the main window's fnNewImgFile.
+// What the new-image dialog asks for: a blank image of this size, depth and colour (0x00BBGGRR).
+struct NewImageRequest {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    quint32 colour = 0;
+};
+
+// The new-image dialog: size, colour depth and background colour of a blank image. Create
+// closes it with request() set; the caller makes the image.
 class frmImgNew : public QDialog {
     Q_OBJECT
 public:
@@ -29,10 +39,14 @@ public:
     void fnEnableCreate();
     // Trims and checks a box when it is left; false when its text is not numeric.
     bool validateBox(QLineEdit *box);
+    // Set once Create has accepted the boxes.
+    const std::optional<NewImageRequest> &request() const { return m_request; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void paintPreview();
+
+    std::optional<NewImageRequest> m_request;
 };

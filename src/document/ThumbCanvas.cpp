@@ -1,6 +1,6 @@
 #include "document/ThumbCanvas.h"
 
-#include "document/Twips.h"
+#include "platform/Twips.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>

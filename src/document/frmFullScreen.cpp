@@ -1,10 +1,10 @@
 #include "document/frmFullScreen.h"
 
-#include "app/modVars.h"
-#include "document/Twips.h"
+#include "common/modVars.h"
+#include "platform/Twips.h"
 #include "document/frmImgClnt.h"
-#include "platform/AnnotationControl.h"
-#include "platform/ImageView.h"
+#include "platform/annotation/AnnotationControl.h"
+#include "platform/view/ImageView.h"
 #include "platform/KeyCodes.h"
 #include "platform/Screen.h"
 

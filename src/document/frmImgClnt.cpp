@@ -1,19 +1,19 @@
 // The main window's construction, load, first activation, layout on resize and unload.
 #include "document/frmImgClnt.h"
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
 #include "collections/frmAlbum.h"
 #include "dialogs/Registration.h"
 #include "document/ThumbCanvas.h"
-#include "document/Twips.h"
+#include "platform/Twips.h"
 #include "document/WindowLayout.h"
-#include "platform/AnnotationControl.h"
+#include "platform/annotation/AnnotationControl.h"
 #include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 #include "platform/Registry.h"
-#include "platform/ScanControl.h"
+#include "platform/scan/ScanControl.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Showing a page in the main view, and keeping each page's annotation layer.
 #include "document/frmImgClnt.h"
 
-#include "app/modVars.h"
-#include "platform/AnnotationControl.h"
-#include "platform/ImageCodec.h"
-#include "platform/ImageView.h"
+#include "common/modVars.h"
+#include "platform/annotation/AnnotationControl.h"
+#include "platform/codec/ImageCodec.h"
+#include "platform/view/ImageView.h"
 #include "tools/frmAnnoPalette.h"
 
 #include <QDate>

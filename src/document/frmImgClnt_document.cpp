@@ -1,13 +1,13 @@
 // Creating, opening and closing the document.
 #include "document/frmImgClnt.h"
 
-#include "app/FileTypes.h"
-#include "app/modVars.h"
+#include "common/FileTypes.h"
+#include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
 #include "dialogs/frmImgNew.h"
-#include "platform/AnnotationControl.h"
+#include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
 #include <QAction>
@@ -188,6 +188,12 @@ void frmImgClnt::mnuFileNew_Click()
         return;
     frmImgNew dialog(this);
     dialogs::provider().showModal(&dialog);
+    const std::optional<NewImageRequest> &request = dialog.request();
+    // A new image counts as unsaved.
+    if (request && fnNewImgFile(request->width, request->height, request->bitsPerPixel, request->colour)) {
+        modVars.ImageModified = true;
+        modVars.PageModified = true;
+    }
 }
 
 void frmImgClnt::mnuFileOpen_Click()

@@ -1,11 +1,11 @@
 // The Edit menu.
 #include "document/frmImgClnt.h"
 
-#include "app/FileTypes.h"
-#include "app/modVars.h"
-#include "platform/AnnotationControl.h"
+#include "common/FileTypes.h"
+#include "common/modVars.h"
+#include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
 #include <QAction>

@@ -1,12 +1,12 @@
 // Mouse modes, rectangle selection, the magnifier and the floating paste on the main view.
 #include "document/frmImgClnt.h"
 
-#include "app/VbMath.h"
-#include "app/modVars.h"
-#include "document/Twips.h"
+#include "common/VbMath.h"
+#include "common/modVars.h"
+#include "platform/Twips.h"
 #include "document/frmMagWindow.h"
-#include "platform/AnnotationControl.h"
-#include "platform/ImageView.h"
+#include "platform/annotation/AnnotationControl.h"
+#include "platform/view/ImageView.h"
 #include "platform/KeyCodes.h"
 #include "platform/Screen.h"
 

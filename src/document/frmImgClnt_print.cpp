@@ -2,7 +2,7 @@
 #include "document/frmImgClnt.h"
 
 #include "platform/Dialogs.h"
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
 #include <QPageLayout>

@@ -1,14 +1,14 @@
 // Saving the document: in place in its own format, or where the save-as dialog says.
 #include "document/frmImgClnt.h"
 
-#include "app/FileTypes.h"
-#include "app/modVars.h"
+#include "common/FileTypes.h"
+#include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
 #include "dialogs/SaveAsStandIn.h"
-#include "platform/AnnotationControl.h"
+#include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
-#include "platform/ImageCodec.h"
-#include "platform/ImageView.h"
+#include "platform/codec/ImageCodec.h"
+#include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
 #include <QDir>
@@ -78,7 +78,8 @@ bool frmImgClnt::canSaveInPlace() const
 bool frmImgClnt::askSaveAs()
 {
     setTag(QStringLiteral("False"));
-    showSaveAsStandIn(*this);
+    if (showSaveAsStandIn(this, pageCount(), *m_ixMain, [this] { removePagesAfterFirst(); }))
+        setTag(QStringLiteral("True"));
     return Tag() == QLatin1String("True");
 }
 

@@ -1,11 +1,11 @@
 // The Scanner menu, and filing each scanned page by the scan mode.
 #include "document/frmImgClnt.h"
 
-#include "app/modVars.h"
-#include "platform/AnnotationControl.h"
+#include "common/modVars.h"
+#include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
-#include "platform/ImageView.h"
-#include "platform/ScanControl.h"
+#include "platform/view/ImageView.h"
+#include "platform/scan/ScanControl.h"
 
 #include <QAction>
 #include <QLabel>

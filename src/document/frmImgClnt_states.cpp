@@ -1,8 +1,8 @@
 // The window's two command states and the default layout of a new document.
 #include "document/frmImgClnt.h"
 
-#include "app/FileTypes.h"
-#include "app/modVars.h"
+#include "common/FileTypes.h"
+#include "common/modVars.h"
 
 #include <QAction>
 

@@ -1,12 +1,12 @@
 // The thumbnail strip: page elements, layout, scrolling, marking and the splitter.
 #include "document/frmImgClnt.h"
 
-#include "app/VbMath.h"
-#include "app/modVars.h"
+#include "common/VbMath.h"
+#include "common/modVars.h"
 #include "document/ThumbCanvas.h"
-#include "document/Twips.h"
+#include "platform/Twips.h"
 #include "document/WindowLayout.h"
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 
 #include <QCursor>
 #include <QFrame>

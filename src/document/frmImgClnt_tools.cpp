@@ -1,14 +1,14 @@
 // The Tools menu's direct transforms, and the Annotation and Help menus.
 #include "document/frmImgClnt.h"
 
-#include "app/FileTypes.h"
-#include "app/modVars.h"
+#include "common/FileTypes.h"
+#include "common/modVars.h"
 #include "document/frmAbout.h"
 #include "tools/frmAnnoPalette.h"
-#include "platform/AnnotationControl.h"
+#include "platform/annotation/AnnotationControl.h"
 #include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 // The View and Zoom menus: page layouts, paging, zoom factors and fits.
 #include "document/frmImgClnt.h"
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "document/ThumbCanvas.h"
-#include "document/Twips.h"
+#include "platform/Twips.h"
 #include "document/WindowLayout.h"
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 
 #include <QAction>
 #include <QFrame>

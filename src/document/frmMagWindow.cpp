@@ -1,7 +1,7 @@
 #include "document/frmMagWindow.h"
 
-#include "document/Twips.h"
-#include "platform/ImageView.h"
+#include "platform/Twips.h"
+#include "platform/view/ImageView.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "tools/frmAnnoPalette.h"
 
-#include "document/Twips.h"
-#include "platform/AnnotationControl.h"
+#include "platform/Twips.h"
+#include "platform/annotation/AnnotationControl.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "app/modVars.h"
+#include "common/modVars.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
 #include "archive/ArchiveTimings.h"
 #include "platform/Screen.h"

@@ -1,7 +1,7 @@
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "document/frmImgClnt.h"
-#include "platform/AnnotationControl.h"
-#include "platform/ImageView.h"
+#include "platform/annotation/AnnotationControl.h"
+#include "platform/view/ImageView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 

@@ -1,4 +1,4 @@
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "document/frmImgClnt.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"

@@ -1,6 +1,6 @@
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "document/frmImgClnt.h"
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Raster.h"
+#include "platform/base/Raster.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -4,7 +4,7 @@
 // written with libtiff directly (a real peer, not our writer), and byte-level surgery on
 // classic little-endian TIFFs to make damaged files.
 
-#include "platform/Raster.h"
+#include "platform/base/Raster.h"
 #include "support/TestPaths.h"
 
 #include <QByteArray>

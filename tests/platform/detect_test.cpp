@@ -1,4 +1,4 @@
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 #include "platform/SampleImages.h"
 #include "support/TestPaths.h"
 

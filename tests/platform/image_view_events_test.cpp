@@ -1,6 +1,6 @@
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 #include "platform/Screen.h"
-#include "platform/ViewOverlay.h"
+#include "platform/view/ViewOverlay.h"
 
 #include <QApplication>
 #include <QDropEvent>

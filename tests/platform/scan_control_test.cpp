@@ -1,5 +1,5 @@
 #include "platform/Registry.h"
-#include "platform/ScanControl.h"
+#include "platform/scan/ScanControl.h"
 #include "platform/scan/ScanSettingsDialog.h"
 #include "platform/scan/SourceChooserDialog.h"
 #include "support/ModalDriver.h"

@@ -2,7 +2,7 @@
 // where only a later page is damaged, with the good pages), never a crash, a hang, a
 // huge allocation or a word on stderr.
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 #include "platform/TiffFixtures.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // Unchanged TIFF pages are copied as coded instead of being decoded and coded again.
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 #include "support/DocumentFixtures.h"
 #include "support/TestPaths.h"
 

@@ -1,7 +1,7 @@
 // TIFF files written by libtiff directly, in layouts our own writer never makes: each must
 // load with the right pixels, depth and file-type code.
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 #include "platform/TiffFixtures.h"
 
 #include <gtest/gtest.h>

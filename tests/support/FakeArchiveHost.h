@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/modVars.h"
+#include "common/modVars.h"
 #include "archive/ArchiveHost.h"
 
 #include <QFile>

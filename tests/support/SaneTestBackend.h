@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ScanControl.h"
+#include "platform/scan/ScanControl.h"
 
 #include <QByteArray>
 #include <QDir>

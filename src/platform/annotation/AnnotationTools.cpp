@@ -1,6 +1,6 @@
 #include "platform/annotation/AnnotationTools.h"
 
-#include "platform/AnnotationControl.h"
+#include "platform/annotation/AnnotationControl.h"
 #include "platform/annotation/AnnotationFormat.h"
 #include "platform/annotation/AnnotationPainter.h"
 

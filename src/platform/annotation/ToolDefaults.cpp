@@ -1,6 +1,6 @@
 #include "platform/annotation/ToolDefaults.h"
 
-#include "platform/AnnotationControl.h"
+#include "platform/annotation/AnnotationControl.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "platform/codec/HeaderChecks.h"
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 // JPEG through libjpeg directly: Qt's writer offers one quality for both components and
 // neither progressive scans nor a choice of subsampling.

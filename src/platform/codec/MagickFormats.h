@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 // Formats read through ImageMagick: TGA, PCX, DCX (one page at a time), WPG, WMF, Utah
 // RLE, CALS and the preview of an EPS file. Every header ImageMagick would trust is

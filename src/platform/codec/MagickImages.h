@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Raster.h"
-#include "platform/Result.h"
+#include "platform/base/Raster.h"
+#include "platform/base/Result.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 // The save types ImageMagick writes: TGA, PCX, GIF, BMP, PNG, PBM/PGM/PPM and CALS.
 // Each first brings the page to a depth its format can hold (a colour page saved as

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 // Every format but TIFF: Qt's readers, libjpeg for JPEG writing, ImageMagick (Magick++)
 // for PCX, DCX, TGA, GIF writing, WPG, WMF, RLE, CALS, ASCII PNM and the rest, Poppler for PDF.

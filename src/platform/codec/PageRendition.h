@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 // Shared finishing steps of every reader: one pixel layout per kind of page, and the
 // reduced rendition a thumbnail request asks for.

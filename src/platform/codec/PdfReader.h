@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 // PDF pages through Poppler, rendered at kRenderDpi (lower when a page would exceed the
 // program's pixel caps, or when only a thumbnail is wanted).

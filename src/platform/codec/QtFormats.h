@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 // Formats Qt's own readers handle best: PNG, BMP, GIF, every JPEG variant (with DCT
 // scaling for thumbnails), ICO and the Netpbm family (ASCII and binary).

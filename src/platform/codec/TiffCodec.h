@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 // TIFF through libtiff: every TIFF read and write of the program goes through here.
 // Pages are addressed 1-based; only the asked-for directory is decoded.

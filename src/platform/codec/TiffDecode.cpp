@@ -1,6 +1,6 @@
 #include "platform/codec/TiffDecode.h"
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 #include "platform/codec/ScaleToGrey.h"
 
 #include <QTransform>

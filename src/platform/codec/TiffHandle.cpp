@@ -1,6 +1,6 @@
 #include "platform/codec/TiffHandle.h"
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "platform/codec/Truncation.h"
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 #include "platform/codec/HeaderChecks.h"
 
 namespace imaging::formats {

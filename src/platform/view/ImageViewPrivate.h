@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ImageView.h"
-#include "platform/ViewOverlay.h"
+#include "platform/view/ImageView.h"
+#include "platform/view/ViewOverlay.h"
 
 #include <QPointer>
 #include <QScrollBar>

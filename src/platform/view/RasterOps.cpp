@@ -1,6 +1,6 @@
 #include "platform/view/RasterOps.h"
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 #include <QHash>
 #include <QPainter>

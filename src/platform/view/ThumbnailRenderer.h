@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
+#include "platform/codec/ImageCodec.h"
 
 #include <QObject>
 #include <QPointer>

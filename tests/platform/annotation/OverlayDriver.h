@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AnnotationControl.h"
+#include "platform/annotation/AnnotationControl.h"
 #include "platform/annotation/AnnotationFormat.h"
 
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 #include "platform/annotation/AnnotationSamples.h"
 #include "platform/annotation/OverlayDriver.h"
 #include "platform/annotation/ToolDefaults.h"

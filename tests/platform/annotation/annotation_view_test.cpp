@@ -1,7 +1,7 @@
 // The annotation control together with imaging views: drawing with the mouse on a view,
 // and layers travelling with the pages of a TIFF file through the views.
-#include "platform/ImageCodec.h"
-#include "platform/ImageView.h"
+#include "platform/codec/ImageCodec.h"
+#include "platform/view/ImageView.h"
 #include "platform/annotation/AnnotationSamples.h"
 #include "platform/annotation/OverlayDriver.h"
 

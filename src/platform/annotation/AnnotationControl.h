@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Result.h"
-#include "platform/ViewOverlay.h"
+#include "platform/base/Result.h"
+#include "platform/view/ViewOverlay.h"
 
 #include <QFont>
 #include <QObject>

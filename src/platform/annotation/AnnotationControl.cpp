@@ -1,7 +1,7 @@
-#include "platform/AnnotationControl.h"
+#include "platform/annotation/AnnotationControl.h"
 
 #include "platform/Dialogs.h"
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 #include "platform/annotation/AnnotationFormat.h"
 #include "platform/annotation/AnnotationPainter.h"
 #include "platform/annotation/AnnotationTools.h"

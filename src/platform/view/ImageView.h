@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
-#include "platform/Raster.h"
-#include "platform/Result.h"
+#include "platform/codec/ImageCodec.h"
+#include "platform/base/Raster.h"
+#include "platform/base/Result.h"
 
 #include <QColor>
 #include <QCursor>

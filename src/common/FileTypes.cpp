@@ -1,4 +1,4 @@
-#include "app/FileTypes.h"
+#include "common/FileTypes.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "document/Twips.h"
+#include "platform/Twips.h"
 
 #include "platform/Screen.h"
 

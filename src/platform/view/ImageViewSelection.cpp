@@ -1,4 +1,4 @@
-#include "platform/ImageView.h"
+#include "platform/view/ImageView.h"
 
 #include "platform/view/ImageViewPrivate.h"
 

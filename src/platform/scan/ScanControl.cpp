@@ -1,4 +1,4 @@
-#include "platform/ScanControl.h"
+#include "platform/scan/ScanControl.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"

@@ -1,4 +1,4 @@
-#include "platform/Raster.h"
+#include "platform/base/Raster.h"
 
 int naturalBitsPerPixel(const QImage &image)
 {
