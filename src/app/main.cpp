@@ -8,7 +8,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Image Sorvane"));
+    // No display name: Qt would append it to every window title, and each window already
+    // carries the caption it should show.
     imaging::initialise();
 
     frmImgClnt window;

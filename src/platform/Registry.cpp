@@ -1,10 +1,8 @@
 #include "platform/Registry.h"
 
 #include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace registry {
@@ -13,58 +11,92 @@ namespace {
 // Values are read into a 256-character buffer: at most 255 characters come back.
 constexpr int kMaxValueLength = 255;
 
+// A key's unnamed (default) value; the INI format has no empty key names.
+const QString kDefaultValueName = QStringLiteral("@");
+
 QString hiveName(Hive hive)
 {
     return hive == Hive::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE") : QStringLiteral("HKEY_CLASSES_ROOT");
 }
 
-QString normalisedKey(const QString &key)
+// The key's path components, whichever separator the caller used.
+QStringList keyParts(const QString &key)
 {
     QString k = key;
-    k.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    while (k.startsWith(QLatin1Char('\\')))
-        k.remove(0, 1);
-    while (k.endsWith(QLatin1Char('\\')))
-        k.chop(1);
-    return k;
+    k.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return k.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
-QJsonObject readStore()
+QString storedValueName(const QString &name)
 {
-    QFile file(storePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    return doc.isObject() ? doc.object() : QJsonObject();
+    return name.isEmpty() ? kDefaultValueName : name;
 }
 
-Status writeStore(const QJsonObject &store)
+// The stored spelling of name among names, matched without regard to case; empty when absent.
+QString findName(const QStringList &names, const QString &name)
 {
-    const QString path = storePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("Cannot write the settings file %1: %2").arg(path, file.errorString()));
-    file.write(QJsonDocument(store).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        return Status::failure(QStringLiteral("Cannot write the settings file %1: %2").arg(path, file.errorString()));
-    return {};
-}
-
-// The stored spelling of name among keys, matched without regard to case.
-QString findName(const QJsonObject &object, const QString &name)
-{
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.key();
+    for (const QString &candidate : names) {
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
+            return candidate;
     }
     return {};
 }
 
-bool isBelow(const QString &candidate, const QString &key)
+std::unique_ptr<QSettings> openStore()
 {
-    return candidate.compare(key, Qt::CaseInsensitive) == 0
-        || candidate.startsWith(key + QLatin1Char('\\'), Qt::CaseInsensitive);
+    auto settings = std::make_unique<QSettings>(storePath(), QSettings::IniFormat);
+    settings->setFallbacksEnabled(false);
+    return settings;
+}
+
+// Enters the groups of hive and key as stored, matching each part without regard to case.
+// False when some part does not exist; settings is then left inside the deepest part found.
+bool enterKey(QSettings &settings, Hive hive, const QString &key)
+{
+    settings.beginGroup(hiveName(hive));
+    for (const QString &part : keyParts(key)) {
+        const QString stored = findName(settings.childGroups(), part);
+        if (stored.isEmpty())
+            return false;
+        settings.beginGroup(stored);
+    }
+    return true;
+}
+
+// Enters the groups of hive and key, keeping the stored spelling of the parts that exist and
+// the caller's for the rest (which the next write creates).
+void enterOrCreateKey(QSettings &settings, Hive hive, const QString &key)
+{
+    settings.beginGroup(hiveName(hive));
+    for (const QString &part : keyParts(key)) {
+        const QString stored = findName(settings.childGroups(), part);
+        settings.beginGroup(stored.isEmpty() ? part : stored);
+    }
+}
+
+Status sync(QSettings &settings)
+{
+    while (!settings.group().isEmpty())
+        settings.endGroup();
+    settings.sync();
+    if (settings.status() == QSettings::AccessError)
+        return Status::failure(QStringLiteral("Cannot write the settings file %1.").arg(storePath()));
+    return {};
+}
+
+// Makes sure the store's folder exists, and that a store that cannot be read as settings
+// is set aside rather than blocking every later write.
+Status prepareForWrite()
+{
+    const QString path = storePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return Status::failure(QStringLiteral("Cannot write the settings file %1.").arg(path));
+    QSettings probe(path, QSettings::IniFormat);
+    if (probe.status() == QSettings::FormatError) {
+        QFile::remove(path + QStringLiteral(".bad"));
+        QFile::rename(path, path + QStringLiteral(".bad"));
+    }
+    return {};
 }
 
 } // namespace
@@ -72,81 +104,53 @@ bool isBelow(const QString &candidate, const QString &key)
 QString storePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Sorvane/registry.json");
+        + QStringLiteral("/Sorvane/Sorvane.ini");
 }
 
 QString getValue(Hive hive, const QString &key, const QString &name)
 {
-    const QJsonObject keys = readStore().value(hiveName(hive)).toObject();
-    const QString storedKey = findName(keys, normalisedKey(key));
-    if (storedKey.isEmpty())
+    const auto settings = openStore();
+    if (settings->status() != QSettings::NoError || !enterKey(*settings, hive, key))
         return {};
-    const QJsonObject values = keys.value(storedKey).toObject();
-    const QString storedName = findName(values, name);
-    if (storedName.isEmpty() && !name.isEmpty())
+    const QString stored = findName(settings->childKeys(), storedValueName(name));
+    if (stored.isEmpty())
         return {};
-    return values.value(storedName).toString().left(kMaxValueLength).trimmed();
+    return settings->value(stored).toString().left(kMaxValueLength).trimmed();
 }
 
 Status setValue(Hive hive, const QString &key, const QString &name, const QString &value)
 {
-    QJsonObject store = readStore();
-    QJsonObject keys = store.value(hiveName(hive)).toObject();
-    QString storedKey = findName(keys, normalisedKey(key));
-    if (storedKey.isEmpty())
-        storedKey = normalisedKey(key);
-    QJsonObject values = keys.value(storedKey).toObject();
-    QString storedName = findName(values, name);
-    if (storedName.isEmpty())
-        storedName = name;
-    values.insert(storedName, value);
-    keys.insert(storedKey, values);
-    store.insert(hiveName(hive), keys);
-    return writeStore(store);
+    if (Status prepared = prepareForWrite(); !prepared.ok())
+        return prepared;
+    const auto settings = openStore();
+    enterOrCreateKey(*settings, hive, key);
+    const QString stored = findName(settings->childKeys(), storedValueName(name));
+    settings->setValue(stored.isEmpty() ? storedValueName(name) : stored, value);
+    return sync(*settings);
 }
 
 bool keyExists(Hive hive, const QString &key)
 {
-    const QJsonObject keys = readStore().value(hiveName(hive)).toObject();
-    const QString k = normalisedKey(key);
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-        if (isBelow(it.key(), k))
-            return true;
-    }
-    return false;
+    const auto settings = openStore();
+    return settings->status() == QSettings::NoError && enterKey(*settings, hive, key)
+        && !settings->allKeys().isEmpty();
 }
 
 Status deleteKey(Hive hive, const QString &key)
 {
-    QJsonObject store = readStore();
-    QJsonObject keys = store.value(hiveName(hive)).toObject();
-    const QString k = normalisedKey(key);
-    bool changed = false;
-    for (const QString &candidate : keys.keys()) {
-        if (isBelow(candidate, k)) {
-            keys.remove(candidate);
-            changed = true;
-        }
-    }
-    if (!changed)
+    const auto settings = openStore();
+    if (settings->status() != QSettings::NoError || !enterKey(*settings, hive, key))
         return {};
-    store.insert(hiveName(hive), keys);
-    return writeStore(store);
+    settings->remove(QString()); // the current group with everything below it
+    return sync(*settings);
 }
 
 QStringList subKeys(Hive hive, const QString &key)
 {
-    const QJsonObject keys = readStore().value(hiveName(hive)).toObject();
-    const QString prefix = normalisedKey(key) + QLatin1Char('\\');
-    QStringList names;
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-        if (!it.key().startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        const QString child = it.key().mid(prefix.size()).section(QLatin1Char('\\'), 0, 0);
-        if (!child.isEmpty() && !names.contains(child, Qt::CaseInsensitive))
-            names << child;
-    }
-    return names;
+    const auto settings = openStore();
+    if (settings->status() != QSettings::NoError || !enterKey(*settings, hive, key))
+        return {};
+    return settings->childGroups();
 }
 
 } // namespace registry

@@ -5,9 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-// The program's settings store: string values under keys in two hives, kept in one JSON
-// file under the user's configuration folder ($XDG_CONFIG_HOME/Sorvane/registry.json) and
-// rewritten atomically on every change. Key and value names match without regard to case.
+// The program's settings store: string values under keys in two hives, kept through QSettings
+// in one INI file under the user's configuration folder ($XDG_CONFIG_HOME/Sorvane/Sorvane.ini),
+// one group per hive and key part. Key and value names match without regard to case; the
+// empty name is the key's default value.
 namespace registry {
 
 enum class Hive { LocalMachine, ClassesRoot };

@@ -77,6 +77,27 @@ TEST(Conversions, ToMonoThresholdsByOtsu)
             ASSERT_EQ(isBlack(mono, x, y), (x / 5 + y / 4) % 3 == 0) << x << "," << y;
 }
 
+TEST(Conversions, OtsuThresholdCountsItsOwnLevelAsInk)
+{
+    // Two levels, 60 and 61: the only split puts 60 on the ink side, so the threshold is 60
+    // and a pixel of exactly that level turns black.
+    std::array<quint64, 256> twoLevels{};
+    twoLevels[60] = 10;
+    twoLevels[61] = 10;
+    EXPECT_EQ(convert::otsuThreshold(twoLevels), 60);
+    QImage grey(2, 1, QImage::Format_Grayscale8);
+    grey.scanLine(0)[0] = 60;
+    grey.scanLine(0)[1] = 61;
+    const QImage mono = convert::toMono(grey);
+    EXPECT_TRUE(isBlack(mono, 0, 0));
+    EXPECT_FALSE(isBlack(mono, 1, 0));
+
+    std::array<quint64, 256> oneLevel{};
+    oneLevel[200] = 5;
+    EXPECT_EQ(convert::otsuThreshold(oneLevel), 127) << "no split: black below 128";
+    EXPECT_EQ(convert::otsuThreshold({}), 127);
+}
+
 TEST(Conversions, ToMonoHandlesEveryKindOfInput)
 {
     struct Case { const char *name; QImage input; std::function<bool(int, int)> black; };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -79,4 +80,33 @@ TEST(Registry, UnwritableStoreIsReported)
     EXPECT_FALSE(s.ok());
     EXPECT_FALSE(s.error().isEmpty());
     QFile::remove(dir);
+}
+
+TEST(Registry, DefaultValueUnderTheEmptyNameReadsBack)
+{
+    ASSERT_TRUE(registry::setValue(Hive::ClassesRoot, ".dvl", "", "ImageSorvane.Application.1").ok());
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", ""), "ImageSorvane.Application.1");
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", "Content Type"), "") << "a missing name is not the default value";
+    EXPECT_TRUE(registry::keyExists(Hive::ClassesRoot, ".DVL"));
+}
+
+TEST(Registry, ValuesRoundTripWhateverTheyHold)
+{
+    const QStringList values = {
+        "a, b, c",  "\"quoted\"", "C:\\path\\file.tif", "semi;colon", "@Variant(x)",
+        "äöü ÿ",    "=equals=",   "#hash",              "[group]",    "",
+    };
+    for (int i = 0; i < values.size(); ++i) {
+        const QString name = QStringLiteral("Value%1").arg(i);
+        ASSERT_TRUE(registry::setAppValue(name, values[i]).ok());
+        EXPECT_EQ(registry::appValue(name), values[i]) << values[i].toStdString();
+    }
+}
+
+TEST(Registry, StoreIsAnIniFileOtherToolsCanRead)
+{
+    ASSERT_TRUE(registry::setAppValue("Login", "JOE").ok());
+    EXPECT_TRUE(registry::storePath().endsWith(".ini"));
+    QSettings reader(registry::storePath(), QSettings::IniFormat);
+    EXPECT_EQ(reader.value("HKEY_LOCAL_MACHINE/SOFTWARE/Dovrel/Sorvane/Login").toString(), "JOE");
 }

@@ -38,9 +38,34 @@ QImage normaliseMono(const QImage &image)
     return mono;
 }
 
-// Otsu's threshold: the grey level that best splits the histogram into two classes
-// (largest between-class variance). Pixels at or below it are black. A histogram with a
-// single grey level has no split; it is then black below 128, white from 128 up.
+
+// Grey levels of an 8-bit palette, when every entry is an opaque grey.
+bool greyPalette(const QImage &image, std::array<uchar, 256> &greys)
+{
+    greys.fill(0);
+    const QList<QRgb> table = image.colorTable();
+    for (int i = 0; i < table.size() && i < 256; ++i) {
+        const QRgb c = table[i];
+        if (qAlpha(c) != 255 || qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
+            return false;
+        greys[size_t(i)] = uchar(qRed(c));
+    }
+    return true;
+}
+
+QImage reduceRows(GreyReducer::Input input, const QImage &image, QSize target, const std::array<uchar, 256> &greys)
+{
+    GreyReducer reducer(input, image.size(), target, greys);
+    if (!reducer.isValid())
+        return {};
+    for (int y = 0; y < image.height(); ++y)
+        reducer.addRow(image.constScanLine(y));
+    return reducer.result();
+}
+
+} // namespace
+
+// One threshold for every conversion to ink and paper (see the header).
 int otsuThreshold(const std::array<quint64, 256> &histogram)
 {
     quint64 total = 0;
@@ -71,32 +96,6 @@ int otsuThreshold(const std::array<quint64, 256> &histogram)
     }
     return best >= 0 ? best : 127;
 }
-
-// Grey levels of an 8-bit palette, when every entry is an opaque grey.
-bool greyPalette(const QImage &image, std::array<uchar, 256> &greys)
-{
-    greys.fill(0);
-    const QList<QRgb> table = image.colorTable();
-    for (int i = 0; i < table.size() && i < 256; ++i) {
-        const QRgb c = table[i];
-        if (qAlpha(c) != 255 || qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
-            return false;
-        greys[size_t(i)] = uchar(qRed(c));
-    }
-    return true;
-}
-
-QImage reduceRows(GreyReducer::Input input, const QImage &image, QSize target, const std::array<uchar, 256> &greys)
-{
-    GreyReducer reducer(input, image.size(), target, greys);
-    if (!reducer.isValid())
-        return {};
-    for (int y = 0; y < image.height(); ++y)
-        reducer.addRow(image.constScanLine(y));
-    return reducer.result();
-}
-
-} // namespace
 
 QImage toMono(const QImage &image)
 {

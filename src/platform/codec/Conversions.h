@@ -1,10 +1,17 @@
 #pragma once
 
+#include <array>
+
 #include <QImage>
 #include <QSize>
 
 // Pixel conversions the codecs need when a format cannot hold a page as it is.
 namespace imaging::convert {
+
+// Otsu's threshold: the grey level that best splits a 256-level histogram into two classes
+// (largest between-class variance). Levels at or below it are ink (black), levels above it
+// paper. A histogram with a single grey level has no split: 127, black below 128.
+int otsuThreshold(const std::array<quint64, 256> &histogram);
 
 // 1 bit per pixel (Format_Mono, colour table {white, black}) by a global threshold
 // chosen from the image's histogram (Otsu), so a grey or colour scan keeps its text.

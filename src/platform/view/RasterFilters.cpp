@@ -15,36 +15,6 @@ bool isMono(const QImage &image)
     return image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB;
 }
 
-int otsuThreshold(const std::array<qint64, 256> &histogram)
-{
-    qint64 total = 0;
-    double sum = 0;
-    for (int i = 0; i < 256; ++i) {
-        total += histogram[size_t(i)];
-        sum += double(i) * double(histogram[size_t(i)]);
-    }
-    double sumBelow = 0;
-    qint64 weightBelow = 0;
-    double bestVariance = -1;
-    int best = 128;
-    for (int t = 0; t < 256; ++t) {
-        weightBelow += histogram[size_t(t)];
-        if (weightBelow == 0)
-            continue;
-        const qint64 weightAbove = total - weightBelow;
-        if (weightAbove == 0)
-            break;
-        sumBelow += double(t) * double(histogram[size_t(t)]);
-        const double meanBelow = sumBelow / double(weightBelow);
-        const double meanAbove = (sum - sumBelow) / double(weightAbove);
-        const double variance = double(weightBelow) * double(weightAbove) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
-        if (variance > bestVariance) {
-            bestVariance = variance;
-            best = t + 1;   // values below best are ink
-        }
-    }
-    return best;
-}
 
 struct InkPoint {
     float x;
@@ -204,18 +174,18 @@ double estimateSkew(const QImage &image)
     const int h = grey.height();
     if (w < 8 || h < 8)
         return 0;
-    std::array<qint64, 256> histogram{};
+    std::array<quint64, 256> histogram{};
     for (int y = 0; y < h; ++y) {
         const uchar *line = grey.constScanLine(y);
         for (int x = 0; x < w; ++x)
             ++histogram[line[x]];
     }
-    const int threshold = otsuThreshold(histogram);
+    const int threshold = imaging::convert::otsuThreshold(histogram);
     std::vector<InkPoint> points;
     for (int y = 0; y < h; ++y) {
         const uchar *line = grey.constScanLine(y);
         for (int x = 0; x < w; ++x) {
-            if (line[x] < threshold)
+            if (line[x] <= threshold)
                 points.push_back({float(x), float(y)});
         }
     }
