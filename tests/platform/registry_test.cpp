@@ -88,6 +88,11 @@ TEST(Registry, DefaultValueUnderTheEmptyNameReadsBack)
     EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", ""), "ImageSorvane.Application.1");
     EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", "Content Type"), "") << "a missing name is not the default value";
     EXPECT_TRUE(registry::keyExists(Hive::ClassesRoot, ".DVL"));
+
+    // Names that are blank but not empty are names of their own.
+    ASSERT_TRUE(registry::setValue(Hive::ClassesRoot, ".dvl", "  ", "blank").ok());
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", "  "), "blank");
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", ""), "ImageSorvane.Application.1");
 }
 
 TEST(Registry, ValuesRoundTripWhateverTheyHold)
