@@ -2,15 +2,26 @@
 
 #include "platform/Twips.h"
 #include "platform/annotation/AnnotationControl.h"
+#include "tools/ToolMenus.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace {
+
+// The right-click grid of the toolbar, in hundredths of a twip.
+constexpr qint64 kColumnBoundary = 32995;
+constexpr qint64 kRowHeight = 34525;
+constexpr int kCellWidth = 330;
+constexpr int kCellHeight = 345;
 
 struct ToolButton {
     const char *key;
@@ -92,9 +103,16 @@ frmAnnoPalette::frmAnnoPalette(AnnotationControl &control, QWidget *owner)
     setObjectName(QStringLiteral("frmAnnoPalette"));
     setWindowTitle(QString());
     setAttribute(Qt::WA_DeleteOnClose);
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setSpacing(1);
+    // The toolbar sits 60 twips in; its cells are the grid the right-click test uses
+    // (330 twips wide, 345 high), so what is seen and what is hit agree.
+    m_tlbTools = new QWidget(this);
+    m_tlbTools->setObjectName(QStringLiteral("tlbTools"));
+    auto *outer = new QGridLayout(this);
+    outer->setContentsMargins(twips::pixelsX(60), twips::pixelsY(60), twips::pixelsX(60), twips::pixelsY(60));
+    outer->addWidget(m_tlbTools);
+    auto *grid = new QGridLayout(m_tlbTools);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     for (const ToolButton &b : kButtons) {
@@ -105,6 +123,8 @@ frmAnnoPalette::frmAnnoPalette(AnnotationControl &control, QWidget *owner)
         button->setAutoRaise(true);
         button->setIcon(toolPicture(key));
         button->setIconSize(QSize(16, 16));
+        button->setFixedSize(twips::pixelsX(kCellWidth), twips::pixelsY(kCellHeight));
+        button->installEventFilter(this);
         button->setToolTip(QString::fromLatin1(b.toolTip));
         group->addButton(button);
         grid->addWidget(button, b.row, b.column);
@@ -112,6 +132,7 @@ frmAnnoPalette::frmAnnoPalette(AnnotationControl &control, QWidget *owner)
         connect(button, &QToolButton::clicked, this, [this, key] { fnSelectTool(key); });
     }
     setFixedSize(sizeHint());
+    buildToolMenus();
     fnShowCurrTool();
 }
 
@@ -147,4 +168,47 @@ void frmAnnoPalette::closeEvent(QCloseEvent *event)
     m_control.setCurrentTool(AnnoToolPointer);
     emit closed();
     QWidget::closeEvent(event);
+}
+
+QString frmAnnoPalette::toolKeyAt(double x, double y)
+{
+    const qint64 x100 = qint64(std::nearbyint(x * 100));
+    const qint64 y100 = qint64(std::nearbyint(y * 100));
+    if (x100 == kColumnBoundary || y100 <= 0 || y100 % kRowHeight == 0)
+        return {};
+    const int column = x100 < kColumnBoundary ? 0 : 1;
+    const int row = int(y100 / kRowHeight);
+    for (const ToolButton &b : kButtons) {
+        // The pointer's cell opens nothing: it has no menu.
+        if (b.row == row && b.column == column && b.tool != AnnoToolPointer)
+            return QString::fromLatin1(b.key);
+    }
+    return {};
+}
+
+void frmAnnoPalette::tlbTools_MouseUp(int button, int /*shift*/, double x, double y)
+{
+    if (button != 2)
+        return;
+    const QString key = toolKeyAt(x, y);
+    QToolButton *cell = m_buttons.value(key);
+    if (!cell || !cell->isChecked())
+        return;
+    fnCheckToolMenu(key);
+    const QPoint where = m_tlbTools->mapToGlobal(QPoint(twips::pixelsX(x), twips::pixelsY(y)));
+    m_menus.value(toolmenus::toolMenu(key)->menuName)->popup(where);
+}
+
+bool frmAnnoPalette::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        auto *button = qobject_cast<QWidget *>(watched);
+        if (button && mouse->button() == Qt::RightButton) {
+            const QPoint onBar = button->mapTo(m_tlbTools, mouse->position().toPoint());
+            tlbTools_MouseUp(2, 0, twips::fromPixelsX(onBar.x()), twips::fromPixelsY(onBar.y()));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
