@@ -3,6 +3,7 @@
 #include "platform/annotation/Annotation.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/annotation/AnnotationFormat.h"
+#include "platform/Twips.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
@@ -295,4 +296,24 @@ TEST_F(AnnotationPalette, DrawingAfterAChangeUsesTheNewDefaults)
     EXPECT_EQ(stored[0].attributes.penWidth, 7);
     EXPECT_EQ(stored[0].attributes.backStyle, AnnoBackOpaque);
     EXPECT_EQ(stored[0].attributes.penColor, annotation::valueFromColor(QColor(0, 128, 0)));
+}
+
+TEST_F(AnnotationPalette, OpensOverTheMainViewShowingTheCurrentTool)
+{
+    const QPoint origin = window->ixMain()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(palette->pos(), origin + QPoint(twips::pixelsX(150), twips::pixelsY(150)));
+
+    control().setCurrentTool(AnnoToolLine);
+    palette->fnShowCurrTool();
+    EXPECT_TRUE(palette->button("line")->isChecked());
+    control().setCurrentTool(0);
+    palette->fnShowCurrTool();
+    EXPECT_TRUE(palette->button("arrow")->isChecked()) << "no tool shows the pointer";
+    EXPECT_FALSE(palette->button("line")->isChecked());
+
+    palette->button("text")->click();
+    palette->close();
+    QApplication::processEvents();
+    EXPECT_EQ(control().CurrentTool(), AnnoToolPointer);
+    EXPECT_FALSE(window->menuItem("mnuAnnPalette")->isChecked());
 }
