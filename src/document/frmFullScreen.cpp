@@ -5,6 +5,7 @@
 #include "document/frmImgClnt.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/view/ImageView.h"
+#include "platform/view/ScreenFit.h"
 #include "platform/KeyCodes.h"
 #include "platform/Screen.h"
 
@@ -23,8 +24,6 @@ constexpr int kMessageLeft = 50;
 constexpr int kMessageTop = 60;
 constexpr int kMessageHeight = 240;
 constexpr int kMessageSideRoom = 150;
-constexpr int kMessageBand = 350;
-constexpr int kMargin = 50;
 
 const QString kLimitHint = QStringLiteral("'L' to Limit zoom to 100%");
 const QString kMaximizeHint = QStringLiteral("'M' to Maximize zoom");
@@ -191,40 +190,12 @@ void frmFullScreen::fnFitToScreen()
         m_ixFS->hide();
         return;
     }
-    const double sw = twips::fromPixelsX(width());
-    const double sh = twips::fromPixelsY(height());
-    const double tx = screen::twipsPerPixelX();
-    const double ty = screen::twipsPerPixelY();
-    const double bandWidth = sw - 2 * kMargin;
-    const double bandHeight = sh - kMessageBand - 2 * kMargin;
-    const double r = double(ih) / iw;
-
-    // 100 % is tested against the whole client area, not the band below the message line.
-    const bool actualSize = m_limitZoom && ty * ih < sh && tx * iw < sw;
-    double w = 0;
-    double h = 0;
-    if (actualSize) {
-        h = ty * ih;
-        w = tx * iw;
-    } else if (ih > iw) {
-        h = bandHeight;
-        w = h / r;
-        if (w > bandWidth) {
-            w = bandWidth;
-            h = w * r;
-        }
-    } else {
-        w = bandWidth;
-        h = w * r;
-        if (h > bandHeight) {
-            h = bandHeight;
-            w = h / r;
-        }
-    }
-    const double top = (bandHeight - h) / 2 + kMessageBand + kMargin;
-    const double left = (bandWidth - w) / 2 + kMargin;
-    twips::setGeometry(m_ixFS, int(std::lround(left)), int(std::lround(top)), int(std::lround(w)),
-                       int(std::lround(h)));
+    const ScreenFit fit = fitPictureOnScreen(QSize(iw, ih), QSizeF(twips::fromPixelsX(width()), twips::fromPixelsY(height())),
+                                             m_limitZoom, screen::twipsPerPixelX(), screen::twipsPerPixelY());
+    const QRectF g = fit.geometry;
+    twips::setGeometry(m_ixFS, int(std::lround(g.left())), int(std::lround(g.top())), int(std::lround(g.width())),
+                       int(std::lround(g.height())));
+    const bool actualSize = fit.naturalSize;
     if (actualSize)
         m_ixFS->ZoomToFactor(1.0);
     else

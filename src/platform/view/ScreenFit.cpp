@@ -1,0 +1,48 @@
+#include "platform/view/ScreenFit.h"
+
+namespace {
+
+constexpr double kTextBand = 350;
+constexpr double kMargin = 50;
+
+} // namespace
+
+ScreenFit fitPictureOnScreen(QSize imagePixels, QSizeF clientTwips, bool limitZoom, double tx, double ty)
+{
+    const int iw = imagePixels.width();
+    const int ih = imagePixels.height();
+    if (iw <= 0 || ih <= 0)
+        return {};
+    const double sw = clientTwips.width();
+    const double sh = clientTwips.height();
+    const double areaWidth = sw - 2 * kMargin;
+    const double areaHeight = sh - kTextBand - 2 * kMargin;
+    const double r = double(ih) / iw;
+
+    ScreenFit fit;
+    fit.naturalSize = limitZoom && float(ty * ih) < sh && float(tx * iw) < sw;
+    double w = 0;
+    double h = 0;
+    if (fit.naturalSize) {
+        h = ty * ih;
+        w = tx * iw;
+    } else if (ih > iw) {
+        h = areaHeight;
+        w = h / r;
+        if (w > areaWidth) {
+            w = areaWidth;
+            h = w * r;
+        }
+    } else {
+        w = areaWidth;
+        h = w * r;
+        if (h > areaHeight) {
+            h = areaHeight;
+            w = h / r;
+        }
+    }
+    const double top = (areaHeight - h) / 2 + kTextBand + kMargin;
+    const double left = (areaWidth - w) / 2 + kMargin;
+    fit.geometry = QRectF(left, top, w, h);
+    return fit;
+}
