@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveHost.h"
-#include "document/frmMagWindow.h"
+#include "document/magnifier/frmMagWindow.h"
 #include "tools/frmAnnoPalette.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "common/VbMath.h"
 #include "common/modVars.h"
 #include "platform/Twips.h"
-#include "document/frmMagWindow.h"
+#include "document/magnifier/frmMagWindow.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/view/ImageView.h"
 #include "platform/KeyCodes.h"

@@ -1,4 +1,4 @@
-#include "document/frmMagWindow.h"
+#include "document/magnifier/frmMagWindow.h"
 
 #include "platform/Twips.h"
 #include "platform/view/ImageView.h"
