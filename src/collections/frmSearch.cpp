@@ -1,0 +1,297 @@
+#include "collections/frmSearch.h"
+
+#include "collections/AlbumText.h"
+#include "collections/FolderChooser.h"
+#include "collections/FolderWalk.h"
+#include "common/FileTypes.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+#include "platform/view/ImageView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNoResults = QStringLiteral("No matching results found!");
+const QString kSearching = QStringLiteral("Searching in : ");
+const QString kRemarks = QStringLiteral("Remarks: ");
+
+QToolButton *pageButton(QWidget *parent, const QString &key, const QString &tip, Qt::ArrowType arrow)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setToolTip(tip);
+    button->setArrowType(arrow);
+    button->setEnabled(false);
+    return button;
+}
+
+} // namespace
+
+QString fnGetShortExt(const QString &name)
+{
+    const QString t = name.trimmed();
+    if (t.size() > 4 && t.at(t.size() - 4) == QLatin1Char('.'))
+        return t.right(3);
+    return {};
+}
+
+frmSearch::frmSearch(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmSearch"));
+    setWindowTitle(QStringLiteral("   Keyword Search"));
+
+    auto *keyRow = new QHBoxLayout;
+    auto *lblKeyWord = new QLabel(QStringLiteral("Keyword :"), this);
+    m_txtKeyWord = new QLineEdit(this);
+    m_txtKeyWord->setObjectName(QStringLiteral("txtKeyWord"));
+    m_txtKeyWord->setMaxLength(20);
+    keyRow->addWidget(lblKeyWord);
+    keyRow->addWidget(m_txtKeyWord, 1);
+
+    // The search page: the root folder and its files.
+    m_fraRoot = new QFrame(this);
+    m_fraRoot->setObjectName(QStringLiteral("fraRoot"));
+    m_fraRoot->setFrameShape(QFrame::StyledPanel);
+    auto *rootLayout = new QGridLayout(m_fraRoot);
+    rootLayout->addWidget(new QLabel(QStringLiteral("Search In All Albums Within (Root Directory) :"), m_fraRoot), 0, 0, 1, 2);
+    m_dirSel = new FolderChooser(m_fraRoot);
+    m_fleSel = new QListWidget(m_fraRoot);
+    m_fleSel->setObjectName(QStringLiteral("fleSel"));
+    rootLayout->addWidget(m_dirSel, 1, 0);
+    rootLayout->addWidget(m_fleSel, 1, 1);
+
+    // The results page, shown over the search page.
+    m_fraResults = new QFrame(this);
+    m_fraResults->setObjectName(QStringLiteral("fraResults"));
+    m_fraResults->setFrameShape(QFrame::StyledPanel);
+    m_lsvResults = new QListWidget(m_fraResults);
+    m_lsvResults->setObjectName(QStringLiteral("lsvResults"));
+    m_lblRemarks = new QLabel(QStringLiteral("Remarks :"), m_fraResults);
+    m_lblRemarks->setObjectName(QStringLiteral("lblRemarks"));
+    m_lblRemarks->setWordWrap(true);
+    m_ixPre = new ImageView(m_fraResults);
+    m_ixPre->setObjectName(QStringLiteral("ixPre"));
+    m_ixPre->setMinimumSize(218, 218);
+    m_prev = pageButton(m_fraResults, QStringLiteral("prev"), QStringLiteral("Previous"), Qt::LeftArrow);
+    m_next = pageButton(m_fraResults, QStringLiteral("next"), QStringLiteral("Next"), Qt::RightArrow);
+    m_cmdClear = new QPushButton(QStringLiteral("&Clear"), m_fraResults);
+    m_cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    auto *resultsLayout = new QGridLayout(m_fraResults);
+    auto *pages = new QHBoxLayout;
+    pages->addStretch();
+    pages->addWidget(m_prev);
+    pages->addWidget(m_next);
+    pages->addStretch();
+    resultsLayout->addWidget(m_lsvResults, 0, 0);
+    resultsLayout->addWidget(m_ixPre, 0, 1);
+    resultsLayout->addWidget(m_lblRemarks, 1, 0);
+    resultsLayout->addLayout(pages, 1, 1);
+    resultsLayout->addWidget(m_cmdClear, 2, 0, Qt::AlignLeft);
+    m_fraResults->hide();
+
+    m_cmdSearch = new QPushButton(QStringLiteral("&Search"), this);
+    m_cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
+    m_cmdSearch->setEnabled(false);
+    m_cmdSearch->setDefault(true);
+    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_stsDir = new QLabel(this);
+    m_stsDir->setObjectName(QStringLiteral("stsDir"));
+    m_stsDir->hide();
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_stsDir, 1);
+    buttons->addStretch();
+    buttons->addWidget(m_cmdSearch);
+    buttons->addWidget(m_cmdCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(keyRow);
+    layout->addWidget(m_fraRoot, 1);
+    layout->addWidget(m_fraResults, 1);
+    layout->addLayout(buttons);
+    resize(640, 480);
+
+    connect(m_txtKeyWord, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_cmdSearch->setEnabled(!text.trimmed().isEmpty()); });
+    connect(m_txtKeyWord, &QLineEdit::editingFinished, this, &frmSearch::txtKeyWord_Validate);
+    connect(m_dirSel, &FolderChooser::pathChanged, this, &frmSearch::fillFileList);
+    connect(m_cmdSearch, &QPushButton::clicked, this, &frmSearch::cmdSearch_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cmdClear, &QPushButton::clicked, this, &frmSearch::cmdClear_Click);
+    connect(m_lsvResults, &QListWidget::itemClicked, this, &frmSearch::lsvResults_Click);
+    connect(m_lsvResults, &QListWidget::currentRowChanged, this, &frmSearch::lsvResults_Click);
+    connect(m_lsvResults, &QListWidget::itemDoubleClicked, this, &frmSearch::lsvResults_DblClick);
+    connect(m_prev, &QToolButton::clicked, this, [this] { tlbMulti_ButtonClick(QStringLiteral("prev")); });
+    connect(m_next, &QToolButton::clicked, this, [this] { tlbMulti_ButtonClick(QStringLiteral("next")); });
+    fillFileList(m_dirSel->path());
+}
+
+frmSearch::~frmSearch() = default;
+
+QToolButton *frmSearch::tlbMultiButton(const QString &key) const
+{
+    return key == QLatin1String("prev") ? m_prev : key == QLatin1String("next") ? m_next : nullptr;
+}
+
+void frmSearch::fillFileList(const QString &folder)
+{
+    m_fleSel->clear();
+    m_fleSel->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+}
+
+void frmSearch::txtKeyWord_Validate()
+{
+    m_txtKeyWord->setText(m_txtKeyWord->text().trimmed().toUpper());
+}
+
+void frmSearch::fnFindAlbumFiles(const QString &root)
+{
+    FolderWalk walker;
+    walker.enterFolder = [this](const QString &folder) {
+        m_stsDir->setText(kSearching + folder);
+        // The walk may be long: keep the window painting, without taking input.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    walker.file = [this](const QString &folder, const QString &name) {
+        if (fnGetShortExt(name).trimmed().toUpper() == QLatin1String("DVL")) {
+            m_albumPaths << folder + QLatin1Char('/') + name;
+            m_albumFiles << m_albumPaths.last().toUpper();
+        }
+    };
+    walker.walk(root);
+}
+
+void frmSearch::cmdSearch_Click()
+{
+    screen::BusyPointer busy;
+    // The keyword is compared with upper-cased remarks: a search started with Enter, before
+    // the box was left, must not miss them.
+    txtKeyWord_Validate();
+    m_albumFiles.clear();
+    m_albumPaths.clear();
+    m_stsDir->show();
+    m_cmdSearch->hide();
+    m_cmdCancel->hide();
+    fnFindAlbumFiles(m_dirSel->path());
+    m_stsDir->hide();
+    m_cmdSearch->show();
+    m_cmdCancel->show();
+    if (m_albumPaths.isEmpty())
+        return;
+
+    const QString keyword = m_txtKeyWord->text().trimmed();
+    for (const QString &album : std::as_const(m_albumPaths))
+        readAlbum(album, keyword);
+
+    if (m_lsvResults->count() > 0) {
+        m_lsvResults->setCurrentRow(0);
+        lsvResults_Click();
+        showResultsPage(true);
+        m_lsvResults->setFocus();
+        m_txtKeyWord->setEnabled(false);
+    } else {
+        dialogs::showInformation(kNoResults, this);
+        m_txtKeyWord->setEnabled(true);
+    }
+}
+
+void frmSearch::readAlbum(const QString &path, const QString &keyword)
+{
+    // Read only: an album that vanished or cannot be read is passed over, never created.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    while (!file.atEnd()) {
+        const QString line = albumtext::decodeLine(file.readLine()).trimmed().toUpper();
+        const int firstComma = int(line.indexOf(QLatin1Char(',')));
+        if (firstComma < 0)
+            continue;
+        const QString imagePath = line.left(firstComma).trimmed();
+        const QString rest = line.mid(firstComma + 1).trimmed();
+        const int secondComma = int(rest.indexOf(QLatin1Char(',')));
+        if (secondComma < 0)
+            continue;
+        const QString remarks = rest.mid(secondComma + 1).trimmed();
+        if (!remarks.contains(keyword))
+            continue;
+        if (!m_lsvResults->findItems(imagePath, Qt::MatchExactly).isEmpty())
+            continue;
+        m_resultRemarks << remarks;
+        m_lsvResults->addItem(imagePath);
+    }
+}
+
+void frmSearch::showResultsPage(bool results)
+{
+    m_fraRoot->setVisible(!results);
+    m_fraResults->setVisible(results);
+}
+
+void frmSearch::lsvResults_Click()
+{
+    const int row = m_lsvResults->currentRow();
+    if (row < 0)
+        return;
+    m_ixPre->setFileName(QString());
+    // The page last reached stays: the next result opens at the same page.
+    m_ixPre->setFileName(albumtext::resolvePath(m_lsvResults->item(row)->text()));
+    m_lblRemarks->setText(kRemarks + m_resultRemarks.value(row));
+    if (m_ixPre->FileType() != 0 && fnIsMultiPageType(m_ixPre->FileType())) {
+        m_previewPageCount = m_ixPre->PageCount(m_ixPre->FileName());
+        m_prev->setEnabled(m_ixPre->PageNumber() > 1);
+        m_next->setEnabled(m_previewPageCount >= 2 && m_ixPre->PageNumber() < m_previewPageCount);
+    } else {
+        m_prev->setEnabled(false);
+        m_next->setEnabled(false);
+    }
+}
+
+void frmSearch::tlbMulti_ButtonClick(const QString &key)
+{
+    const QString file = m_ixPre->FileName();
+    if (key == QLatin1String("next")) {
+        m_ixPre->setPageNumber(m_ixPre->PageNumber() + 1);
+        m_ixPre->setFileName(file);
+        if (m_ixPre->PageNumber() == m_previewPageCount)
+            m_next->setEnabled(false);
+        m_prev->setEnabled(true);
+    } else if (key == QLatin1String("prev")) {
+        m_ixPre->setPageNumber(m_ixPre->PageNumber() - 1);
+        m_ixPre->setFileName(file);
+        if (m_ixPre->PageNumber() == 1)
+            m_prev->setEnabled(false);
+        m_next->setEnabled(true);
+    }
+}
+
+void frmSearch::lsvResults_DblClick()
+{
+    const int row = m_lsvResults->currentRow();
+    if (row < 0)
+        return;
+    m_chosenPath = albumtext::resolvePath(m_lsvResults->item(row)->text());
+    accept();
+}
+
+void frmSearch::cmdClear_Click()
+{
+    m_lsvResults->clear();
+    m_resultRemarks.clear();
+    showResultsPage(false);
+    m_txtKeyWord->setEnabled(true);
+    m_txtKeyWord->selectAll();
+    m_txtKeyWord->setFocus();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class FolderChooser;
+class ImageView;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+// Keyword search: finds every album file under a root folder and lists the images whose
+// remarks hold the keyword, with a preview (paged for multi-page files) and the remarks.
+// A double-click on a result closes the window with that image chosen (chosenPath());
+// the caller then opens it as the document. Searching reads files and never writes any.
+class frmSearch : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit frmSearch(QWidget *owner = nullptr);
+    ~frmSearch() override;
+
+    // The image chosen by a double-click; empty when the window closed otherwise.
+    QString chosenPath() const { return m_chosenPath; }
+
+    // Controls, named as the window's design names them.
+    QLineEdit *txtKeyWord() const { return m_txtKeyWord; }
+    FolderChooser *dirSel() const { return m_dirSel; }
+    QListWidget *fleSel() const { return m_fleSel; }
+    QPushButton *cmdSearch() const { return m_cmdSearch; }
+    QPushButton *cmdCancel() const { return m_cmdCancel; }
+    QPushButton *cmdClear() const { return m_cmdClear; }
+    QFrame *fraRoot() const { return m_fraRoot; }
+    QFrame *fraResults() const { return m_fraResults; }
+    QListWidget *lsvResults() const { return m_lsvResults; }
+    ImageView *ixPre() const { return m_ixPre; }
+    QToolButton *tlbMultiButton(const QString &key) const;
+    QLabel *lblRemarks() const { return m_lblRemarks; }
+    QLabel *stsDir() const { return m_stsDir; }
+
+    void cmdSearch_Click();
+    void lsvResults_Click();
+    void lsvResults_DblClick();
+    void tlbMulti_ButtonClick(const QString &key);
+    void cmdClear_Click();
+    void txtKeyWord_Validate();
+
+    // The albums found by the last search, upper-cased, in walk order.
+    const QStringList &AlbumFiles() const { return m_albumFiles; }
+
+private:
+    void fnFindAlbumFiles(const QString &root);
+    void readAlbum(const QString &path, const QString &keyword);
+    void fillFileList(const QString &folder);
+    void showResultsPage(bool results);
+
+    QLineEdit *m_txtKeyWord = nullptr;
+    QFrame *m_fraRoot = nullptr;
+    FolderChooser *m_dirSel = nullptr;
+    QListWidget *m_fleSel = nullptr;
+    QPushButton *m_cmdSearch = nullptr;
+    QPushButton *m_cmdCancel = nullptr;
+    QLabel *m_stsDir = nullptr;
+    QFrame *m_fraResults = nullptr;
+    QListWidget *m_lsvResults = nullptr;
+    ImageView *m_ixPre = nullptr;
+    QToolButton *m_prev = nullptr;
+    QToolButton *m_next = nullptr;
+    QLabel *m_lblRemarks = nullptr;
+    QPushButton *m_cmdClear = nullptr;
+
+    QStringList m_albumFiles;
+    QStringList m_albumPaths;   // the same albums as the walk found them, to read them by
+    QStringList m_resultRemarks;
+    int m_previewPageCount = 0;
+    QString m_chosenPath;
+};
+
+// Whether a file name, trimmed, is longer than four characters and ends in "." and three
+// characters: the three, else "".
+QString fnGetShortExt(const QString &name);

@@ -1,0 +1,74 @@
+#include "collections/AlbumText.h"
+#include "collections/FolderWalk.h"
+#include "support/TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+TEST(FolderWalk, FilesBeforeSubFoldersInNameOrderIgnoringCase)
+{
+    const QString root = scratchPath("tree");
+    touch(root + "/b.jpg");
+    touch(root + "/A.tif");
+    touch(root + "/sub/h.gif");
+    touch(root + "/Sub2/z.png");
+    touch(root + "/sub/deeper/x.bmp");
+    // A link back up makes a loop; a second link to a folder already walked adds nothing.
+    ASSERT_EQ(::symlink(QFile::encodeName(root).constData(), QFile::encodeName(root + "/sub/loop").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(root + "/sub/deeper").constData(),
+                        QFile::encodeName(root + "/Sub2/again").constData()), 0);
+    // A folder that cannot be listed is passed over with what is below it.
+    touch(root + "/locked/secret.tif");
+    QFile::setPermissions(root + "/locked", QFileDevice::WriteOwner);
+
+    QStringList seen;
+    QStringList folders;
+    FolderWalk walker;
+    walker.enterFolder = [&](const QString &folder) { folders << QDir(root).relativeFilePath(folder); };
+    walker.file = [&](const QString &folder, const QString &name) { seen << QDir(root).relativeFilePath(folder + "/" + name); };
+    walker.walk(root);
+    QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    if (::geteuid() == 0) {
+        // Root reads every folder; the locked one is then walked like any other.
+        seen.removeAll("locked/secret.tif");
+        folders.removeAll("locked");
+    }
+    EXPECT_EQ(seen, (QStringList{"A.tif", "b.jpg", "sub/h.gif", "sub/deeper/x.bmp", "Sub2/z.png"}));
+    EXPECT_EQ(folders, (QStringList{".", "sub", "sub/deeper", "Sub2"}));
+}
+
+TEST(AlbumText, UpperCasedPathsFindTheRealFile)
+{
+    const QString root = scratchPath("Photos");
+    touch(root + "/Holiday 2004/Beach.JPG");
+    touch(root + "/holiday 2004/other.jpg");
+    const QString stored = (root + "/HOLIDAY 2004/BEACH.JPG").toUpper();
+    EXPECT_EQ(albumtext::resolvePath(stored), root + "/Holiday 2004/Beach.JPG");
+    EXPECT_EQ(albumtext::resolvePath(root + "/holiday 2004/OTHER.JPG"), root + "/holiday 2004/other.jpg")
+        << "an exact component wins over another spelling";
+    EXPECT_EQ(albumtext::resolvePath(stored + "X"), stored + "X") << "nothing matches: the path as given";
+    EXPECT_EQ(albumtext::resolvePath(""), "");
+}
+
+TEST(AlbumText, LinesDecodeAsUtf8OrTheOldCodePage)
+{
+    EXPECT_EQ(albumtext::decodeLine(QByteArray("/PICS/\xC3\x84RGER.JPG, 1, caf\xC3\xA9")), "/PICS/ÄRGER.JPG, 1, café");
+    EXPECT_EQ(albumtext::decodeLine(QByteArray("/PICS/\xC4RGER.JPG, 1, caf\xE9 \x80")), "/PICS/ÄRGER.JPG, 1, café €");
+}

@@ -1,0 +1,187 @@
+#include "collections/frmSearch.h"
+#include "collections/FolderChooser.h"
+#include "platform/view/ImageView.h"
+#include "support/DocumentFixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestPaths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QStringList results(const frmSearch &w)
+{
+    QStringList out;
+    for (int i = 0; i < w.lsvResults()->count(); ++i)
+        out << w.lsvResults()->item(i)->text();
+    return out;
+}
+
+// Every file of a tree with its size and time, to tell that nothing was written.
+QStringList snapshot(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        out << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+class KeywordSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = scratchPath("albums");
+        fax = root + "/Scans/Fax.tif";
+        QDir().mkpath(root + "/Scans");
+        writeFaxTiff(fax, 3);
+        const QByteArray faxUpper = fax.toUpper().toUtf8();
+        // Remarks are what follows the second comma; the page field is not searched.
+        writeText(root + "/first.dvl",
+                  faxUpper + ", 1, Invoice from ACME, paid\r\n"
+                  "/NO/SUCH/INVOICE.TIF, INVOICE, a letter\r\n"
+                  "/ONLY/TWO/FIELDS.TIF, 1\r\n"
+                  "/PICS/THIRD.TIF, 2, one, two, invoice at the end\r\n");
+        // The same image again, in a later album in the walk: listed once, first remarks kept.
+        writeText(root + "/Sub/Later.DvL", faxUpper + ", 2, another invoice\r\n");
+        writeText(root + "/Sub/notes.dvlx", "/PICS/X.TIF, 1, invoice\r\n");
+        writeText(root + "/Sub/.dvl", "/PICS/Y.TIF, 1, invoice\r\n");
+        window = std::make_unique<frmSearch>();
+        window->dirSel()->setPath(root);
+    }
+
+    QString root;
+    QString fax;
+    ScriptedDialogs script;
+    std::unique_ptr<frmSearch> window;
+};
+
+} // namespace
+
+TEST(KeywordSearchRules, AlbumFileExtension)
+{
+    EXPECT_EQ(fnGetShortExt("x.dvl"), "dvl");
+    EXPECT_EQ(fnGetShortExt(" A.DvL "), "DvL");
+    EXPECT_EQ(fnGetShortExt(".dvl"), "") << "four characters are not enough";
+    EXPECT_EQ(fnGetShortExt("x.dvlx"), "");
+    EXPECT_EQ(fnGetShortExt("noextension"), "");
+}
+
+TEST_F(KeywordSearch, FindsImagesByTheirRemarksOnce)
+{
+    EXPECT_FALSE(window->cmdSearch()->isEnabled());
+    window->txtKeyWord()->setText("   ");
+    EXPECT_FALSE(window->cmdSearch()->isEnabled()) << "blanks are no keyword";
+    window->txtKeyWord()->setText("invoice");
+    EXPECT_TRUE(window->cmdSearch()->isEnabled());
+    window->cmdSearch_Click();
+
+    EXPECT_EQ(window->AlbumFiles(), (QStringList{(root + "/first.dvl").toUpper(), (root + "/Sub/Later.DvL").toUpper()}));
+    EXPECT_EQ(window->txtKeyWord()->text(), "INVOICE") << "the keyword is upper-cased like the remarks";
+    EXPECT_EQ(results(*window), (QStringList{fax.toUpper(), "/PICS/THIRD.TIF"}))
+        << "a keyword in the path or page field finds nothing; one after a third comma does";
+    EXPECT_TRUE(window->fraResults()->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->fraRoot()->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->txtKeyWord()->isEnabled());
+    EXPECT_EQ(window->lblRemarks()->text(), "Remarks: INVOICE FROM ACME, PAID") << "the first matching line's remarks";
+    EXPECT_EQ(window->ixPre()->FileName(), fax) << "the upper-cased path finds the real file";
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
+TEST_F(KeywordSearch, NothingFoundAndNoAlbums)
+{
+    window->txtKeyWord()->setText("zebra");
+    script.answerMessage(dialogs::Answer::OK);
+    window->cmdSearch_Click();
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text, "No matching results found!");
+    EXPECT_EQ(script.shownMessages()[0].title, "Information");
+    EXPECT_EQ(script.shownMessages()[0].icon, dialogs::Icon::Information);
+    EXPECT_TRUE(window->txtKeyWord()->isEnabled());
+
+    const QString empty = scratchPath("empty");
+    QDir().mkpath(empty);
+    window->dirSel()->setPath(empty);
+    window->cmdSearch_Click();
+    EXPECT_EQ(script.shownMessages().size(), 1u) << "no album under the root: no message";
+}
+
+TEST_F(KeywordSearch, SearchingWritesNothing)
+{
+    // An album that vanished between the walk and the read (here a dangling link) is
+    // passed over, not created.
+    ASSERT_EQ(::symlink(QFile::encodeName(root + "/gone/ghost.dvl").constData(),
+                        QFile::encodeName(root + "/ghost.dvl").constData()), 0);
+    const QStringList before = snapshot(root);
+    window->txtKeyWord()->setText("INVOICE");
+    window->cmdSearch_Click();
+    EXPECT_EQ(snapshot(root), before);
+    EXPECT_FALSE(QFileInfo::exists(root + "/gone"));
+    EXPECT_EQ(results(*window).size(), 2);
+}
+
+TEST_F(KeywordSearch, PreviewPagesThroughAMultiPageResultAndKeepsThePage)
+{
+    const QString copy = root + "/Scans/Copy.tif";
+    ASSERT_TRUE(QFile::copy(fax, copy));
+    writeText(root + "/first.dvl", fax.toUpper().toUtf8() + ", 1, invoice\r\n" + copy.toUpper().toUtf8() + ", 1, invoice copy\r\n");
+    window->txtKeyWord()->setText("INVOICE");
+    window->cmdSearch_Click();
+    ASSERT_EQ(results(*window).size(), 2);
+    QToolButton *prev = window->tlbMultiButton("prev");
+    QToolButton *next = window->tlbMultiButton("next");
+    EXPECT_FALSE(prev->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    window->tlbMulti_ButtonClick("next");
+    window->tlbMulti_ButtonClick("next");
+    EXPECT_EQ(window->ixPre()->PageNumber(), 3);
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(prev->isEnabled());
+    EXPECT_EQ(faxPageMark(window->ixPre()->CopyImageHandle().image), 30);
+
+    window->lsvResults()->setCurrentRow(1);
+    window->lsvResults_Click();
+    EXPECT_EQ(window->ixPre()->PageNumber(), 3) << "the next result opens at the page reached";
+    EXPECT_TRUE(prev->isEnabled());
+    EXPECT_EQ(window->lblRemarks()->text(), "Remarks: INVOICE COPY");
+    EXPECT_EQ(window->ixPre()->FileName(), copy);
+}
+
+TEST_F(KeywordSearch, ClearGoesBackAndDoubleClickChoosesTheImage)
+{
+    window->txtKeyWord()->setText("PAID");
+    window->cmdSearch_Click();
+    window->cmdClear_Click();
+    EXPECT_EQ(window->lsvResults()->count(), 0);
+    EXPECT_TRUE(window->fraRoot()->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->txtKeyWord()->isEnabled());
+
+    window->cmdSearch_Click();
+    ASSERT_EQ(results(*window), QStringList{fax.toUpper()}) << "a new search starts from an empty list";
+    window->lsvResults_DblClick();
+    EXPECT_EQ(window->chosenPath(), fax);
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+}
