@@ -175,6 +175,8 @@ public:
     void mnuPopTmbDelete_Click();
     void mnuPopTmbProperties_Click();
     void mnuFileProperties_Click();
+    void mnuFileSearch_Click();
+    void mnuFileBrowseDir_Click();
     void mnuHelp_Click();
 
     // --- Toolbar dispatch by button key ---

@@ -21,6 +21,7 @@ const KeyCommand kFileKeys[] = {
     {"open", &frmImgClnt::mnuFileOpen_Click},
     {"save", &frmImgClnt::mnuFileSave_Click},
     {"close", &frmImgClnt::mnuFileClose_Click},
+    {"browse", &frmImgClnt::mnuFileBrowseDir_Click},
 };
 const KeyCommand kImageKeys[] = {
     {"previous", &frmImgClnt::mnuViewPrev_Click},

@@ -48,9 +48,9 @@ const MenuEntry kSubMenus[] = {
 const MenuEntry kItems[] = {
     {"mnuFile", "mnuFileNew", "New", nullptr, &frmImgClnt::mnuFileNew_Click},
     {"mnuFile", "mnuFileOpen", "Open", nullptr, &frmImgClnt::mnuFileOpen_Click},
-    {"mnuFile", "mnuFileSearch", "Search", nullptr, nullptr},
+    {"mnuFile", "mnuFileSearch", "Search", nullptr, &frmImgClnt::mnuFileSearch_Click},
     {"mnuFile", nullptr, nullptr, nullptr, nullptr},
-    {"mnuFile", "mnuFileBrowseDir", "Browse", nullptr, nullptr},
+    {"mnuFile", "mnuFileBrowseDir", "Browse", nullptr, &frmImgClnt::mnuFileBrowseDir_Click},
     {"mnuFile", "mnuFileAlbums", "Albums", nullptr, nullptr},
     {"mnuFile", nullptr, nullptr, nullptr, nullptr},
     {"mnuFile", "mnuFilePrint", "Print", nullptr, &frmImgClnt::mnuFilePrint_Click},

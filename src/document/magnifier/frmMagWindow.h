@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class ImageView;
+#include "platform/view/ImageView.h"
 
 // The magnifier: a borderless window showing an enlarged part of an image next to the
 // pointer while a mouse button is held. It is shown without taking the focus or the mouse,
@@ -20,6 +20,10 @@ public:
 
     // Sizes the window (twips) and lays the view over all of it.
     void setSizeTwips(int width, int height);
+
+    // The preview of a thumbnail cell while a button is held on it: the whole picture fitted
+    // in a window of 199 x 260 pixels (portrait) or 260 x 199 (landscape), centred on cell.
+    void showOverCell(const QWidget *cell, const ImageHandle &picture);
 
 signals:
     void closed();

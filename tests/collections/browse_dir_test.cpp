@@ -1,0 +1,156 @@
+#include "collections/FolderChooser.h"
+#include "collections/frmBrowseDir.h"
+#include "document/magnifier/frmMagWindow.h"
+#include "platform/view/ImageView.h"
+#include "support/TestPaths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A folder of count small pictures named p01.png, p02.png, ...; damaged positions hold junk.
+QString pictureFolder(const QString &name, int count, QList<int> damaged = {})
+{
+    const QString folder = scratchPath(name);
+    QDir().mkpath(folder);
+    QImage picture(16, 10, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    for (int i = 1; i <= count; ++i) {
+        const QString path = folder + QStringLiteral("/p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        if (damaged.contains(i)) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("not a picture");
+        } else {
+            picture.save(path);
+        }
+    }
+    return folder;
+}
+
+QStringList captions(const frmBrowseDir &b)
+{
+    QStringList out;
+    for (int i = 0; i < b.cellCount(); ++i)
+        out << b.lblTmb(i)->text();
+    return out;
+}
+
+} // namespace
+
+TEST(BrowseDir, FileListTakesImageExtensionsInAnyCaseInNameOrder)
+{
+    const QString folder = scratchPath("mixed");
+    QDir().mkpath(folder);
+    for (const char *name : {"b.TIF", "A.jpg", "c.Png", "notes.txt", "d.tiff", "E.gif"}) {
+        QFile f(folder + "/" + name);
+        f.open(QIODevice::WriteOnly);
+    }
+    EXPECT_EQ(frmBrowseDir::imageFilesOf(folder), (QStringList{"A.jpg", "b.TIF", "c.Png", "E.gif"}));
+}
+
+TEST(BrowseDir, PagesOfFortyWithTheirNumbers)
+{
+    frmBrowseDir browser;
+    browser.dirSel()->setPath(pictureFolder("forty-one", 41));
+    ASSERT_EQ(browser.fleSel()->count(), 41);
+    EXPECT_EQ(browser.cellCount(), 1) << "nothing loads before a Display button";
+    EXPECT_FALSE(browser.cmdSelect()->isEnabled());
+
+    browser.cmdDisplay40_Click();
+    EXPECT_EQ(browser.cellCount(), 40);
+    EXPECT_EQ(browser.lblTmb(0)->text(), " 1. p01.png");
+    EXPECT_FALSE(browser.tlbBarButton("prev")->isEnabled());
+    EXPECT_TRUE(browser.tlbBarButton("next")->isEnabled());
+    EXPECT_TRUE(browser.cmdSelect()->isEnabled());
+    EXPECT_EQ(browser.ixTmb(0)->FrameStyle(), 3) << "the first cell is marked";
+    EXPECT_EQ(browser.ixTmb(5)->geometry().top(), browser.ixTmb(9)->geometry().top()) << "five to a row";
+    EXPECT_GT(browser.ixTmb(5)->geometry().top(), browser.ixTmb(4)->geometry().top());
+
+    browser.tlbBar_ButtonClick("next");
+    EXPECT_EQ(captions(browser), QStringList{" 41. p41.png"});
+    EXPECT_TRUE(browser.tlbBarButton("prev")->isEnabled());
+    EXPECT_FALSE(browser.tlbBarButton("next")->isEnabled());
+    browser.tlbBar_ButtonClick("prev");
+    EXPECT_EQ(browser.BrowsePage(), 1);
+    EXPECT_FALSE(browser.tlbBarButton("prev")->isEnabled());
+
+    browser.cmdDisplayAll_Click();
+    EXPECT_EQ(browser.cellCount(), 41);
+    EXPECT_FALSE(browser.tlbBarButton("prev")->isEnabled());
+    EXPECT_FALSE(browser.tlbBarButton("next")->isEnabled());
+}
+
+TEST(BrowseDir, DamagedFilesTakeNoCellAndAnEmptyFolderShowsOneEmptyCell)
+{
+    frmBrowseDir browser;
+    browser.dirSel()->setPath(pictureFolder("damaged", 5, {3}));
+    browser.cmdDisplay40_Click();
+    EXPECT_EQ(captions(browser), (QStringList{" 1. p01.png", " 2. p02.png", " 4. p04.png", " 5. p05.png"}));
+    EXPECT_EQ(browser.cellPath(2), browser.dirSel()->path() + "/p04.png");
+
+    const QString empty = scratchPath("nothing");
+    QDir().mkpath(empty);
+    browser.dirSel()->setPath(empty);
+    browser.cmdDisplay40_Click();
+    EXPECT_EQ(browser.cellCount(), 1);
+    EXPECT_EQ(browser.ixTmb(0)->FileType(), 0);
+    EXPECT_FALSE(browser.cmdSelect()->isEnabled());
+    EXPECT_FALSE(browser.tlbBarButton("next")->isEnabled());
+}
+
+TEST(BrowseDir, PressMarksTheCellSelectsItsFileAndPreviewsItWhileHeld)
+{
+    frmBrowseDir browser;
+    browser.show();
+    browser.dirSel()->setPath(pictureFolder("six", 6));
+    browser.cmdDisplay40_Click();
+    QApplication::processEvents();
+
+    QTest::mousePress(browser.ixTmb(3), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(browser.ixTmb(3)->FrameStyle(), 3);
+    EXPECT_EQ(browser.ixTmb(0)->FrameStyle(), 0);
+    EXPECT_EQ(browser.fleSel()->currentItem()->text(), "p04.png");
+    ASSERT_TRUE(browser.magnifier());
+    EXPECT_TRUE(browser.magnifier()->isVisible());
+    EXPECT_EQ(browser.magnifier()->size(), QSize(260, 199)) << "a landscape picture";
+    const QPoint cellCentre = browser.ixTmb(3)->mapToGlobal(browser.ixTmb(3)->rect().center());
+    EXPECT_NEAR(browser.magnifier()->geometry().center().x(), cellCentre.x(), 1) << "centred on the cell";
+    EXPECT_NEAR(browser.magnifier()->geometry().center().y(), cellCentre.y(), 1);
+    QTest::mouseRelease(browser.ixTmb(3), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(browser.magnifier()->isVisible());
+
+    browser.fleSel()->setCurrentRow(1);
+    browser.fleSel_Click();
+    EXPECT_EQ(browser.ixTmb(1)->FrameStyle(), 3) << "a click in the list marks its cell";
+}
+
+TEST(BrowseDir, SelectChoosesTheMarkedFileFromWhereItWasLoaded)
+{
+    frmBrowseDir browser;
+    const QString first = pictureFolder("first", 3);
+    browser.dirSel()->setPath(first);
+    browser.cmdDisplay40_Click();
+    browser.ixTmb_MouseDown(2);
+    browser.ixTmb_MouseUp(2);
+    // Another folder chosen without pressing Display: the marked cell still names its own file.
+    browser.dirSel()->setPath(pictureFolder("second", 1));
+    browser.cmdSelect_Click();
+    EXPECT_EQ(browser.chosenPath(), first + "/p03.png");
+    EXPECT_EQ(browser.result(), QDialog::Accepted);
+
+    frmBrowseDir again;
+    again.dirSel()->setPath(first);
+    again.cmdDisplay40_Click();
+    again.ixTmb_DblClick(1);
+    EXPECT_EQ(again.chosenPath(), first + "/p02.png");
+}
