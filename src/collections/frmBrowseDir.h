@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/magnifier/frmMagWindow.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -13,7 +15,7 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
-class frmMagWindow;
+
 
 // The directory browser: thumbnails of a folder's image files, 40 at a time or all at
 // once, five to a row. A press on a thumbnail marks it, selects its file in the list and
