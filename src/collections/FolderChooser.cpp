@@ -27,6 +27,15 @@ FolderChooser::FolderChooser(QWidget *parent)
     layout->addWidget(m_pathBox);
     layout->addWidget(m_tree, 1);
 
+    // The model lists folders in the background: once the chosen one's parent is in,
+    // show the chosen folder.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
+        const QModelIndex index = m_model->index(m_path);
+        if (index.isValid() && m_tree->currentIndex() != index) {
+            m_tree->setCurrentIndex(index);
+            m_tree->scrollTo(index);
+        }
+    });
     connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex &index) { setPath(m_model->filePath(index)); });
     connect(m_pathBox, &QLineEdit::editingFinished, this, [this] {
         if (QFileInfo(m_pathBox->text()).isDir())
@@ -45,8 +54,10 @@ void FolderChooser::setPath(const QString &path)
     const QString clean = QDir::cleanPath(info.absoluteFilePath());
     m_pathBox->setText(clean);
     const QModelIndex index = m_model->index(clean);
-    m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index);
+    if (index.isValid()) {
+        m_tree->setCurrentIndex(index);
+        m_tree->scrollTo(index);
+    }
     if (clean == m_path)
         return;
     m_path = clean;
