@@ -454,11 +454,15 @@ TEST_F(MainWindowTest, PopupCopyAndProperties)
 {
     frmImgClnt &w = start(faxDocument(3));
     // Before any right-click the properties describe page 1.
-    script.answerMessage(Answer::OK);
+    QString pages;
+    script.onModal([&](QDialog *d) {
+        pages = d->findChild<QLabel *>("lblNumPages")->text();
+        return int(QDialog::Accepted);
+    });
     w.mnuFileProperties_Click();
-    ASSERT_EQ(script.shownMessages().size(), 1u);
-    EXPECT_TRUE(script.shownMessages()[0].text.startsWith("Page 1 of 3"));
-    EXPECT_EQ(script.shownMessages()[0].title, "Information");
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, "frmImgProp");
+    EXPECT_EQ(pages, "3");
 
     w.ixTmb_MouseDown(2, 2, 0, 0, 0);   // right button on page 3
     EXPECT_EQ(modVars.PopupThumbIndex, 2);
