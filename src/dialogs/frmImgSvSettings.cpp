@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -162,6 +163,13 @@ void frmImgSvSettings::buildFilePart()
         if (QFileInfo(txtFolder->text().trimmed()).isDir())
             setFolder(txtFolder->text().trimmed());
     });
+    // The folder list is read in the background: the start folder is shown once its
+    // parents have been read.
+    connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        const QModelIndex index = m_folders->index(folder());
+        if (index.isValid() && folder().startsWith(loaded))
+            showFolderInTree(index);
+    });
     connect(dirSave->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
         if (index.isValid())
             setFolder(m_folders->filePath(index));
@@ -187,11 +195,17 @@ void frmImgSvSettings::setFolder(const QString &path)
     if (txtFolder->text() != clean)
         txtFolder->setText(clean);
     const QModelIndex index = m_folders->index(clean);
-    if (index.isValid() && dirSave->currentIndex() != index) {
-        dirSave->setCurrentIndex(index);
-        dirSave->scrollTo(index);
-    }
+    if (index.isValid() && dirSave->currentIndex() != index)
+        showFolderInTree(index);
     fleSave->setRootIndex(m_files->setRootPath(clean));
+}
+
+void frmImgSvSettings::showFolderInTree(const QModelIndex &index)
+{
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        dirSave->expand(parent);
+    dirSave->setCurrentIndex(index);
+    dirSave->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void frmImgSvSettings::fleSave_Click(const QString &fileName)
@@ -248,13 +262,21 @@ void frmImgSvSettings::cmdOptions_Click()
 {
     if (cmdOptions->text() != kOptionsClosed) {
         cmdOptions->setText(kOptionsClosed);
+        const int panelHeight = fraPara->height() + layout()->spacing();
         fraPara->hide();
-        resize(width(), height() - fraPara->sizeHint().height());
+        resize(width(), height() - panelHeight);
         return;
     }
     cmdOptions->setText(kOptionsOpen);
+    // The window grows by the panel, the folder and file lists keep their height, and the
+    // taller window is centred vertically.
+    const int listsHeight = dirSave->height();
     fraPara->show();
-    resize(width(), height() + fraPara->sizeHint().height());
+    layout()->activate();
+    const int grown = minimumSizeHint().height() + std::max(0, listsHeight - dirSave->minimumSizeHint().height());
+    resize(width(), grown);
+    if (const QScreen *screen = this->screen())
+        move(x(), std::max(screen->availableGeometry().top(), screen->availableGeometry().top() + (screen->availableGeometry().height() - frameGeometry().height()) / 2));
 }
 
 bool frmImgSvSettings::optionsShown() const

@@ -11,6 +11,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QModelIndex;
 class QPushButton;
 class QSlider;
 class QTreeView;
@@ -111,6 +112,7 @@ private:
     bool isBitonalChoice() const;
     QString chosenFormatText() const;
     void paintColourPreview();
+    void showFolderInTree(const QModelIndex &index);
     void buildFilePart();
     void buildOptionPanel();
 

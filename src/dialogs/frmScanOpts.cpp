@@ -4,6 +4,7 @@
 #include "platform/scan/ScanControl.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -144,7 +145,11 @@ bool frmScanOpts::validateBox(QLineEdit *box)
 
 bool frmScanOpts::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // Leaving a box for another control of this window checks it; another window taking
+    // the focus (a message box, another program) does not.
+    if (event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         for (QLineEdit *box : {txtLeft, txtTop, txtRight, txtBottom}) {
             if (watched == box && isVisible()) {
                 // Report once the focus change has settled, then take the focus back.
