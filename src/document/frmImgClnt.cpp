@@ -220,10 +220,8 @@ void frmImgClnt::Form_Activate()
     const QString offered = registry::appValue(QStringLiteral("FileAssoc"));
     if (!registry::keyExists(registry::Hive::LocalMachine, registry::kAppKey))
         registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("0"));
-    if (offered != QLatin1String("1")) {
-        showFileAssociationOffer();
+    if (offered != QLatin1String("1") && showFileAssociationOffer())
         registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("1"));
-    }
 }
 
 int frmImgClnt::formWidth() const

@@ -73,6 +73,9 @@ public:
     void fnClearSelection();
     void fnClearSelArea();
     void fnRefreshMainDisplay(int page);
+    // Adds pages (1-based) of file to the document as new pages from index insertAt0Based
+    // on, the first of them shown; false (with the reason shown) when nothing was added.
+    bool fnImportPages(const QString &file, const QList<int> &pages1Based, int insertAt0Based);
     void CommitPendingPaste() override;
 
     // --- ArchiveHost ---
@@ -149,6 +152,7 @@ public:
     void mnuScanInsert_Click();
     void mnuScanPage_Click();
     void mnuScanUI_Click();
+    void mnuScanOpt_Click();
     void twnMain_PageScanned();
     ScanControl *twnMain() const { return m_twnMain; }
     void mnuAnn_Click();
@@ -247,7 +251,8 @@ private:
     void zoomToFit(int mode);
     void setLayoutChecks(bool pageThumbs, bool thumbsOnly, bool pageOnly);
 
-    void appendPagesStandIn(const QString &source);
+    // The page-import dialog on source; the pages chosen are added.
+    void showPageImport(const QString &source);
     void applyDirectTransform(const std::function<void(ImageView &)> &operation);
     static QString openFileFilter();
 
@@ -266,6 +271,10 @@ private:
     // Saving
     bool canSaveInPlace() const;
     bool askSaveAs();
+    // Before a save in place: colour or grey pages going into a black-and-white-only
+    // format are converted only once the user agreed (the save-as dialog asks itself).
+    bool fnConfirmBitonalSave();
+    bool m_bitonalLossAccepted = false;
     bool fnSaveImgFile(bool useDefaults);
     void reloadAfterSave();
 

@@ -170,41 +170,7 @@ void frmImgClnt::mnuEditAppend_Click()
     if (!file)
         return;
     modVars.AppendSourceFile = *file;
-    appendPagesStandIn(modVars.AppendSourceFile);
+    showPageImport(modVars.AppendSourceFile);
     modVars.AppendSourceFile.clear();
 }
 
-void frmImgClnt::appendPagesStandIn(const QString &source)
-{
-    // Until the page-import dialog exists every page of the source is appended.
-    const int pages = m_ixTemp->PageCount(source);
-    if (pages < 1) {
-        dialogs::showError(m_ixTemp->LastError(), this);
-        return;
-    }
-    screen::BusyPointer busy;
-    for (int p = 1; p <= pages; ++p) {
-        const int index = pageCount();
-        ImageView *thumb = loadThumbnail(index);
-        thumb->setThumbnailMode(1);
-        thumb->setPageNumber(p);
-        thumb->setFileName(source);
-        if (thumb->FileType() == 0) {
-            unloadLastThumbnail();
-            screen::setMousePointer(screen::Default);
-            dialogs::showError(thumb->LastError(), this);
-            break;
-        }
-        // The new page takes its own copy, so it does not change if the source file does.
-        thumb->setImageHandle(thumb->CopyImageHandle());
-        m_lblTmb[index]->setText(QStringLiteral("Page ") + QString::number(index + 1));
-        thumb->show();
-        m_lblTmb[index]->show();
-    }
-    modVars.PageData.resize(pageCount() + 1);
-    fnOrganizeThumbs();
-    fnScrollTmbToCurrent();
-    fnRefreshMainDisplay(modVars.CurPage + 1);
-    fnSetPageNavState();
-    modVars.ImageModified = true;
-}

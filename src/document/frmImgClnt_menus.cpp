@@ -69,7 +69,7 @@ const MenuEntry kItems[] = {
     {"mnuScanner", "mnuScanInsert", "Scan Insert", nullptr, &frmImgClnt::mnuScanInsert_Click},
     {"mnuScanner", "mnuScanPage", "Rescan Page", nullptr, &frmImgClnt::mnuScanPage_Click},
     {"mnuScanner", nullptr, nullptr, nullptr, nullptr},
-    {"mnuScanner", "mnuScanOpt", "Options", nullptr, nullptr},
+    {"mnuScanner", "mnuScanOpt", "Options", nullptr, &frmImgClnt::mnuScanOpt_Click},
     {"mnuScanner", "mnuScanUI", "TWAIN Interface", nullptr, &frmImgClnt::mnuScanUI_Click, true},
 
     {"mnuEdit", "mnuEditUndo", "Undo", "Ctrl+Z", &frmImgClnt::mnuEditUndo_Click},

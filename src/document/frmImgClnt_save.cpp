@@ -4,7 +4,6 @@
 #include "common/FileTypes.h"
 #include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
-#include "dialogs/SaveAsStandIn.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
 #include "platform/codec/ImageCodec.h"
@@ -75,14 +74,6 @@ bool frmImgClnt::canSaveInPlace() const
     return saveType != 0 && imaging::canWriteType(saveType);
 }
 
-bool frmImgClnt::askSaveAs()
-{
-    setTag(QStringLiteral("False"));
-    if (showSaveAsStandIn(this, pageCount(), *m_ixMain, [this] { removePagesAfterFirst(); }))
-        setTag(QStringLiteral("True"));
-    return Tag() == QLatin1String("True");
-}
-
 void frmImgClnt::mnuFileSave_Click()
 {
     fnFileSave();
@@ -132,6 +123,8 @@ void frmImgClnt::reloadAfterSave()
 
 bool frmImgClnt::fnSaveImgFile(bool useDefaults)
 {
+    if (!fnConfirmBitonalSave())
+        return false;
     screen::BusyPointer busy;
     const QString originalName = modVars.CurFileName;
     auto fail = [&](const QString &error) {

@@ -139,27 +139,6 @@ void frmImgClnt::mnuPopTmbDelete_Click()
     mnuEditDelete_Click();
 }
 
-void frmImgClnt::mnuPopTmbProperties_Click()
-{
-    // Until the image properties dialog is built, the page's facts are shown in a box.
-    ImageView *page = ixTmb(modVars.PopupThumbIndex);
-    if (!page)
-        return;
-    const QString unit = page->ResolutionUnit() == 3 ? QStringLiteral("pixels per centimetre")
-                                                     : QStringLiteral("pixels per inch");
-    QString text = QStringLiteral("Page %1 of %2\n").arg(modVars.PopupThumbIndex + 1).arg(pageCount());
-    text += QStringLiteral("Format: %1\n").arg(fnGetFormatDesc(modVars.CurFileType));
-    text += QStringLiteral("Size: %1 x %2 pixels, %3 bits per pixel\n")
-                .arg(page->ImageWidth())
-                .arg(page->ImageHeight())
-                .arg(page->BitsPerPixel());
-    if (page->ResolutionX() > 0)
-        text += QStringLiteral("Resolution: %1 x %2 %3\n").arg(page->ResolutionX()).arg(page->ResolutionY()).arg(unit);
-    if (!modVars.CurFileName.isEmpty())
-        text += QStringLiteral("File: %1").arg(modVars.CurFileName);
-    dialogs::showInformation(text.trimmed(), this);
-}
-
 void frmImgClnt::mnuFileProperties_Click()
 {
     mnuPopTmbProperties_Click();

@@ -65,6 +65,7 @@ protected:
 
 TEST_F(MainWindowTest, CommandLineOpensAMultiPageTiff)
 {
+    ASSERT_TRUE(registry::setAppValue("FileAssoc", "0").ok());
     const QString path = faxDocument(3);
     frmImgClnt &w = start(path);
 
@@ -82,13 +83,17 @@ TEST_F(MainWindowTest, CommandLineOpensAMultiPageTiff)
     EXPECT_TRUE(w.menuItem("mnuViewPageThumbs")->isChecked());
     EXPECT_EQ(w.zoomPanelText(), "100%");
     EXPECT_EQ(modVars.PageData.size(), 4) << "one spare entry";
-    EXPECT_EQ(registry::appValue("FileAssoc"), "") << "no association offer when a file was given";
+    EXPECT_EQ(registry::appValue("FileAssoc"), "0") << "no association offer when a file was given";
 }
 
 TEST_F(MainWindowTest, AssociationsAreOfferedOnceWithoutACommandLine)
 {
+    ASSERT_TRUE(registry::setAppValue("FileAssoc", "").ok());
+    script.onModal([](QDialog *) { return int(QDialog::Rejected); });
     start();
-    EXPECT_EQ(registry::appValue("FileAssoc"), "1");
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, "frmExtAssoc");
+    EXPECT_EQ(registry::appValue("FileAssoc"), "1") << "written even when the offer was cancelled";
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
     EXPECT_EQ(window->pageCount(), 1);
 }
@@ -454,11 +459,15 @@ TEST_F(MainWindowTest, PopupCopyAndProperties)
 {
     frmImgClnt &w = start(faxDocument(3));
     // Before any right-click the properties describe page 1.
-    script.answerMessage(Answer::OK);
+    QString pages;
+    script.onModal([&](QDialog *d) {
+        pages = d->findChild<QLabel *>("lblNumPages")->text();
+        return int(QDialog::Accepted);
+    });
     w.mnuFileProperties_Click();
-    ASSERT_EQ(script.shownMessages().size(), 1u);
-    EXPECT_TRUE(script.shownMessages()[0].text.startsWith("Page 1 of 3"));
-    EXPECT_EQ(script.shownMessages()[0].title, "Information");
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, "frmImgProp");
+    EXPECT_EQ(pages, "3");
 
     w.ixTmb_MouseDown(2, 2, 0, 0, 0);   // right button on page 3
     EXPECT_EQ(modVars.PopupThumbIndex, 2);

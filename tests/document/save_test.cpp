@@ -3,6 +3,7 @@
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
+#include "support/DocumentDialogDrivers.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
@@ -131,6 +132,7 @@ TEST_F(SaveTest, TwoPagePcxBecomesDcx)
     const QString jpeg = scratchPath("second.jpg");
     writeJpeg(jpeg, 64, 48);
     script.answerText(jpeg);
+    script.onModal(importPages({0}, false));
     window->mnuEditAppend_Click();
     ASSERT_EQ(window->pageCount(), 2);
     window->ixTmb_Click(1);
@@ -163,7 +165,7 @@ TEST_F(SaveTest, ReadOnlyFormatIsRefusedAndACancelledSaveAsWritesNothing)
     ASSERT_EQ(modVars.CurFileType, 7);
     const QByteArray before = fileBytes(wmf);
     script.answerMessage(Answer::OK);
-    script.answerText(std::nullopt); // the save-as dialog is cancelled
+    script.onModal(cancelModal); // the save-as dialog is cancelled
 
     window->mnuFileSave_Click();
 
@@ -217,7 +219,7 @@ TEST_F(SaveTest, YesOnTheClosePromptWithACancelledSaveKeepsTheDocument)
     ASSERT_TRUE(window->fnNewImgFile(40, 30, 24, 0xFFFFFF));
     modVars.ImageModified = true;
     script.answerMessage(Answer::Yes);
-    script.answerText(std::nullopt);
+    script.onModal(cancelModal);
     EXPECT_FALSE(window->fnCloseFile(false));
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane - New File");
     EXPECT_TRUE(modVars.ImageModified);
@@ -235,10 +237,11 @@ TEST_F(SaveTest, LzwTiffGoesToSaveAs)
     window->fnOpenImgFile(path);
     ASSERT_EQ(modVars.CurFileType, 16);
     const QString png = scratchPath("copy.png");
-    script.answerText(png);
+    script.onModal(saveAsWith(png, 10));
     window->mnuFileSave_Click();
     ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown()[0].kind, "save");
+    EXPECT_EQ(script.shown()[0].kind, "modal");
+    EXPECT_EQ(script.shown()[0].text, "frmImgSvSettings");
     EXPECT_EQ(modVars.CurFileName, png);
     EXPECT_EQ(imaging::detectFileType(png), 10);
 }

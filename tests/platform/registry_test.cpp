@@ -12,6 +12,7 @@ using registry::Hive;
 
 TEST(Registry, MissingValuesReadEmpty)
 {
+    ASSERT_TRUE(registry::deleteKey(Hive::LocalMachine, registry::kAppKey).ok()); // the test start's FileAssoc
     EXPECT_EQ(registry::appValue("Login"), "");
     EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".tif", ""), "");
     EXPECT_FALSE(registry::keyExists(Hive::LocalMachine, registry::kAppKey));

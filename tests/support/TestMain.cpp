@@ -1,3 +1,4 @@
+#include "platform/Registry.h"
 #include "support/SaneTestBackend.h"
 
 #include <QApplication>
@@ -34,5 +35,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
+    // The association offer belongs to a first start; the tests of the offer clear this.
+    registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("1"));
     return RUN_ALL_TESTS();
 }

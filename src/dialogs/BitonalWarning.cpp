@@ -1,0 +1,35 @@
+#include "dialogs/BitonalWarning.h"
+
+#include "platform/Dialogs.h"
+
+namespace bitonal {
+
+namespace {
+const QString kLoss = QStringLiteral(
+    "%1 stores black and white only.\r"
+    "The image has %2 bits per pixel: its colours and shades of grey will be lost, "
+    "every pixel becomes black or white.\rDo you want to continue?");
+}
+
+bool isBitonalOnly(int saveType, int tiffCompression)
+{
+    if (saveType == 23 || saveType == 33)
+        return true;
+    return saveType == 4 && (tiffCompression == 1 || tiffCompression == 2 || tiffCompression == 3 || tiffCompression == 8);
+}
+
+QString lossMessage(const QString &formatText, int bitsPerPixel)
+{
+    return kLoss.arg(formatText).arg(bitsPerPixel);
+}
+
+bool confirmLoss(const QString &formatText, int bitsPerPixel, QWidget *owner)
+{
+    if (bitsPerPixel <= 1)
+        return true;
+    return dialogs::msgBox(lossMessage(formatText, bitsPerPixel), dialogs::Buttons::OKCancel, dialogs::Icon::Exclamation,
+                           QStringLiteral("Warning"), owner)
+        == dialogs::Answer::OK;
+}
+
+} // namespace bitonal

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Colour or grey pages written in a format that stores black and white only lose their
+// colours; the user is told so before anything is written.
+namespace bitonal {
+
+// Whether a file of this save type and TIFF compression index holds 1-bit pages only
+// (PBM, CALS, the CCITT compressions of TIFF).
+bool isBitonalOnly(int saveType, int tiffCompression);
+
+// Asks before pages of bitsPerPixel are written as formatText; true to go on (OK),
+// false for Cancel. Nothing is asked (true) for 1-bit pages.
+bool confirmLoss(const QString &formatText, int bitsPerPixel, QWidget *owner);
+
+// The warning's text, as shown.
+QString lossMessage(const QString &formatText, int bitsPerPixel);
+
+} // namespace bitonal

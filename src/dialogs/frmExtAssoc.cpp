@@ -1,0 +1,156 @@
+#include "dialogs/frmExtAssoc.h"
+
+#include "dialogs/MimeAppsList.h"
+#include "dialogs/Registration.h"
+#include "platform/Dialogs.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kConfirm = QStringLiteral(
+    "The Image Sorvane can be associated the following file types.\r"
+    "Once associated, the Image Sorvane will be the default application\r"
+    "used to open these file types. Do you want to continue?");
+const QString kDone = QStringLiteral(
+    "File type association completed successfully.\r"
+    "These associations can be changed back in the desktop's settings\r"
+    "under Default Applications, or in a file's Open With choice.");
+const QString kUnreadableList = QStringLiteral(
+    "The list of default applications \"%1\" could not be read (%2).\r"
+    "It was left as it is; no file type was associated.");
+
+constexpr const char *kExtensionOrder[] = {
+    "bmp", "cal", "dib", "dca", "dcx", "gif", "jif", "jpg", "jpeg", "mod",
+    "pcx", "pbm", "pgm", "pic", "ppm", "png", "tga", "tif", "wmf", "wpg",
+};
+constexpr int kRowsPerColumn = 7;
+
+} // namespace
+
+QList<frmExtAssoc::Extension> frmExtAssoc::extensions()
+{
+    // The desktop decides what type a name ending in the extension is; a type that is not
+    // an image (".mod" is a music module to most desktops) is left to its own program.
+    QMimeDatabase db;
+    QList<Extension> out;
+    for (const char *ext : kExtensionOrder) {
+        const QString extension = QLatin1Char('.') + QString::fromLatin1(ext);
+        const QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + extension, QMimeDatabase::MatchExtension);
+        const bool image = type.isValid() && !type.isDefault() && type.name().startsWith(QLatin1String("image/"));
+        out.append({extension, image ? type.name() : QString()});
+    }
+    return out;
+}
+
+QStringList frmExtAssoc::offeredMimeTypes()
+{
+    QStringList types;
+    for (const Extension &e : extensions()) {
+        if (!e.mimeType.isEmpty() && !types.contains(e.mimeType))
+            types.append(e.mimeType);
+    }
+    return types;
+}
+
+frmExtAssoc::frmExtAssoc(QWidget *parent)
+    : QDialog(parent)
+    , m_extensions(extensions())
+{
+    setObjectName(QStringLiteral("frmExtAssoc"));
+    setWindowTitle(QStringLiteral("   File Type Associations"));
+    auto *frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("fraList"));
+    auto *grid = new QGridLayout(frame);
+    grid->addWidget(new QLabel(QStringLiteral("Associate the following file types with Image Sorvane :"), frame), 0, 0, 1, 3);
+    for (int i = 0; i < m_extensions.size(); ++i) {
+        const QString ext = m_extensions[i].extension.mid(1);
+        auto *box = new QCheckBox(ext, frame);
+        box->setObjectName(QStringLiteral("chk") + ext.toUpper());
+        connect(box, &QCheckBox::toggled, this, &frmExtAssoc::fnEnableAssocOK);
+        grid->addWidget(box, 1 + i % kRowsPerColumn, i / kRowsPerColumn);
+        chkExtensions.append(box);
+    }
+    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setEnabled(false);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    connect(cmdOK, &QPushButton::clicked, this, &frmExtAssoc::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+    Form_Load();
+}
+
+QCheckBox *frmExtAssoc::check(const QString &extension) const
+{
+    for (int i = 0; i < m_extensions.size(); ++i) {
+        if (m_extensions[i].extension == extension)
+            return chkExtensions[i];
+    }
+    return nullptr;
+}
+
+void frmExtAssoc::Form_Load()
+{
+    const std::optional<MimeAppsList> list = MimeAppsList::readUserFile();
+    if (!list)
+        return;   // reported when OK would write it
+    for (int i = 0; i < m_extensions.size(); ++i) {
+        const QString &type = m_extensions[i].mimeType;
+        if (!type.isEmpty() && list->isFirst(MimeAppsList::kDefaults, type, registration::kDesktopId)) {
+            chkExtensions[i]->setChecked(true);
+            chkExtensions[i]->setEnabled(false);
+        }
+    }
+}
+
+void frmExtAssoc::fnEnableAssocOK()
+{
+    bool chosen = false;
+    for (const QCheckBox *box : std::as_const(chkExtensions))
+        chosen = chosen || (box->isChecked() && box->isEnabled());
+    cmdOK->setEnabled(chosen);
+}
+
+void frmExtAssoc::cmdOK_Click()
+{
+    if (dialogs::askConfirmation(kConfirm, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
+        return;
+    QString error;
+    std::optional<MimeAppsList> list = MimeAppsList::readUserFile(&error);
+    if (!list) {
+        dialogs::showError(kUnreadableList.arg(MimeAppsList::userFilePath(), error), this);
+        return;
+    }
+    bool written = false;
+    for (int i = 0; i < m_extensions.size(); ++i) {
+        const QString &type = m_extensions[i].mimeType;
+        if (!chkExtensions[i]->isChecked() || !chkExtensions[i]->isEnabled() || type.isEmpty())
+            continue;
+        list->putFirst(MimeAppsList::kDefaults, type, registration::kDesktopId);
+        list->putFirst(MimeAppsList::kAdded, type, registration::kDesktopId);
+        written = true;
+    }
+    if (!written)
+        return;
+    if (Status saved = list->save(MimeAppsList::userFilePath()); !saved) {
+        dialogs::showError(saved.error(), this);
+        return;
+    }
+    dialogs::showInformation(kDone, this);
+    accept();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class ImageView;
+class QComboBox;
+class QFileSystemModel;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QModelIndex;
+class QPushButton;
+class QSlider;
+class QTreeView;
+
+// What the save-as dialog needs to know of the open document.
+struct SaveAsDocument {
+    int pageCount = 1;
+    int firstPageBitsPerPixel = 24;   // of page 1, which alone is kept by a one-page format
+    int deepestBitsPerPixel = 24;     // the deepest page of the document
+    QString startFolder;              // where the folder list starts
+};
+
+// What the user chose: the file to write, its file-type code (for TIFF the code of the
+// compression) and whether pages 2 to n must go first (a one-page format was confirmed).
+struct SaveAsChoice {
+    QString path;
+    int fileType = 0;
+    bool dropPagesAfterFirst = false;
+};
+
+// The save-as dialog: folder, name, format and the format's options. It writes no file and
+// changes no document: Save closes it accepted with choice() set; the caller drops pages as
+// told, then puts the options on its view with applyOptions() and writes the file.
+class frmImgSvSettings : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmImgSvSettings(const SaveAsDocument &document, QWidget *parent = nullptr);
+
+    // File part
+    QLineEdit *txtFolder = nullptr;   // "Save In :", the folder the file goes to
+    QTreeView *dirSave = nullptr;
+    QListView *fleSave = nullptr;
+    QLineEdit *txtFileName = nullptr;
+    QComboBox *cmbFormat = nullptr;
+    QPushButton *cmdSave = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdOptions = nullptr;
+
+    // Option panel
+    QGroupBox *fraPara = nullptr;
+    QGroupBox *fraGIF = nullptr;
+    QGroupBox *fraJPG = nullptr;
+    QGroupBox *fraPBM = nullptr;
+    QGroupBox *fraPGM = nullptr;
+    QGroupBox *fraPNG = nullptr;
+    QGroupBox *fraPPM = nullptr;
+    QGroupBox *fraTIF = nullptr;
+    QComboBox *cmbGIFType = nullptr;
+    QComboBox *cmbGIFInterlace = nullptr;
+    QComboBox *cmbTransparent = nullptr;
+    QSlider *sldRed = nullptr;
+    QSlider *sldGreen = nullptr;
+    QSlider *sldBlue = nullptr;
+    QFrame *shpCol = nullptr;
+    QSlider *sldChrom = nullptr;
+    QSlider *sldLuminance = nullptr;
+    QComboBox *cmbGrayScale = nullptr;
+    QComboBox *cmbProgressive = nullptr;
+    QComboBox *cmbSubSampling = nullptr;
+    QComboBox *cmbPBMType = nullptr;
+    QComboBox *cmbPGMType = nullptr;
+    QComboBox *cmbPNGInterlace = nullptr;
+    QComboBox *cmbPPMType = nullptr;
+    QComboBox *cmbCompression = nullptr;
+
+    // The folder the file goes to; the file list follows it.
+    QString folder() const;
+    void setFolder(const QString &path);
+    // A file of the folder clicked as a model: its name without extension, its format.
+    void fleSave_Click(const QString &fileName);
+    // Selects the format item of this code (-1 when the list has none).
+    void selectFormat(int code);
+    void cmbFormat_Click();
+    void cmdOptions_Click();
+    void cmdSave_Click();
+    void fnEnableSave();
+    void fnDisableAllOptions();
+    void fnSetFormatOptions(const QString &formatName, bool enable);
+    bool optionsShown() const;
+
+    const SaveAsChoice &choice() const { return m_choice; }
+    // Puts the chosen format's options on view (the save options it writes with).
+    void applyOptions(ImageView &view) const;
+
+    // The path Save writes for a folder, a name as typed and a format code: the format's
+    // extension is added unless the name already ends in it (any case).
+    static QString fnApplyExtensionRule(const QString &folder, const QString &typedName, int code);
+    // The format's own extension ("tif" for 4); empty for a code the list does not offer.
+    static QString fnGetFormatExt(int code);
+    // The format code an existing file's extension selects; 0 when it selects none.
+    static int formatForExtension(const QString &extension);
+    // The file-type code the TIFF compression item stands for (15 for "3 CCITT ...").
+    static int tiffTypeForCompression(const QString &item);
+
+private:
+    int selectedCode() const;
+    // The format chosen stores black and white only.
+    bool isBitonalChoice() const;
+    QString chosenFormatText() const;
+    void paintColourPreview();
+    void showFolderInTree(const QModelIndex &index);
+    void buildFilePart();
+    void buildOptionPanel();
+
+    SaveAsDocument m_document;
+    SaveAsChoice m_choice;
+    QFileSystemModel *m_folders = nullptr;
+    QFileSystemModel *m_files = nullptr;
+};

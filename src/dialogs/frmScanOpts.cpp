@@ -1,0 +1,184 @@
+#include "dialogs/frmScanOpts.h"
+
+#include "platform/Dialogs.h"
+#include "platform/scan/ScanControl.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kNotNumeric = QStringLiteral("Scan Area values must be numeric!");
+const QString kNegative = QStringLiteral("Scan Area (%1) must be equal or greater than 0!");
+
+// Each box: its edge's name, its partner box (by index) and the cross-check's message.
+struct Edge {
+    const char *name;
+    int partner;
+    bool isLowEdge;     // left and top must not exceed their partner
+    const char *inverted;
+};
+constexpr Edge kEdges[] = {
+    {"Left", 2, true, "Scan Area (Left) must be less than Scan Area (Right)!"},
+    {"Top", 3, true, "Scan Area (Top) must be less than Scan Area (Bottom)!"},
+    {"Right", 0, false, "Scan Area (Right) must be greater than Scan Area (Left)!"},
+    {"Bottom", 1, false, "Scan Area (Bottom) must be greater than Scan Area (Top)!"},
+};
+
+} // namespace
+
+frmScanOpts::frmScanOpts(ScanControl &scanner, QWidget *parent)
+    : QDialog(parent)
+    , m_scanner(scanner)
+{
+    setObjectName(QStringLiteral("frmScanOpts"));
+    setWindowTitle(QStringLiteral("   Scanner Options"));
+    auto *frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("fraCriteria"));
+    auto *form = new QFormLayout(frame);
+    form->addRow(new QLabel(QStringLiteral("Enter Scan Area In Inches :"), frame));
+    QLineEdit **boxes[] = {&txtLeft, &txtTop, &txtRight, &txtBottom};
+    const char *names[] = {"txtLeft", "txtTop", "txtRight", "txtBottom"};
+    for (int i = 0; i < 4; ++i) {
+        auto *box = new QLineEdit(frame);
+        box->setObjectName(QString::fromLatin1(names[i]));
+        box->setMaxLength(10);
+        form->addRow(QString::fromLatin1(kEdges[i].name) + QStringLiteral(" :"), box);
+        connect(box, &QLineEdit::textChanged, this, &frmScanOpts::fnEnableScanOK);
+        connect(box, &QLineEdit::textEdited, this, [this, i] { m_edited[i] = true; });
+        box->installEventFilter(this);
+        *boxes[i] = box;
+    }
+    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdOK->setEnabled(false);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    connect(cmdOK, &QPushButton::clicked, this, &frmScanOpts::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+
+    Form_Load();
+}
+
+void frmScanOpts::Form_Load()
+{
+    float left = 0, top = 0, right = 0, bottom = 0;
+    if (Status read = m_scanner.GetScanArea(left, top, right, bottom); !read) {
+        dialogs::showError(m_scanner.ErrorCode() != 0 ? m_scanner.ErrorString() : read.error(), this);
+        return;
+    }
+    m_read = {left, top, right, bottom};
+    QLineEdit *boxes[] = {txtLeft, txtTop, txtRight, txtBottom};
+    for (int i = 0; i < 4; ++i)
+        boxes[i]->setText(fnFormat2Dec(m_read[i]));
+}
+
+QString frmScanOpts::fnFormat2Dec(float value)
+{
+    const QString s = QString::number(value, 'g', 7).trimmed();
+    const int p = s.indexOf(QLatin1Char('.'));
+    if (p < 0)
+        return s + QStringLiteral(".00");
+    const int decimals = int(s.size()) - p - 1;
+    if (decimals == 0)
+        return s + QStringLiteral("00");
+    if (decimals == 1)
+        return s + QStringLiteral("0");
+    return s.left(p + 3);
+}
+
+void frmScanOpts::fnEnableScanOK()
+{
+    bool filled = true;
+    for (const QLineEdit *box : {txtBottom, txtLeft, txtRight, txtTop})
+        filled = filled && box && !box->text().trimmed().isEmpty();
+    if (cmdOK)
+        cmdOK->setEnabled(filled);
+}
+
+bool frmScanOpts::validateBox(QLineEdit *box)
+{
+    const QLineEdit *boxes[] = {txtLeft, txtTop, txtRight, txtBottom};
+    const int i = int(std::find(std::begin(boxes), std::end(boxes), box) - std::begin(boxes));
+    if (i >= 4 || box->text().trimmed().isEmpty())
+        return true;
+    if (box->text() != box->text().trimmed())
+        box->setText(box->text().trimmed());
+    QString message;
+    bool ok = false;
+    const double value = box->text().toDouble(&ok);
+    if (!ok) {
+        message = kNotNumeric;
+    } else if (value < 0) {
+        message = kNegative.arg(QString::fromLatin1(kEdges[i].name));
+    } else {
+        bool partnerOk = false;
+        const double partner = boxes[kEdges[i].partner]->text().trimmed().toDouble(&partnerOk);
+        if (partnerOk && (kEdges[i].isLowEdge ? partner < value : value < partner))
+            message = QString::fromLatin1(kEdges[i].inverted);
+    }
+    if (message.isEmpty())
+        return true;
+    dialogs::showError(message, this);
+    box->setFocus();
+    box->selectAll();
+    return false;
+}
+
+bool frmScanOpts::eventFilter(QObject *watched, QEvent *event)
+{
+    // Leaving a box for another control of this window checks it; another window taking
+    // the focus (a message box, another program) does not.
+    if (event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        for (QLineEdit *box : {txtLeft, txtTop, txtRight, txtBottom}) {
+            if (watched == box && isVisible()) {
+                // Report once the focus change has settled, then take the focus back.
+                QTimer::singleShot(0, this, [this, box] { validateBox(box); });
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmScanOpts::cmdOK_Click()
+{
+    const QLineEdit *boxes[] = {txtLeft, txtTop, txtRight, txtBottom};
+    std::array<float, 4> area{};
+    for (int i = 0; i < 4; ++i) {
+        if (!m_edited[i] && boxes[i]->text() == fnFormat2Dec(m_read[i])) {
+            area[i] = m_read[i];
+            continue;
+        }
+        bool ok = false;
+        area[i] = boxes[i]->text().trimmed().toFloat(&ok);
+        if (!ok) {
+            dialogs::showError(QStringLiteral("\"%1\" is not a number.").arg(boxes[i]->text()), this);
+            return;
+        }
+    }
+    if (Status set = m_scanner.SetScanArea(area[0], area[1], area[2], area[3]); !set) {
+        dialogs::showError(m_scanner.ErrorCode() != 0 ? m_scanner.ErrorString() : set.error(), this);
+        return;
+    }
+    accept();
+}

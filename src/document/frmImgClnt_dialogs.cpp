@@ -1,0 +1,164 @@
+// The document dialogs as the main window uses them: save as, page import, properties and
+// scanner options. The dialogs hand back what the user chose; the window applies it.
+#include "document/frmImgClnt.h"
+
+#include "common/FileTypes.h"
+#include "common/modVars.h"
+#include "dialogs/BitonalWarning.h"
+#include "dialogs/frmImgProp.h"
+#include "dialogs/frmImgSvSettings.h"
+#include "dialogs/frmScanOpts.h"
+#include "dialogs/frmSelImage.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+#include "platform/annotation/AnnotationControl.h"
+#include "platform/codec/ImageCodec.h"
+#include "platform/scan/ScanControl.h"
+#include "platform/view/ImageView.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+const QString kImportNeedsMultiPage = QStringLiteral(
+    "Pages can only be added to a document whose format holds several pages (TIFF, DCX).\r"
+    "Please save the document as TIFF first.");
+
+} // namespace
+
+// --- Save as ---------------------------------------------------------------------------
+
+bool frmImgClnt::askSaveAs()
+{
+    setTag(QStringLiteral("False"));
+    SaveAsDocument document;
+    document.pageCount = pageCount();
+    document.firstPageBitsPerPixel = modVars.CurPage == 0 ? m_ixMain->BitsPerPixel() : m_ixTmb[0]->BitsPerPixel();
+    document.deepestBitsPerPixel = m_ixMain->BitsPerPixel();
+    for (int i = 0; i < pageCount(); ++i) {
+        if (i != modVars.CurPage)
+            document.deepestBitsPerPixel = std::max(document.deepestBitsPerPixel, m_ixTmb[i]->BitsPerPixel());
+    }
+    if (!modVars.CurFileName.isEmpty())
+        document.startFolder = QFileInfo(modVars.CurFileName).absolutePath();
+
+    frmImgSvSettings dialog(document, this);
+    if (dialogs::provider().showModal(&dialog) != QDialog::Accepted)
+        return false;
+    const SaveAsChoice &choice = dialog.choice();
+    // Page 1 is shown first, so the shown page's edits are stored before the others go.
+    if (choice.dropPagesAfterFirst)
+        removePagesAfterFirst();
+    modVars.CurFileName = choice.path;
+    modVars.CurFileType = choice.fileType;
+    dialog.applyOptions(*m_ixMain);
+    // The dialog has asked about colours lost to a black-and-white format already.
+    m_bitonalLossAccepted = true;
+    setTag(QStringLiteral("True"));
+    return true;
+}
+
+bool frmImgClnt::fnConfirmBitonalSave()
+{
+    if (std::exchange(m_bitonalLossAccepted, false))
+        return true;
+    const int saveType = fnGetSaveType(modVars.CurFileType, pageCount());
+    if (!bitonal::isBitonalOnly(saveType, fnGetTifCompression(modVars.CurFileType)))
+        return true;
+    int deepest = m_ixMain->BitsPerPixel();
+    if (fnIsMultiPageType(modVars.CurFileType)) {
+        for (int i = 0; i < pageCount(); ++i) {
+            if (i != modVars.CurPage)
+                deepest = std::max(deepest, m_ixTmb[i]->BitsPerPixel());
+        }
+    }
+    return bitonal::confirmLoss(fnGetFormatDesc(modVars.CurFileType), deepest, this);
+}
+
+// --- Page import -----------------------------------------------------------------------
+
+void frmImgClnt::showPageImport(const QString &source)
+{
+    if (!fnIsMultiPageType(modVars.CurFileType)) {
+        dialogs::showError(kImportNeedsMultiPage, this);
+        return;
+    }
+    frmSelImage dialog(source, this);
+    if (!dialog.loaded()) {
+        dialogs::showError(dialog.loadError(), this);
+        return;
+    }
+    if (dialogs::provider().showModal(&dialog) != QDialog::Accepted)
+        return;
+    const PageImportChoice &choice = dialog.choice();
+    fnImportPages(choice.file, choice.pages, choice.insert ? modVars.CurPage + 1 : pageCount());
+}
+
+// Stand-in over today's page arrays: the document model replaces this at merge.
+bool frmImgClnt::fnImportPages(const QString &file, const QList<int> &pages1Based, int insertAt0Based)
+{
+    if (pages1Based.isEmpty())
+        return false;
+    if (!fnIsMultiPageType(modVars.CurFileType)) {
+        dialogs::showError(kImportNeedsMultiPage, this);
+        return false;
+    }
+    // Every page is read first, so a page that cannot be read leaves the document as it was.
+    QList<Raster> pages;
+    {
+        screen::BusyPointer busy;
+        for (int page : pages1Based) {
+            Result<imaging::DecodedPage> decoded = imaging::loadPage(file, imaging::LoadRequest{page, {}});
+            if (!decoded) {
+                screen::setMousePointer(screen::Default);
+                dialogs::showError(decoded.error(), this);
+                return false;
+            }
+            pages.append(decoded->raster);
+        }
+    }
+    const int at = std::clamp(insertAt0Based, 0, pageCount());
+    if (modVars.PageData.size() < pageCount() + 1)
+        modVars.PageData.resize(pageCount() + 1);
+    for (int k = 0; k < pages.size(); ++k) {
+        ImageView *thumb = insertThumbnail(at + k);
+        thumb->setImageHandle(pages[k]);
+        modVars.PageData.insert(at + k, QByteArray());
+    }
+    modVars.PageData.resize(pageCount() + 1);
+    for (int i = 0; i < pageCount(); ++i)
+        m_lblTmb[i]->setText(QStringLiteral("Page ") + QString::number(i + 1));
+    modVars.CurPage = at;
+    markOnly(at);
+    fnOrganizeThumbs();
+    fnScrollTmbToCurrent();
+    fnRefreshMainDisplay(modVars.CurPage + 1);
+    fnSetPageNavState();
+    modVars.ImageModified = true;
+    return true;
+}
+
+// --- Properties ------------------------------------------------------------------------
+
+void frmImgClnt::mnuPopTmbProperties_Click()
+{
+    PropertiesSubject subject;
+    subject.fileName = modVars.CurFileName;
+    subject.fileType = modVars.CurFileType;
+    subject.pageIndex = std::clamp(modVars.PopupThumbIndex, 0, std::max(0, pageCount() - 1));
+    if (subject.fileName.isEmpty())
+        subject.shownImage = m_ixMain->CopyImageHandle();
+    frmImgProp dialog(subject, this);
+    dialogs::provider().showModal(&dialog);
+}
+
+// --- Scanner options -------------------------------------------------------------------
+
+void frmImgClnt::mnuScanOpt_Click()
+{
+    frmScanOpts dialog(*m_twnMain, this);
+    dialogs::provider().showModal(&dialog);
+}
