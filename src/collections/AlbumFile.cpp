@@ -1,6 +1,7 @@
 #include "collections/AlbumFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -134,10 +135,16 @@ const AlbumPathResolver::Listing &AlbumPathResolver::listing(const QString &fold
     if (it != m_listings.end())
         return *it;
     Listing names;
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                       QDir::Name);
-    for (const QString &entry : entries)
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QString entry = entries.nextFileInfo().fileName();
         names[entry.toUpper()].append(entry);
+    }
+    // Names that differ only in case are tried in one fixed order.
+    for (QStringList &same : names) {
+        if (same.size() > 1)
+            same.sort();
+    }
     return *m_listings.insert(folder, names);
 }
 
@@ -164,25 +171,38 @@ QString AlbumPathResolver::resolve(const QString &storedPath)
     if (exact.exists())
         return exact.isDir() ? QString() : storedPath;
 
-    const bool absolute = storedPath.startsWith(QLatin1Char('/'));
+    const qsizetype slash = storedPath.lastIndexOf(QLatin1Char('/'));
+    const QString name = storedPath.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    const QString folder = resolveFolder(slash < 0 ? QString() : storedPath.left(slash + 1));
+    if (folder.isEmpty())
+        return {};
+    const QString real = findEntry(folder, name, true);
+    if (real.isEmpty())
+        return {};
+    return folder.endsWith(QLatin1Char('/')) ? folder + real : folder + QLatin1Char('/') + real;
+}
+
+QString AlbumPathResolver::resolveFolder(const QString &storedFolder)
+{
+    // Records of one album mostly share their folders: each is resolved once per pass.
+    const auto known = m_folders.constFind(storedFolder);
+    if (known != m_folders.constEnd())
+        return *known;
+    const bool absolute = storedFolder.startsWith(QLatin1Char('/'));
     QString folder = absolute ? QStringLiteral("/") : QDir::currentPath();
-    QString resolved = absolute ? QStringLiteral("/") : QString();
-    const QStringList parts = storedPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString &part = parts[i];
-        const bool last = i == parts.size() - 1;
-        QString real;
-        if (part == QLatin1String(".") || part == QLatin1String("..")) {
-            if (last)
-                return {};
-            real = part;
-        } else {
-            real = findEntry(folder, part, last);
-            if (real.isEmpty())
-                return {};
+    for (const QString &part : storedFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QString real = part;
+        if (part != QLatin1String(".") && part != QLatin1String("..")) {
+            real = findEntry(folder, part, false);
+            if (real.isEmpty()) {
+                folder.clear();
+                break;
+            }
         }
-        folder = QDir(folder).filePath(real);
-        resolved = resolved.isEmpty() || resolved.endsWith(QLatin1Char('/')) ? resolved + real : resolved + QLatin1Char('/') + real;
+        folder = folder.endsWith(QLatin1Char('/')) ? folder + real : folder + QLatin1Char('/') + real;
     }
-    return resolved;
+    m_folders.insert(storedFolder, folder);
+    return folder;
 }

@@ -61,6 +61,9 @@ private:
     using Listing = QHash<QString, QStringList>;
     const Listing &listing(const QString &folder);
     QString findEntry(const QString &folder, const QString &name, bool mustBeFile);
+    // The real folder a stored folder path names; empty when there is none.
+    QString resolveFolder(const QString &storedFolder);
 
     QHash<QString, Listing> m_listings;
+    QHash<QString, QString> m_folders;   // stored folder -> real folder ("" when missing)
 };
