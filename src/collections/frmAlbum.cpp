@@ -27,39 +27,39 @@
 struct ToolButtonSpec {
     const char *key;
     const char *toolTip;
-    const char *icon;      // freedesktop icon name
+    const char *icon;      // freedesktop icon names, tried in order, separated by "|"
     bool separatorBefore = false;
 };
 
 namespace {
 
 const ToolButtonSpec kRecButtons[] = {
-    {"new", "New Album", "document-new"},
-    {"open", "Open Album", "document-open"},
-    {"close", "Close Album", "document-close"},
-    {"save", "Save Album", "document-save"},
-    {"verify", "Verify Files", "dialog-ok-apply", true},
-    {"prev", "Previous", "go-previous", true},
-    {"next", "Next", "go-next"},
-    {"list", "List View", "view-list-details", true},
-    {"thumbs", "Thumb View", "view-list-icons"},
-    {"search", "Search For Images", "edit-find", true},
-    {"add", "Add", "list-add"},
-    {"delete", "Delete", "list-remove"},
-    {"all", "Select All", "edit-select-all", true},
-    {"none", "Deselect All", "edit-clear"},
-    {"up", "Move Up", "go-up", true},
-    {"down", "Move Down", "go-down"},
+    {"new", "New Album", "document-new-symbolic|document-new"},
+    {"open", "Open Album", "document-open-symbolic|document-open"},
+    {"close", "Close Album", "window-close-symbolic|window-close"},
+    {"save", "Save Album", "document-save-symbolic|document-save"},
+    {"verify", "Verify Files", "object-select-symbolic|emblem-default", true},
+    {"prev", "Previous", "go-previous-symbolic|go-previous", true},
+    {"next", "Next", "go-next-symbolic|go-next"},
+    {"list", "List View", "view-list-symbolic|view-list", true},
+    {"thumbs", "Thumb View", "view-grid-symbolic|view-grid"},
+    {"search", "Search For Images", "system-search-symbolic|edit-find", true},
+    {"add", "Add", "list-add-symbolic|list-add"},
+    {"delete", "Delete", "list-remove-symbolic|list-remove"},
+    {"all", "Select All", "edit-select-all-symbolic|edit-select-all", true},
+    {"none", "Deselect All", "edit-clear-symbolic|edit-clear"},
+    {"up", "Move Up", "go-up-symbolic|go-up", true},
+    {"down", "Move Down", "go-down-symbolic|go-down"},
 };
 
 const ToolButtonSpec kMultiButtons[] = {
-    {"prev", "Previous", "go-previous"},
-    {"next", "Next", "go-next"},
-    {"set", "Set Current Page", "bookmark-new"},
+    {"prev", "Previous", "go-previous-symbolic|go-previous"},
+    {"next", "Next", "go-next-symbolic|go-next"},
+    {"set", "Set Current Page", "document-properties-symbolic|bookmark-new"},
 };
 
 const ToolButtonSpec kSSButtons[] = {
-    {"run", "Run Slide Show", "media-playback-start"},
+    {"run", "Run Slide Show", "media-playback-start-symbolic|media-playback-start"},
 };
 
 // Design geometry, twips.
@@ -70,10 +70,10 @@ constexpr int kPicMainLeft = 60;
 constexpr int kPicMainTop = 120;
 constexpr int kScrollBarWidth = 255;
 constexpr int kSideLeft = 11400;
-constexpr int kSideWidth = 3420;
-constexpr int kPreviewSize = 3300;
-constexpr int kFormWidth = 14940;
-constexpr int kFormHeight = 11000;
+constexpr int kSideWidth = 4500;
+constexpr int kPreviewSize = 4200;
+constexpr int kFormWidth = 16020;
+constexpr int kFormHeight = 10650;
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, int width, int height = 240)
 {
@@ -107,7 +107,13 @@ QToolBar *frmAlbum::buildToolbar(const char *name, const ToolButtonSpec *first, 
         if (spec.separatorBefore)
             bar->addSeparator();
         const QString key = QString::fromLatin1(spec.key);
-        QAction *action = bar->addAction(QIcon::fromTheme(QString::fromLatin1(spec.icon)), key);
+        QIcon icon;
+        for (const QString &iconName : QString::fromLatin1(spec.icon).split(QLatin1Char('|'))) {
+            icon = QIcon::fromTheme(iconName);
+            if (!icon.isNull())
+                break;
+        }
+        QAction *action = bar->addAction(icon, key);
         action->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + key);
         action->setToolTip(QString::fromLatin1(spec.toolTip));
         action->setData(key);

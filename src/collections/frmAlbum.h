@@ -98,6 +98,8 @@ private:
     void setRecordDependentButtons(bool enabled);
     void setUpDownButtons();
     void emptyPreview();
+    // Loads the preview's current page of path, fitted whole into the view.
+    void loadPreview(const QString &path);
     void cmdNew();
     void cmdOpen();
     void cmdClose();

@@ -29,6 +29,13 @@ int pageOf(const QString &text)
 
 } // namespace
 
+void frmAlbum::loadPreview(const QString &path)
+{
+    m_ixPre->setFileName(path);
+    if (m_ixPre->FileType() != 0)
+        m_ixPre->ZoomToFit(2);
+}
+
 void frmAlbum::lsvAlbum_Click()
 {
     const int row = selectedItem();
@@ -38,7 +45,7 @@ void frmAlbum::lsvAlbum_Click()
     const AlbumRecord &record = m_records->record(row);
     m_ixPre->setPageNumber(pageOf(record.page));
     const QString real = AlbumPathResolver().resolve(record.path);
-    m_ixPre->setFileName(real.isEmpty() ? record.path : real);
+    loadPreview(real.isEmpty() ? record.path : real);
     m_lblFileFormat->setText(fnGetFormatDesc(m_ixPre->FileType()));
     m_lblFileSize->setText(QString::number(m_ixPre->FileSize()) + QStringLiteral(" bytes"));
     if (m_ixPre->FileType() != 0) {
@@ -83,7 +90,7 @@ void frmAlbum::tlbMulti_ButtonClick(const QString &key)
     if (key == QLatin1String("prev") || key == QLatin1String("next")) {
         const bool back = key == QLatin1String("prev");
         m_ixPre->setPageNumber(m_ixPre->PageNumber() + (back ? -1 : 1));
-        m_ixPre->setFileName(m_ixPre->FileName());
+        loadPreview(m_ixPre->FileName());
         if (back) {
             if (m_ixPre->PageNumber() <= 1)
                 setMultiButton("prev", false);

@@ -176,7 +176,7 @@ void frmAlbum::ixTmb_MouseDown(int index)
     for (ImageView *view : m_ixTmb)
         view->setFrameStyle(0);
     cell->setFrameStyle(3);
-    m_ixPre->setFileName(cell->FileName());
+    loadPreview(cell->FileName());
     m_lblFileFormat->setText(fnGetFormatDesc(m_ixPre->FileType()));
     m_lblFileSize->setText(QString::number(m_ixPre->FileSize()) + QStringLiteral(" bytes"));
     if (m_ixPre->FileType() != 0) {
