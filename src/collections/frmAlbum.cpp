@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,6 +156,7 @@ void frmAlbum::buildWindow()
     twips::setGeometry(m_lsvAlbum, 45, kViewTop, kViewWidth, kViewHeight);
     connect(m_lsvAlbum, &QTreeView::clicked, this, [this] { lsvAlbum_Click(); });
     connect(m_lsvAlbum, &QTreeView::doubleClicked, this, [this] { lsvAlbum_DblClick(); });
+    m_lsvAlbum->installEventFilter(this);
 
     m_fraTmb = new QFrame(this);
     m_fraTmb->setObjectName(QStringLiteral("fraTmb"));
@@ -330,6 +332,27 @@ bool frmAlbum::passSaveQuestion()
     default:
         return false;
     }
+}
+
+bool frmAlbum::eventFilter(QObject *watched, QEvent *event)
+{
+    // Moving through the list with the keys previews the record reached, as a click does.
+    if (watched == m_lsvAlbum && event->type() == QEvent::KeyRelease) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                lsvAlbum_Click();
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmAlbum::done(int result)

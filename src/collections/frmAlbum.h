@@ -77,6 +77,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildWindow();
     QToolBar *buildToolbar(const char *name, const struct ToolButtonSpec *first, size_t count,

@@ -263,10 +263,25 @@ void frmAlbum::cmdClose()
 
 void frmAlbum::cmdSearch()
 {
-    // Reached only once the folder search window exists (its button is disabled until then).
+    // Reached only once the folder search window exists (its button is disabled until then):
+    // that window, shown modally here, adds its finds to records() and counts them in
+    // AlbumAddCount (-1 when cancelled).
     if (!kFolderSearchAvailable)
         return;
     modVars.AlbumAddCount = 0;
+    if (modVars.AlbumAddCount == 0) {
+        dialogs::showInformation(album::kNoUniqueItems, this);
+    } else if (modVars.AlbumAddCount > 0) {
+        {
+            screen::BusyPointer busy;
+            markModified();
+            fnSetAlbumMode(QStringLiteral("SEARCH"));
+            lsvAlbum_Click();
+        }
+        dialogs::showInformation(QString::number(modVars.AlbumAddCount) + album::kUniqueItemsAdded, this);
+    }
+    if (m_records->rowCount() == modVars.AlbumAddCount)
+        setSlideOptions(true);
 }
 
 void frmAlbum::selectOnly(int row)

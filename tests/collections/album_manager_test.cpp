@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -565,4 +566,16 @@ TEST_F(AlbumManager, AnEmptyAlbumShowsAnEmptyPane)
     EXPECT_FALSE(window->vsTmb()->isVisible());
     EXPECT_FALSE(enabled("prev"));
     EXPECT_FALSE(enabled("next"));
+}
+
+TEST_F(AlbumManager, MovingThroughTheListWithTheKeysPreviewsTheRecordReached)
+{
+    const QString tall = scratchPath("Pics/Tall.jpg");
+    writeJpeg(tall, 40, 90);
+    openAlbum({picture("Wide.jpg").toUpper(), tall.toUpper()});
+    EXPECT_EQ(window->ixPre()->ImageHeight(), 60);
+    window->lsvAlbum()->setFocus();
+    QTest::keyClick(window->lsvAlbum(), Qt::Key_Down);
+    EXPECT_EQ(window->selectedItem(), 1);
+    EXPECT_EQ(window->ixPre()->ImageHeight(), 90);
 }
