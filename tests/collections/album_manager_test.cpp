@@ -579,3 +579,33 @@ TEST_F(AlbumManager, MovingThroughTheListWithTheKeysPreviewsTheRecordReached)
     EXPECT_EQ(window->selectedItem(), 1);
     EXPECT_EQ(window->ixPre()->ImageHeight(), 90);
 }
+
+TEST_F(AlbumManager, TwentyFourCellsFitTheViewportAndTwentyFiveNeedTheScrollBar)
+{
+    const QString shared = picture("Same.jpg").toUpper();
+    for (int count : {6, 24, 25, 48}) {
+        openAlbum(QStringList(count, shared), QString("a%1.dvl").arg(count));
+        press("all");
+        press("thumbs");
+        EXPECT_EQ(window->ThumbCount(), count);
+        EXPECT_EQ(window->vsTmb()->isVisible(), count > 24) << count;
+        int framed = 0;
+        for (int k = 0; k < count; ++k)
+            framed += window->ixTmb(k)->FrameStyle() == 3;
+        EXPECT_EQ(framed, count) << "every selected record's cell is framed";
+        EXPECT_FALSE(enabled("next")) << count;
+        if (count == 48) {
+            // 8 rows: (195 + 2155) x 8 + 280 twips against a viewport of 9910.
+            EXPECT_EQ(window->vsTmb()->maximum(), 46);
+        }
+        press("list");
+    }
+}
+
+TEST(AlbumMagnifier, PortraitImagesGetATallWindowOthersAWideOneCentredOnTheCell)
+{
+    const QRect cell(100, 200, 97, 122);
+    EXPECT_EQ(magnifierGeometry(QSize(40, 90), cell), QRect(49, 131, 199, 260));
+    EXPECT_EQ(magnifierGeometry(QSize(50, 50), cell).size(), QSize(260, 199)) << "a square image";
+    EXPECT_EQ(magnifierGeometry(QSize(90, 40), cell).size(), QSize(260, 199));
+}
