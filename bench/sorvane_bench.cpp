@@ -9,11 +9,14 @@
 //   sorvane_bench --open FILE          FILE opened as the main window opens a document: a
 //                                      main view on page 1 and a thumbnail view per page
 //                                      (see bench_open.h)
+//   sorvane_bench --album FILE         the album FILE opened in the album manager and its
+//                                      first page of thumbnails shown (see bench_album.h)
 //   sorvane_bench --browse DIR         the directory browser's first page of thumbnails
 //                                      of DIR (see bench_browse.h)
 //
 // Each run prints one JSON line; times are in milliseconds, memory in MiB (VmHWM).
 
+#include "bench_album.h"
 #include "bench_browse.h"
 #include "bench_open.h"
 #include "platform/codec/ImageCodec.h"
@@ -198,6 +201,8 @@ int main(int argc, char **argv)
     // The open benchmark drives widgets, so it makes its own QApplication.
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
         return runOpenBench(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--album") == 0)
+        return runAlbumBench(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--browse") == 0)
         return runBrowseBench(QString::fromLocal8Bit(argv[2]));
     QGuiApplication app(argc, argv);
@@ -212,6 +217,7 @@ int main(int argc, char **argv)
         return saveBench(count, args[2], args.value(3));
     }
     std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
-                         "       sorvane_bench --open FILE\n       sorvane_bench --browse DIR\n");
+                         "       sorvane_bench --open FILE\n       sorvane_bench --album FILE\n"
+                         "       sorvane_bench --browse DIR\n");
     return 2;
 }

@@ -207,8 +207,10 @@ void frmImgClnt::Form_Activate()
     const QString commandLine = m_commandLine.trimmed();
     if (!commandLine.isEmpty()) {
         if (commandLine.right(4).toUpper() == QLatin1String(".DVL")) {
-            frmAlbum album;
-            album.fnOpenAlbum(commandLine);
+            // Shown without owner; an album that cannot be read is reported and the program goes on.
+            frmAlbum album(this, nullptr);
+            if (const Status opened = album.fnOpenAlbum(commandLine); !opened)
+                dialogs::showError(opened.error());
             dialogs::provider().showModal(&album);
         } else {
             fnOpenImgFile(commandLine);

@@ -18,6 +18,7 @@ const KeyCommand kScanKeys[] = {
     {"scanoverwrite", &frmImgClnt::mnuScanPage_Click},
 };
 const KeyCommand kFileKeys[] = {
+    {"album", &frmImgClnt::mnuFileAlbums_Click},
     {"open", &frmImgClnt::mnuFileOpen_Click},
     {"save", &frmImgClnt::mnuFileSave_Click},
     {"close", &frmImgClnt::mnuFileClose_Click},

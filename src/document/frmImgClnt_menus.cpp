@@ -51,7 +51,7 @@ const MenuEntry kItems[] = {
     {"mnuFile", "mnuFileSearch", "Search", nullptr, &frmImgClnt::mnuFileSearch_Click},
     {"mnuFile", nullptr, nullptr, nullptr, nullptr},
     {"mnuFile", "mnuFileBrowseDir", "Browse", nullptr, &frmImgClnt::mnuFileBrowseDir_Click},
-    {"mnuFile", "mnuFileAlbums", "Albums", nullptr, nullptr},
+    {"mnuFile", "mnuFileAlbums", "Albums", nullptr, &frmImgClnt::mnuFileAlbums_Click},
     {"mnuFile", nullptr, nullptr, nullptr, nullptr},
     {"mnuFile", "mnuFilePrint", "Print", nullptr, &frmImgClnt::mnuFilePrint_Click},
     {"mnuFile", "mnuFileSave", "Save", nullptr, &frmImgClnt::mnuFileSave_Click},

@@ -204,8 +204,9 @@ TEST(FileAssociationDialog, AFileThatCannotBeParsedIsLeftAlone)
 TEST(FileAssociationDialog, OnlyImageTypesAreOffered)
 {
     for (const frmExtAssoc::Extension &e : frmExtAssoc::extensions()) {
-        if (!e.mimeType.isEmpty())
+        if (!e.mimeType.isEmpty()) {
             EXPECT_TRUE(e.mimeType.startsWith("image/")) << e.extension.toStdString();
+        }
     }
     EXPECT_EQ(frmExtAssoc::extensions()[15].extension, ".png");
     EXPECT_EQ(frmExtAssoc::extensions()[15].mimeType, "image/png");

@@ -1,3 +1,4 @@
+#include "collections/frmAlbum.h"
 #include "common/modVars.h"
 #include "platform/Twips.h"
 #include "document/frmImgClnt.h"
@@ -103,7 +104,7 @@ TEST_F(MainWindowTest, AlbumOnTheCommandLineGoesToTheAlbumManager)
     const QString album = scratchPath("holiday.dvl");
     QString shownPath;
     script.onModal([&](QDialog *d) {
-        shownPath = d->property("albumFileName").toString();
+        shownPath = qobject_cast<frmAlbum *>(d)->AlbumFileName();
         return 0;
     });
     start(album + "  ");

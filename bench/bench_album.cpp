@@ -1,0 +1,97 @@
+#include "bench_album.h"
+
+#include "collections/AlbumListModel.h"
+#include "collections/frmAlbum.h"
+#include "platform/Dialogs.h"
+#include "platform/view/ThumbnailRenderer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace {
+
+// Answers every box without showing it, so a report cannot stop the benchmark.
+class QuietDialogs final : public dialogs::Provider {
+public:
+    int messages = 0;
+    dialogs::Answer messageBox(const QString &, dialogs::Buttons, dialogs::Icon, const QString &, QWidget *) override
+    {
+        ++messages;
+        return dialogs::Answer::No;
+    }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &, QWidget *) override { return {}; }
+    std::optional<QString> openFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
+    std::optional<QString> saveFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
+    std::optional<QString> chooseFolder(const QString &, const QString &, QWidget *) override { return {}; }
+    std::optional<dialogs::PrintChoice> printDialog(QPrinter &, const dialogs::PrintRequest &, QWidget *) override { return {}; }
+    std::optional<QColor> colorDialog(const QString &, const QColor &, QWidget *) override { return {}; }
+    std::optional<dialogs::FontChoice> fontDialog(const QString &, const dialogs::FontChoice &, QWidget *) override { return {}; }
+    int showModal(QDialog *) override { return 0; }
+};
+
+} // namespace
+
+int runAlbumBench(const QString &file)
+{
+    int argc = 1;
+    char name[] = "sorvane_bench";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QuietDialogs quiet;
+    dialogs::setProvider(&quiet);
+
+    // The file alone and the existence check alone, for scale.
+    QElapsedTimer clock;
+    clock.start();
+    const Result<std::vector<AlbumRecord>> records = AlbumFile::read(file);
+    const double readMs = clock.nsecsElapsed() / 1e6;
+    clock.restart();
+    int present = 0;
+    if (records) {
+        AlbumPathResolver paths;
+        for (const AlbumRecord &record : *records)
+            present += paths.exists(record.path);
+    }
+    const double checkMs = clock.nsecsElapsed() / 1e6;
+
+    clock.restart();
+    frmAlbum window;
+    const Status opened = window.fnOpenAlbum(file);
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", qPrintable(opened.error()));
+        return 1;
+    }
+    window.show();
+    QCoreApplication::processEvents();
+    window.repaint();
+    const double openMs = clock.nsecsElapsed() / 1e6;
+
+    clock.restart();
+    window.tlbRecButton(QStringLiteral("thumbs"))->trigger();
+    window.repaint();
+    QCoreApplication::processEvents();
+    while (ThumbnailRenderer::instance().outstanding() > 0 && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    window.repaint();
+    const double firstPageMs = clock.nsecsElapsed() / 1e6;
+
+    QJsonObject line;
+    line.insert(QStringLiteral("file"), file);
+    line.insert(QStringLiteral("records"), window.records()->rowCount());
+    line.insert(QStringLiteral("missing_reported"), quiet.messages);
+    line.insert(QStringLiteral("cells"), window.ThumbCount());
+    line.insert(QStringLiteral("present"), present);
+    line.insert(QStringLiteral("read_ms"), qRound(readMs * 10) / 10.0);
+    line.insert(QStringLiteral("check_ms"), qRound(checkMs * 10) / 10.0);
+    line.insert(QStringLiteral("open_ms"), qRound(openMs * 10) / 10.0);
+    line.insert(QStringLiteral("first_page_ms"), qRound(firstPageMs * 10) / 10.0);
+    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    dialogs::setProvider(nullptr);
+    return 0;
+}

@@ -1,0 +1,396 @@
+// The record toolbar's commands and the modes they leave the album manager in.
+#include "collections/frmAlbum.h"
+
+#include "collections/AlbumListModel.h"
+#include "collections/AlbumMessages.h"
+#include "common/modVars.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+#include "platform/view/ImageView.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeView>
+
+namespace {
+
+// The folder search and the slide show are windows of their own that this build does not
+// have yet; their buttons stay disabled until they come.
+constexpr bool kFolderSearchAvailable = false;
+constexpr bool kSlideShowAvailable = false;
+
+} // namespace
+
+QAction *frmAlbum::tlbRecButton(const QString &key) const { return m_recButtons.value(key); }
+QAction *frmAlbum::tlbMultiButton(const QString &key) const { return m_multiButtons.value(key); }
+QAction *frmAlbum::tlbSSButton(const QString &key) const { return m_ssButtons.value(key); }
+
+void frmAlbum::setRecButton(const char *key, bool enabled)
+{
+    const QString k = QString::fromLatin1(key);
+    if (k == QLatin1String("search"))
+        enabled = enabled && kFolderSearchAvailable;
+    if (QAction *a = m_recButtons.value(k))
+        a->setEnabled(enabled);
+}
+
+void frmAlbum::setMultiButton(const char *key, bool enabled)
+{
+    if (QAction *a = m_multiButtons.value(QString::fromLatin1(key)))
+        a->setEnabled(enabled);
+}
+
+QList<int> frmAlbum::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &i : m_lsvAlbum->selectionModel()->selectedRows())
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int frmAlbum::selectedItem() const
+{
+    const QItemSelectionModel *selection = m_lsvAlbum->selectionModel();
+    if (!selection->hasSelection())
+        return -1;
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row()))
+        return current.row();
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void frmAlbum::tlbRec_ButtonClick(const QString &key)
+{
+    // Keys compared exactly, in the toolbar's order; an unknown key does nothing.
+    if (key == QLatin1String("new"))
+        cmdNew();
+    else if (key == QLatin1String("open"))
+        cmdOpen();
+    else if (key == QLatin1String("close"))
+        cmdClose();
+    else if (key == QLatin1String("save"))
+        fnSaveAlbum();
+    else if (key == QLatin1String("verify"))
+        fnVerifyAlbum(true);
+    else if (key == QLatin1String("prev"))
+        fnFillThumbPage(--m_thumbPage);
+    else if (key == QLatin1String("next"))
+        fnFillThumbPage(++m_thumbPage);
+    else if (key == QLatin1String("list"))
+        fnShowListView();
+    else if (key == QLatin1String("thumbs"))
+        fnShowThumbView();
+    else if (key == QLatin1String("search"))
+        cmdSearch();
+    else if (key == QLatin1String("add"))
+        cmdAdd();
+    else if (key == QLatin1String("delete"))
+        cmdDelete();
+    else if (key == QLatin1String("all"))
+        selectAll(true);
+    else if (key == QLatin1String("none"))
+        selectAll(false);
+    else if (key == QLatin1String("up"))
+        cmdMove(-1);
+    else if (key == QLatin1String("down"))
+        cmdMove(+1);
+}
+
+void frmAlbum::tlbSS_ButtonClick(const QString &)
+{
+    // The slide show is not part of this build; its button stays disabled.
+}
+
+void frmAlbum::setSlideOptions(bool on)
+{
+    if (!on) {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_chkPath, m_chkLimitZoom, m_chkLoop, m_optManual, m_optAuto,
+                                                           m_lblInt, m_txtInt, m_fraTransition})
+            w->setEnabled(false);
+        for (QCheckBox *box : {m_chkPath, m_chkLimitZoom, m_chkLoop})
+            box->setChecked(false);
+        // Neither option chosen: the group must let go of its checked button first.
+        m_transitionGroup->setExclusive(false);
+        m_optManual->setChecked(false);
+        m_optAuto->setChecked(false);
+        m_transitionGroup->setExclusive(true);
+        m_txtInt->clear();
+        return;
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{m_chkPath, m_chkLimitZoom, m_chkLoop, m_optManual, m_optAuto, m_fraTransition})
+        w->setEnabled(true);
+    for (QCheckBox *box : {m_chkPath, m_chkLimitZoom, m_chkLoop})
+        box->setChecked(false);
+    m_optManual->setChecked(true);
+    m_lblInt->setEnabled(false);
+    m_txtInt->setEnabled(false);
+    m_txtInt->clear();
+}
+
+void frmAlbum::emptyPreview()
+{
+    m_ixPre->setFileName(QString());
+    for (QLabel *label : {m_lblFileFormat, m_lblFileSize, m_lblBPP, m_lblNumPages})
+        label->clear();
+}
+
+void frmAlbum::setRecordDependentButtons(bool enabled)
+{
+    for (const char *key : {"verify", "delete", "all", "none"})
+        setRecButton(key, enabled);
+    m_ssButtons.value(QStringLiteral("run"))->setEnabled(enabled && kSlideShowAvailable);
+}
+
+void frmAlbum::setUpDownButtons()
+{
+    const bool movable = m_records->rowCount() >= 2 && !m_chkSort->isChecked();
+    setRecButton("up", movable);
+    setRecButton("down", movable);
+}
+
+void frmAlbum::fnSetAlbumMode(const QString &mode)
+{
+    const int n = m_records->rowCount();
+    const bool named = !m_albumFileName.isEmpty();
+    auto uncheckSort = [this] {
+        if (m_chkSort->isChecked())
+            m_chkSort->setChecked(false);
+    };
+    if (mode == QLatin1String("NEW") || mode == QLatin1String("CLOSE")) {
+        const bool isNew = mode == QLatin1String("NEW");
+        m_albumFileName.clear();
+        m_albumModified = false;
+        m_albumSaved = false;
+        emptyPreview();
+        m_records->clear();
+        fnClearThumbs();
+        setRecButton("new", true);
+        setRecButton("open", true);
+        setRecButton("save", false);
+        setRecButton("close", false);
+        setRecButton("search", isNew);
+        setRecButton("add", isNew);
+        setRecordDependentButtons(false);
+        setRecButton("up", false);
+        setRecButton("down", false);
+        for (const char *key : {"next", "prev", "set"})
+            setMultiButton(key, false);
+        uncheckSort();
+        setWindowTitle(isNew ? album::kTitleNew : album::kTitle);
+    } else if (mode == QLatin1String("OPEN")) {
+        m_albumModified = false;
+        m_albumSaved = false;
+        emptyPreview();
+        for (const char *key : {"new", "open", "save", "close", "search", "add"})
+            setRecButton(key, true);
+        if (n >= 1) {
+            m_lsvAlbum->selectionModel()->setCurrentIndex(m_records->index(0, 0),
+                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            lsvAlbum_Click();
+        }
+        setRecordDependentButtons(n >= 1);
+        setUpDownButtons();
+        uncheckSort();
+        setWindowTitle(album::kTitleNamed + m_albumFileName);
+    } else if (mode == QLatin1String("SAVE")) {
+        m_albumModified = false;
+        m_albumSaved = true;
+        for (const char *key : {"new", "open", "save", "close", "search", "add"})
+            setRecButton(key, true);
+        setRecordDependentButtons(n >= 1);
+        setUpDownButtons();
+        setWindowTitle(album::kTitleNamed + m_albumFileName);
+    } else if (mode == QLatin1String("SEARCH") || mode == QLatin1String("ADD")) {
+        for (const char *key : {"new", "open", "save", "close", "search", "add"})
+            setRecButton(key, true);
+        setRecButton("close", named);
+        setRecordDependentButtons(n >= 1);
+        setUpDownButtons();
+    } else if (mode == QLatin1String("DELETE")) {
+        m_albumModified = named || n > 0;
+        m_albumSaved = false;
+        for (const char *key : {"new", "open", "search", "add"})
+            setRecButton(key, true);
+        setRecButton("save", named || n >= 1);
+        setRecButton("close", named);
+        if (n < 1)
+            emptyPreview();
+        setRecordDependentButtons(n >= 1);
+        setUpDownButtons();
+    }
+}
+
+void frmAlbum::cmdNew()
+{
+    if (!passSaveQuestion())
+        return;
+    setSlideOptions(false);
+    setListBackground(true);
+    fnSetAlbumMode(QStringLiteral("NEW"));
+}
+
+void frmAlbum::cmdOpen()
+{
+    if (!passSaveQuestion())
+        return;
+    dialogs::FileRequest request;
+    request.title = album::kOpenTitle;
+    request.filter = album::kAlbumFilter;
+    const std::optional<QString> chosen = dialogs::provider().openFile(request, this);
+    if (!chosen)
+        return;
+    const Status opened = fnOpenAlbum(*chosen);
+    if (!opened)
+        dialogs::showError(opened.error(), this);
+}
+
+void frmAlbum::cmdClose()
+{
+    if (!passSaveQuestion())
+        return;
+    setSlideOptions(false);
+    setListBackground(false);
+    fnSetAlbumMode(QStringLiteral("CLOSE"));
+}
+
+void frmAlbum::cmdSearch()
+{
+    // Reached only once the folder search window exists (its button is disabled until then):
+    // that window, shown modally here, adds its finds to records() and counts them in
+    // AlbumAddCount (-1 when cancelled).
+    if (!kFolderSearchAvailable)
+        return;
+    modVars.AlbumAddCount = 0;
+    if (modVars.AlbumAddCount == 0) {
+        dialogs::showInformation(album::kNoUniqueItems, this);
+    } else if (modVars.AlbumAddCount > 0) {
+        {
+            screen::BusyPointer busy;
+            markModified();
+            fnSetAlbumMode(QStringLiteral("SEARCH"));
+            lsvAlbum_Click();
+        }
+        dialogs::showInformation(QString::number(modVars.AlbumAddCount) + album::kUniqueItemsAdded, this);
+    }
+    if (m_records->rowCount() == modVars.AlbumAddCount)
+        setSlideOptions(true);
+}
+
+void frmAlbum::selectOnly(int row)
+{
+    m_lsvAlbum->selectionModel()->setCurrentIndex(m_records->index(row, 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void frmAlbum::cmdAdd()
+{
+    dialogs::FileRequest request;
+    request.title = album::kAddTitle;
+    request.filter = album::kImageFilter;
+    const std::optional<QString> chosen = dialogs::provider().openFile(request, this);
+    if (!chosen)
+        return;
+    const QString path = chosen->trimmed().toUpper();
+    // A comma would split the record when the album is read back; refuse it here.
+    if (path.contains(QLatin1Char(','))) {
+        dialogs::showInformation(album::kCommaInPath, this);
+        return;
+    }
+    if (m_records->rowCount() >= 1 && m_records->find(path) >= 0) {
+        dialogs::showInformation(album::kAlreadyInList, this);
+    } else {
+        AlbumRecord record;
+        record.path = path;
+        selectOnly(m_records->append(record));
+        dialogs::showInformation(album::kItemAdded, this);
+    }
+    lsvAlbum_Click();
+    markModified();
+    if (m_records->rowCount() == 1)
+        setSlideOptions(true);
+    fnSetAlbumMode(QStringLiteral("ADD"));
+}
+
+void frmAlbum::cmdDelete()
+{
+    if (dialogs::askConfirmation(album::kDeleteQuestion, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
+        return;
+    if (selectedItem() >= 0) {
+        const QList<int> rows = selectedRows();
+        for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+            m_records->remove(*it);
+        markModified();
+        const int current = selectedItem();
+        if (current < 0 && m_records->rowCount() > 0) {
+            // The list's current row after removal becomes the chosen record.
+            const QModelIndex at = m_lsvAlbum->selectionModel()->currentIndex();
+            if (at.isValid())
+                selectOnly(at.row());
+        } else if (current >= 0) {
+            selectOnly(current);
+        }
+        if (selectedItem() >= 0)
+            lsvAlbum_Click();
+    }
+    if (m_records->rowCount() == 0)
+        setSlideOptions(false);
+    fnSetAlbumMode(QStringLiteral("DELETE"));
+}
+
+void frmAlbum::selectAll(bool select)
+{
+    if (select) {
+        m_lsvAlbum->selectAll();
+        m_lsvAlbum->setFocus();
+        return;
+    }
+    m_lsvAlbum->selectionModel()->clearSelection();
+    emptyPreview();
+    setRecButton("up", false);
+    setRecButton("down", false);
+    for (const char *key : {"next", "prev", "set"})
+        setMultiButton(key, false);
+    m_lsvAlbum->setFocus();
+}
+
+void frmAlbum::cmdMove(int step)
+{
+    const int row = selectedItem();
+    if (row < 0)
+        return;
+    const int target = row + step;
+    if (target < 0 || target >= m_records->rowCount())
+        return;
+    // Other records keep their selection through the move.
+    QList<int> selected = selectedRows();
+    const AlbumRecord record = m_records->record(row);
+    m_records->remove(row);
+    m_records->insert(target, record);
+    markModified();
+    QItemSelectionModel *selection = m_lsvAlbum->selectionModel();
+    for (int &r : selected) {
+        if (r == row)
+            r = target;
+        else if (r == target)
+            r = row;
+    }
+    selection->clearSelection();
+    for (int r : selected)
+        selection->select(m_records->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(m_records->index(target, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    lsvAlbum_Click();
+}
+
+void frmAlbum::markModified()
+{
+    m_albumModified = true;
+    m_albumSaved = false;
+}

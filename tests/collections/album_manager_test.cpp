@@ -1,0 +1,611 @@
+#include "collections/AlbumListModel.h"
+#include "collections/CollectionsHost.h"
+#include "collections/frmAlbum.h"
+#include "platform/view/ImageView.h"
+#include "support/DocumentFixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestPaths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using dialogs::Answer;
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString(); }
+
+namespace {
+
+const QString kMissingTwo = "The 2 selected items no longer exist in the original path!\r"
+                            "It is recommended that you delete these records from the current list!";
+const QString kAllVerified = "All items have been successfully verified.\rThere are no errors.";
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class MagnifierSpy : public CollectionsHost {
+public:
+    void showThumbMagnifier(const ImageHandle &image, const QRect &geometry, QWidget *) override
+    {
+        shownSize = image.image.size();
+        shownGeometry = geometry;
+        ++shows;
+    }
+    void closeThumbMagnifier() override { ++closes; }
+    QSize shownSize;
+    QRect shownGeometry;
+    int shows = 0;
+    int closes = 0;
+};
+
+class AlbumManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(scratchPath("Pics"));
+        window = std::make_unique<frmAlbum>(&host);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    // A picture in Pics/ with a mixed-case name; returns its real path.
+    QString picture(const QString &name)
+    {
+        const QString path = scratchPath("Pics/" + name);
+        if (name.endsWith(".tif", Qt::CaseInsensitive))
+            writeFaxTiff(path, 1);
+        else
+            writeJpeg(path, 80, 60);
+        return path;
+    }
+
+    // An album file of the given records, opened in the window.
+    void openAlbum(const QStringList &lines, const QString &name = "album.dvl")
+    {
+        const QString path = scratchPath(name);
+        writeBytes(path, (lines.join("\r\n") + (lines.isEmpty() ? "" : "\r\n")).toUtf8());
+        ASSERT_TRUE(window->fnOpenAlbum(path).ok());
+        albumPath = path;
+    }
+
+    // Presses a record-toolbar button as a user would; a disabled one cannot be pressed.
+    void press(const char *key)
+    {
+        QAction *button = window->tlbRecButton(key);
+        ASSERT_NE(button, nullptr) << key;
+        ASSERT_TRUE(button->isEnabled()) << key << " is disabled";
+        button->trigger();
+    }
+    bool enabled(const char *key) const { return window->tlbRecButton(key)->isEnabled(); }
+    bool multiEnabled(const char *key) const { return window->tlbMultiButton(key)->isEnabled(); }
+    int rows() const { return window->records()->rowCount(); }
+    QString path(int row) const { return window->records()->record(row).path; }
+    void choose(int row)
+    {
+        window->lsvAlbum()->selectionModel()->setCurrentIndex(window->records()->index(row, 0),
+                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window->lsvAlbum_Click();
+    }
+    QString label(const char *name) const { return window->findChild<QLabel *>(name)->text(); }
+    template <typename T>
+    T *control(const char *name) const { return window->findChild<T *>(name); }
+
+    ScriptedDialogs script;
+    MagnifierSpy host;
+    std::unique_ptr<frmAlbum> window;
+    QString albumPath;
+};
+
+} // namespace
+
+TEST_F(AlbumManager, OpensWithoutAnAlbumOfferingOnlyNewAndOpen)
+{
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums");
+    EXPECT_TRUE(enabled("new"));
+    EXPECT_TRUE(enabled("open"));
+    for (const char *key : {"close", "save", "verify", "prev", "next", "search", "add", "delete", "all", "none", "up", "down"})
+        EXPECT_FALSE(enabled(key)) << key;
+    EXPECT_TRUE(window->tlbRecButton("list")->isChecked());
+    EXPECT_EQ(window->tlbRecButton("thumbs")->toolTip(), "Thumb View");
+    EXPECT_FALSE(window->vsTmb()->isVisible());
+}
+
+TEST_F(AlbumManager, NewAddSaveWritesTheAlbumAndNamesTheWindow)
+{
+    const QString a = picture("Beach.jpg");
+    const QString b = picture("Fax, Old.tif");
+    press("new");
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums - New File");
+    EXPECT_FALSE(enabled("save"));
+
+    script.answerText(a);
+    script.answerMessage(Answer::OK);
+    press("add");
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(path(0), a.toUpper());
+    EXPECT_EQ(window->records()->record(0).page, "1");
+    EXPECT_EQ(script.shownMessages().back().text, "Item added.");
+    EXPECT_EQ(script.shown()[0].title, "Select File To Add");
+    EXPECT_TRUE(window->AlbumModified());
+    EXPECT_EQ(label("lblFileFormat"), "JPG , JIF Compliant JPEG") << "the added record is previewed";
+    EXPECT_TRUE(control<QRadioButton>("optManual")->isChecked()) << "the first record turns the show options on";
+    EXPECT_TRUE(control<QGroupBox>("fraTransition")->isEnabled());
+    EXPECT_FALSE(enabled("close")) << "an unnamed album has nothing to close";
+
+    // The same file again, in another case and with blanks: reported, not added, still marked.
+    script.answerText("  " + a.toLower() + " ");
+    script.answerMessage(Answer::OK);
+    press("add");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(script.shownMessages().back().text, "Item is already in the list.");
+
+    // A comma in the path would split the record when read back: refused with a message.
+    script.answerText(b);
+    script.answerMessage(Answer::OK);
+    press("add");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(script.shownMessages().back().text.startsWith("The path of this file holds a comma"));
+
+    const QString saved = scratchPath("Trip.dvl");
+    script.answerText(saved);
+    press("save");
+    EXPECT_EQ(script.shown().back().title, "Save Album As");
+    EXPECT_EQ(readBytes(saved), (a.toUpper() + ", 1, \r\n").toUtf8());
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums - " + saved);
+    EXPECT_FALSE(window->AlbumModified());
+    EXPECT_TRUE(window->AlbumSaved());
+    EXPECT_TRUE(enabled("close"));
+
+    // A named album saves without asking.
+    script.clear();
+    press("save");
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(AlbumManager, SavingOverAnExistingFileAsksFirst)
+{
+    picture("A.jpg");
+    const QString existing = scratchPath("taken.dvl");
+    writeBytes(existing, "KEEP, 1, \r\n");
+    press("new");
+    script.answerText(scratchPath("Pics/A.jpg"));
+    script.answerMessage(Answer::OK);
+    press("add");
+    script.answerText(existing);
+    script.answerMessage(Answer::No);
+    press("save");
+    EXPECT_EQ(script.shownMessages().back().text, "A file already exists with the selected path and name!\rOverwrite?");
+    EXPECT_EQ(readBytes(existing), "KEEP, 1, \r\n");
+    EXPECT_TRUE(window->AlbumFileName().isEmpty());
+    EXPECT_FALSE(window->AlbumSaved());
+}
+
+TEST_F(AlbumManager, OpeningReportsAndSelectsMissingFiles)
+{
+    const QString a = picture("One.jpg"), c = picture("Three.jpg"), e = picture("Five.jpg");
+    const QString gone = scratchPath("Pics/GONE.JPG");
+    script.answerMessage(Answer::OK);
+    openAlbum({a.toUpper() + ", 1, FIRST", scratchPath("Pics/two.jpg").toUpper() + ", 1, ", c.toUpper() + ", 1, ",
+               gone + ", 1, ", e.toUpper() + ", 1, LAST"});
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text, kMissingTwo);
+    EXPECT_EQ(script.shownMessages()[0].title, "Information");
+    EXPECT_EQ(window->selectedRows(), (QList<int>{0, 1, 3})) << "the missing ones, and the first record the mode previews";
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums - " + albumPath);
+    EXPECT_EQ(label("lblFileFormat"), "JPG , JIF Compliant JPEG") << "record 1 resolves to One.jpg";
+    EXPECT_TRUE(window->lsvAlbum()->isVisible());
+    EXPECT_FALSE(window->AlbumModified());
+
+    script.answerMessage(Answer::OK);
+    press("verify");
+    EXPECT_EQ(script.shownMessages().back().text, kMissingTwo);
+    EXPECT_EQ(window->selectedRows(), (QList<int>{1, 3}));
+}
+
+TEST_F(AlbumManager, VerifyReportsSuccessAndAnOpenFileFailureIsAnError)
+{
+    const QString a = picture("Ok.jpg");
+    openAlbum({a.toUpper()});
+    script.answerMessage(Answer::OK);
+    press("verify");
+    EXPECT_EQ(script.shownMessages().back().text, kAllVerified);
+
+    script.clear();
+    script.answerText(scratchPath("no/such/folder/x.dvl"));
+    script.answerMessage(Answer::OK);
+    press("open");
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].title, "Error");
+    EXPECT_EQ(rows(), 1) << "the album shown stays";
+}
+
+TEST_F(AlbumManager, SaveQuestionGuardsNewOpenAndClose)
+{
+    picture("A.jpg");
+    press("new");
+    script.answerText(scratchPath("Pics/A.jpg"));
+    script.answerMessage(Answer::OK);
+    press("add");
+
+    // Yes, then the save dialog cancelled: nothing changes.
+    script.answerMessage(Answer::Yes);
+    script.answerText(std::nullopt);
+    press("new");
+    EXPECT_EQ(script.shownMessages().back().text, "New album has not been saved! Save album?");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(window->AlbumModified());
+
+    script.answerMessage(Answer::Cancel);
+    press("open");
+    EXPECT_EQ(rows(), 1);
+
+    script.answerMessage(Answer::No);
+    press("new");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums - New File");
+    EXPECT_FALSE(window->AlbumModified());
+    EXPECT_FALSE(control<QGroupBox>("fraTransition")->isEnabled());
+    EXPECT_FALSE(control<QRadioButton>("optManual")->isChecked());
+
+    // A named, unchanged album asks nothing; a changed one asks the other question.
+    openAlbum({scratchPath("Pics/A.jpg").toUpper()});
+    script.clear();
+    press("new");
+    EXPECT_TRUE(script.shownMessages().empty());
+    openAlbum({scratchPath("Pics/A.jpg").toUpper() + ", 1, X"});
+    script.answerText(QString("note"));
+    window->lsvAlbum_DblClick();
+    script.answerMessage(Answer::Cancel);
+    press("close");
+    EXPECT_EQ(script.shownMessages().back().text, "Album has been modified! Save Changes?");
+    EXPECT_EQ(rows(), 1);
+    script.answerMessage(Answer::No);
+    press("close");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums");
+    EXPECT_FALSE(enabled("add"));
+    EXPECT_FALSE(enabled("close"));
+}
+
+TEST_F(AlbumManager, ClosingTheWindowAsksAndCancelKeepsItOpen)
+{
+    picture("A.jpg");
+    press("new");
+    script.answerText(scratchPath("Pics/A.jpg"));
+    script.answerMessage(Answer::OK);
+    press("add");
+    script.answerMessage(Answer::Cancel);
+    window->findChild<QPushButton *>("cmdClose")->click();
+    EXPECT_TRUE(window->isVisible());
+    script.answerMessage(Answer::No);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(host.closes, 1) << "closing also closes a magnifier left open";
+}
+
+TEST_F(AlbumManager, DeleteRemovesTheSelectedRecordsAfterAsking)
+{
+    QStringList lines;
+    for (const char *n : {"A.jpg", "B.jpg", "C.jpg", "D.jpg"})
+        lines << picture(n).toUpper();
+    openAlbum(lines);
+    window->lsvAlbum()->selectionModel()->select(window->records()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    script.answerMessage(Answer::No);
+    press("delete");
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(script.shownMessages().back().text, "Are you sure you want to delete the selected record(s)?");
+    script.answerMessage(Answer::Yes);
+    press("delete");
+    ASSERT_EQ(rows(), 2);
+    EXPECT_TRUE(path(0).endsWith("/B.JPG"));
+    EXPECT_TRUE(path(1).endsWith("/D.JPG"));
+    EXPECT_TRUE(window->AlbumModified());
+    EXPECT_EQ(window->selectedRows().size(), 1);
+
+    press("all");
+    script.answerMessage(Answer::Yes);
+    press("delete");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(window->AlbumModified()) << "a named album emptied still differs from its file";
+    EXPECT_TRUE(enabled("save"));
+    EXPECT_TRUE(enabled("close"));
+    EXPECT_FALSE(enabled("delete"));
+    EXPECT_FALSE(control<QGroupBox>("fraTransition")->isEnabled());
+}
+
+TEST_F(AlbumManager, DeletingEveryRecordOfANewAlbumLeavesNothingToSave)
+{
+    picture("A.jpg");
+    press("new");
+    script.answerText(scratchPath("Pics/A.jpg"));
+    script.answerMessage(Answer::OK);
+    press("add");
+    script.answerMessage(Answer::Yes);
+    press("delete");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(window->AlbumModified());
+    EXPECT_FALSE(enabled("save"));
+    EXPECT_FALSE(enabled("close"));
+    EXPECT_EQ(label("lblFileFormat"), "");
+}
+
+TEST_F(AlbumManager, UpAndDownMoveTheChosenRecordWithItsPageAndRemarks)
+{
+    QStringList lines;
+    for (int i = 1; i <= 5; ++i)
+        lines << picture(QString("P%1.jpg").arg(i)).toUpper() + QString(", %1, NOTE %1").arg(i);
+    openAlbum(lines);
+    choose(2);
+    press("up");
+    EXPECT_TRUE(path(1).endsWith("/P3.JPG"));
+    EXPECT_EQ(window->records()->record(1).page, "3");
+    EXPECT_EQ(window->records()->record(1).remarks, "NOTE 3");
+    EXPECT_EQ(window->selectedItem(), 1);
+    EXPECT_TRUE(window->AlbumModified());
+    press("down");
+    press("down");
+    EXPECT_TRUE(path(3).endsWith("/P3.JPG"));
+
+    choose(0);
+    press("up");
+    EXPECT_TRUE(path(0).endsWith("/P1.JPG"));
+    choose(4);
+    press("down");
+    EXPECT_TRUE(path(4).endsWith("/P5.JPG"));
+
+    press("none");
+    EXPECT_TRUE(window->selectedRows().isEmpty());
+    EXPECT_EQ(label("lblFileFormat"), "");
+    EXPECT_FALSE(enabled("up"));
+    EXPECT_FALSE(enabled("down"));
+    EXPECT_FALSE(multiEnabled("set"));
+    press("all");
+    EXPECT_EQ(window->selectedRows().size(), 5);
+}
+
+TEST_F(AlbumManager, RemarksAreEditedByDoubleClickAndCancelKeepsTheOldOne)
+{
+    openAlbum({picture("A.jpg").toUpper() + ", 1, OLD"});
+    script.answerText(QString("OLD"));
+    window->lsvAlbum_DblClick();
+    EXPECT_FALSE(window->AlbumModified()) << "the same remark is no change";
+    EXPECT_EQ(script.shown().back().text, "Please add remarks: ");
+    EXPECT_EQ(script.shown().back().title, "Remarks");
+    EXPECT_EQ(script.shown().back().defaultText, "OLD");
+
+    script.answerText(std::nullopt);
+    window->lsvAlbum_DblClick();
+    EXPECT_EQ(window->records()->record(0).remarks, "OLD") << "a cancelled edit keeps the remark";
+    EXPECT_FALSE(window->AlbumModified());
+
+    script.answerText(QString("  beach, sunset  "));
+    window->lsvAlbum_DblClick();
+    EXPECT_EQ(window->records()->record(0).remarks, "BEACH, SUNSET");
+    EXPECT_TRUE(window->AlbumModified());
+}
+
+TEST_F(AlbumManager, SortingThreeOrMoreRecordsAsksFirst)
+{
+    openAlbum({picture("C.jpg").toUpper(), picture("A.jpg").toUpper(), picture("B.jpg").toUpper()});
+    auto *sort = control<QCheckBox>("chkSort");
+    script.answerMessage(Answer::No);
+    sort->setChecked(true);
+    EXPECT_FALSE(sort->isChecked());
+    EXPECT_TRUE(path(0).endsWith("/C.JPG"));
+    EXPECT_EQ(script.shownMessages().back().text,
+              "Enabling the sort property will sort the current listing.\rThis cannot be undone. Do you want to continue?");
+
+    script.answerMessage(Answer::Yes);
+    sort->setChecked(true);
+    EXPECT_TRUE(path(0).endsWith("/A.JPG"));
+    EXPECT_TRUE(path(2).endsWith("/C.JPG"));
+    EXPECT_FALSE(enabled("up"));
+    EXPECT_TRUE(window->AlbumModified());
+    sort->setChecked(false);
+    EXPECT_TRUE(path(0).endsWith("/A.JPG")) << "unsorting keeps the order reached";
+    EXPECT_TRUE(enabled("up"));
+}
+
+TEST_F(AlbumManager, PreviewPagesThroughAMultiPageFileAndSetsTheRecordsPage)
+{
+    const QString doc = scratchPath("Pics/Scan.tif");
+    writeFaxTiff(doc, 5);
+    openAlbum({doc.toUpper() + ", 3, "});
+    EXPECT_EQ(window->ixPre()->PageNumber(), 3);
+    EXPECT_EQ(faxPageMark(window->ixPre()->CopyImageHandle().image), 30);
+    EXPECT_EQ(label("lblNumPages"), "5");
+    EXPECT_EQ(label("lblBPP"), "1");
+    EXPECT_EQ(label("lblFileSize"), QString::number(QFileInfo(doc).size()) + " bytes");
+    EXPECT_TRUE(multiEnabled("prev"));
+    EXPECT_TRUE(multiEnabled("next"));
+    EXPECT_TRUE(multiEnabled("set"));
+    window->tlbMultiButton("next")->trigger();
+    window->tlbMultiButton("next")->trigger();
+    EXPECT_EQ(window->ixPre()->PageNumber(), 5);
+    EXPECT_FALSE(multiEnabled("next"));
+    window->tlbMultiButton("set")->trigger();
+    EXPECT_EQ(window->records()->record(0).page, "5");
+    EXPECT_TRUE(window->AlbumModified());
+}
+
+TEST_F(AlbumManager, ARecordWhoseFileIsMissingPreviewsNothing)
+{
+    script.answerMessage(Answer::OK);
+    openAlbum({scratchPath("Pics/NONE.JPG") + ", X, "});
+    EXPECT_EQ(label("lblFileFormat"), "Unknown Format");
+    EXPECT_EQ(label("lblFileSize"), "0 bytes");
+    EXPECT_EQ(label("lblNumPages"), "");
+    EXPECT_FALSE(multiEnabled("prev"));
+    EXPECT_FALSE(multiEnabled("next"));
+    EXPECT_FALSE(multiEnabled("set"));
+}
+
+TEST_F(AlbumManager, ThumbnailPagesSkipMissingFilesAndMapCellsThroughOneTable)
+{
+    // 100 records; record 3 (list position 3) is missing.
+    QStringList lines;
+    const QString shared = picture("Same.jpg");
+    for (int i = 1; i <= 100; ++i)
+        lines << (i == 3 ? scratchPath("Pics/MISSING.JPG") : shared.toUpper()) + QString(", 1, R%1").arg(i);
+    script.answerMessage(Answer::OK);
+    openAlbum(lines);
+    choose(59);   // list position 60: page 2
+    press("thumbs");
+    EXPECT_EQ(window->ThumbPage(), 2);
+    EXPECT_FALSE(window->lsvAlbum()->isVisible());
+    EXPECT_EQ(window->ThumbCount(), 48);
+    EXPECT_TRUE(enabled("prev"));
+    EXPECT_TRUE(enabled("next"));
+    EXPECT_FALSE(enabled("add"));
+    EXPECT_FALSE(control<QCheckBox>("chkSort")->isEnabled());
+    EXPECT_EQ(window->lblTmb(0)->text(), " 49. SAME.JPG");
+    EXPECT_EQ(window->ixTmb(11)->FrameStyle(), 3) << "the chosen record's cell is framed";
+    EXPECT_EQ(window->ixTmb(11)->toolTip(), "R60");
+    EXPECT_TRUE(window->vsTmb()->isVisible()) << "8 rows do not fit";
+
+    press("prev");
+    EXPECT_EQ(window->ThumbPage(), 1);
+    EXPECT_FALSE(enabled("prev"));
+    EXPECT_EQ(window->ThumbCount(), 47) << "the missing record takes no cell";
+    EXPECT_EQ(window->lblTmb(1)->text(), " 2. SAME.JPG");
+    EXPECT_EQ(window->lblTmb(2)->text(), " 4. SAME.JPG") << "numbers jump over the missing record";
+    EXPECT_EQ(window->thumbCellRecords().value(2), 3);
+    EXPECT_EQ(window->vsTmb()->value(), 0) << "a record after the page scrolls nowhere";
+
+    press("next");
+    press("next");
+    EXPECT_EQ(window->ThumbPage(), 3);
+    EXPECT_EQ(window->ThumbCount(), 4);
+    EXPECT_FALSE(enabled("next"));
+    EXPECT_FALSE(window->vsTmb()->isVisible()) << "one row fits";
+
+    press("list");
+    EXPECT_TRUE(window->lsvAlbum()->isVisible());
+    EXPECT_FALSE(enabled("prev"));
+    EXPECT_TRUE(enabled("add"));
+}
+
+TEST_F(AlbumManager, ScrollingToTheChosenRecordUsesItsCellNotItsListPosition)
+{
+    // Records 1..10 missing, then 40 present: the record at list position 40 sits in cell 29.
+    QStringList lines;
+    const QString shared = picture("Same.jpg");
+    for (int i = 1; i <= 50; ++i)
+        lines << (i <= 10 ? scratchPath(QString("Pics/GONE%1.JPG").arg(i)) : shared.toUpper());
+    script.answerMessage(Answer::OK);
+    openAlbum(lines);
+    choose(39);
+    press("thumbs");
+    ASSERT_EQ(window->ThumbCount(), 38);
+    const int cell = window->thumbCellRecords().indexOf(39);
+    ASSERT_EQ(cell, 29);
+    // The cell's caption is in sight: its bottom is within the viewport.
+    const QLabel *caption = window->lblTmb(cell);
+    const int bottomInViewport = caption->geometry().bottom() + window->picChild()->y();
+    EXPECT_GT(window->vsTmb()->value(), 0);
+    EXPECT_LE(bottomInViewport, window->picMain()->height());
+    EXPECT_GE(caption->geometry().top() + window->picChild()->y(), 0);
+}
+
+TEST_F(AlbumManager, PressingACellPreviewsItAndShowsTheMagnifierUntilRelease)
+{
+    const QString tall = scratchPath("Pics/Tall.jpg");
+    writeJpeg(tall, 40, 90);
+    openAlbum({tall.toUpper(), picture("Wide.jpg").toUpper()});
+    press("thumbs");
+    ASSERT_EQ(window->ThumbCount(), 2);
+    ImageView *cell = window->ixTmb(0);
+    emit cell->MouseDown(0, 2, 0, 10, 10);
+    EXPECT_EQ(host.shows, 1);
+    EXPECT_EQ(host.shownSize, QSize(40, 90));
+    EXPECT_EQ(host.shownGeometry.size(), QSize(199, 260)) << "a portrait magnifier";
+    EXPECT_EQ(host.shownGeometry.center().x(), QRect(cell->mapToGlobal(QPoint()), cell->size()).center().x());
+    EXPECT_EQ(window->ixTmb(0)->FrameStyle(), 3);
+    EXPECT_EQ(window->ixTmb(1)->FrameStyle(), 0);
+    EXPECT_EQ(window->ixPre()->FileName(), tall);
+    EXPECT_EQ(label("lblFileFormat"), "JPG , JIF Compliant JPEG");
+    emit cell->MouseUp(0, 2, 0, 10, 10);
+    EXPECT_EQ(host.closes, 1);
+
+    emit window->ixTmb(5)->MouseDown(5, 1, 0, 1, 1);
+    EXPECT_EQ(host.shows, 1) << "an empty cell does nothing";
+}
+
+TEST_F(AlbumManager, AnEmptyAlbumShowsAnEmptyPane)
+{
+    openAlbum({});
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(script.shownMessages().empty()) << "an empty album opens without a message";
+    press("thumbs");
+    EXPECT_EQ(window->ThumbCount(), 0);
+    EXPECT_FALSE(window->vsTmb()->isVisible());
+    EXPECT_FALSE(enabled("prev"));
+    EXPECT_FALSE(enabled("next"));
+}
+
+TEST_F(AlbumManager, MovingThroughTheListWithTheKeysPreviewsTheRecordReached)
+{
+    const QString tall = scratchPath("Pics/Tall.jpg");
+    writeJpeg(tall, 40, 90);
+    openAlbum({picture("Wide.jpg").toUpper(), tall.toUpper()});
+    EXPECT_EQ(window->ixPre()->ImageHeight(), 60);
+    window->lsvAlbum()->setFocus();
+    QTest::keyClick(window->lsvAlbum(), Qt::Key_Down);
+    EXPECT_EQ(window->selectedItem(), 1);
+    EXPECT_EQ(window->ixPre()->ImageHeight(), 90);
+}
+
+TEST_F(AlbumManager, TwentyFourCellsFitTheViewportAndTwentyFiveNeedTheScrollBar)
+{
+    const QString shared = picture("Same.jpg").toUpper();
+    for (int count : {6, 24, 25, 48}) {
+        openAlbum(QStringList(count, shared), QString("a%1.dvl").arg(count));
+        press("all");
+        press("thumbs");
+        EXPECT_EQ(window->ThumbCount(), count);
+        EXPECT_EQ(window->vsTmb()->isVisible(), count > 24) << count;
+        int framed = 0;
+        for (int k = 0; k < count; ++k)
+            framed += window->ixTmb(k)->FrameStyle() == 3;
+        EXPECT_EQ(framed, count) << "every selected record's cell is framed";
+        EXPECT_FALSE(enabled("next")) << count;
+        if (count == 48) {
+            // 8 rows: (195 + 2155) x 8 + 280 twips against a viewport of 9910.
+            EXPECT_EQ(window->vsTmb()->maximum(), 46);
+        }
+        press("list");
+    }
+}
+
+TEST(AlbumMagnifier, PortraitImagesGetATallWindowOthersAWideOneCentredOnTheCell)
+{
+    const QRect cell(100, 200, 97, 122);
+    EXPECT_EQ(magnifierGeometry(QSize(40, 90), cell), QRect(49, 131, 199, 260));
+    EXPECT_EQ(magnifierGeometry(QSize(50, 50), cell).size(), QSize(260, 199)) << "a square image";
+    EXPECT_EQ(magnifierGeometry(QSize(90, 40), cell).size(), QSize(260, 199));
+}
