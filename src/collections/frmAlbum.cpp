@@ -3,7 +3,6 @@
 
 #include "collections/AlbumListModel.h"
 #include "collections/AlbumMessages.h"
-#include "collections/CollectionsHost.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
 #include "platform/view/ImageView.h"
@@ -86,8 +85,8 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int le
 
 } // namespace
 
-frmAlbum::frmAlbum(CollectionsHost *host, QWidget *parent)
-    : QDialog(parent), m_host(host)
+frmAlbum::frmAlbum(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAlbum"));
     setWindowTitle(album::kTitle);
@@ -360,7 +359,7 @@ void frmAlbum::done(int result)
     // Every way of closing passes the save question; Cancel keeps the window open.
     if (!passSaveQuestion())
         return;
-    if (m_host)
-        m_host->closeThumbMagnifier();
+    if (m_magnifier)
+        m_magnifier->close();
     QDialog::done(result);
 }

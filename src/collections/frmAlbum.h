@@ -2,14 +2,16 @@
 
 #include "collections/AlbumFile.h"
 
+#include "document/magnifier/frmMagWindow.h"
+
 #include <QDialog>
+#include <QPointer>
 #include <QHash>
 #include <QString>
 
 #include <array>
 
 class AlbumListModel;
-class CollectionsHost;
 class ImageView;
 class QAction;
 class QButtonGroup;
@@ -34,8 +36,11 @@ public:
     static constexpr int kCellsPerPage = 48;
     static constexpr int kCellsPerRow = 6;
 
-    explicit frmAlbum(CollectionsHost *host = nullptr, QWidget *parent = nullptr);
+    explicit frmAlbum(QWidget *parent = nullptr);
     ~frmAlbum() override;
+
+    // The press-and-hold preview of a thumbnail cell; null until first used.
+    frmMagWindow *magnifier() const { return m_magnifier; }
 
     // Reads the album file into the list (a missing file is created empty), checks that
     // its images exist and makes it the open album. A file that cannot be read is
@@ -130,7 +135,7 @@ private:
     void ixTmb_MouseDown(int index);
     void ixTmb_MouseUp();
 
-    CollectionsHost *m_host = nullptr;
+    QPointer<frmMagWindow> m_magnifier;
 
     // Form state.
     int m_thumbPage = 1;

@@ -2,7 +2,6 @@
 #include "collections/frmAlbum.h"
 
 #include "collections/AlbumListModel.h"
-#include "collections/CollectionsHost.h"
 #include "common/FileTypes.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -192,15 +191,13 @@ void frmAlbum::ixTmb_MouseDown(int index)
         setMultiButton("next", false);
     }
     setMultiButton("set", false);
-    if (!m_host)
-        return;
-    const ImageHandle image = cell->CopyImageHandle();
-    const QRect cellRect(cell->mapToGlobal(QPoint(0, 0)), cell->size());
-    m_host->showThumbMagnifier(image, magnifierGeometry(image.image.size(), cellRect), this);
+    if (!m_magnifier)
+        m_magnifier = new frmMagWindow(this);
+    m_magnifier->showOverCell(cell, cell->CopyImageHandle());
 }
 
 void frmAlbum::ixTmb_MouseUp()
 {
-    if (m_host)
-        m_host->closeThumbMagnifier();
+    if (m_magnifier)
+        m_magnifier->close();
 }

@@ -1,6 +1,6 @@
 #include "collections/frmSearch.h"
 
-#include "collections/AlbumText.h"
+#include "collections/AlbumFile.h"
 #include "collections/FolderChooser.h"
 #include "collections/FolderWalk.h"
 #include "common/FileTypes.h"
@@ -35,6 +35,14 @@ QToolButton *pageButton(QWidget *parent, const QString &key, const QString &tip,
     button->setArrowType(arrow);
     button->setEnabled(false);
     return button;
+}
+
+// The file an upper-cased album path names on disk; the path itself when none does (its
+// load then fails and says so).
+QString realPath(const QString &storedPath)
+{
+    const QString found = AlbumPathResolver().resolve(storedPath);
+    return found.isEmpty() ? storedPath : found;
 }
 
 } // namespace
@@ -214,8 +222,8 @@ void frmSearch::readAlbum(const QString &path, const QString &keyword)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    while (!file.atEnd()) {
-        const QString line = albumtext::decodeLine(file.readLine()).trimmed().toUpper();
+    for (const QString &text : AlbumFile::decodeLines(file.readAll())) {
+        const QString line = text.trimmed().toUpper();
         const int firstComma = int(line.indexOf(QLatin1Char(',')));
         if (firstComma < 0)
             continue;
@@ -247,7 +255,7 @@ void frmSearch::lsvResults_Click()
         return;
     m_ixPre->setFileName(QString());
     // The page last reached stays: the next result opens at the same page.
-    m_ixPre->setFileName(albumtext::resolvePath(m_lsvResults->item(row)->text()));
+    m_ixPre->setFileName(realPath(m_lsvResults->item(row)->text()));
     m_lblRemarks->setText(kRemarks + m_resultRemarks.value(row));
     if (m_ixPre->FileType() != 0 && fnIsMultiPageType(m_ixPre->FileType())) {
         m_previewPageCount = m_ixPre->PageCount(m_ixPre->FileName());
@@ -282,7 +290,7 @@ void frmSearch::lsvResults_DblClick()
     const int row = m_lsvResults->currentRow();
     if (row < 0)
         return;
-    m_chosenPath = albumtext::resolvePath(m_lsvResults->item(row)->text());
+    m_chosenPath = realPath(m_lsvResults->item(row)->text());
     accept();
 }
 

@@ -208,7 +208,7 @@ void frmImgClnt::Form_Activate()
     if (!commandLine.isEmpty()) {
         if (commandLine.right(4).toUpper() == QLatin1String(".DVL")) {
             // Shown without owner; an album that cannot be read is reported and the program goes on.
-            frmAlbum album(this, nullptr);
+            frmAlbum album(nullptr);
             if (const Status opened = album.fnOpenAlbum(commandLine); !opened)
                 dialogs::showError(opened.error());
             dialogs::provider().showModal(&album);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "archive/ArchiveHost.h"
-#include "collections/CollectionsHost.h"
 #include "document/magnifier/frmMagWindow.h"
 #include "tools/frmAnnoPalette.h"
 
@@ -45,7 +44,7 @@ QString zoomPanelTextFor(double factor);
 // The main window: the open document as a strip of page thumbnails beside the page shown,
 // with the menus, toolbars and status bar that work on it. One instance for the program's
 // life (see instance()); every other window reaches the document through it.
-class frmImgClnt : public QMainWindow, public ArchiveHost, public CollectionsHost {
+class frmImgClnt : public QMainWindow, public ArchiveHost {
     Q_OBJECT
 
 public:
@@ -78,10 +77,6 @@ public:
     // on, the first of them shown; false (with the reason shown) when nothing was added.
     bool fnImportPages(const QString &file, const QList<int> &pages1Based, int insertAt0Based);
     void CommitPendingPaste() override;
-
-    // --- CollectionsHost ---
-    void showThumbMagnifier(const ImageHandle &image, const QRect &geometry, QWidget *owner) override;
-    void closeThumbMagnifier() override;
 
     // --- ArchiveHost ---
     QWidget *hostWindow() override { return this; }

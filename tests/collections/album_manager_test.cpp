@@ -1,5 +1,4 @@
 #include "collections/AlbumListModel.h"
-#include "collections/CollectionsHost.h"
 #include "collections/frmAlbum.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
@@ -48,27 +47,12 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-class MagnifierSpy : public CollectionsHost {
-public:
-    void showThumbMagnifier(const ImageHandle &image, const QRect &geometry, QWidget *) override
-    {
-        shownSize = image.image.size();
-        shownGeometry = geometry;
-        ++shows;
-    }
-    void closeThumbMagnifier() override { ++closes; }
-    QSize shownSize;
-    QRect shownGeometry;
-    int shows = 0;
-    int closes = 0;
-};
-
 class AlbumManager : public ::testing::Test {
 protected:
     void SetUp() override
     {
         QDir().mkpath(scratchPath("Pics"));
-        window = std::make_unique<frmAlbum>(&host);
+        window = std::make_unique<frmAlbum>();
         window->show();
         QApplication::processEvents();
     }
@@ -116,7 +100,6 @@ protected:
     T *control(const char *name) const { return window->findChild<T *>(name); }
 
     ScriptedDialogs script;
-    MagnifierSpy host;
     std::unique_ptr<frmAlbum> window;
     QString albumPath;
 };
@@ -305,7 +288,7 @@ TEST_F(AlbumManager, ClosingTheWindowAsksAndCancelKeepsItOpen)
     script.answerMessage(Answer::No);
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(host.closes, 1) << "closing also closes a magnifier left open";
+    EXPECT_TRUE(!window->magnifier() || !window->magnifier()->isVisible()) << "closing also closes a magnifier left open";
 }
 
 TEST_F(AlbumManager, DeleteRemovesTheSelectedRecordsAfterAsking)
@@ -541,19 +524,22 @@ TEST_F(AlbumManager, PressingACellPreviewsItAndShowsTheMagnifierUntilRelease)
     ASSERT_EQ(window->ThumbCount(), 2);
     ImageView *cell = window->ixTmb(0);
     emit cell->MouseDown(0, 2, 0, 10, 10);
-    EXPECT_EQ(host.shows, 1);
-    EXPECT_EQ(host.shownSize, QSize(40, 90));
-    EXPECT_EQ(host.shownGeometry.size(), QSize(199, 260)) << "a portrait magnifier";
-    EXPECT_EQ(host.shownGeometry.center().x(), QRect(cell->mapToGlobal(QPoint()), cell->size()).center().x());
+    frmMagWindow *magnifier = window->magnifier();
+    ASSERT_TRUE(magnifier);
+    EXPECT_TRUE(magnifier->isVisible());
+    EXPECT_EQ(magnifier->edtMag()->ImageWidth(), 40);
+    EXPECT_EQ(magnifier->edtMag()->ImageHeight(), 90);
+    EXPECT_EQ(magnifier->size(), QSize(199, 260)) << "a portrait magnifier";
+    EXPECT_NEAR(magnifier->geometry().center().x(), QRect(cell->mapToGlobal(QPoint()), cell->size()).center().x(), 1);
     EXPECT_EQ(window->ixTmb(0)->FrameStyle(), 3);
     EXPECT_EQ(window->ixTmb(1)->FrameStyle(), 0);
     EXPECT_EQ(window->ixPre()->FileName(), tall);
     EXPECT_EQ(label("lblFileFormat"), "JPG , JIF Compliant JPEG");
     emit cell->MouseUp(0, 2, 0, 10, 10);
-    EXPECT_EQ(host.closes, 1);
+    EXPECT_FALSE(magnifier->isVisible());
 
     emit window->ixTmb(5)->MouseDown(5, 1, 0, 1, 1);
-    EXPECT_EQ(host.shows, 1) << "an empty cell does nothing";
+    EXPECT_FALSE(magnifier->isVisible()) << "an empty cell does nothing";
 }
 
 TEST_F(AlbumManager, AnEmptyAlbumShowsAnEmptyPane)
@@ -604,8 +590,23 @@ TEST_F(AlbumManager, TwentyFourCellsFitTheViewportAndTwentyFiveNeedTheScrollBar)
 
 TEST(AlbumMagnifier, PortraitImagesGetATallWindowOthersAWideOneCentredOnTheCell)
 {
-    const QRect cell(100, 200, 97, 122);
-    EXPECT_EQ(magnifierGeometry(QSize(40, 90), cell), QRect(49, 131, 199, 260));
-    EXPECT_EQ(magnifierGeometry(QSize(50, 50), cell).size(), QSize(260, 199)) << "a square image";
-    EXPECT_EQ(magnifierGeometry(QSize(90, 40), cell).size(), QSize(260, 199));
+    QWidget owner;
+    owner.resize(400, 400);
+    auto *cell = new QWidget(&owner);
+    cell->setGeometry(100, 200, 97, 122);
+    owner.show();
+    frmMagWindow magnifier(&owner);
+    const auto shownFor = [&](QSize picture) {
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        magnifier.showOverCell(cell, rasterFromImage(image));
+        return magnifier.geometry();
+    };
+    const QPoint centre = cell->mapToGlobal(cell->rect().center());
+    const QRect tall = shownFor(QSize(40, 90));
+    EXPECT_EQ(tall.size(), QSize(199, 260));
+    EXPECT_NEAR(tall.center().x(), centre.x(), 1);
+    EXPECT_NEAR(tall.center().y(), centre.y(), 1);
+    EXPECT_EQ(shownFor(QSize(50, 50)).size(), QSize(260, 199)) << "a square image";
+    EXPECT_EQ(shownFor(QSize(90, 40)).size(), QSize(260, 199));
 }

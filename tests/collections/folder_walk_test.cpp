@@ -1,4 +1,3 @@
-#include "collections/AlbumText.h"
 #include "collections/FolderWalk.h"
 #include "support/TestPaths.h"
 
@@ -52,23 +51,4 @@ TEST(FolderWalk, FilesBeforeSubFoldersInNameOrderIgnoringCase)
     }
     EXPECT_EQ(seen, (QStringList{"A.tif", "b.jpg", "sub/h.gif", "sub/deeper/x.bmp", "Sub2/z.png"}));
     EXPECT_EQ(folders, (QStringList{".", "sub", "sub/deeper", "Sub2"}));
-}
-
-TEST(AlbumText, UpperCasedPathsFindTheRealFile)
-{
-    const QString root = scratchPath("Photos");
-    touch(root + "/Holiday 2004/Beach.JPG");
-    touch(root + "/holiday 2004/other.jpg");
-    const QString stored = (root + "/HOLIDAY 2004/BEACH.JPG").toUpper();
-    EXPECT_EQ(albumtext::resolvePath(stored), root + "/Holiday 2004/Beach.JPG");
-    EXPECT_EQ(albumtext::resolvePath(root + "/holiday 2004/OTHER.JPG"), root + "/holiday 2004/other.jpg")
-        << "an exact component wins over another spelling";
-    EXPECT_EQ(albumtext::resolvePath(stored + "X"), stored + "X") << "nothing matches: the path as given";
-    EXPECT_EQ(albumtext::resolvePath(""), "");
-}
-
-TEST(AlbumText, LinesDecodeAsUtf8OrTheOldCodePage)
-{
-    EXPECT_EQ(albumtext::decodeLine(QByteArray("/PICS/\xC3\x84RGER.JPG, 1, caf\xC3\xA9")), "/PICS/ÄRGER.JPG, 1, café");
-    EXPECT_EQ(albumtext::decodeLine(QByteArray("/PICS/\xC4RGER.JPG, 1, caf\xE9 \x80")), "/PICS/ÄRGER.JPG, 1, café €");
 }
