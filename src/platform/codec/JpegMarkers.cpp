@@ -30,6 +30,7 @@ private:
 };
 
 constexpr int kMaxSegments = 1000;
+constexpr qint64 kMaxStrayBytes = 64 * 1024;
 
 struct FrameFacts {
     bool exif = false;
@@ -45,10 +46,20 @@ FrameFacts walkSegments(MarkerSource &source)
     bool &progressive = facts.progressive;
     int &components = facts.components;
     qint64 at = 2;
+    qint64 skipped = 0;
     for (int segment = 0; segment < kMaxSegments; ++segment) {
         const QByteArray marker = source.bytes(at, 4);
-        if (marker.size() < 2 || quint8(marker[0]) != 0xff)
+        if (marker.size() < 2)
             break;
+        if (quint8(marker[0]) != 0xff) {
+            // Stray bytes between segments (a segment length a writer got wrong): libjpeg
+            // skips them to the next marker, and so do we, within reason.
+            if (++skipped > kMaxStrayBytes)
+                break;
+            ++at;
+            --segment;
+            continue;
+        }
         const quint8 code = quint8(marker[1]);
         if (code == 0xff) { // fill byte before a marker
             ++at;
@@ -82,6 +93,18 @@ FrameFacts walkSegments(MarkerSource &source)
 }
 
 } // namespace
+
+qint64 jpegStart(const QByteArray &head)
+{
+    const qint64 at = head.indexOf(QByteArray("\xff\xd8\xff", 3));
+    if (at <= 0)
+        return at;
+    // Bytes before the start are taken as junk only when what follows holds together as
+    // a JPEG up to its first scan.
+    const QByteArray rest = head.mid(at);
+    MarkerSource source(rest, QString());
+    return walkSegments(source).firstScan >= 0 ? at : -1;
+}
 
 int jpegTypeCode(const QByteArray &head, const QString &path)
 {
