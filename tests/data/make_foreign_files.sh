@@ -19,13 +19,18 @@ convert -size 30x12 gradient:black-white -colorspace gray -depth 12 -compress no
 tiffcp "$tmp/page1.tif" "$tmp/page2.tif" tiff_second_page_12bit.tif
 
 # A 16-bit PNG (more precision than a page keeps).
-convert -size 24x16 gradient:red-blue -depth 16 PNG48:png_16bit.png
+convert -size 24x16 gradient:red-blue -depth 16 -define png:exclude-chunks=date,time PNG48:png_16bit.png
 
 # Four GIF frames with each disposal: none, previous, background.
 convert -dispose none -delay 10 -size 20x10 xc:white \
         -dispose previous -page +2+2 -size 8x6 xc:red \
         -dispose background -page +10+3 -size 8x6 xc:blue \
         -page +0+0 -size 4x4 xc:green gif_four_frames_disposals.gif
+
+# 70 frames, more than ImageMagick's list limit in the program: a 2x2 square stepping
+# along a 10x2 screen, each cleared to the background before the next.
+convert -delay 5 $(for i in $(seq 0 69); do echo "-page 10x2+$((i % 9))+0 -size 2x2 xc:rgb($((i * 3)),0,255)"; done) \
+        -set dispose background gif_70_frames.gif
 
 # JPEGs: whole with a tail, cut short, behind junk.
 convert -size 64x48 gradient:red-blue -quality 90 -sampling-factor 1x1 "$tmp/ramp.jpg"

@@ -37,5 +37,11 @@ with tempfile.TemporaryDirectory() as tmp:
     odd[6 + 3] = 0xff                            # first entry: reserved byte set
     write('ico_entry_reserved_set.ico', bytes(odd))
 
+# A whole JPEG with stray bytes before one of its segments (libjpeg skips them).
+jpeg = open('jpeg_data_after_end_marker.jpg', 'rb').read()
+jpeg = jpeg[:jpeg.index(b'GAINMAP')]
+at = jpeg.index(b'\xff\xdb')
+write('jpeg_stray_bytes_between_segments.jpg', jpeg[:at] + b'\x00\x11\x22' + jpeg[at:])
+
 # Plain PBM whose bits are not separated (the format allows it).
 write('pbm_plain_without_separators.pbm', b'P1\n# 6 x 2\n6 2\n101010\n010101\n')

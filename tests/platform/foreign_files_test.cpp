@@ -91,6 +91,8 @@ const ForeignCase kCases[] = {
     {"gif_four_frames_disposals.gif", 3, 4, 2, true},
     {"gif_four_frames_disposals.gif", 3, 4, 3, true},
     {"gif_four_frames_disposals.gif", 3, 4, 4, true},
+    {"gif_70_frames.gif", 3, 70, 35, true},
+    {"gif_70_frames.gif", 3, 70, 70, true},
     {"bmp_info_header_44.bmp", 5, 1, 1, false},
     {"bmp_info_header_52.bmp", 5, 1, 1, false},
     {"bmp_info_header_56.bmp", 5, 1, 1, false},
@@ -98,6 +100,7 @@ const ForeignCase kCases[] = {
     {"ico_entry_reserved_set.ico", 20, 1, 1, false},
     {"pbm_plain_without_separators.pbm", 23, 1, 1, false},
     {"jpeg_data_after_end_marker.jpg", 8, 1, 1, false},
+    {"jpeg_stray_bytes_between_segments.jpg", 8, 1, 1, false},
 };
 
 class ForeignFileTest : public ::testing::TestWithParam<ForeignCase> {};
@@ -236,3 +239,4 @@ TEST(ForeignFiles, SamplesWiderThan8BitsAreToldInTheFileFacts)
     ASSERT_TRUE(page.ok());
     EXPECT_EQ(page->raster.bitsPerPixel, 24);
 }
+
