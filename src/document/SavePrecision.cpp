@@ -5,8 +5,8 @@
 #include "platform/codec/ImageCodec.h"
 
 const QString kSaveDropsPrecision = QStringLiteral(
-    "The file \"%1\" stores more than 8 bits per sample; Image Sorvane saves its pages with 8 bits per sample, "
-    "so some of their precision is lost.\rDo you want to save anyway?");
+    "The file \"%1\" stores more than 8 bits per sample. The pages Image Sorvane writes anew keep 8 bits "
+    "per sample and lose some of their precision.\rDo you want to save anyway?");
 
 bool confirmSaveKeeps8BitsPerSample(const QString &sourceFile, QWidget *owner)
 {
