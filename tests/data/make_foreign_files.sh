@@ -13,6 +13,7 @@ convert -size 24x16 gradient:red-blue -depth 32 -compress none tiff_rgb_32bit.ti
 # (convert complains about a predictor tag it cannot set for uncompressed floats; the file is whole.)
 convert -size 24x16 gradient:red-blue -depth 32 -define quantum:format=floating-point -compress none tiff_rgb_32bit_float.tif 2>/dev/null || test -s tiff_rgb_32bit_float.tif
 convert -size 24x16 gradient:red-blue -colorspace cmyk -depth 16 -compress zip tiff_cmyk_16bit.tif
+convert -size 24x16 gradient:red-blue -colorspace cmyk -depth 8 -compress jpeg -quality 95 tiff_cmyk_jpeg.tif
 # A scanner's document: an 8-bit page, then a 12-bit grey one.
 convert -size 20x10 xc:orange -depth 8 -compress none "$tmp/page1.tif"
 convert -size 30x12 gradient:black-white -colorspace gray -depth 12 -compress none "$tmp/page2.tif"

@@ -85,6 +85,7 @@ const ForeignCase kCases[] = {
     {"tiff_rgb_32bit.tif", 4, 1, 1, false},
     {"tiff_rgb_32bit_float.tif", 4, 1, 1, false},
     {"tiff_cmyk_16bit.tif", 19, 1, 1, false},
+    {"tiff_cmyk_jpeg.tif", 18, 1, 1, false},
     {"tiff_second_page_12bit.tif", 4, 2, 1, false},
     {"tiff_second_page_12bit.tif", 4, 2, 2, false},
     {"gif_four_frames_disposals.gif", 3, 4, 1, true},
