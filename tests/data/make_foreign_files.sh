@@ -39,5 +39,8 @@ convert -size 64x48 gradient:red-blue -quality 90 -sampling-factor 1x1 "$tmp/ram
 size=$(wc -c < "$tmp/ramp.jpg")
 head -c $((size * 3 / 5)) "$tmp/ramp.jpg" > jpeg_cut_short.jpg
 { printf 'Content-Type: image/jpeg\r\n\r\n'; cat "$tmp/ramp.jpg"; } > jpeg_junk_before_start.jpg
+# ... and behind junk with a 6000-byte comment, so its first scan lies past the first 4 KiB.
+convert -size 16x8 xc:red -set comment "$(printf '%6000s' '' | tr ' ' c)" "$tmp/commented.jpg"
+{ printf 'Content-Type: image/jpeg\r\n\r\n'; cat "$tmp/commented.jpg"; } > jpeg_junk_before_long_header.jpg
 
 python3 make_foreign_headers.py

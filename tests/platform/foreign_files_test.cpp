@@ -212,6 +212,15 @@ TEST(ForeignFiles, DamagedJpegsShowWhatDecodesAndSaySo)
     const Result<FileInfo> info = fileInfo(junk, 1);
     ASSERT_TRUE(info.ok()) << info.error().toStdString();
     EXPECT_EQ(QSize(info->width, info->height), QSize(64, 48));
+
+    // Behind junk, with a header longer than the bytes the content test reads first.
+    const QString longHeader = testDataPath(QStringLiteral("jpeg_junk_before_long_header.jpg"));
+    EXPECT_EQ(detectFileType(longHeader), 8);
+    const Result<DecodedPage> red = loadPage(longHeader, LoadRequest());
+    ASSERT_TRUE(red.ok()) << red.error().toStdString();
+    EXPECT_EQ(red->damage, damaged.arg(longHeader));
+    EXPECT_EQ(red->raster.image.size(), QSize(16, 8));
+    EXPECT_GT(qRed(red->raster.image.pixel(8, 4)), 240);
 }
 
 TEST(ForeignFiles, SamplesWiderThan8BitsAreToldInTheFileFacts)

@@ -162,7 +162,7 @@ int fileTypeFromHead(const QByteArray &head, const QString &path)
         return 35;
     // A JPEG behind bytes of something else (a mail header, a broken download) is shown
     // as far as it goes.
-    if (const qint64 start = jpegStart(head); start > 0)
+    if (const qint64 start = jpegStart(head, path); start > 0)
         return jpegTypeCode(head.mid(int(start)), QString());
     // TGA has no magic number, so it is tried last: the TGA 2.0 footer, or a header that
     // holds together in every field and fits the file's size.

@@ -5,10 +5,12 @@
 namespace imaging::detect {
 namespace {
 
-// Reads from the head already in memory, and from the file past its end.
+// Reads from the head already in memory, and from the file past its end; offsets count
+// from base, where the JPEG starts in the file (0 but for a JPEG behind junk).
 class MarkerSource {
 public:
-    MarkerSource(const QByteArray &head, const QString &path) : m_head(head), m_file(path)
+    MarkerSource(const QByteArray &head, const QString &path, qint64 base = 0)
+        : m_head(head), m_file(path), m_base(base)
     {
         if (!path.isEmpty())
             m_open = m_file.open(QIODevice::ReadOnly);
@@ -16,6 +18,7 @@ public:
 
     QByteArray bytes(qint64 at, int count)
     {
+        at += m_base;
         if (at + count <= m_head.size())
             return m_head.mid(int(at), count);
         if (!m_open || !m_file.seek(at))
@@ -26,6 +29,7 @@ public:
 private:
     const QByteArray &m_head;
     QFile m_file;
+    qint64 m_base = 0;
     bool m_open = false;
 };
 
@@ -94,15 +98,14 @@ FrameFacts walkSegments(MarkerSource &source)
 
 } // namespace
 
-qint64 jpegStart(const QByteArray &head)
+qint64 jpegStart(const QByteArray &head, const QString &path)
 {
     const qint64 at = head.indexOf(QByteArray("\xff\xd8\xff", 3));
     if (at <= 0)
         return at;
     // Bytes before the start are taken as junk only when what follows holds together as
     // a JPEG up to its first scan.
-    const QByteArray rest = head.mid(at);
-    MarkerSource source(rest, QString());
+    MarkerSource source(head, path, at);
     return walkSegments(source).firstScan >= 0 ? at : -1;
 }
 

@@ -54,7 +54,7 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
         return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, open.file.errorString()));
     // A JPEG behind junk is read from its start-of-image marker.
     if (isJpeg(fileType)) {
-        const qint64 start = detect::jpegStart(open.file.peek(detect::kHeadSize));
+        const qint64 start = detect::jpegStart(open.file.peek(detect::kHeadSize), path);
         if (start > 0)
             open.file.seek(start);
     }
@@ -80,6 +80,8 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     return {};
 }
 
+// Qt decodes a GIF or BMP cut short as far as it got, without an error; these files must
+// fail instead of loading half. (A JPEG cut short is shown with a note: jpegDamage.)
 Status checkComplete(const QString &path, int fileType)
 {
     if (fileType != 3 && fileType != 5)
@@ -106,7 +108,7 @@ QString jpegDamage(const QString &path)
     const uchar *mapped = file.map(0, file.size());
     const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
                                     : file.readAll();
-    const qint64 start = std::max<qint64>(detect::jpegStart(bytes.left(detect::kHeadSize)), 0);
+    const qint64 start = std::max<qint64>(detect::jpegStart(bytes.left(detect::kHeadSize), path), 0);
     const QByteArray jpeg = QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start);
     if (start == 0 && detect::jpegHasEndMarker(jpeg))
         return {};
