@@ -1,6 +1,7 @@
 #include "platform/codec/GifFrames.h"
 
 #include "platform/codec/HeaderChecks.h"
+#include "platform/codec/ImageCodec.h"
 
 #include <QFile>
 
@@ -56,6 +57,12 @@ Result<QImage> composedFrame(const QString &path, int frame)
         return gifFailure(path, error);
     if (Status s = header::checkDimensions(gif->SWidth, gif->SHeight); !s)
         return s;
+    // The screen, and its copy while a frame that is to be undone is shown.
+    if (2 * qint64(gif->SWidth) * gif->SHeight * 4 > kMaxDecodedBytes)
+        return Result<QImage>::failure(QStringLiteral("The GIF file \"%1\" is too large to open (%2 x %3 pixels).")
+                                           .arg(path)
+                                           .arg(gif->SWidth)
+                                           .arg(gif->SHeight));
     QImage screen(gif->SWidth, gif->SHeight, QImage::Format_ARGB32);
     if (screen.isNull())
         return Result<QImage>::failure(QStringLiteral("There is not enough memory for the GIF file \"%1\".").arg(path));
