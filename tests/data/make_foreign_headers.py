@@ -36,6 +36,9 @@ with tempfile.TemporaryDirectory() as tmp:
     odd = bytearray(ico)
     odd[6 + 3] = 0xff                            # first entry: reserved byte set
     write('ico_entry_reserved_set.ico', bytes(odd))
+    odd = bytearray(ico)
+    odd[4:6] = struct.pack('<H', 3)              # a third entry the directory has no room for
+    write('ico_count_beyond_entries.ico', bytes(odd))
 
 # A whole JPEG with stray bytes before one of its segments (libjpeg skips them).
 jpeg = open('jpeg_data_after_end_marker.jpg', 'rb').read()

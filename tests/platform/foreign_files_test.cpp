@@ -99,6 +99,8 @@ const ForeignCase kCases[] = {
     {"bmp_info_header_56.bmp", 5, 1, 1, false},
     {"ico_entry_bit_count_3.ico", 20, 2, 1, false},
     {"ico_entry_reserved_set.ico", 20, 1, 1, false},
+    {"ico_count_beyond_entries.ico", 20, 2, 1, false},
+    {"ico_count_beyond_entries.ico", 20, 2, 2, false},
     {"pbm_plain_without_separators.pbm", 23, 1, 1, false},
     {"jpeg_data_after_end_marker.jpg", 8, 1, 1, false},
     {"jpeg_stray_bytes_between_segments.jpg", 8, 1, 1, false},

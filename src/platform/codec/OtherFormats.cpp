@@ -54,10 +54,16 @@ void initialise()
 Result<int> pageCount(const QString &path, int fileType)
 {
     if (qt::reads(fileType)) {
-        const Result<int> count = qt::pageCount(path, fileType);
-        if (count || !magickio::readsAfterQt(fileType) || !magickio::fileInfo(path, fileType, 1))
-            return count;
-        return 1;
+        Result<int> count = qt::pageCount(path, fileType);
+        if (!count)
+            return magickio::readsAfterQt(fileType) && magickio::fileInfo(path, fileType, 1) ? Result<int>(1) : count;
+        // An icon's directory may name more entries than the file holds; only the icons
+        // that can be read count (each is small).
+        if (fileType == 20) {
+            while (*count > 1 && !loadPage(path, fileType, LoadRequest{*count, QSize(1, 1)}))
+                --*count;
+        }
+        return count;
     }
     if (fileType == 34)
         return pdf::pageCount(path);
