@@ -117,6 +117,12 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
 
     finishNewDocument(modVars.AchID.isEmpty() ? QStringLiteral("   Image Sorvane - ") + modVars.CurFileName
                                               : archivedTitle());
+    // A damaged file that still showed a picture is open now; the user learns that the
+    // picture may be incomplete.
+    if (const QString note = m_ixMain->LoadNote(); !note.isEmpty()) {
+        screen::setMousePointer(screen::Default);
+        dialogs::msgBox(note, dialogs::Buttons::OK, dialogs::Icon::Exclamation, QString(), this);
+    }
 }
 
 void frmImgClnt::finishNewDocument(const QString &title)

@@ -4,6 +4,7 @@
 #include "common/FileTypes.h"
 #include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
+#include "document/SavePrecision.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
 #include "platform/codec/ImageCodec.h"
@@ -133,6 +134,9 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults)
         dialogs::showError(error, this);
         return false;
     };
+    // Pages of more than 8 bits a sample are written with 8: the user decides first.
+    if (!confirmSaveKeeps8BitsPerSample(m_ixMain->FileName(), this))
+        return false;
 
     if (!fnIsMultiPageType(modVars.CurFileType)) {
         // The page is written with its annotations burnt in; on failure the page and its

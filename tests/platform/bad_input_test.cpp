@@ -84,7 +84,8 @@ QImage bigMono() { return samples::mono().scaled(200, 150); }
 TEST(BadInput, TruncatedFilesAreRefused)
 {
     const std::vector<Truncation> cases = {
-        {"pcx", 2, bigColour}, {"gif", 3, bigColour}, {"bmp", 5, bigColour}, {"jpeg", 8, bigColour},
+        // A JPEG cut short is shown as far as it decodes, with a note (foreign_files_test).
+        {"pcx", 2, bigColour}, {"gif", 3, bigColour}, {"bmp", 5, bigColour},
         {"png", 10, bigColour}, {"tga", 1, bigColour}, {"dcx", 24, bigMono}, {"ppm", 21, bigColour},
         {"pgm", 22, bigColour}, {"cals", 33, bigMono},
     };

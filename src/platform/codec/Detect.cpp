@@ -29,14 +29,14 @@ bool isGif(const QByteArray &head)
 }
 
 // "BM" alone is two common letters; the size of the info header that follows must also
-// be one of the known BITMAPINFOHEADER variants.
+// be one a writer could have meant: OS/2's 12 bytes, or from 16 (a shortened OS/2 version 2
+// header) to Windows' 124, whatever size in between a writer chose.
 bool isBmp(const QByteArray &head)
 {
     if (!startsWith(head, "BM", 2) || head.size() < 18)
         return false;
     const quint32 infoSize = header::le32(head, 14);
-    return infoSize == 12 || infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64
-        || infoSize == 108 || infoSize == 124;
+    return infoSize == 12 || (infoSize >= 16 && infoSize <= 124);
 }
 
 bool isWpg(const QByteArray &head)
@@ -63,8 +63,10 @@ bool isUtahRle(const QByteArray &head)
     return startsWith(head, "\x52\xcc", 2) && header::utahRleHeader(head).ok();
 }
 
-// Icons: reserved 0, type 1, at least one entry whose reserved byte is 0 and whose bit
-// count is a real one. Many other binary formats begin with 00 00 01 00.
+// Icons: reserved 0, type 1, at least one directory entry, and the first entry's image
+// lying after that entry. The entries' own fields (colour count, planes, bit count)
+// are often wrong in real files, so they are not required to make sense; many other
+// binary formats begin with 00 00 01 00, but few have this shape.
 bool isIco(const QByteArray &head)
 {
     if (!startsWith(head, "\0\0\1\0", 4) || head.size() < 22)
@@ -72,10 +74,9 @@ bool isIco(const QByteArray &head)
     const quint16 count = header::le16(head, 4);
     if (count == 0)
         return false;
-    const quint8 reserved = quint8(head[6 + 3]);
-    const quint16 bitCount = header::le16(head, 6 + 6);
-    static constexpr std::array<quint16, 7> kBitCounts{0, 1, 4, 8, 16, 24, 32};
-    return reserved == 0 && std::find(kBitCounts.begin(), kBitCounts.end(), bitCount) != kBitCounts.end();
+    const quint32 bytes = header::le32(head, 6 + 8);
+    const quint32 offset = header::le32(head, 6 + 12);
+    return bytes > 0 && offset >= 6u + 16u;
 }
 
 // Netpbm: "P" and a digit, followed by white space or a comment.
@@ -159,6 +160,10 @@ int fileTypeFromHead(const QByteArray &head, const QString &path)
     // interpreter, which this program does not carry.
     if (eps::hasReadablePreview(head))
         return 35;
+    // A JPEG behind bytes of something else (a mail header, a broken download) is shown
+    // as far as it goes.
+    if (const qint64 start = jpegStart(head, path); start > 0)
+        return jpegTypeCode(head.mid(int(start)), QString());
     // TGA has no magic number, so it is tried last: the TGA 2.0 footer, or a header that
     // holds together in every field and fits the file's size.
     // A footer vouches for the file, so its size need not be checked as well.

@@ -102,4 +102,44 @@ int statedBitsPerPixel(const QByteArray &head, int fileType)
     return 0;
 }
 
+namespace {
+
+// The maximum value of a Netpbm header ("P5 640 480 65535"), comments skipped; 0 if not read.
+int pnmMaxValue(const QByteArray &head)
+{
+    int field = 0;
+    qint64 at = 2;
+    while (at < head.size() && field < 3) {
+        const char c = head[at];
+        if (c == '#') {
+            while (at < head.size() && head[at] != '\n' && head[at] != '\r')
+                ++at;
+        } else if (c >= '0' && c <= '9') {
+            qint64 value = 0;
+            while (at < head.size() && head[at] >= '0' && head[at] <= '9' && value < 1000000)
+                value = value * 10 + (head[at++] - '0');
+            if (++field == 3)
+                return int(value);
+            continue;
+        }
+        ++at;
+    }
+    return 0;
+}
+
+} // namespace
+
+int statedBitsPerSample(const QByteArray &head, int fileType)
+{
+    if (fileType == 10 && head.size() >= 26)
+        return quint8(head[24]);
+    if ((fileType == 21 || fileType == 22) && head.size() >= 3) {
+        const int maxValue = pnmMaxValue(head);
+        return maxValue > 255 ? 16 : maxValue > 0 ? 8 : 0;
+    }
+    if (fileType == 23)
+        return 1;
+    return 0;
+}
+
 } // namespace imaging::formats

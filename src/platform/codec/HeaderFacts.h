@@ -20,4 +20,7 @@ StatedResolution statedResolution(const QByteArray &head, int fileType);
 // The bits per pixel a PNG, GIF or BMP header states (1, 4, 8, 24 or 32), 0 for other types.
 int statedBitsPerPixel(const QByteArray &head, int fileType);
 
+// The bits of each stored sample a PNG or Netpbm header states (1 to 16), 0 for other types.
+int statedBitsPerSample(const QByteArray &head, int fileType);
+
 } // namespace imaging::formats

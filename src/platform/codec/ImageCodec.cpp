@@ -4,6 +4,7 @@
 #include "platform/codec/Detect.h"
 #include "platform/codec/OtherFormats.h"
 #include "platform/codec/TiffCodec.h"
+#include "platform/codec/TiffWideSamples.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,6 +118,17 @@ Result<FileInfo> fileInfo(const QString &path, int page)
         info->fileSize = QFileInfo(path).size();
     }
     return info;
+}
+
+bool storesMoreThan8BitsPerSample(const QString &path)
+{
+    const Result<int> type = readableType(path);
+    if (!type)
+        return false;
+    if (isTiffType(*type))
+        return tiff::widestStoredSample(path) > 8;
+    const Result<FileInfo> info = formats::fileInfo(path, *type, 1);
+    return info.ok() && info->bitsPerSample > 8;
 }
 
 Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)

@@ -18,6 +18,9 @@ struct FileInfo {
     int width = 0;
     int height = 0;
     int bitsPerPixel = 0;
+    // As stored; a decoded page holds at most 8 bits a sample, so a save of a page with
+    // more writes less than the file held. 0 when the format does not say.
+    int bitsPerSample = 0;
     int fileType = 0;
     qint64 fileSize = 0;
     int resolutionUnit = 0;   // 0 no absolute unit, 1 none, 2 inches, 3 centimetres
@@ -31,6 +34,8 @@ struct DecodedPage {
     QSize fullSize;             // the page's size in the file
     bool reduced = false;       // raster is a downscaled rendition, not the page itself
     QByteArray annotationBlock; // the page's stored annotation layer (TIFF only), empty if none
+    QString damage;             // why the file is damaged when the page still decoded (shown as
+                                // far as it goes), empty for a whole file
 };
 
 struct LoadRequest {
@@ -80,6 +85,10 @@ Result<int> pageCount(const QString &path);
 
 // One page's facts, without decoding its pixels.
 Result<FileInfo> fileInfo(const QString &path, int page);
+
+// Whether any page of the file stores more than 8 bits a sample (16-bit PNG, PNM or TIFF,
+// 12-bit or floating-point TIFF), which a decoded page cannot keep.
+bool storesMoreThan8BitsPerSample(const QString &path);
 
 // Decodes one page (and only that page) of a file.
 Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request);

@@ -5,10 +5,12 @@
 namespace imaging::detect {
 namespace {
 
-// Reads from the head already in memory, and from the file past its end.
+// Reads from the head already in memory, and from the file past its end; offsets count
+// from base, where the JPEG starts in the file (0 but for a JPEG behind junk).
 class MarkerSource {
 public:
-    MarkerSource(const QByteArray &head, const QString &path) : m_head(head), m_file(path)
+    MarkerSource(const QByteArray &head, const QString &path, qint64 base = 0)
+        : m_head(head), m_file(path), m_base(base)
     {
         if (!path.isEmpty())
             m_open = m_file.open(QIODevice::ReadOnly);
@@ -16,6 +18,7 @@ public:
 
     QByteArray bytes(qint64 at, int count)
     {
+        at += m_base;
         if (at + count <= m_head.size())
             return m_head.mid(int(at), count);
         if (!m_open || !m_file.seek(at))
@@ -26,10 +29,12 @@ public:
 private:
     const QByteArray &m_head;
     QFile m_file;
+    qint64 m_base = 0;
     bool m_open = false;
 };
 
 constexpr int kMaxSegments = 1000;
+constexpr qint64 kMaxStrayBytes = 64 * 1024;
 
 struct FrameFacts {
     bool exif = false;
@@ -45,10 +50,20 @@ FrameFacts walkSegments(MarkerSource &source)
     bool &progressive = facts.progressive;
     int &components = facts.components;
     qint64 at = 2;
+    qint64 skipped = 0;
     for (int segment = 0; segment < kMaxSegments; ++segment) {
         const QByteArray marker = source.bytes(at, 4);
-        if (marker.size() < 2 || quint8(marker[0]) != 0xff)
+        if (marker.size() < 2)
             break;
+        if (quint8(marker[0]) != 0xff) {
+            // Stray bytes between segments (a segment length a writer got wrong): libjpeg
+            // skips them to the next marker, and so do we, within reason.
+            if (++skipped > kMaxStrayBytes)
+                break;
+            ++at;
+            --segment;
+            continue;
+        }
         const quint8 code = quint8(marker[1]);
         if (code == 0xff) { // fill byte before a marker
             ++at;
@@ -82,6 +97,17 @@ FrameFacts walkSegments(MarkerSource &source)
 }
 
 } // namespace
+
+qint64 jpegStart(const QByteArray &head, const QString &path)
+{
+    const qint64 at = head.indexOf(QByteArray("\xff\xd8\xff", 3));
+    if (at <= 0)
+        return at;
+    // Bytes before the start are taken as junk only when what follows holds together as
+    // a JPEG up to its first scan.
+    MarkerSource source(head, path, at);
+    return walkSegments(source).firstScan >= 0 ? at : -1;
+}
 
 int jpegTypeCode(const QByteArray &head, const QString &path)
 {

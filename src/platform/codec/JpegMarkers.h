@@ -7,6 +7,12 @@
 // notice a file cut short.
 namespace imaging::detect {
 
+// Where the JPEG in head starts: 0 for a file that starts as a JPEG should; the offset of
+// the start-of-image marker when other bytes come first and a JPEG follows them (other
+// viewers show such files); -1 when head holds no JPEG.
+// head holds the first bytes, path (if not empty) is read for segments beyond them.
+qint64 jpegStart(const QByteArray &head, const QString &path);
+
 // 8 baseline, 11 progressive, 27 EXIF, 28 EXIF progressive, 31 CMYK; head holds the
 // first bytes, path (if not empty) is read for segments that lie beyond them.
 int jpegTypeCode(const QByteArray &head, const QString &path);

@@ -29,9 +29,27 @@ const char *formatName(int fileType)
     }
 }
 
+// The coders that read what Qt's readers refuse: BMP header variants, Netpbm data
+// without separators, icons with a directory entry Qt does not expect.
+const char *coderAfterQt(int fileType)
+{
+    switch (fileType) {
+    case 5: return "BMP";
+    case 20: return "ICO";
+    case 21: case 22: case 23: return "PNM";
+    default: return "";
+    }
+}
+
+const char *coderOf(int fileType)
+{
+    const char *name = formatName(fileType);
+    return name[0] != '\0' ? name : coderAfterQt(fileType);
+}
+
 QString cannotRead(int fileType)
 {
-    return QStringLiteral("Cannot read the %1 file").arg(QLatin1String(formatName(fileType)));
+    return QStringLiteral("Cannot read the %1 file").arg(QLatin1String(coderOf(fileType)));
 }
 
 Result<QByteArray> readWhole(const QString &path)
@@ -68,7 +86,7 @@ Result<Encoded> encodedPage(const QByteArray &file, int fileType, int page)
     if (fileType != 24 && page != 1)
         return pageOutOfRange(page, 1);
     // A DCX arrives as the one page's PCX bytes.
-    Encoded e{file, formatName(fileType)};
+    Encoded e{file, coderOf(fileType)};
     switch (fileType) {
     case 2:
         if (Status s = checkPcx(file); !s)
@@ -181,6 +199,11 @@ Result<FileInfo> infoFromHeader(const QString &path, int fileType, int page)
 bool reads(int fileType)
 {
     return formatName(fileType)[0] != '\0';
+}
+
+bool readsAfterQt(int fileType)
+{
+    return coderAfterQt(fileType)[0] != '\0';
 }
 
 Result<int> pageCount(const QString &path, int fileType)

@@ -8,6 +8,9 @@
 namespace imaging::formats::magickio {
 
 bool reads(int fileType);
+// BMP, ICO and Netpbm files are read by Qt first; these functions read them too (one page),
+// for the files whose headers or data Qt's readers refuse.
+bool readsAfterQt(int fileType);
 Result<int> pageCount(const QString &path, int fileType);
 Result<FileInfo> fileInfo(const QString &path, int fileType, int page);
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request);

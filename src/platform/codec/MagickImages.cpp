@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdio>
+#include <list>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -99,6 +101,36 @@ Status damaged(const QString &what, const Magick::Exception &e)
     return Status::failure(QStringLiteral("%1: the file is damaged or truncated (%2).").arg(what, withoutProgramName(e.what())));
 }
 
+// Reads image `index` of blob into image (set up for the first). For a later one some
+// coders (TIFF) hand back an empty stand-in for each image skipped before the one asked
+// for, so the last image read is it; it is kept even when the read ends in a warning.
+void readImage(Magick::Image &image, const Magick::Blob &blob, const char *magick, int index)
+{
+    if (index <= 0) {
+        image.read(blob);
+        return;
+    }
+    std::list<Magick::Image> images;
+    struct KeepLast {
+        std::list<Magick::Image> &images;
+        Magick::Image &image;
+        ~KeepLast()
+        {
+            if (!images.empty())
+                image = images.back();
+        }
+    } keep{images, image};
+    Magick::ReadOptions options;
+    options.quiet(false);
+    MagickCore::ImageInfo *info = options.imageInfo();
+    // "CODER:" names the coder, as Magick::Image::magick() does, so the content cannot pick another.
+    std::snprintf(info->magick, sizeof info->magick, "%s", magick);
+    std::snprintf(info->filename, sizeof info->filename, "%s:", magick);
+    info->scene = size_t(index);
+    info->number_scenes = 1;
+    Magick::readImages(&images, blob, options);
+}
+
 } // namespace
 
 void initialise()
@@ -136,7 +168,7 @@ Status guarded(const QString &what, const std::function<Status()> &work)
     }
 }
 
-Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what)
+Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what, int index)
 {
     initialise();
     Raster raster;
@@ -148,10 +180,14 @@ Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString
         image.magick(magick);
         image.subImage(0);
         image.subRange(1);
+        // libtiff warns about every tag it does not know (our own annotation tag among
+        // them), and a TIFF cut short is an error there, never a warning.
+        const bool warningsTellDamage = std::strcmp(magick, "TIFF") != 0;
         try {
-            image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+            readImage(image, Magick::Blob(bytes.constData(), size_t(bytes.size())), magick, index);
         } catch (const Magick::WarningCoder &e) {
-            return damaged(what, e);
+            if (warningsTellDamage)
+                return damaged(what, e);
         } catch (const Magick::WarningCorruptImage &e) {
             return damaged(what, e);
         } catch (const Magick::WarningBlob &e) {
@@ -165,6 +201,9 @@ Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString
         }
         if (image.columns() == 0 || image.rows() == 0)
             return Status::failure(QStringLiteral("%1: the image has no pixels.").arg(what));
+        // Pixels are handed over as RGB; ink values would come out as the wrong colours.
+        if (image.colorSpace() == Magick::CMYKColorspace)
+            image.colorSpace(Magick::sRGBColorspace);
         raster = toRaster(image);
         if (raster.isNull())
             return Status::failure(QStringLiteral("%1: not enough memory for the image.").arg(what));

@@ -23,8 +23,9 @@ void initialise();
 // message starts with what (e.g. "Cannot read the PCX file").
 Status guarded(const QString &what, const std::function<Status()> &work);
 
-// Decodes the first image of bytes with the coder named magick ("PCX", "TGA", ...).
-Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what);
+// Decodes image `index` (from 0) of bytes with the coder named magick ("PCX", "TGA", ...),
+// CMYK brought to RGB.
+Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what, int index = 0);
 
 Raster toRaster(const Magick::Image &image);
 // An image holding raster's pixels: bitonal and palette rasters become a palette image

@@ -32,6 +32,17 @@ Status writeFile(const QString &path, const QByteArray &bytes)
     return {};
 }
 
+// What Qt's reader gave, or, when it refused a type ImageMagick also reads, what
+// ImageMagick gives; Qt's reason stands when both refuse.
+template <typename T, typename Second>
+Result<T> secondReaderIfRefused(Result<T> first, int fileType, Second second)
+{
+    if (first.ok() || !magickio::readsAfterQt(fileType))
+        return first;
+    Result<T> again = second();
+    return again.ok() ? again : first;
+}
+
 } // namespace
 
 void initialise()
@@ -42,8 +53,18 @@ void initialise()
 
 Result<int> pageCount(const QString &path, int fileType)
 {
-    if (qt::reads(fileType))
-        return qt::pageCount(path, fileType);
+    if (qt::reads(fileType)) {
+        Result<int> count = qt::pageCount(path, fileType);
+        if (!count)
+            return magickio::readsAfterQt(fileType) && magickio::fileInfo(path, fileType, 1) ? Result<int>(1) : count;
+        // An icon's directory may name more entries than the file holds; only the icons
+        // that can be read count (each is small).
+        if (fileType == 20) {
+            while (*count > 1 && !loadPage(path, fileType, LoadRequest{*count, QSize(1, 1)}))
+                --*count;
+        }
+        return count;
+    }
     if (fileType == 34)
         return pdf::pageCount(path);
     if (magickio::reads(fileType))
@@ -54,7 +75,8 @@ Result<int> pageCount(const QString &path, int fileType)
 Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
 {
     if (qt::reads(fileType))
-        return qt::fileInfo(path, fileType, page);
+        return secondReaderIfRefused(qt::fileInfo(path, fileType, page), fileType,
+                                     [&] { return magickio::fileInfo(path, fileType, page); });
     if (fileType == 34)
         return pdf::fileInfo(path, page);
     if (magickio::reads(fileType))
@@ -65,7 +87,8 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request)
 {
     if (qt::reads(fileType))
-        return qt::loadPage(path, fileType, request);
+        return secondReaderIfRefused(qt::loadPage(path, fileType, request), fileType,
+                                     [&] { return magickio::loadPage(path, fileType, request); });
     if (fileType == 34)
         return pdf::loadPage(path, request);
     if (magickio::reads(fileType))

@@ -1,5 +1,7 @@
 #include "platform/codec/QtFormats.h"
 
+#include "platform/codec/Detect.h"
+#include "platform/codec/GifFrames.h"
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/JpegMarkers.h"
 #include "platform/codec/PageRendition.h"
@@ -11,6 +13,8 @@
 
 namespace imaging::formats::qt {
 namespace {
+
+const QString kDamagedJpeg = QStringLiteral("The JPEG file \"%1\" is damaged: Image Sorvane shows as much of its picture as can be read.");
 
 QByteArray qtFormat(int fileType)
 {
@@ -48,6 +52,12 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     open.file.setFileName(path);
     if (!open.file.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, open.file.errorString()));
+    // A JPEG behind junk is read from its start-of-image marker.
+    if (isJpeg(fileType)) {
+        const qint64 start = detect::jpegStart(open.file.peek(detect::kHeadSize), path);
+        if (start > 0)
+            open.file.seek(start);
+    }
     open.reader.setDevice(&open.file);
     open.reader.setFormat(qtFormat(fileType));
     open.reader.setDecideFormatFromContent(false);
@@ -58,7 +68,9 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
         const int count = open.reader.imageCount();
         if (page > std::max(count, 1))
             return pageOutOfRange(page, std::max(count, 1));
-        if (!open.reader.jumpToImage(page - 1))
+        // Qt's GIF reader cannot jump to a frame; loadPage composes GIF frames itself, and
+        // every frame has the size of the logical screen.
+        if (fileType != 3 && !open.reader.jumpToImage(page - 1))
             return Status::failure(QStringLiteral("Page %1 of \"%2\" cannot be reached.").arg(page).arg(path));
     }
     const QSize size = open.reader.size();
@@ -68,11 +80,11 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     return {};
 }
 
-// Qt decodes a JPEG cut short as a picture with a grey bottom, and a GIF or BMP cut
-// short as far as it got, without an error; these files must fail instead of loading half.
+// Qt decodes a GIF or BMP cut short as far as it got, without an error; these files must
+// fail instead of loading half. (A JPEG cut short is shown with a note: jpegDamage.)
 Status checkComplete(const QString &path, int fileType)
 {
-    if (!isJpeg(fileType) && fileType != 3 && fileType != 5)
+    if (fileType != 3 && fileType != 5)
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -80,12 +92,27 @@ Status checkComplete(const QString &path, int fileType)
     const uchar *mapped = file.map(0, file.size());
     const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
                                     : file.readAll();
-    const bool complete = isJpeg(fileType) ? detect::jpegHasEndMarker(bytes)
-                        : fileType == 3    ? gifComplete(bytes)
-                                           : bmpComplete(bytes);
-    if (!complete)
+    if (!(fileType == 3 ? gifComplete(bytes) : bmpComplete(bytes)))
         return Status::failure(QStringLiteral("The %1 file \"%2\" is truncated.").arg(formatName(fileType), path));
     return {};
+}
+
+// What is wrong with a JPEG that still decodes, or empty for a whole one: junk before its
+// start, or its data cut short (libjpeg then fills the rest of the picture with grey).
+// Data after the end marker (a phone's second picture, a gain map) is no damage.
+QString jpegDamage(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const uchar *mapped = file.map(0, file.size());
+    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
+                                    : file.readAll();
+    const qint64 start = std::max<qint64>(detect::jpegStart(bytes.left(detect::kHeadSize), path), 0);
+    const QByteArray jpeg = QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start);
+    if (start == 0 && detect::jpegHasEndMarker(jpeg))
+        return {};
+    return kDamagedJpeg.arg(path);
 }
 
 QByteArray headOf(const QString &path)
@@ -136,6 +163,7 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
     const QByteArray head = headOf(path);
     const int stated = statedBitsPerPixel(head, fileType);
     info.bitsPerPixel = stated > 0 ? stated : bitsOfFormat(open.reader.imageFormat());
+    info.bitsPerSample = statedBitsPerSample(head, fileType);
     const StatedResolution res = statedResolution(head, fileType);
     if (res.known()) {
         info.resolutionUnit = res.unit;
@@ -160,7 +188,15 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         && (fullSize.width() > box.width() || fullSize.height() > box.height());
     if (scaleWhileDecoding)
         open.reader.setScaledSize(fullSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage image = open.reader.read();
+    QImage image;
+    if (fileType == 3 && request.page > 1) {
+        Result<QImage> frame = gif::composedFrame(path, request.page);
+        if (!frame)
+            return frame.status();
+        image = *frame;
+    } else {
+        image = open.reader.read();
+    }
     if (image.isNull())
         return Status::failure(QStringLiteral("The %1 file \"%2\" cannot be read: %3.")
                                    .arg(formatName(fileType), path, open.reader.errorString()));
@@ -175,6 +211,8 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         raster.resolutionY = res.y;
     }
     DecodedPage page = finishPage(raster, request);
+    if (isJpeg(fileType))
+        page.damage = jpegDamage(path);
     if (scaleWhileDecoding) {
         page.reduced = true;
         page.fullSize = fullSize;

@@ -4,6 +4,7 @@
 #include "platform/codec/ScaleToGrey.h"
 #include "platform/codec/TiffDecode.h"
 #include "platform/codec/TiffHandle.h"
+#include "platform/codec/TiffWideSamples.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -142,6 +143,7 @@ Result<FileInfo> fileInfo(const QString &path, int page)
     info.width = layout->uprightSize().width();
     info.height = layout->uprightSize().height();
     info.bitsPerPixel = layout->bitsPerPixel();
+    info.bitsPerSample = layout->bitsPerSample;
     info.resolutionUnit = layout->resolutionUnit;
     info.resolutionX = layout->resolutionX;
     info.resolutionY = layout->resolutionY;
@@ -204,7 +206,8 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
         return page;
     }
 
-    Result<Raster> raster = decodePage(tif, *layout);
+    Result<Raster> raster = needsWideSampleReader(tif, *layout) ? decodeWideSamples(path, request.page, *layout)
+                                                                 : decodePage(tif, *layout);
     if (!raster)
         return pageFailure(path, request.page, raster.error(), *file);
     if (Status s = checkComplete(path, request.page, *file); !s)

@@ -102,7 +102,9 @@ Result<QList<QRgb>> colourTable(TIFF *tif, const PageLayout &l)
     return table;
 }
 
-// Puts the page upright by its Orientation tag; rows arrive in stored order.
+} // namespace
+
+// Rows arrive in stored order.
 QImage upright(const QImage &image, quint16 orientation)
 {
     switch (orientation) {
@@ -116,6 +118,8 @@ QImage upright(const QImage &image, quint16 orientation)
     default: return image;
     }
 }
+
+namespace {
 
 QImage::Format imageFormatOf(Form form)
 {

@@ -43,6 +43,9 @@ Result<PageLayout> readLayout(TIFF *tif);
 // bytes (libtiff's own message for one that does not is a wild number).
 bool dataStartsInside(TIFF *tif, qint64 fileSize);
 
+// The page put upright by its Orientation tag.
+QImage upright(const QImage &image, quint16 orientation);
+
 // Decodes the current directory whole, keeping its nature (1 bit, palette, grey, colour).
 Result<Raster> decodePage(TIFF *tif, const PageLayout &layout);
 

@@ -206,6 +206,7 @@ void ImageView::setFileName(const QString &path)
     d->dropPage();
     d->fileName = path;
     d->lastError.clear();
+    d->loadNote.clear();
     if (path.isEmpty()) {
         d->imageReplaced();
         return;
@@ -238,6 +239,7 @@ void ImageView::setFileName(const QString &path)
                 d->lastError = failureText(nullptr);
             } else {
                 d->raster = page->raster;
+                d->loadNote = page->damage;
                 if (d->raster.bitsPerPixel == 0)
                     d->raster.bitsPerPixel = naturalBitsPerPixel(d->raster.image);
                 d->fileType = page->fileType;
@@ -260,6 +262,7 @@ int ImageView::PageNumber() const { return d->pageNumber; }
 void ImageView::setPageNumber(int page) { d->pageNumber = page; }
 int ImageView::FileType() const { return d->fileType; }
 QString ImageView::LastError() const { return d->lastError; }
+QString ImageView::LoadNote() const { return d->loadNote; }
 
 int ImageView::PageCount(const QString &path)
 {

@@ -51,6 +51,8 @@ public:
     void setPageNumber(int page);            // 1-based
     int FileType() const;                    // 0 when nothing is loaded
     QString LastError() const;               // why the last load, save or file query failed
+    QString LoadNote() const;                // why the file of the last load is damaged when its
+                                             // page still loaded (shown as far as it goes), or ""
     int PageCount(const QString &path);      // 0 (with LastError) when the file cannot be read
     Result<imaging::FileInfo> GetFileInfo(const QString &path, int page);
     int ThumbnailMode() const;

@@ -26,6 +26,7 @@ struct ImageView::Private {
     int pageNumber = 1;
     int fileType = 0;
     QString lastError;
+    QString loadNote;
     int thumbnailMode = 0;
     qint64 fileSize = 0;
 

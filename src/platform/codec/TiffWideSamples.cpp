@@ -1,0 +1,64 @@
+#include "platform/codec/TiffWideSamples.h"
+
+#include "platform/codec/ImageCodec.h"
+#include "platform/codec/MagickImages.h"
+#include "platform/codec/TiffHandle.h"
+
+#include <QFile>
+
+namespace imaging::tiff {
+
+bool needsWideSampleReader(TIFF *tif, const PageLayout &layout)
+{
+    // Signed and floating-point samples would pass libtiff's check and come out as
+    // unsigned integers, which is noise.
+    if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP)
+        return true;
+    if (layout.bitsPerSample <= 8)
+        return false;
+    if (layout.sampleFormat == SAMPLEFORMAT_INT)
+        return true;
+    // libtiff reduces 16-bit grey and RGB itself; it says yes to 16-bit CMYK and palettes
+    // here and then fails on them.
+    const bool greyOrRgb = layout.photometric == PHOTOMETRIC_MINISBLACK || layout.photometric == PHOTOMETRIC_MINISWHITE
+        || layout.photometric == PHOTOMETRIC_RGB;
+    char message[1024] = {};
+    return layout.bitsPerSample != 16 || !greyOrRgb || !TIFFRGBAImageOK(tif, message);
+}
+
+Result<Raster> decodeWideSamples(const QString &path, int page, const PageLayout &layout)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<Raster>::failure(file.errorString());
+    // The mapping is only read; Magick copies what it needs.
+    const uchar *mapped = file.map(0, file.size());
+    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
+                                    : file.readAll();
+    Result<Raster> raster = formats::magick::decode(bytes, "TIFF", QStringLiteral("its samples cannot be read"), page - 1);
+    if (!raster)
+        return raster;
+    raster->image = upright(raster->image, layout.orientation);
+    if (raster->image.isNull())
+        return Result<Raster>::failure(QStringLiteral("there is not enough memory for it"));
+    raster->resolutionUnit = layout.resolutionUnit;
+    raster->resolutionX = layout.resolutionX;
+    raster->resolutionY = layout.resolutionY;
+    return raster;
+}
+
+int widestStoredSample(const QString &path)
+{
+    TiffHandle file = TiffHandle::openForReading(path);
+    if (!file)
+        return 0;
+    int widest = 0;
+    do {
+        quint16 bits = 1;
+        TIFFGetFieldDefaulted(file.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+        widest = std::max(widest, int(bits));
+    } while (TIFFReadDirectory(file.get()));
+    return widest;
+}
+
+} // namespace imaging::tiff

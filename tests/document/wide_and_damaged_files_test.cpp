@@ -1,0 +1,118 @@
+// The document window with files other programs write: a save that would write pages of
+// more than 8 bits a sample with 8 asks first, and a damaged JPEG that still shows a
+// picture opens with a note saying so.
+#include "common/modVars.h"
+#include "document/SavePrecision.h"
+#include "document/frmImgClnt.h"
+#include "platform/codec/ImageCodec.h"
+#include "platform/view/ImageView.h"
+#include "support/DocumentFixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestPaths.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using dialogs::Answer;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString scratchCopy(const QString &fixture)
+{
+    const QString path = scratchPath(fixture);
+    QFile::remove(path);
+    QFile::copy(testDataPath(fixture), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+class WideAndDamagedFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSharedState();
+        window = std::make_unique<frmImgClnt>();
+        window->resize(1000, 760);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    ScriptedDialogs script;
+    std::unique_ptr<frmImgClnt> window;
+};
+
+} // namespace
+
+TEST_F(WideAndDamagedFilesTest, SavingPagesOfMoreThan8BitsAsksFirst)
+{
+    const QString path = scratchCopy(QStringLiteral("png_16bit.png"));
+    window->fnOpenImgFile(path);
+    ASSERT_EQ(modVars.CurFileType, 10);
+    EXPECT_TRUE(script.shownMessages().empty()) << "opening says nothing";
+    const QByteArray before = fileBytes(path);
+
+    script.answerMessage(Answer::No);
+    EXPECT_FALSE(window->fnFileSave());
+    auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("The file \"%1\" stores more than 8 bits per sample. The pages Image Sorvane "
+                                               "writes anew keep 8 bits per sample and lose some of their precision.\r"
+                                               "Do you want to save anyway?").arg(path));
+    EXPECT_EQ(messages[0].title, QStringLiteral("Confirmation"));
+    EXPECT_EQ(messages[0].buttons, dialogs::Buttons::YesNo);
+    EXPECT_EQ(fileBytes(path), before) << "No writes nothing";
+
+    script.clear();
+    script.answerMessage(Answer::Yes);
+    EXPECT_TRUE(window->fnFileSave());
+    EXPECT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_NE(fileBytes(path), before);
+    EXPECT_FALSE(imaging::storesMoreThan8BitsPerSample(path)) << "the saved file holds 8 bits a sample";
+
+    // The file now holds what a page keeps: a later save asks nothing.
+    script.clear();
+    EXPECT_TRUE(window->fnFileSave());
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
+TEST_F(WideAndDamagedFilesTest, PagesOf8BitsSaveWithoutAQuestion)
+{
+    const QString path = scratchCopy(QStringLiteral("bmp_info_header_52.bmp"));
+    window->fnOpenImgFile(path);
+    ASSERT_EQ(modVars.CurFileType, 5);
+    EXPECT_TRUE(window->fnFileSave());
+    EXPECT_TRUE(script.shownMessages().empty());
+    EXPECT_TRUE(confirmSaveKeeps8BitsPerSample(QString(), nullptr)) << "a new document has no file to compare";
+}
+
+TEST_F(WideAndDamagedFilesTest, ADamagedJpegOpensWithANoteThatItIsDamaged)
+{
+    const QString path = scratchCopy(QStringLiteral("jpeg_cut_short.jpg"));
+    script.answerMessage(Answer::OK);
+    window->fnOpenImgFile(path);
+    EXPECT_EQ(modVars.CurFileType, 8);
+    EXPECT_EQ(modVars.CurFileName, path);
+    EXPECT_EQ(window->ixMain()->CopyImageHandle().image.size(), QSize(64, 48));
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("The JPEG file \"%1\" is damaged: Image Sorvane shows as much of its "
+                                               "picture as can be read.").arg(path));
+    EXPECT_EQ(messages[0].icon, dialogs::Icon::Exclamation);
+
+    // A whole JPEG with data after its end opens without a word.
+    ASSERT_TRUE(window->fnCloseFile(true));
+    script.clear();
+    window->fnOpenImgFile(scratchCopy(QStringLiteral("jpeg_data_after_end_marker.jpg")));
+    EXPECT_EQ(modVars.CurFileType, 8);
+    EXPECT_TRUE(script.shownMessages().empty());
+}
