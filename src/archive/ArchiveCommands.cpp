@@ -48,6 +48,15 @@ bool fnUnlockAchID(ArchiveHost &host)
     return unlocked;
 }
 
+bool unlockRecord(ArchiveHost &host, const QString &achId)
+{
+    const QString shown = modVars.AchID;
+    modVars.AchID = achId;
+    const bool unlocked = fnUnlockAchID(host);
+    modVars.AchID = shown;
+    return unlocked;
+}
+
 namespace {
 
 void logOut(ArchiveHost &host)
@@ -138,6 +147,8 @@ void ArchiveCommands::mnuArchRetrieve_Click()
     modVars.AchID.clear();
     modVars.Parm1.clear();
     modVars.Parm2.clear();
+    // Set again only when the server names the record it sends.
+    modVars.OrigAchID.clear();
     modTCP.TcpCommand = QStringLiteral("RETRIEVE");
     {
         frmArchRetrieve retrieve(m_host, m_host.hostWindow());
@@ -145,8 +156,19 @@ void ArchiveCommands::mnuArchRetrieve_Click()
         retrieve.setWindowTitle(QStringLiteral("   Retrieve Image"));
         dialogs::provider().showModal(&retrieve);
     }
-    if (m_host.Tag() == QLatin1String("True") && QFileInfo::exists(workingFilePath()))
+    const bool received = m_host.Tag() == QLatin1String("True") && QFileInfo::exists(workingFilePath());
+    const QString record = modVars.OrigAchID;
+    if (received) {
         m_host.fnOpenImgFile(workingFilePath());
+        if (!modVars.CurFileName.isEmpty())
+            return;
+        // The working file was no image: the open has said so and closed again.
+    }
+    // Once the server has sent the record it holds it locked for this user; a retrieve
+    // that fails after that must give it back, as a close does.
+    if (!record.isEmpty() && modVars.RightArchive)
+        unlockRecord(m_host, record);
+    m_host.setTag(QStringLiteral("False"));
 }
 
 void ArchiveCommands::mnuArchSend_Click()

@@ -55,6 +55,10 @@ bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost = t
 // go on either way). Returns whether the server confirmed.
 bool fnUnlockAchID(ArchiveHost &host);
 
+// Unlocks the record achId on the server (a record sent to this user that no document
+// holds), telling the user when that fails.
+bool unlockRecord(ArchiveHost &host, const QString &achId);
+
 // At shut-down: logs the user out when logged in, telling the user when that fails.
 void fnLogoutAtExit(ArchiveHost &host);
 
