@@ -11,7 +11,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,15 +76,14 @@ frmArchBatch::~frmArchBatch()
         screen::setMousePointer(screen::Default);
 }
 
-void frmArchBatch::closeEvent(QCloseEvent *event)
+void frmArchBatch::done(int result)
 {
-    // Closing abandons the folder under way; it stays with its marker for the next run.
     m_line->close();
     BatchState = Idle;
     if (m_running)
         screen::setMousePointer(screen::Default);
     m_running = false;
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void frmArchBatch::cmdStart_Click()

@@ -49,8 +49,8 @@ public:
 public slots:
     void cmdStart_Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    // Closing the window abandons the folder under way; it stays, marked, for the next run.
+    void done(int result) override;
 
 private:
     void fnPass();
