@@ -109,6 +109,7 @@ void frmArchVerify::fnAddRow(const QString &batch, const QString &statusText)
     auto *item = new QTreeWidgetItem(lsvItem);
     item->setText(0, batch);
     item->setText(1, statusText);
+    item->setToolTip(1, statusText);   // a load error can be longer than the column
 }
 
 void frmArchVerify::tmrVerify_Timer()

@@ -79,6 +79,11 @@ frmSelDir::frmSelDir(QWidget *owner)
     layout->addLayout(foot.row);
     resize(560, 360);
 
+    // Folders are read in the background: keep the chosen one in view as its parents fill in.
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (dirSel->currentIndex().isValid())
+            dirSel->scrollTo(dirSel->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     connect(drvSel, &QComboBox::currentIndexChanged, this, &frmSelDir::drvSel_Change);
     connect(dirSel->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmSelDir::dirSel_Change);
     connect(cmdSelect, &QPushButton::clicked, this, &frmSelDir::cmdSelect_Click);
@@ -116,9 +121,10 @@ void frmSelDir::setDirPath(const QString &path)
     const QModelIndex index = m_dirs->index(QDir::cleanPath(QDir(path).absolutePath()));
     if (!index.isValid())
         return;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        dirSel->expand(parent);
     dirSel->setCurrentIndex(index);
-    dirSel->scrollTo(index);
-    dirSel->expand(index);
+    dirSel->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void frmSelDir::setFilePath(const QString &path)

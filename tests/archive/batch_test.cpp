@@ -273,6 +273,23 @@ TEST_F(Batch, ALinkInTheRootIsNeitherSentNorFollowed)
     EXPECT_EQ(QDir(outside).entryList(QDir::Files).size(), 3);
 }
 
+TEST_F(Batch, DeletingASentFolderLeavesTheTargetsOfItsLinks)
+{
+    const QString outside = scratchPath(QStringLiteral("kept"));
+    QDir(outside).removeRecursively();
+    QDir().mkpath(outside);
+    writeFile(outside + "/precious.doc", "keep me");
+    const QByteArray png = pngBytes();
+    folder("L1", index("L1"), png, true);
+    ASSERT_TRUE(QFile::link(outside, batchPath("L1/linked-folder")));
+    ASSERT_TRUE(QFile::link(outside + "/precious.doc", batchPath("L1/linked-file.doc")));
+    script.answerMessage(Answer::OK);
+    sendBatch();
+    EXPECT_EQ(server.requests(), QList<QByteArray>{header("L1", "P1", "2024", png.size())});
+    EXPECT_FALSE(QFileInfo::exists(batchPath("L1")));
+    EXPECT_EQ(fileBytes(outside + "/precious.doc"), "keep me");
+}
+
 TEST_F(Batch, RefusalsAndTimeOutsStopTheRunAndKeepTheFolder)
 {
     struct Case {
