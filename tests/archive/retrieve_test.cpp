@@ -417,6 +417,20 @@ TEST_F(Retrieve, TooManyBytesAreAnError)
     EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty());
 }
 
+// Bytes that come once the announced count has arrived are no part of the document.
+TEST_F(Retrieve, BytesAfterACompleteDownloadAreAnError)
+{
+    logIn();
+    archiveTimings().replyQuietMs = 150;
+    server.addDocument("A1", "P1", "P2", QByteArray(4000, 'c'));
+    server.setContentShape({4000, 40, 2, -1});   // the whole document, then two bytes more
+    script.answerMessage(Answer::OK);
+    expectUnlockWindow();
+    retrieve(QStringLiteral("A1"));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kOverrun});
+    expectNothingRetrieved();
+}
+
 // The record is sent, but it is no image: the open says so, and the record is given back.
 TEST_F(Retrieve, ADownloadThatIsNoImageUnlocksItsRecord)
 {
