@@ -287,8 +287,9 @@ TEST_F(IndexWindow, FailuresKeepTheFileTheValuesAndTheDocument)
         EXPECT_EQ(script.shownMessages()[0].text, c.message);
         EXPECT_EQ(script.shownMessages()[0].title, "Error");
         EXPECT_EQ(script.shownMessages()[0].icon, c.icon);
-        if (QString(c.what) != "file gone")
+        if (QString(c.what) != "file gone") {
             EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+        }
         EXPECT_EQ(w->txtAchID->text(), "A1");
         EXPECT_EQ(w->txtParm1->text(), "P");
         EXPECT_EQ(host.closeCalls.size(), closes) << "the document stays open";
