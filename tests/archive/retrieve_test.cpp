@@ -488,6 +488,28 @@ TEST_F(Retrieve, ASizeFieldSplitAcrossAPauseIsReadWhole)
     EXPECT_EQ(fileBytes(workingFilePath()), "0123456789");
 }
 
+// A reply that never stops growing is taken when the wait armed for it is over; the
+// retrieve then fails instead of waiting for ever.
+TEST_F(Retrieve, AReplyThatTricklesOnIsBoundedByItsWait)
+{
+    logIn();
+    archiveTimings().waitMs = 600;
+    archiveTimings().replyQuietMs = 300;
+    QList<QByteArray> pieces{"ACK: INDICES, BYTES - A1,P,Q,"};
+    for (int i = 0; i < 200; ++i)
+        pieces.append("1");
+    server.overrideReply("INIT - ", ArchiveTestServer::Reply::split(pieces, 50), 1);
+    script.answerMessage(Answer::OK);
+    expectUnlockWindow();
+    QElapsedTimer clock;
+    clock.start();
+    retrieve(QStringLiteral("A1"));
+    EXPECT_LT(clock.elapsed(), 4000) << "the trickle would last ten seconds";
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(host.Tag(), "False");
+    EXPECT_TRUE(host.openedFiles.isEmpty());
+}
+
 // Should the pause outlast even the quiet moment, the digit that comes late is no content:
 // the download overruns, the retrieve fails and the record is given back.
 TEST_F(Retrieve, ASizeFieldTakenTooSoonNeverYieldsAShortDocument)
@@ -511,6 +533,7 @@ TEST_F(Retrieve, RepliesDrippedByteByByteAreReadWhole)
     logIn();
     archiveTimings().replyQuietMs = ArchiveTimings{}.replyQuietMs;
     server.addDocument("T1", "P", "Q", "0123456789");
+    archiveTimings().waitMs = ArchiveTimings{}.waitMs;   // a dripped reply takes seconds
     server.setReplyDrip(210);
     retrieve(QStringLiteral("T1"));
     EXPECT_TRUE(messageTexts().isEmpty());
