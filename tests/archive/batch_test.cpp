@@ -202,6 +202,27 @@ TEST_F(Batch, LinksAreNeverVerifiedAndAnUnreadableRootEndsThePass)
     EXPECT_EQ(verify(), (Rows{{QDir::toNativeSeparators(modVars.BatchDir), "Batch directory cannot be read"}}));
 }
 
+// A folder nobody may write into cannot be marked, and says so.
+TEST_F(Batch, AFolderThatCannotBeWrittenIsNotMarked)
+{
+    folder("RO", index("RO"), pngBytes(), false);
+    const QString path = batchPath("RO");
+    const bool root = geteuid() == 0;
+    if (root) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
+            GTEST_SKIP() << "chattr +i is not available here";
+    } else {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const Rows rows = verify();
+    if (root)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    else
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(rows, (Rows{{"RO", "VERIFIED.STS could not be written"}}));
+    EXPECT_FALSE(marked("RO"));
+}
+
 // ---- Sender --------------------------------------------------------------------------
 
 TEST_F(Batch, MarkedFoldersAreSentInOrderAndDeleted)

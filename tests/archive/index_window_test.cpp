@@ -370,3 +370,19 @@ TEST_F(IndexWindow, DirectoriesMustBeKnownFirst)
     commands.mnuArchIndex_Click();
     EXPECT_NE(commands.indexWindow(), nullptr);
 }
+
+// The index file is written only once the document has moved into the folder.
+TEST_F(IndexWindow, SaveBatchOfAFileThatVanishedLeavesNoFolder)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("V1"));
+    w->chkReindex->click();
+    host.onSave = [] {};
+    QFile::remove(indexFile("a.png"));
+    script.answerMessage(Answer::OK);
+    w->cmdArchToBatch->click();
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kBatchFileNotMoved, indexFile("a.png"))});
+    EXPECT_FALSE(QFileInfo::exists(batchPath("V1")));
+    EXPECT_EQ(w->txtAchID->text(), "V1") << "the values stay for another try";
+}
