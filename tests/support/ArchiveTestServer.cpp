@@ -400,7 +400,7 @@ void ArchiveTestServer::sendReply(Session *session, const Reply &reply, bool log
     for (const QByteArray &chunk : reply.chunks)
         session->outgoing.append(Session::Piece{chunk, reply.delayMs, false, logChunks});
     if (reply.closeAfter)
-        session->outgoing.append(Session::Piece{{}, reply.chunks.isEmpty() ? 0 : 0, true, false});
+        session->outgoing.append(Session::Piece{{}, 0, true, false});
     if (!session->writing)
         sendNextChunk(session);
 }
