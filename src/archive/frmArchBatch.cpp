@@ -24,6 +24,14 @@
 using namespace archive;
 
 namespace {
+// After a file body only the server's confirmation is awaited.
+bool isAwaitingStorage(const ExchangeLine &line)
+{
+    return line.acceptedReplies().size() == 1 && line.acceptedReplies().front().text == reply::ArchCompleted.text;
+}
+} // namespace
+
+namespace {
 const QList<ReplyRule> kBatchReplies = {reply::ArchProceed, reply::ArchCompleted};
 const char *const kTag = "Tag";
 const QString kAssigned = QStringLiteral("ASSIGNED");
@@ -64,7 +72,7 @@ frmArchBatch::frmArchBatch(QWidget *owner)
     connect(m_line, &ExchangeLine::replyReceived, this, &frmArchBatch::sckBatch_Reply);
     connect(m_line, &ExchangeLine::lost, this, &frmArchBatch::sckBatch_Lost);
     connect(m_line, &ExchangeLine::bytesSent, this, [this] {
-        if (BatchState == ReplyWait && !m_upload.isNull() && m_line->bytesToWrite() > 0)
+        if (BatchState == ReplyWait && isAwaitingStorage(*m_line) && m_line->bytesToWrite() > 0)
             m_line->arm(archiveTimings().uploadWaitMs);
     });
     connect(cmdStart, &QPushButton::clicked, this, &frmArchBatch::cmdStart_Click);
@@ -223,7 +231,7 @@ void frmArchBatch::sckBatch_Connect()
 void frmArchBatch::sckBatch_Reply(const QByteArray &replyText)
 {
     m_line->stop();
-    const ReplyRule *rule = BatchState == ReplyWait ? recognise(replyText, kBatchReplies) : nullptr;
+    const ReplyRule *rule = BatchState == ReplyWait ? recognise(replyText, m_line->acceptedReplies()) : nullptr;
     if (rule && rule->text == reply::ArchProceed.text)
         arm(SendFileStep, archiveTimings().stepMs);
     else if (rule && rule->text == reply::ArchCompleted.text)
@@ -243,7 +251,7 @@ void frmArchBatch::tmrBatch_Timer()
     switch (BatchState) {
     case SendFileStep:
         screen::setMousePointer(screen::Hourglass);
-        m_line->expectReply(kBatchReplies);
+        m_line->expectReply({reply::ArchCompleted});
         arm(ReplyWait, archiveTimings().uploadWaitMs);
         m_line->send(uploadBody(m_upload));
         break;

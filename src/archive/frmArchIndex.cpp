@@ -31,6 +31,14 @@
 using namespace archive;
 
 namespace {
+// After a file body only the server's confirmation is awaited.
+bool isAwaitingStorage(const ExchangeLine &line)
+{
+    return line.acceptedReplies().size() == 1 && line.acceptedReplies().front().text == reply::ArchCompleted.text;
+}
+} // namespace
+
+namespace {
 constexpr int kAchIdMaxLength = 20;
 constexpr int kParmMaxLength = 50;
 const QString kLabelSuffix = QStringLiteral(" :");
@@ -116,7 +124,7 @@ frmArchIndex::frmArchIndex(ArchiveHost &host, QWidget *owner)
     connect(m_line, &ExchangeLine::lost, this, &frmArchIndex::sckIndex_Lost);
     connect(m_line, &ExchangeLine::bytesSent, this, [this] {
         // A large file takes a while to leave: the upload wait counts from the last progress.
-        if (IndexState == ReplyWait && !m_upload.isNull() && m_line->bytesToWrite() > 0)
+        if (IndexState == ReplyWait && isAwaitingStorage(*m_line) && m_line->bytesToWrite() > 0)
             m_line->arm(archiveTimings().uploadWaitMs);
     });
 
@@ -312,7 +320,7 @@ void frmArchIndex::sckIndex_Connect()
 void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
 {
     m_line->stop();
-    const ReplyRule *rule = IndexState == ReplyWait ? recognise(replyText, kArchiveReplies) : nullptr;
+    const ReplyRule *rule = IndexState == ReplyWait ? recognise(replyText, m_line->acceptedReplies()) : nullptr;
     const int step = archiveTimings().stepMs;
     if (rule && rule->text == reply::ArchProceed.text) {
         arm(SendFileStep, step);
@@ -353,7 +361,7 @@ void frmArchIndex::tmrIndex_Timer()
     switch (IndexState) {
     case SendFileStep:
         screen::setMousePointer(screen::Hourglass);
-        m_line->expectReply(kArchiveReplies);
+        m_line->expectReply({reply::ArchCompleted});
         arm(ReplyWait, archiveTimings().uploadWaitMs);
         m_line->send(uploadBody(m_upload));
         break;
