@@ -3,12 +3,18 @@
 #include "common/modVars.h"
 #include "archive/ArchiveHost.h"
 #include "archive/ArchiveMessages.h"
+#include "archive/frmArchBatch.h"
+#include "archive/frmArchIndex.h"
 #include "archive/frmArchRetrieve.h"
+#include "archive/frmArchVerify.h"
+#include "archive/frmSelDir.h"
 #include "archive/frmLogin.h"
 #include "archive/frmTCPIP.h"
 #include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
+#include "platform/Registry.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -45,6 +51,15 @@ bool fnUnlockAchID(ArchiveHost &host)
     const bool unlocked = runSocketWindow(host, QStringLiteral("UNLOCK"));
     if (!unlocked)
         dialogs::showError(msg::kUnlockFailed, host.hostWindow());
+    return unlocked;
+}
+
+bool unlockRecord(ArchiveHost &host, const QString &achId)
+{
+    const QString shown = modVars.AchID;
+    modVars.AchID = achId;
+    const bool unlocked = fnUnlockAchID(host);
+    modVars.AchID = shown;
     return unlocked;
 }
 
@@ -138,6 +153,8 @@ void ArchiveCommands::mnuArchRetrieve_Click()
     modVars.AchID.clear();
     modVars.Parm1.clear();
     modVars.Parm2.clear();
+    // Set again only when the server names the record it sends.
+    modVars.OrigAchID.clear();
     modTCP.TcpCommand = QStringLiteral("RETRIEVE");
     {
         frmArchRetrieve retrieve(m_host, m_host.hostWindow());
@@ -145,8 +162,19 @@ void ArchiveCommands::mnuArchRetrieve_Click()
         retrieve.setWindowTitle(QStringLiteral("   Retrieve Image"));
         dialogs::provider().showModal(&retrieve);
     }
-    if (m_host.Tag() == QLatin1String("True") && QFileInfo::exists(workingFilePath()))
+    const bool received = m_host.Tag() == QLatin1String("True") && QFileInfo::exists(workingFilePath());
+    const QString record = modVars.OrigAchID;
+    if (received) {
         m_host.fnOpenImgFile(workingFilePath());
+        if (!modVars.CurFileName.isEmpty())
+            return;
+        // The working file was no image: the open has said so and closed again.
+    }
+    // Once the server has sent the record it holds it locked for this user; a retrieve
+    // that fails after that must give it back, as a close does.
+    if (!record.isEmpty() && modVars.RightArchive)
+        unlockRecord(m_host, record);
+    m_host.setTag(QStringLiteral("False"));
 }
 
 void ArchiveCommands::mnuArchSend_Click()
@@ -179,4 +207,84 @@ void ArchiveCommands::mnuArchSend_Click()
     commit.txtParm2->setText(modVars.Parm2);
     commit.setAchIdBackground(frmArchRetrieve::commitModeColour());
     dialogs::provider().showModal(&commit);
+}
+
+ArchiveCommands::~ArchiveCommands()
+{
+    delete m_index.data();
+}
+
+namespace {
+
+// The two directory commands: load the stored directory while the variable is empty,
+// forget one that no longer exists, start the chooser there and show it.
+void chooseDirectory(ArchiveHost &host, const QString &caption, QString &variable, const QString &valueName)
+{
+    frmSelDir chooser(host.hostWindow());
+    chooser.setWindowTitle(caption);
+    if (variable.trimmed().isEmpty())
+        variable = registry::appValue(valueName).trimmed();
+    if (!variable.trimmed().isEmpty()) {
+        if (QFileInfo(variable).isDir()) {
+            chooser.setDrive(variable);
+            chooser.setDirPath(variable);
+            chooser.setFilePath(chooser.dirPath());
+        } else {
+            variable.clear();
+        }
+    }
+    dialogs::provider().showModal(&chooser);
+}
+
+} // namespace
+
+void ArchiveCommands::mnuArchIndexDir_Click()
+{
+    chooseDirectory(m_host, QStringLiteral("   Select Index Directory"), modVars.IndexDir, QStringLiteral("IndexDir"));
+}
+
+void ArchiveCommands::mnuArchBatchDir_Click()
+{
+    chooseDirectory(m_host, QStringLiteral("   Select Batch Directory"), modVars.BatchDir, QStringLiteral("BatchDir"));
+}
+
+void ArchiveCommands::mnuArchIndex_Click()
+{
+    QWidget *owner = m_host.hostWindow();
+    if (modVars.IndexDir.isEmpty()) {
+        dialogs::showError(msg::kIndexDirNotSpecified, owner);
+        return;
+    }
+    if (modVars.BatchDir.isEmpty()) {
+        dialogs::showError(msg::kBatchDirNotSpecified, owner);
+        return;
+    }
+    // Modeless: a second Index brings the same window forward.
+    if (!m_index) {
+        m_index = new frmArchIndex(m_host, owner);
+        m_index->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_index->show();
+    m_index->raise();
+    m_index->activateWindow();
+}
+
+void ArchiveCommands::mnuArchVerify_Click()
+{
+    if (modVars.BatchDir.isEmpty()) {
+        dialogs::showError(msg::kBatchDirNotSpecified, m_host.hostWindow());
+        return;
+    }
+    frmArchVerify verifier(m_host.hostWindow());
+    dialogs::provider().showModal(&verifier);
+}
+
+void ArchiveCommands::mnuArchBatch_Click()
+{
+    if (modVars.BatchDir.isEmpty()) {
+        dialogs::showError(msg::kBatchDirNotSpecified, m_host.hostWindow());
+        return;
+    }
+    frmArchBatch sender(m_host.hostWindow());
+    dialogs::provider().showModal(&sender);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 class ArchiveHost;
+#include "archive/frmArchIndex.h"
 
 // Which items of the Archive menu are enabled.
 struct ArchiveMenuState {
@@ -22,6 +24,9 @@ struct ArchiveMenuState {
 class ArchiveCommands {
 public:
     explicit ArchiveCommands(ArchiveHost &host) : m_host(host) {}
+    ~ArchiveCommands();
+    ArchiveCommands(const ArchiveCommands &) = delete;
+    ArchiveCommands &operator=(const ArchiveCommands &) = delete;
 
     // Opening the menu: commits a pending paste and tells which items to enable.
     ArchiveMenuState mnuArchive_Click();
@@ -31,8 +36,19 @@ public:
     void mnuArchRetrieve_Click();
     void mnuArchSend_Click();
 
+    // The directories, the index window and the batch.
+    void mnuArchIndexDir_Click();
+    void mnuArchBatchDir_Click();
+    void mnuArchIndex_Click();
+    void mnuArchVerify_Click();
+    void mnuArchBatch_Click();
+
+    // The index window while it is open (modeless), else nullptr.
+    frmArchIndex *indexWindow() const { return m_index; }
+
 private:
     ArchiveHost &m_host;
+    QPointer<frmArchIndex> m_index;
 };
 
 namespace archive {
@@ -54,6 +70,10 @@ bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost = t
 // Unlocks the open document on the server; on failure tells the user (closing and saving
 // go on either way). Returns whether the server confirmed.
 bool fnUnlockAchID(ArchiveHost &host);
+
+// Unlocks the record achId on the server (a record sent to this user that no document
+// holds), telling the user when that fails.
+bool unlockRecord(ArchiveHost &host, const QString &achId);
 
 // At shut-down: logs the user out when logged in, telling the user when that fails.
 void fnLogoutAtExit(ArchiveHost &host);

@@ -43,6 +43,27 @@ inline const QString kCommitQuestion = QStringLiteral("Commit the image back to 
 inline const QString kSaveBeforeCommitFailed =
     QStringLiteral("The image could not be saved completely, so it has not been committed to the Archive.");
 
+inline const QString kIndexDirNotSpecified = QStringLiteral("The index directory has not been specified yet!")
+                                             + QLatin1Char('\n') + QStringLiteral("Please specify the index directory first!");
+inline const QString kBatchDirNotSpecified = QStringLiteral("The batch directory has not been specified yet!")
+                                             + QLatin1Char('\n') + QStringLiteral("Please specify the batch directory first!");
+
+inline const QString kOverwriteQuestion = QStringLiteral("An existing record was found with the following details:");
+inline const QString kOverwriteAsk = QStringLiteral("Do you want to overwrite?");
+inline const QString kUnsafeAchID =
+    QStringLiteral("This Archive ID cannot name a batch folder: it may not be empty, hold / or \\, \"..\" or control characters.");
+inline const QString kBatchFolderExists = QStringLiteral("A batch folder for this Archive ID already exists:");
+inline const QString kBatchFolderNotCreated = QStringLiteral("The batch folder could not be created:");
+inline const QString kBatchFileNotMoved = QStringLiteral("The file could not be moved into the batch folder:");
+inline const QString kIndexFileNotWritten = QStringLiteral("The index file could not be written:");
+
+inline const QString kBatchRootNotFound = QStringLiteral("Batch Root directory not found!");
+inline const QString kNoMoreItems = QStringLiteral("No more items to archive!");
+inline const QString kBatchCompleted = QStringLiteral("Batch archival completed.") + QLatin1Char('\n')
+                                       + QStringLiteral("Remaining items are unverified or contain errors!");
+inline const QString kBatchFolderNotDeleted =
+    QStringLiteral("The archived batch folder could not be deleted, so the batch stops here:");
+
 // A message followed by a second line, the way the windows show a reply or a name.
 inline QString twoLines(const QString &first, const QString &second)
 {

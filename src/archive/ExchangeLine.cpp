@@ -28,6 +28,7 @@ ExchangeLine::ExchangeLine(QTcpSocket *socket, QTimer *timer, QObject *parent)
 void ExchangeLine::arm(int ms)
 {
     m_quieting = false;
+    m_armedMs = ms;
     m_timer->setInterval(ms);
     m_timer->start();
 }
@@ -101,17 +102,23 @@ void ExchangeLine::onReadyRead()
         emit contentReceived(bytes);
         return;
     }
+    if (m_reader.isEmpty()) {
+        m_replyBudgetMs = m_armedMs;
+        m_replyClock.start();
+    }
+    // The rest of a reply is awaited within the wait armed for it, however it trickles.
+    const int remaining = int(qMax<qint64>(0, m_replyBudgetMs - m_replyClock.elapsed()));
     switch (m_reader.add(bytes)) {
     case ReplyReader::Progress::Complete:
         deliverReply();
         break;
     case ReplyReader::Progress::NeedMore:
-        // Part of a reply: the wait the window armed starts again.
-        m_timer->start();
+        // Part of a keyword: more must come before the wait is over.
+        m_timer->start(remaining);
         break;
     case ReplyReader::Progress::Quiet:
         m_quieting = true;
-        m_timer->start(archiveTimings().replyQuietMs);
+        m_timer->start(qMin(archiveTimings().replyQuietMs, remaining));
         break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "archive/ReplyReader.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 class QTcpSocket;
@@ -58,6 +59,10 @@ private:
     bool m_contentMode = false;
     bool m_quieting = false;   // the timer runs the quiet period of a reply, not the window's step
     bool m_open = false;
+    // A reply in pieces may take no longer than the wait that was armed when it began.
+    int m_armedMs = 0;
+    int m_replyBudgetMs = 0;
+    QElapsedTimer m_replyClock;
 };
 
 } // namespace archive

@@ -219,7 +219,9 @@ void frmLogin::cmdOK_Click()
 {
     if (isExchangeRunning() || !cmdOK->isEnabled())
         return;
-    if (fnRefuseComma(txtLogin, QStringLiteral("Login")) || fnRefuseComma(txtPassword, QStringLiteral("Password")))
+    // The password is the message's last field, so the server splits at the first comma and a
+    // comma in it (as in any scrambled password) shifts nothing; one in the login would.
+    if (fnRefuseComma(txtLogin, QStringLiteral("Login")))
         return;
     if (!fnValidatePort(txtRetPort) || !fnValidatePort(txtAchPort))
         return;

@@ -110,10 +110,6 @@ void frmPassword::cmdSave_Click()
         dialogs::showError(msg::kPasswordsDiffer, this);
         return;
     }
-    if (hasComma(txtPwd1->text().trimmed())) {
-        dialogs::showError(msg::commaRefused(QStringLiteral("Password")), this);
-        return;
-    }
     screen::setMousePointer(screen::Hourglass);
     arm(ConnectStep, archiveTimings().stepMs);
     fnEnableSave();

@@ -158,6 +158,10 @@ void frmTCPIP::sckReq_Reply(const QByteArray &replyText)
     } else if (rule->text == reply::IndicesBytes.text) {
         const std::optional<RecordAnnouncement> record = parseIndicesBytes(rest);
         if (!record) {
+            // The server named a record and may hold it locked: the retrieve's caller
+            // unlocks the record as retrieved.
+            if (const qsizetype comma = rest.indexOf(QLatin1Char(',')); comma > 0)
+                modVars.OrigAchID = rest.left(comma);
             fnUnexpectedRequestReply(replyText);
             return;
         }
@@ -224,8 +228,9 @@ void frmTCPIP::sckReq_Content(const QByteArray &bytes)
         fail(m_req, msg::kOverrun);
         break;
     case DownloadProgress::Complete:
-        // Bytes that still arrive before the step runs are taken too, up to one over.
-        arm(m_req, RetrieveDone, archiveTimings().stepMs);
+        // The count may have been read from a reply that was still growing ("1" of "10"):
+        // the line must stay quiet a moment, and bytes beyond one over are an overrun.
+        arm(m_req, RetrieveDone, qMax(archiveTimings().stepMs, archiveTimings().replyQuietMs));
         break;
     case DownloadProgress::Incomplete:
         // Every chunk starts the wait again, so a stalled download times out.

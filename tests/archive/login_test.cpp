@@ -206,6 +206,39 @@ TEST_F(Login, ScrambledPasswordsWithZeroBytesAndCommasTravelWhole)
     }
 }
 
+// The password is the last field of its message: the server splits at the first comma, so a
+// typed comma shifts nothing.
+TEST_F(Login, PasswordsMayHoldCommas)
+{
+    server.addUser("NEWBIE", "~", {"ACHVIEW"});
+    queueLogin([this](frmLogin *d) {
+        fill(d, QStringLiteral("NEWBIE"), QStringLiteral("~"));
+        return driveModal(d, [d] { d->cmdOK->click(); });
+    });
+    script.onModal([](QDialog *d) {
+        auto *change = qobject_cast<frmPassword *>(d);
+        change->txtPwd1->setText(QStringLiteral("a,b"));
+        change->txtPwd2->setText(QStringLiteral("a,b"));
+        return driveModal(d, [change] { change->cmdSave->click(); });
+    });
+    script.answerMessage(Answer::OK);
+    commands.mnuArchLogin_Click();
+    EXPECT_EQ(messageTexts(), QStringList{msg::kPasswordChanged});
+    EXPECT_EQ(server.requests().last(), "PWD CHG - NEWBIE," + fnEncryptPwd("a,b"));
+    EXPECT_EQ(server.scrambledPasswordOf("NEWBIE"), fnEncryptPwd("a,b"));
+
+    // The next login with the new password is accepted.
+    resetSharedState();
+    host.setLoginPanelText(QString());
+    script.clear();
+    showLogin([this](frmLogin *d) {
+        fill(d, QStringLiteral("NEWBIE"), QStringLiteral("a,b"));
+        return driveModal(d, [d] { d->cmdOK->click(); });
+    });
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(host.loginPanelText(), "NEWBIE");
+}
+
 TEST_F(Login, PlaceholderPasswordForcesAChangeFirst)
 {
     server.addUser("NEWBIE", "~", {"ACHVIEW"});
@@ -256,19 +289,15 @@ TEST_F(Login, AFailedOrSkippedChangeDoesNotStopTheLogin)
             change->txtPwd2->setText(QStringLiteral("two"));
             change->cmdSave->click();   // differ: refused, stays open
             EXPECT_EQ(change->PwdState, frmPassword::Idle);
-            change->txtPwd1->setText(QStringLiteral("a,b"));
-            change->txtPwd2->setText(QStringLiteral("a,b"));
-            change->cmdSave->click();   // a comma: refused
             change->txtPwd1->setText(QStringLiteral("two"));
             change->txtPwd2->setText(QStringLiteral("two"));
             change->cmdSave->click();   // sent; the server's answer closes the window
         });
     });
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         script.answerMessage(Answer::OK);
     commands.mnuArchLogin_Click();
-    EXPECT_EQ(messageTexts(), (QStringList{msg::kPasswordsDiffer, msg::commaRefused("Password"),
-                                           msg::kUnexpectedReply + "\nPWD CHG REFUSED"}));
+    EXPECT_EQ(messageTexts(), (QStringList{msg::kPasswordsDiffer, msg::kUnexpectedReply + "\nPWD CHG REFUSED"}));
     EXPECT_EQ(host.loginPanelText(), "NEWBIE");
 }
 
@@ -333,7 +362,6 @@ TEST_F(Login, CommasAndBadPortsAreRefusedBeforeAnyConnection)
     };
     const std::vector<Case> cases = {
         {"comma in login", [](frmLogin *d) { d->txtLogin->setText("J,DOE"); }, msg::commaRefused("Login")},
-        {"comma in password", [](frmLogin *d) { d->txtPassword->setText("se,cret"); }, msg::commaRefused("Password")},
         {"port zero", [](frmLogin *d) { d->txtAchPort->setText("0"); }, msg::kPortOutOfRange},
         {"port too large", [](frmLogin *d) { d->txtRetPort->setText("70000"); }, msg::kPortOutOfRange},
         {"port with a fraction", [](frmLogin *d) { d->txtRetPort->setText("80.5"); }, msg::kPortOutOfRange},

@@ -15,6 +15,8 @@
 
 #include <tiffio.h>
 
+#include <utility>
+
 using namespace archive;
 using dialogs::Answer;
 using dialogs::Icon;
@@ -95,8 +97,27 @@ protected:
             EXPECT_EQ(socketWindow->lblProcess->text(), "Retrieving Image From Archive...");
             return result;
         });
+        if (std::exchange(m_unlockFollows, false))
+            queueUnlockWindow();
         commands.mnuArchRetrieve_Click();
     }
+
+    // The socket window that gives back a record sent before the retrieve failed.
+    void expectUnlockWindow() { m_unlockFollows = true; }
+
+    bool m_unlockFollows = false;
+
+    void queueUnlockWindow()
+    {
+        script.onModal([](QDialog *d) {
+            EXPECT_TRUE(qobject_cast<frmTCPIP *>(d));
+            const int result = driveModal(d);
+            EXPECT_EQ(qobject_cast<frmTCPIP *>(d)->lblProcess->text(), "Unlocking AchID...");
+            return result;
+        });
+    }
+
+    int unlocksOf(const QByteArray &achId) const { return int(server.requests().count("UNLOCK - " + achId)); }
 
     void expectNothingRetrieved()
     {
@@ -309,9 +330,15 @@ TEST_F(Retrieve, MalformedAndForeignRepliesAreUnexpected)
         logIn();
         server.overrideReply("INIT - ", ArchiveTestServer::Reply::text(reply), 1);
         script.answerMessage(Answer::OK);
+        // A record the server named may be locked: it is given back.
+        const bool named = reply.startsWith("ACK: INDICES, BYTES - A1,");
+        const int unlocksBefore = unlocksOf("A1");
+        if (named)
+            expectUnlockWindow();
 
         retrieve(QStringLiteral("A1"));
 
+        EXPECT_EQ(unlocksOf("A1") - unlocksBefore, named ? 1 : 0);
         ASSERT_EQ(script.shownMessages().size(), 1u);
         EXPECT_EQ(script.shownMessages()[0].text, msg::kUnexpectedMessage + "\n" + QString::fromLatin1(reply));
         EXPECT_EQ(script.shownMessages()[0].title, "Error");
@@ -331,7 +358,12 @@ TEST_F(Retrieve, TimeOutsEndTheExchangeAndLeaveNothing)
         {"no server", [] { modTCP.RetPort = QString::number(closedPort()); }, msg::kRequestServerUnreachable},
         {"no reply", [this] { server.overrideReply("INIT - ", ArchiveTestServer::Reply::silence(), 1); },
          msg::kNetworkErrors},
-        {"stalled download", [this] { server.setContentShape({500, 5, 0, 2000}); }, msg::kNetworkErrors},
+        {"stalled download",
+         [this] {
+             server.setContentShape({500, 5, 0, 2000});
+             expectUnlockWindow();
+         },
+         msg::kNetworkErrors},
         {"reply cut short",
          [this] { server.overrideReply("INIT - ", ArchiveTestServer::Reply::text("ACK: INDI"), 1); },
          msg::kNetworkErrors},
@@ -353,7 +385,9 @@ TEST_F(Retrieve, TimeOutsEndTheExchangeAndLeaveNothing)
 
         EXPECT_EQ(messageTexts(), QStringList{c.message});
         expectNothingRetrieved();
+        EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "no record stays locked";
     }
+    EXPECT_EQ(unlocksOf("A1"), 1) << "only the stalled download had been sent the record";
 }
 
 TEST_F(Retrieve, UnreachableHostTimesOutAsAConnectionFailure)
@@ -375,9 +409,138 @@ TEST_F(Retrieve, TooManyBytesAreAnError)
     server.addDocument("A1", "P1", "P2", QByteArray(3000, 'q'));
     server.setContentShape({0, 0, 2, -1});
     script.answerMessage(Answer::OK);
+    expectUnlockWindow();
     retrieve(QStringLiteral("A1"));
     EXPECT_EQ(messageTexts(), QStringList{msg::kOverrun});
     expectNothingRetrieved();
+    EXPECT_EQ(server.requests().last(), "UNLOCK - A1");
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty());
+}
+
+// Bytes that come once the announced count has arrived are no part of the document.
+TEST_F(Retrieve, BytesAfterACompleteDownloadAreAnError)
+{
+    logIn();
+    archiveTimings().replyQuietMs = 150;
+    server.addDocument("A1", "P1", "P2", QByteArray(4000, 'c'));
+    server.setContentShape({4000, 40, 2, -1});   // the whole document, then two bytes more
+    script.answerMessage(Answer::OK);
+    expectUnlockWindow();
+    retrieve(QStringLiteral("A1"));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kOverrun});
+    expectNothingRetrieved();
+}
+
+// The record is sent, but it is no image: the open says so, and the record is given back.
+TEST_F(Retrieve, ADownloadThatIsNoImageUnlocksItsRecord)
+{
+    logIn();
+    server.addDocument("A1", "P1", "P2", "not an image");
+    host.openSucceeds = false;
+    expectUnlockWindow();
+    retrieve(QStringLiteral("A1"));
+    EXPECT_EQ(host.openedFiles, QStringList{workingFilePath()});
+    EXPECT_EQ(server.requests().last(), "UNLOCK - A1");
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty());
+    EXPECT_EQ(host.Tag(), "False");
+    EXPECT_TRUE(modVars.AchID.isEmpty());
+}
+
+// Without the archive right nothing was locked, so nothing is unlocked.
+TEST_F(Retrieve, WithoutTheArchiveRightAFailedRetrieveUnlocksNothing)
+{
+    logIn(true, false);
+    server.addDocument("A1", "P1", "P2", QByteArray(3000, 'q'));
+    server.setContentShape({0, 0, 2, -1});
+    script.answerMessage(Answer::OK);
+    retrieve(QStringLiteral("A1"));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kOverrun});
+    EXPECT_EQ(unlocksOf("A1"), 0);
+}
+
+// A failed unlock is reported too.
+TEST_F(Retrieve, AFailedUnlockAfterAFailedRetrieveIsReported)
+{
+    logIn();
+    server.addDocument("A1", "P1", "P2", QByteArray(3000, 'q'));
+    server.setContentShape({0, 0, 2, -1});
+    server.overrideReply("UNLOCK - ", ArchiveTestServer::Reply::text("UNLOCK REFUSED"));
+    script.answerMessage(Answer::OK);   // the overrun
+    script.answerMessage(Answer::OK);   // the unexpected reply to the unlock
+    script.answerMessage(Answer::OK);   // the unlock failed
+    expectUnlockWindow();
+    retrieve(QStringLiteral("A1"));
+    EXPECT_EQ(messageTexts(), (QStringList{msg::kOverrun, msg::kUnexpectedMessage + "\nUNLOCK REFUSED",
+                                           msg::kUnlockFailed}));
+    EXPECT_EQ(host.Tag(), "False");
+}
+
+// A reply whose size field arrives in two pieces, the second after more than a moment.
+TEST_F(Retrieve, ASizeFieldSplitAcrossAPauseIsReadWhole)
+{
+    logIn();
+    archiveTimings().replyQuietMs = ArchiveTimings{}.replyQuietMs;
+    server.addDocument("T1", "P", "Q", "0123456789");
+    server.setReplySplit(int(qstrlen("ACK: INDICES, BYTES - T1,P,Q,1")), 300);
+    retrieve(QStringLiteral("T1"));
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(host.Tag(), "True");
+    EXPECT_EQ(fileBytes(workingFilePath()), "0123456789");
+}
+
+// A reply that never stops growing is taken when the wait armed for it is over; the
+// retrieve then fails instead of waiting for ever.
+TEST_F(Retrieve, AReplyThatTricklesOnIsBoundedByItsWait)
+{
+    logIn();
+    archiveTimings().waitMs = 600;
+    archiveTimings().replyQuietMs = 300;
+    QList<QByteArray> pieces{"ACK: INDICES, BYTES - A1,P,Q,"};
+    for (int i = 0; i < 200; ++i)
+        pieces.append("1");
+    server.overrideReply("INIT - ", ArchiveTestServer::Reply::split(pieces, 50), 1);
+    script.answerMessage(Answer::OK);
+    expectUnlockWindow();
+    QElapsedTimer clock;
+    clock.start();
+    retrieve(QStringLiteral("A1"));
+    EXPECT_LT(clock.elapsed(), 4000) << "the trickle would last ten seconds";
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(host.Tag(), "False");
+    EXPECT_TRUE(host.openedFiles.isEmpty());
+}
+
+// Should the pause outlast even the quiet moment, the digit that comes late is no content:
+// the download overruns, the retrieve fails and the record is given back.
+TEST_F(Retrieve, ASizeFieldTakenTooSoonNeverYieldsAShortDocument)
+{
+    logIn();
+    archiveTimings().replyQuietMs = 100;
+    server.addDocument("T1", "P", "Q", "0123456789");
+    server.setReplySplit(int(qstrlen("ACK: INDICES, BYTES - T1,P,Q,1")), 300);
+    script.answerMessage(Answer::OK);
+    expectUnlockWindow();
+    retrieve(QStringLiteral("T1"));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kOverrun});
+    expectNothingRetrieved();
+    EXPECT_EQ(server.requests().last(), "UNLOCK - T1");
+}
+
+// Every reply of the server comes one byte at a time, each pause longer than the quiet
+// moment used to be: every offset of every reply is a pause.
+TEST_F(Retrieve, RepliesDrippedByteByByteAreReadWhole)
+{
+    logIn();
+    archiveTimings().replyQuietMs = ArchiveTimings{}.replyQuietMs;
+    server.addDocument("T1", "P", "Q", "0123456789");
+    archiveTimings().waitMs = ArchiveTimings{}.waitMs;   // a dripped reply takes seconds
+    server.setReplyDrip(210);
+    retrieve(QStringLiteral("T1"));
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(host.Tag(), "True");
+    EXPECT_EQ(fileBytes(workingFilePath()), "0123456789");
+    EXPECT_EQ(modVars.AchID, "T1");
+    EXPECT_EQ(modVars.Parm2, "Q");
 }
 
 TEST_F(Retrieve, CancelledPromptOrDialogOpensNothing)

@@ -63,6 +63,16 @@ struct ArchiveTestServer::Session {
     qint64 uploadSize = 0;
     QList<QByteArray> header;
     QByteArray upload;
+    // Outgoing pieces leave in order, each after its delay, like a server writing one
+    // answer after the other: a download never overtakes the rest of its reply.
+    struct Piece {
+        QByteArray bytes;
+        int delayMs = 0;
+        bool hangUp = false;
+        bool log = true;
+    };
+    QList<Piece> outgoing;
+    bool writing = false;
 };
 
 ArchiveTestServer::ArchiveTestServer(QObject *parent)
@@ -229,7 +239,12 @@ void ArchiveTestServer::handleRequest(Session *session, const QByteArray &reques
     const QByteArray text = answer(session, request);
     if (text.isEmpty())
         return;
-    if (m_splitAt > 0 && m_splitAt < text.size())
+    if (m_dripDelayMs > 0) {
+        QList<QByteArray> bytes;
+        for (const char c : text)
+            bytes.append(QByteArray(1, c));
+        sendReply(session, Reply::split(bytes, m_dripDelayMs));
+    } else if (m_splitAt > 0 && m_splitAt < text.size())
         sendReply(session, Reply::split({text.left(m_splitAt), text.mid(m_splitAt)}, m_splitDelayMs));
     else
         sendReply(session, Reply::text(text));
@@ -382,24 +397,35 @@ void ArchiveTestServer::sendReply(Session *session, const Reply &reply, bool log
 {
     if (reply.stall || !session->socket)
         return;
-    QPointer<QTcpSocket> socket = session->socket;
-    int delay = 0;
-    for (const QByteArray &chunk : reply.chunks) {
-        delay += reply.delayMs;
-        QTimer::singleShot(delay, this, [this, socket, chunk, logChunks] {
-            if (!socket)
-                return;
-            socket->write(chunk);
-            if (logChunks)
-                emit logLine(QStringLiteral("-> %1").arg(printable(chunk)));
-        });
+    for (const QByteArray &chunk : reply.chunks)
+        session->outgoing.append(Session::Piece{chunk, reply.delayMs, false, logChunks});
+    if (reply.closeAfter)
+        session->outgoing.append(Session::Piece{{}, 0, true, false});
+    if (!session->writing)
+        sendNextChunk(session);
+}
+
+void ArchiveTestServer::sendNextChunk(Session *session)
+{
+    if (session->outgoing.isEmpty() || !session->socket) {
+        session->writing = false;
+        return;
     }
-    if (reply.closeAfter) {
-        QTimer::singleShot(delay, this, [socket] {
-            if (socket)
-                socket->disconnectFromHost();
-        });
-    }
+    session->writing = true;
+    const Session::Piece piece = session->outgoing.takeFirst();
+    QTimer::singleShot(piece.delayMs, this, [this, session, piece] {
+        if (!m_sessions.contains(session) || !session->socket) {
+            return;
+        }
+        if (piece.hangUp) {
+            session->socket->disconnectFromHost();
+        } else {
+            session->socket->write(piece.bytes);
+            if (piece.log)
+                emit logLine(QStringLiteral("-> %1").arg(printable(piece.bytes)));
+        }
+        sendNextChunk(session);
+    });
 }
 
 void ArchiveTestServer::sendContent(Session *session, const QByteArray &content)

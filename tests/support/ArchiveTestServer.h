@@ -85,6 +85,9 @@ public:
         m_splitAt = splitAt;
         m_splitDelayMs = delayMs;
     }
+    // The server's own replies leave one byte at a time, delayMs apart, so every offset of
+    // every reply is a place where the client sees a pause (0: off).
+    void setReplyDrip(int delayMs) { m_dripDelayMs = delayMs; }
     // Accept connections but never answer on them (a hung server).
     void setDeaf(bool deaf) { m_deaf = deaf; }
     // Store uploaded files but never confirm them.
@@ -122,6 +125,7 @@ private:
     QByteArray answer(Session *session, const QByteArray &request);
     void finishUpload(Session *session);
     void sendReply(Session *session, const Reply &reply, bool logChunks = true);
+    void sendNextChunk(Session *session);
     void sendContent(Session *session, const QByteArray &content);
     void storeDocument(const Document &document, const QByteArray &previousAchId);
     QList<Document *> findDocuments(const QByteArray &achId, const QByteArray &parm1, const QByteArray &parm2);
@@ -136,6 +140,7 @@ private:
     ContentShape m_shape;
     int m_splitAt = 0;
     int m_splitDelayMs = 0;
+    int m_dripDelayMs = 0;
     bool m_deaf = false;
     bool m_silentAfterUpload = false;
     QList<Connection> m_connections;

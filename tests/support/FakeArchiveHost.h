@@ -41,6 +41,13 @@ public:
     void fnOpenImgFile(const QString &path) override
     {
         openedFiles.append(path);
+        if (!openSucceeds) {
+            // As the main window does with a file it cannot read: it closes again.
+            modVars.AchID.clear();
+            modVars.CurFileName.clear();
+            modVars.CurFileType = 0;
+            return;
+        }
         modVars.CurFileName = path;
         modVars.ImageModified = false;
         modVars.PageModified = false;
@@ -70,6 +77,7 @@ public:
     void CommitPendingPaste() override { ++pasteCommits; }
 
     bool closeResult = true;
+    bool openSucceeds = true;
     QList<bool> closeCalls;
     QStringList openedFiles;
     QString title;

@@ -1,0 +1,95 @@
+#include "archive/BatchDirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace archive::batch {
+
+FileRole roleOf(const QString &fileName)
+{
+    const QString upper = fileName.toUpper();
+    if (upper == kMarkerName)
+        return FileRole::Marker;
+    if (upper.endsWith(kDocumentSuffix))
+        return FileRole::Document;
+    if (upper.endsWith(kIndexSuffix))
+        return FileRole::IndexFile;
+    return FileRole::Other;
+}
+
+bool isSafeName(const QString &achId)
+{
+    if (achId.isEmpty() || achId == QLatin1String(".") || achId.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : achId) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QByteArray indexFileText(const QString &ops, const QString &achId, const QString &parm1, const QString &parm2)
+{
+    QByteArray text;
+    for (const QString &line : {ops, achId, parm1, parm2})
+        text += line.toLatin1() + "\r\n";
+    return text;
+}
+
+QStringList readIndexLines(const QString &path, bool *ok, int maxLines)
+{
+    QStringList lines;
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    if (!*ok)
+        return lines;
+    // A file that breaks off mid-read ends the loop like its end does.
+    while (lines.size() < maxLines && !file.atEnd()) {
+        QByteArray line = file.readLine(4096);
+        if (line.isEmpty() && file.error() != QFileDevice::NoError) {
+            *ok = false;
+            break;
+        }
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(QString::fromLatin1(line));
+    }
+    return lines;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+QStringList subFolders(const QString &root, bool *ok)
+{
+    const QDir dir(root);
+    const bool readable = dir.exists() && dir.isReadable();
+    if (ok)
+        *ok = readable;
+    if (!readable)
+        return {};
+    return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+}
+
+bool removeBatchFolder(const QString &root, const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (info.isSymLink() || !info.isDir() || parent.isEmpty() || parent != QFileInfo(root).canonicalFilePath())
+        return false;
+    // Links inside are removed as links; their targets stay.
+    QDir(folder).removeRecursively();
+    return !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
+}
+
+} // namespace archive::batch

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The batch directory shared by the index window, the verifier and the batch sender: one
+// sub-folder per waiting document, holding the document (<id>.ACH), its index file
+// (<id>.TXT: four lines, each ended by CR LF) and, once verified, the empty marker
+// "VERIFIED.STS".
+namespace archive::batch {
+
+inline const QString kDocumentSuffix = QStringLiteral(".ACH");
+inline const QString kIndexSuffix = QStringLiteral(".TXT");
+inline const QString kMarkerName = QStringLiteral("VERIFIED.STS");
+
+// What a folder's file is, by its name.
+enum class FileRole { Document, IndexFile, Marker, Other };
+FileRole roleOf(const QString &fileName);
+
+// Whether an archive id may name a folder and its files: not empty, no path separator,
+// no "..", not ".", no control character.
+bool isSafeName(const QString &achId);
+
+// The four lines of an index file as the index window writes them.
+QByteArray indexFileText(const QString &ops, const QString &achId, const QString &parm1, const QString &parm2);
+
+// The lines of an index file, without their line ends (a CR before the LF is dropped);
+// empty and ok false when it cannot be read. At most maxLines are read.
+QStringList readIndexLines(const QString &path, bool *ok, int maxLines = 6);
+
+// Writes bytes to path through a temporary file renamed over it when complete.
+bool writeWhole(const QString &path, const QByteArray &bytes);
+
+// The sub-folders of root that the batch reads, in name order: real folders only, never
+// links. Empty and ok false when root cannot be read.
+QStringList subFolders(const QString &root, bool *ok = nullptr);
+
+// Removes folder with everything in it, without following links, and only when it is a
+// real folder directly inside root. True when it is gone.
+bool removeBatchFolder(const QString &root, const QString &folder);
+
+} // namespace archive::batch

@@ -1,0 +1,285 @@
+#include "archive/frmArchBatch.h"
+
+#include "archive/ArchiveInput.h"
+#include "archive/ArchiveMessages.h"
+#include "archive/ArchiveProtocol.h"
+#include "archive/ArchiveTimings.h"
+#include "archive/BatchDirectory.h"
+#include "archive/ExchangeLine.h"
+#include "archive/WireText.h"
+#include "common/modVars.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace archive;
+
+namespace {
+// After a file body only the server's confirmation is awaited.
+bool isAwaitingStorage(const ExchangeLine &line)
+{
+    return line.acceptedReplies().size() == 1 && line.acceptedReplies().front().text == reply::ArchCompleted.text;
+}
+} // namespace
+
+namespace {
+const QList<ReplyRule> kBatchReplies = {reply::ArchProceed, reply::ArchCompleted};
+const char *const kTag = "Tag";
+const QString kAssigned = QStringLiteral("ASSIGNED");
+} // namespace
+
+frmArchBatch::frmArchBatch(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmArchBatch"));
+    setWindowTitle(QStringLiteral("   Archive Verified Batches"));
+    setModal(true);
+
+    cmdStart = new QPushButton(QStringLiteral("&Start"), this);
+    cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    fraProgress = new QGroupBox(QStringLiteral("Progress"), this);
+    fraProgress->setObjectName(QStringLiteral("fraProgress"));
+    pbrBatch = new QProgressBar(fraProgress);
+    pbrBatch->setObjectName(QStringLiteral("pbrBatch"));
+    pbrBatch->setRange(1, 100);
+    pbrBatch->setValue(1);
+    auto *frameLayout = new QVBoxLayout(fraProgress);
+    frameLayout->addWidget(pbrBatch);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(fraProgress);
+    layout->addWidget(cmdStart, 0, Qt::AlignRight);
+    resize(360, 120);
+
+    sckBatch = new QTcpSocket(this);
+    sckBatch->setObjectName(QStringLiteral("sckBatch"));
+    tmrBatch = new QTimer(this);
+    tmrBatch->setObjectName(QStringLiteral("tmrBatch"));
+    m_line = new ExchangeLine(sckBatch, tmrBatch, this);
+    connect(m_line, &ExchangeLine::ticked, this, &frmArchBatch::tmrBatch_Timer);
+    connect(m_line, &ExchangeLine::connected, this, [this] {
+        if (BatchState == ConnectionWait)
+            sckBatch_Connect();
+    });
+    connect(m_line, &ExchangeLine::replyReceived, this, &frmArchBatch::sckBatch_Reply);
+    connect(m_line, &ExchangeLine::lost, this, &frmArchBatch::sckBatch_Lost);
+    connect(m_line, &ExchangeLine::bytesSent, this, [this] {
+        if (BatchState == ReplyWait && isAwaitingStorage(*m_line) && m_line->bytesToWrite() > 0)
+            m_line->arm(archiveTimings().uploadWaitMs);
+    });
+    connect(cmdStart, &QPushButton::clicked, this, &frmArchBatch::cmdStart_Click);
+}
+
+frmArchBatch::~frmArchBatch()
+{
+    if (m_running)
+        screen::setMousePointer(screen::Default);
+}
+
+void frmArchBatch::done(int result)
+{
+    m_line->close();
+    BatchState = Idle;
+    if (m_running)
+        screen::setMousePointer(screen::Default);
+    m_running = false;
+    QDialog::done(result);
+}
+
+void frmArchBatch::cmdStart_Click()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    cmdStart->setEnabled(false);
+    fnPass();
+}
+
+void frmArchBatch::arm(int state, int ms)
+{
+    BatchState = state;
+    m_line->arm(ms);
+}
+
+void frmArchBatch::fnStopRun(const QString &message, bool exclamation)
+{
+    m_line->close();
+    BatchState = Idle;
+    m_running = false;
+    m_upload = QByteArray();
+    cmdStart->setEnabled(true);
+    screen::setMousePointer(screen::Default);
+    if (exclamation)
+        dialogs::showError(message, this);
+    else
+        dialogs::msgBox(message, dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
+}
+
+void frmArchBatch::fnEndRun(const QString &information)
+{
+    m_line->close();
+    BatchState = Idle;
+    m_running = false;
+    screen::setMousePointer(screen::Default);
+    dialogs::showInformation(information, this);
+    accept();
+}
+
+void frmArchBatch::fnPass()
+{
+    screen::setMousePointer(screen::Hourglass);
+    if (!QFileInfo(modVars.BatchDir).isDir()) {
+        fnStopRun(msg::kBatchRootNotFound);
+        return;
+    }
+    bool readable = false;
+    const QStringList folders = batch::subFolders(modVars.BatchDir, &readable);
+    if (!readable) {
+        fnStopRun(msg::kBatchRootNotFound);
+        return;
+    }
+    if (folders.isEmpty()) {
+        fnEndRun(msg::kNoMoreItems);
+        return;
+    }
+    if (pbrBatch->minimum() < folders.size() && pbrBatch->property(kTag).toString() != kAssigned) {
+        pbrBatch->setValue(pbrBatch->minimum());
+        pbrBatch->setMaximum(int(folders.size()) + 1);
+        pbrBatch->setProperty(kTag, kAssigned);
+    }
+    const bool chosen = fnChooseFolder();
+    if (pbrBatch->maximum() > pbrBatch->value())
+        pbrBatch->setValue(pbrBatch->value() + 1);
+    if (!chosen) {
+        fnEndRun(msg::kBatchCompleted);
+        return;
+    }
+    arm(ConnectionWait, archiveTimings().waitMs);
+    m_line->connectTo(modTCP.RemoteHost.trimmed(), portNumber(modTCP.AchPort));
+}
+
+bool frmArchBatch::fnChooseFolder()
+{
+    const QDir root(modVars.BatchDir);
+    for (const QString &name : batch::subFolders(modVars.BatchDir)) {
+        // Judged by its own files only.
+        BatchOps.clear();
+        BatchAchID.clear();
+        BatchParm1.clear();
+        BatchParm2.clear();
+        BatchAchFile.clear();
+        bool marked = false;
+        const QDir folder(root.filePath(name));
+        for (const QFileInfo &file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            if (file.isSymLink())
+                continue;   // never sent: it points outside the folder
+            switch (batch::roleOf(file.fileName())) {
+            case batch::FileRole::IndexFile: {
+                bool ok = false;
+                QStringList lines = batch::readIndexLines(file.filePath(), &ok, 4);
+                // A short file leaves the missing values empty.
+                while (lines.size() < 4)
+                    lines.append(QString());
+                BatchOps = kOpsReindex;   // whatever the file says
+                BatchAchID = lines[1].trimmed();
+                BatchParm1 = lines[2].trimmed();
+                BatchParm2 = lines[3].trimmed();
+                break;
+            }
+            case batch::FileRole::Document:
+                BatchAchFile = file.filePath();
+                break;
+            case batch::FileRole::Marker:
+                marked = true;
+                break;
+            case batch::FileRole::Other:
+                break;
+            }
+        }
+        if (!BatchAchFile.isEmpty() && !BatchAchID.isEmpty() && marked) {
+            BatchFolder = folder.path();
+            return true;
+        }
+    }
+    return false;
+}
+
+void frmArchBatch::sckBatch_Connect()
+{
+    m_line->stop();
+    QFile file(BatchAchFile);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        fnStopRun(msg::kFileDoesNotExist);
+        return;
+    }
+    // The header announces exactly the bytes that will be sent: the file is read once, now.
+    m_upload = file.readAll();
+    screen::setMousePointer(screen::Hourglass);
+    m_line->expectReply(kBatchReplies);
+    arm(ReplyWait, archiveTimings().waitMs);
+    m_line->send(archiveHeader(BatchOps, BatchAchID, BatchAchID, BatchParm1, BatchParm2, m_upload.size()));
+}
+
+void frmArchBatch::sckBatch_Reply(const QByteArray &replyText)
+{
+    m_line->stop();
+    const ReplyRule *rule = BatchState == ReplyWait ? recognise(replyText, m_line->acceptedReplies()) : nullptr;
+    if (rule && rule->text == reply::ArchProceed.text)
+        arm(SendFileStep, archiveTimings().stepMs);
+    else if (rule && rule->text == reply::ArchCompleted.text)
+        arm(DeleteStep, archiveTimings().stepMs);
+    else
+        fnStopRun(fromWire(replyText), false);   // the server's own words, confirmation requests included
+}
+
+void frmArchBatch::sckBatch_Lost()
+{
+    if (BatchState == ConnectionWait || BatchState == ReplyWait)
+        tmrBatch_Timer();
+}
+
+void frmArchBatch::tmrBatch_Timer()
+{
+    switch (BatchState) {
+    case SendFileStep:
+        screen::setMousePointer(screen::Hourglass);
+        m_line->expectReply({reply::ArchCompleted});
+        arm(ReplyWait, archiveTimings().uploadWaitMs);
+        m_line->send(uploadBody(m_upload));
+        break;
+    case DeleteStep:
+        m_line->close();
+        m_upload = QByteArray();
+        // A folder that stays would be sent again and again.
+        if (!batch::removeBatchFolder(modVars.BatchDir, BatchFolder)) {
+            fnStopRun(msg::twoLines(msg::kBatchFolderNotDeleted, QDir::toNativeSeparators(BatchFolder)));
+            break;
+        }
+        screen::setMousePointer(screen::Hourglass);
+        arm(NextPassStep, archiveTimings().stepMs);
+        break;
+    case NextPassStep:
+        BatchState = Idle;
+        fnPass();
+        break;
+    case ConnectionWait:
+        fnStopRun(msg::kArchiveServerUnreachable);
+        break;
+    case ReplyWait:
+        fnStopRun(msg::kNetworkErrors);
+        break;
+    default:
+        break;
+    }
+}
+
+// The meta-object code is built with this file, so linking the class pulls in nothing else.
+#include "moc_frmArchBatch.cpp"

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+
+namespace archive {
+class ExchangeLine;
+}
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+class QTcpSocket;
+class QTimer;
+
+// The batch sender "   Archive Verified Batches": Start sends, one after the other, every
+// folder of the batch directory that the verifier marked, over the archive port with the
+// values of its index file, and deletes each folder once the server has stored it.
+class frmArchBatch : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmArchBatch(QWidget *owner = nullptr);
+    ~frmArchBatch() override;
+
+    enum BatchStep : int {
+        Idle = 0,
+        SendFileStep = 1,
+        DeleteStep = 2,
+        NextPassStep = 10,
+        ConnectionWait = 99,
+        ReplyWait = 100,
+    };
+
+    QPushButton *cmdStart = nullptr;
+    QGroupBox *fraProgress = nullptr;
+    QProgressBar *pbrBatch = nullptr;   // its "Tag" property is "ASSIGNED" once set up
+    QTcpSocket *sckBatch = nullptr;
+    QTimer *tmrBatch = nullptr;
+
+    int BatchState = Idle;
+    QString BatchOps;
+    QString BatchAchID;
+    QString BatchParm1;
+    QString BatchParm2;
+    QString BatchAchFile;
+    QString BatchFolder;
+
+    bool isRunning() const { return m_running; }
+
+public slots:
+    void cmdStart_Click();
+
+    // Closing the window abandons the folder under way; it stays, marked, for the next run.
+    void done(int result) override;
+
+private:
+    void fnPass();
+    bool fnChooseFolder();
+    void arm(int state, int ms);
+    void tmrBatch_Timer();
+    void sckBatch_Connect();
+    void sckBatch_Reply(const QByteArray &reply);
+    void sckBatch_Lost();
+    void fnStopRun(const QString &message, bool exclamation = true);
+    void fnEndRun(const QString &information);
+
+    archive::ExchangeLine *m_line = nullptr;
+    QByteArray m_upload;
+    bool m_running = false;
+};

@@ -1,0 +1,466 @@
+#include "archive/frmArchIndex.h"
+
+#include "archive/ArchiveHost.h"
+#include "archive/ArchiveInput.h"
+#include "archive/ArchiveMessages.h"
+#include "archive/ArchiveProtocol.h"
+#include "archive/ArchiveTimings.h"
+#include "archive/BatchDirectory.h"
+#include "archive/ExchangeLine.h"
+#include "archive/WireText.h"
+#include "common/modVars.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace archive;
+
+namespace {
+// After a file body only the server's confirmation is awaited.
+bool isAwaitingStorage(const ExchangeLine &line)
+{
+    return line.acceptedReplies().size() == 1 && line.acceptedReplies().front().text == reply::ArchCompleted.text;
+}
+} // namespace
+
+namespace {
+constexpr int kAchIdMaxLength = 20;
+constexpr int kParmMaxLength = 50;
+const QString kLabelSuffix = QStringLiteral(" :");
+const QList<ReplyRule> kArchiveReplies = {reply::ArchProceed, reply::ArchConfirm, reply::ArchCompleted};
+} // namespace
+
+QStringList frmArchIndex::inputPatterns()
+{
+    QStringList patterns;
+    for (const char *ext : {"BMP", "DIB", "DCX", "GIF", "JIF", "JPG", "LJP", "PCX", "PBM", "PGM", "PIC", "PPM",
+                            "PNG", "TGA", "TIF", "WPG"})
+        patterns.append(QStringLiteral("*.") + QLatin1String(ext));
+    return patterns;
+}
+
+frmArchIndex::frmArchIndex(ArchiveHost &host, QWidget *owner)
+    : QDialog(owner), m_host(host)
+{
+    setObjectName(QStringLiteral("frmArchIndex"));
+    setWindowTitle(QStringLiteral("   Index Data"));
+    setModal(false);
+
+    fraIndex = new QGroupBox(this);
+    fraIndex->setObjectName(QStringLiteral("fraIndex"));
+    lblInputFiles = new QLabel(QStringLiteral("Files To Index :"), fraIndex);
+    flbInput = new QListWidget(fraIndex);
+    flbInput->setObjectName(QStringLiteral("flbInput"));
+    lblAchID = new QLabel(QStringLiteral("Archive ID :"), fraIndex);
+    lblParm1 = new QLabel(QStringLiteral("Parm 1 :"), fraIndex);
+    lblParm2 = new QLabel(QStringLiteral("Parm 2 :"), fraIndex);
+    txtAchID = new QLineEdit(fraIndex);
+    txtAchID->setObjectName(QStringLiteral("txtAchID"));
+    txtAchID->setMaxLength(kAchIdMaxLength);
+    QPalette palette = txtAchID->palette();
+    palette.setColor(QPalette::Base, QColor(0xC0, 0xFF, 0xFF));
+    txtAchID->setPalette(palette);
+    txtParm1 = new QLineEdit(fraIndex);
+    txtParm1->setObjectName(QStringLiteral("txtParm1"));
+    txtParm1->setMaxLength(kParmMaxLength);
+    txtParm2 = new QLineEdit(fraIndex);
+    txtParm2->setObjectName(QStringLiteral("txtParm2"));
+    txtParm2->setMaxLength(kParmMaxLength);
+    chkReindex = new QCheckBox(QStringLiteral("ReIndex"), fraIndex);
+    chkReindex->setObjectName(QStringLiteral("chkReindex"));
+    cmdArchNow = new QPushButton(QStringLiteral("&Archive Now"), fraIndex);
+    cmdArchNow->setObjectName(QStringLiteral("cmdArchNow"));
+    cmdArchToBatch = new QPushButton(QStringLiteral("&Save Batch"), fraIndex);
+    cmdArchToBatch->setObjectName(QStringLiteral("cmdArchToBatch"));
+
+    auto *grid = new QGridLayout(fraIndex);
+    grid->addWidget(lblInputFiles, 0, 0, 1, 2);
+    grid->addWidget(flbInput, 1, 0, 1, 2);
+    grid->addWidget(lblAchID, 2, 0);
+    grid->addWidget(txtAchID, 2, 1);
+    grid->addWidget(lblParm1, 3, 0);
+    grid->addWidget(txtParm1, 3, 1);
+    grid->addWidget(lblParm2, 4, 0);
+    grid->addWidget(txtParm2, 4, 1);
+    grid->addWidget(chkReindex, 5, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdArchNow);
+    buttons->addWidget(cmdArchToBatch);
+    grid->addLayout(buttons, 6, 0, 1, 2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(fraIndex);
+    setTabOrder(txtAchID, txtParm1);
+    setTabOrder(txtParm1, txtParm2);
+    setTabOrder(txtParm2, cmdArchNow);
+    setTabOrder(cmdArchNow, cmdArchToBatch);
+
+    sckIndex = new QTcpSocket(this);
+    sckIndex->setObjectName(QStringLiteral("sckIndex"));
+    tmrIndex = new QTimer(this);
+    tmrIndex->setObjectName(QStringLiteral("tmrIndex"));
+    m_line = new ExchangeLine(sckIndex, tmrIndex, this);
+    connect(m_line, &ExchangeLine::ticked, this, &frmArchIndex::tmrIndex_Timer);
+    connect(m_line, &ExchangeLine::connected, this, [this] {
+        if (IndexState == ConnectionWait)
+            sckIndex_Connect();
+    });
+    connect(m_line, &ExchangeLine::replyReceived, this, &frmArchIndex::sckIndex_Reply);
+    connect(m_line, &ExchangeLine::lost, this, &frmArchIndex::sckIndex_Lost);
+    connect(m_line, &ExchangeLine::bytesSent, this, [this] {
+        // A large file takes a while to leave: the upload wait counts from the last progress.
+        if (IndexState == ReplyWait && isAwaitingStorage(*m_line) && m_line->bytesToWrite() > 0)
+            m_line->arm(archiveTimings().uploadWaitMs);
+    });
+
+    for (QLineEdit *box : {txtAchID, txtParm1, txtParm2}) {
+        box->setEnabled(false);
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::textChanged, this, &frmArchIndex::fnEnableArchButtons);
+    }
+    connect(chkReindex, &QCheckBox::clicked, this, &frmArchIndex::fnEnableArchButtons);
+    connect(flbInput, &QListWidget::itemClicked, this, &frmArchIndex::flbInput_Click);
+    connect(flbInput, &QListWidget::itemActivated, this, &frmArchIndex::flbInput_Click);
+    connect(cmdArchNow, &QPushButton::clicked, this, &frmArchIndex::cmdArchNow_Click);
+    connect(cmdArchToBatch, &QPushButton::clicked, this, &frmArchIndex::cmdArchToBatch_Click);
+
+    Form_Load();
+}
+
+frmArchIndex::~frmArchIndex()
+{
+    if (isExchangeRunning())
+        screen::setMousePointer(screen::Default);
+}
+
+void frmArchIndex::Form_Load()
+{
+    ReindexConfirmed = false;
+    if (!modVars.Parm1Label.isEmpty())
+        lblParm1->setText(modVars.Parm1Label + kLabelSuffix);
+    if (!modVars.Parm2Label.isEmpty())
+        lblParm2->setText(modVars.Parm2Label + kLabelSuffix);
+    if (const std::optional<int> len = maxLengthFromLogin(modVars.Parm1MaxLen))
+        txtParm1->setMaxLength(*len > 0 ? *len : 32767);
+    if (const std::optional<int> len = maxLengthFromLogin(modVars.Parm2MaxLen))
+        txtParm2->setMaxLength(*len > 0 ? *len : 32767);
+
+    // Beside the main window: its left edge, halfway down.
+    if (QWidget *owner = parentWidget()) {
+        adjustSize();
+        move(owner->geometry().left(), owner->geometry().top() + (owner->height() - height()) / 2);
+    }
+    m_listedPath = modVars.IndexDir;
+    refreshFileList();
+    fnEnableArchButtons();
+}
+
+void frmArchIndex::refreshFileList()
+{
+    const QString current = flbInput->currentItem() ? flbInput->currentItem()->text() : QString();
+    flbInput->clear();
+    QDir dir(m_listedPath);
+    dir.setNameFilters(inputPatterns());
+    // A folder that vanished lists nothing.
+    flbInput->addItems(dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+    const QList<QListWidgetItem *> same = flbInput->findItems(current, Qt::MatchExactly);
+    if (!same.isEmpty())
+        flbInput->setCurrentItem(same.front());
+}
+
+void frmArchIndex::flbInput_Click()
+{
+    if (isExchangeRunning() || !flbInput->currentItem())
+        return;
+    if (!m_host.fnCloseFile(false))
+        return;
+    m_chosenFile = QDir(m_listedPath).filePath(flbInput->currentItem()->text());
+    m_host.fnOpenImgFile(m_chosenFile);
+    for (QLineEdit *box : {txtAchID, txtParm1, txtParm2})
+        box->setEnabled(true);
+    txtAchID->setFocus();
+    fnEnableArchButtons();
+}
+
+void frmArchIndex::fnEnableArchButtons()
+{
+    const bool ready = !isExchangeRunning() && txtAchID->isEnabled() && !m_chosenFile.isEmpty()
+                       && !txtAchID->text().trimmed().isEmpty();
+    cmdArchNow->setEnabled(ready);
+    cmdArchToBatch->setEnabled(ready && chkReindex->isChecked());
+}
+
+bool frmArchIndex::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (auto *box = qobject_cast<QLineEdit *>(watched))
+            box->setText(normalisedEntry(box->text()));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmArchIndex::closeEvent(QCloseEvent *event)
+{
+    // Closing the window abandons an exchange under way; the file stays where it is.
+    if (isExchangeRunning()) {
+        m_line->close();
+        fnEndExchange();
+    }
+    QDialog::closeEvent(event);
+}
+
+bool frmArchIndex::fnRefuseCommas()
+{
+    // The header and the index file separate their fields with bare commas.
+    const std::pair<QLineEdit *, QLabel *> boxes[] = {{txtAchID, lblAchID}, {txtParm1, lblParm1}, {txtParm2, lblParm2}};
+    for (const auto &[box, label] : boxes) {
+        if (hasComma(box->text())) {
+            QString name = label->text();
+            if (name.endsWith(kLabelSuffix))
+                name.chop(kLabelSuffix.size());
+            dialogs::showError(msg::commaRefused(name), this);
+            box->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+bool isShownDocument(const QString &path)
+{
+    return !modVars.CurFileName.isEmpty()
+           && QFileInfo(modVars.CurFileName).absoluteFilePath() == QFileInfo(path).absoluteFilePath();
+}
+} // namespace
+
+void frmArchIndex::fnSaveShownFile()
+{
+    // The main window may show another document meanwhile; only the chosen one is saved.
+    if (isShownDocument(m_chosenFile))
+        m_host.mnuFileSave_Click();
+}
+
+void frmArchIndex::fnCloseShownFile()
+{
+    // Closed without a question: the file is archived or filed. Another document the user
+    // opened meanwhile keeps its edits.
+    if (isShownDocument(m_chosenFile))
+        m_host.fnCloseFile(true);
+}
+
+void frmArchIndex::fnLockWhileRunning(bool running)
+{
+    flbInput->setEnabled(!running);
+    chkReindex->setEnabled(!running);
+    for (QLineEdit *box : {txtAchID, txtParm1, txtParm2})
+        box->setReadOnly(running);
+    fnEnableArchButtons();
+}
+
+void frmArchIndex::arm(int state, int ms)
+{
+    IndexState = state;
+    m_line->arm(ms);
+}
+
+void frmArchIndex::cmdArchNow_Click()
+{
+    if (isExchangeRunning() || !cmdArchNow->isEnabled() || fnRefuseCommas())
+        return;
+    screen::setMousePointer(screen::Hourglass);
+    fnSaveShownFile();
+    m_exchangeFile = m_chosenFile;
+    m_upload = QByteArray();
+    arm(ConnectionWait, archiveTimings().waitMs);
+    fnLockWhileRunning(true);
+    m_line->connectTo(modTCP.RemoteHost.trimmed(), portNumber(modTCP.AchPort));
+}
+
+void frmArchIndex::sckIndex_Connect()
+{
+    QString ops = chkReindex->isChecked() ? kOpsReindex : kOpsArchive;
+    if (ReindexConfirmed) {
+        ops = kOpsReindex;
+        ReindexConfirmed = false;
+    }
+    m_line->stop();
+    QFile file(m_exchangeFile);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        m_line->close();
+        fnEndExchange();
+        dialogs::showError(msg::kFileDoesNotExist, this);
+        return;
+    }
+    // The header announces exactly the bytes that will be sent: the file is read once, now.
+    m_upload = file.readAll();
+    screen::setMousePointer(screen::Hourglass);
+    m_line->expectReply(kArchiveReplies);
+    arm(ReplyWait, archiveTimings().waitMs);
+    const QString achId = txtAchID->text().trimmed();
+    m_line->send(archiveHeader(ops, achId, achId, txtParm1->text().trimmed(), txtParm2->text().trimmed(),
+                               m_upload.size()));
+}
+
+void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
+{
+    m_line->stop();
+    const ReplyRule *rule = IndexState == ReplyWait ? recognise(replyText, m_line->acceptedReplies()) : nullptr;
+    const int step = archiveTimings().stepMs;
+    if (rule && rule->text == reply::ArchProceed.text) {
+        arm(SendFileStep, step);
+    } else if (rule && rule->text == reply::ArchCompleted.text) {
+        arm(FinishStep, step);
+    } else if (rule && rule->text == reply::ArchConfirm.text && parsePleaseConfirm(restAfter(replyText, *rule))) {
+        fnAskOverwrite(replyText);
+    } else {
+        // The server's own words say why it refused; they are shown as they came.
+        m_line->close();
+        fnEndExchange();
+        dialogs::msgBox(fromWire(replyText), dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
+    }
+}
+
+void frmArchIndex::fnAskOverwrite(const QByteArray &replyText)
+{
+    const RecordIdentity found = *parsePleaseConfirm(restAfter(replyText, reply::ArchConfirm));
+    screen::setMousePointer(screen::Default);
+    const QString question = QStringList{msg::kOverwriteQuestion, QStringLiteral("AchID: ") + found.achId,
+                                         QStringLiteral("Parm 1: ") + found.parm1,
+                                         QStringLiteral("Parm 2: ") + found.parm2, msg::kOverwriteAsk}
+                                 .join(QLatin1Char('\n'));
+    if (dialogs::askConfirmation(question, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes) {
+        if (!isExchangeRunning())
+            return;   // the window was closed meanwhile
+        screen::setMousePointer(screen::Hourglass);
+        ReindexConfirmed = true;
+        sckIndex_Connect();
+        return;
+    }
+    m_line->close();
+    fnEndExchange();
+}
+
+void frmArchIndex::tmrIndex_Timer()
+{
+    switch (IndexState) {
+    case SendFileStep:
+        screen::setMousePointer(screen::Hourglass);
+        m_line->expectReply({reply::ArchCompleted});
+        arm(ReplyWait, archiveTimings().uploadWaitMs);
+        m_line->send(uploadBody(m_upload));
+        break;
+    case FinishStep:
+        m_line->close();
+        fnFinishArchived();
+        break;
+    case ConnectionWait:
+        m_line->close();
+        fnEndExchange();
+        dialogs::showError(msg::kArchiveServerUnreachable, this);
+        break;
+    case ReplyWait:
+        m_line->close();
+        fnEndExchange();
+        dialogs::showError(msg::kNetworkErrors, this);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmArchIndex::sckIndex_Lost()
+{
+    if (IndexState == ConnectionWait || IndexState == ReplyWait)
+        tmrIndex_Timer();
+}
+
+void frmArchIndex::fnEndExchange()
+{
+    IndexState = Idle;
+    m_upload = QByteArray();
+    screen::setMousePointer(screen::Default);
+    fnLockWhileRunning(false);
+}
+
+void frmArchIndex::fnFinishArchived()
+{
+    // The server holds the file now: the one uploaded is the one removed.
+    QFile::remove(m_exchangeFile);
+    fnEndExchange();
+    dialogs::showInformation(msg::kArchivedSuccessfully, this);
+    refreshFileList();
+    fnClearEntry();
+    fnCloseShownFile();
+    m_chosenFile.clear();
+    fnEnableArchButtons();
+}
+
+void frmArchIndex::fnClearEntry()
+{
+    for (QLineEdit *box : {txtAchID, txtParm1, txtParm2}) {
+        box->clear();
+        box->setEnabled(false);
+    }
+}
+
+void frmArchIndex::cmdArchToBatch_Click()
+{
+    if (isExchangeRunning() || !cmdArchToBatch->isEnabled() || fnRefuseCommas())
+        return;
+    const QString id = normalisedEntry(txtAchID->text());
+    if (!batch::isSafeName(id)) {
+        dialogs::showError(msg::kUnsafeAchID, this);
+        return;
+    }
+    const QString folder = QDir(modVars.BatchDir).filePath(id);
+    const QFileInfo existing(folder);
+    if (existing.exists() || existing.isSymLink()) {
+        dialogs::showError(msg::twoLines(msg::kBatchFolderExists, QDir::toNativeSeparators(folder)), this);
+        return;
+    }
+    const QString source = m_chosenFile;
+    fnSaveShownFile();
+    if (!QDir().mkdir(folder)) {
+        dialogs::showError(msg::twoLines(msg::kBatchFolderNotCreated, QDir::toNativeSeparators(folder)), this);
+        return;
+    }
+    const QString document = QDir(folder).filePath(id + batch::kDocumentSuffix);
+    if (!QFile::rename(source, document)) {
+        QDir().rmdir(folder);
+        dialogs::showError(msg::twoLines(msg::kBatchFileNotMoved, QDir::toNativeSeparators(source)), this);
+        return;
+    }
+    // Written only once the document is in place; should it fail, the document goes back.
+    const QString indexFile = QDir(folder).filePath(id + batch::kIndexSuffix);
+    if (!batch::writeWhole(indexFile, batch::indexFileText(kOpsReindex, id, normalisedEntry(txtParm1->text()),
+                                                           normalisedEntry(txtParm2->text())))) {
+        QFile::rename(document, source);
+        QDir().rmdir(folder);
+        dialogs::showError(msg::twoLines(msg::kIndexFileNotWritten, QDir::toNativeSeparators(indexFile)), this);
+        return;
+    }
+    refreshFileList();
+    fnClearEntry();
+    fnCloseShownFile();
+    m_chosenFile.clear();
+    fnEnableArchButtons();
+}
+
+// The meta-object code is built with this file, so linking the class pulls in nothing else.
+#include "moc_frmArchIndex.cpp"

@@ -1,0 +1,168 @@
+#include "archive/frmSelDir.h"
+
+#include "archive/DialogButtons.h"
+#include "common/modVars.h"
+#include "platform/Registry.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The mounted volume that holds path: the longest root that begins it.
+QString volumeRootOf(const QString &path, const QStringList &roots)
+{
+    QString best = QDir::rootPath();
+    for (const QString &root : roots) {
+        const QString withSlash = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        if ((path == root || path.startsWith(withSlash)) && root.size() > best.size())
+            best = root;
+    }
+    return best;
+}
+
+} // namespace
+
+frmSelDir::frmSelDir(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmSelDir"));
+    setWindowTitle(QStringLiteral("   Select Directory"));
+    setModal(true);
+
+    drvSel = new QComboBox(this);
+    drvSel->setObjectName(QStringLiteral("drvSel"));
+    QStringList roots;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
+            roots.append(volume.rootPath());
+    }
+    if (!roots.contains(QDir::rootPath()))
+        roots.prepend(QDir::rootPath());
+    roots.sort();
+    drvSel->addItems(roots);
+
+    m_dirs = new QFileSystemModel(this);
+    m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_dirs->setRootPath(QDir::rootPath());
+    dirSel = new QTreeView(this);
+    dirSel->setObjectName(QStringLiteral("dirSel"));
+    dirSel->setModel(m_dirs);
+    dirSel->setHeaderHidden(true);
+    for (int column = 1; column < m_dirs->columnCount(); ++column)
+        dirSel->hideColumn(column);
+
+    fleSel = new QListWidget(this);
+    fleSel->setObjectName(QStringLiteral("fleSel"));
+    fleSel->setSelectionMode(QAbstractItemView::NoSelection);
+
+    const DialogButtons foot = makeDialogButtons(this, QStringLiteral("&Select"), QStringLiteral("cmdSelect"));
+    cmdSelect = foot.confirm;
+    cmdCancel = foot.cancel;
+
+    auto *lists = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(drvSel);
+    left->addWidget(dirSel, 1);
+    lists->addLayout(left, 1);
+    lists->addWidget(fleSel, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(lists, 1);
+    layout->addLayout(foot.row);
+    resize(560, 360);
+
+    // Folders are read in the background: keep the chosen one in view as its parents fill in.
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (dirSel->currentIndex().isValid())
+            dirSel->scrollTo(dirSel->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+    connect(drvSel, &QComboBox::currentIndexChanged, this, &frmSelDir::drvSel_Change);
+    connect(dirSel->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmSelDir::dirSel_Change);
+    connect(cmdSelect, &QPushButton::clicked, this, &frmSelDir::cmdSelect_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSelDir::cmdCancel_Click);
+
+    drvSel_Change();
+}
+
+QString frmSelDir::drive() const
+{
+    return drvSel->currentText();
+}
+
+void frmSelDir::setDrive(const QString &path)
+{
+    QStringList roots;
+    for (int i = 0; i < drvSel->count(); ++i)
+        roots.append(drvSel->itemText(i));
+    const QString root = volumeRootOf(QDir::cleanPath(QDir(path).absolutePath()), roots);
+    int index = drvSel->findText(root);
+    if (index < 0) {
+        drvSel->addItem(root);
+        index = drvSel->count() - 1;
+    }
+    drvSel->setCurrentIndex(index);
+}
+
+QString frmSelDir::dirPath() const
+{
+    return m_dirs->filePath(dirSel->currentIndex());
+}
+
+void frmSelDir::setDirPath(const QString &path)
+{
+    const QModelIndex index = m_dirs->index(QDir::cleanPath(QDir(path).absolutePath()));
+    if (!index.isValid())
+        return;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        dirSel->expand(parent);
+    dirSel->setCurrentIndex(index);
+    dirSel->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void frmSelDir::setFilePath(const QString &path)
+{
+    m_filePath = path;
+    fleSel->clear();
+    fleSel->addItems(QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase));
+}
+
+void frmSelDir::drvSel_Change()
+{
+    // Another drive: its root.
+    setDirPath(drive());
+}
+
+void frmSelDir::dirSel_Change()
+{
+    setFilePath(dirPath());
+}
+
+void frmSelDir::cmdSelect_Click()
+{
+    const QString caption = windowTitle().toUpper();
+    const QString chosen = dirPath();
+    if (caption.contains(QLatin1String("BATCH"))) {
+        modVars.BatchDir = chosen;
+        registry::setAppValue(QStringLiteral("BatchDir"), chosen);
+    } else if (caption.contains(QLatin1String("INDEX"))) {
+        modVars.IndexDir = chosen;
+        registry::setAppValue(QStringLiteral("IndexDir"), chosen);
+    }
+    accept();
+}
+
+void frmSelDir::cmdCancel_Click()
+{
+    reject();
+}
+
+// The meta-object code is built with this file, so linking the class pulls in nothing else.
+#include "moc_frmSelDir.cpp"

@@ -1,0 +1,407 @@
+#include "ArchiveFixture.h"
+
+#include "archive/ArchiveMessages.h"
+#include "archive/BatchDirectory.h"
+#include "archive/frmArchBatch.h"
+#include "archive/frmArchVerify.h"
+#include "support/TestPaths.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+using namespace archive;
+using dialogs::Answer;
+using dialogs::Icon;
+
+namespace {
+
+QByteArray pngBytes(int width = 5)
+{
+    QImage image(width, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+using Rows = QList<QPair<QString, QString>>;
+
+Rows rowsOf(const QTreeWidget *list)
+{
+    Rows rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows.append({list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1)});
+    return rows;
+}
+
+} // namespace
+
+class Batch : public ArchiveFixture {
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        logIn();
+        modVars.Parm1Label = QStringLiteral("Case No");
+        modVars.Parm2Label = QStringLiteral("Year");
+        modVars.BatchDir = scratchPath(QStringLiteral("batch"));
+        QDir(modVars.BatchDir).removeRecursively();
+        QDir().mkpath(modVars.BatchDir);
+    }
+
+    static QString batchPath(const QString &name) { return QDir(modVars.BatchDir).filePath(name); }
+
+    // A folder as the index window files it, marked as the verifier leaves it when asked.
+    void folder(const QString &name, const QByteArray &index, const QByteArray &document, bool marked,
+                const QStringList &extra = {})
+    {
+        QDir().mkpath(batchPath(name));
+        if (!index.isNull())
+            writeFile(batchPath(name + "/" + name + ".TXT"), index);
+        if (!document.isNull())
+            writeFile(batchPath(name + "/" + name + ".ACH"), document);
+        if (marked)
+            writeFile(batchPath(name + "/VERIFIED.STS"), {});
+        for (const QString &file : extra)
+            writeFile(batchPath(name + "/" + file), "x");
+    }
+
+    static QByteArray index(const QByteArray &id, const QByteArray &p1 = "P1", const QByteArray &p2 = "2024")
+    {
+        return "REINDEX\r\n" + id + "\r\n" + p1 + "\r\n" + p2 + "\r\n";
+    }
+
+    static bool marked(const QString &name) { return QFileInfo::exists(batchPath(name + "/VERIFIED.STS")); }
+
+    Rows verify()
+    {
+        Rows rows;
+        script.onModal([&rows](QDialog *d) {
+            auto *verifier = qobject_cast<frmArchVerify *>(d);
+            EXPECT_TRUE(verifier);
+            EXPECT_EQ(d->windowTitle(), "   Verify Batches");
+            EXPECT_EQ(verifier->lsvItem->headerItem()->text(0), "Batch");
+            EXPECT_EQ(verifier->lsvItem->headerItem()->text(1), "Status");
+            EXPECT_TRUE(spinUntil([verifier] { return verifier->hasRun(); }));
+            rows = rowsOf(verifier->lsvItem);
+            return driveModal(d, [verifier] { verifier->cmdClose->click(); });
+        });
+        commands.mnuArchVerify_Click();
+        return rows;
+    }
+
+    // Send Batch: Start pressed (twice when again), the run goes to its end.
+    void sendBatch(const std::function<void(frmArchBatch *)> &whileOpen = {})
+    {
+        script.onModal([whileOpen](QDialog *d) {
+            auto *sender = qobject_cast<frmArchBatch *>(d);
+            EXPECT_TRUE(sender);
+            EXPECT_EQ(d->windowTitle(), "   Archive Verified Batches");
+            return driveModal(d, [sender, whileOpen] {
+                sender->cmdStart->click();
+                if (whileOpen)
+                    whileOpen(sender);
+            });
+        });
+        commands.mnuArchBatch_Click();
+    }
+
+    static QByteArray header(const QByteArray &id, const QByteArray &p1, const QByteArray &p2, qsizetype size)
+    {
+        return "ARCH: OPS, INDICES, BYTES - REINDEX," + id + ',' + id + ',' + p1 + ',' + p2 + ','
+               + QByteArray::number(size);
+    }
+};
+
+// ---- Verifier ------------------------------------------------------------------------
+
+TEST_F(Batch, AGoodFolderIsMarkedReadyOnceEvenWhenVerifiedTwice)
+{
+    folder("GOOD", index("GOOD"), pngBytes(), false);
+    EXPECT_EQ(verify(), (Rows{{"GOOD", "Ready for archival"}}));
+    EXPECT_TRUE(marked("GOOD"));
+    EXPECT_EQ(QFileInfo(batchPath("GOOD/VERIFIED.STS")).size(), 0);
+    EXPECT_EQ(verify(), (Rows{{"GOOD", "Ready for archival"}}));
+    EXPECT_EQ(QDir(batchPath("GOOD")).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(Batch, EachFindingIsARowAndOnlyGoodFoldersAreMarked)
+{
+    const QByteArray png = pngBytes();
+    folder("PADDED", "  REINDEX  \r\nPADDED\r\n\r\n\r\n", png, true);
+    folder("LONGOPS", "REINDEXXXXX\r\nA\r\nP\r\nQ\r\n", png, true);
+    folder("FIVE", index("FIVE") + "MORE\r\n", png, false);
+    folder("THREE", "REINDEX\r\n\r\nP\r\n", png, false);
+    folder("YEAR13", index("YEAR13", "P", "1234567890123"), png, false);
+    folder("COMMA", index("A,B"), png, false);
+    folder("EXTRA", index("EXTRA"), png, false, {"notes.doc"});
+    folder("FOUR", index("FOUR"), png, true, {"a.doc"});
+    folder("BADDOC", index("BADDOC"), "no image at all", false);
+    folder("NOTXT", QByteArray(), png, false, {"other.doc"});
+    folder("NOACH", index("NOACH"), QByteArray(), false, {"other.doc"});
+    folder("LFONLY", "REINDEX\nLFONLY\nP\nQ\n", png, false);
+
+    const Rows rows = verify();
+    auto statusesOf = [&rows](const QString &name) {
+        QStringList found;
+        for (const auto &[batch, status] : rows) {
+            if (batch == name)
+                found << status;
+        }
+        return found;
+    };
+    EXPECT_EQ(statusesOf("PADDED"), QStringList{"Ready for archival"});
+    EXPECT_EQ(statusesOf("LONGOPS"), QStringList{"Index file - invalid OPS parameter"});
+    EXPECT_EQ(statusesOf("FIVE"), QStringList{"Index file - unexpected number of lines"});
+    EXPECT_EQ(statusesOf("THREE"), (QStringList{"Index file - invalid AchID", "Index file - unexpected number of lines"}));
+    EXPECT_EQ(statusesOf("YEAR13"), QStringList{"Index file - invalid Year"});
+    EXPECT_EQ(statusesOf("COMMA"), QStringList{"Index file - invalid AchID"});
+    EXPECT_EQ(statusesOf("EXTRA"), QStringList{"Unexpected file found - notes.doc"});
+    EXPECT_EQ(statusesOf("FOUR"), QStringList{"Unexpected number of files"});
+    ASSERT_EQ(statusesOf("BADDOC").size(), 1);
+    EXPECT_NE(statusesOf("BADDOC")[0], "Ready for archival");
+    EXPECT_EQ(statusesOf("NOTXT"), (QStringList{"Unexpected file found - other.doc", "Index file (.TXT) not found"}));
+    EXPECT_EQ(statusesOf("NOACH"), (QStringList{"Unexpected file found - other.doc", "Document (.ACH) not found"}));
+    EXPECT_EQ(statusesOf("LFONLY"), QStringList{"Ready for archival"});
+
+    EXPECT_TRUE(marked("PADDED"));
+    EXPECT_TRUE(marked("LFONLY"));
+    EXPECT_TRUE(marked("FOUR")) << "a folder of four files is not touched";
+    for (const char *bad : {"LONGOPS", "FIVE", "THREE", "YEAR13", "COMMA", "EXTRA", "BADDOC", "NOTXT", "NOACH"})
+        EXPECT_FALSE(marked(bad)) << bad;
+}
+
+TEST_F(Batch, LinksAreNeverVerifiedAndAnUnreadableRootEndsThePass)
+{
+    const QString outside = scratchPath(QStringLiteral("outside"));
+    QDir(outside).removeRecursively();
+    QDir().mkpath(outside);
+    writeFile(outside + "/OUT.TXT", index("OUT"));
+    writeFile(outside + "/OUT.ACH", pngBytes());
+    ASSERT_TRUE(QFile::link(outside, batchPath("LINKED")));
+    folder("FILELINK", index("FILELINK"), QByteArray(), false);
+    ASSERT_TRUE(QFile::link(outside + "/OUT.ACH", batchPath("FILELINK/FILELINK.ACH")));
+
+    EXPECT_EQ(verify(), (Rows{{"LINKED", "Linked folder - not verified"},
+                              {"FILELINK", "Unexpected file found - FILELINK.ACH"},
+                              {"FILELINK", "Document (.ACH) not found"}}));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/VERIFIED.STS"));
+    EXPECT_FALSE(marked("FILELINK"));
+
+    modVars.BatchDir = scratchPath(QStringLiteral("no-such-batch"));
+    EXPECT_EQ(verify(), (Rows{{QDir::toNativeSeparators(modVars.BatchDir), "Batch directory cannot be read"}}));
+}
+
+// A folder nobody may write into cannot be marked, and says so.
+TEST_F(Batch, AFolderThatCannotBeWrittenIsNotMarked)
+{
+    folder("RO", index("RO"), pngBytes(), false);
+    const QString path = batchPath("RO");
+    const bool root = geteuid() == 0;
+    if (root) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
+            GTEST_SKIP() << "chattr +i is not available here";
+    } else {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const Rows rows = verify();
+    if (root)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    else
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(rows, (Rows{{"RO", "VERIFIED.STS could not be written"}}));
+    EXPECT_FALSE(marked("RO"));
+}
+
+// ---- Sender --------------------------------------------------------------------------
+
+TEST_F(Batch, MarkedFoldersAreSentInOrderAndDeleted)
+{
+    const QByteArray first = pngBytes(3);
+    const QByteArray second = pngBytes(7);
+    folder("B1", "ARCHIVE\r\nB1\r\nX\r\n\r\n", first, true);
+    folder("B2", index("B2", "Y", "2020"), second, true);
+    script.answerMessage(Answer::OK);
+    sendBatch();
+
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{header("B1", "X", "", first.size()),
+                                                    header("B2", "Y", "2020", second.size())}))
+        << "always REINDEX, the id in both fields";
+    EXPECT_EQ(server.document("B1")->content, first);
+    EXPECT_EQ(server.document("B2")->content, second);
+    EXPECT_EQ(server.lastUpload(), second + QByteArray(1, '\0'));
+    EXPECT_EQ(server.connections().size(), 2);
+    EXPECT_EQ(messageTexts(), QStringList{msg::kNoMoreItems});
+    EXPECT_EQ(script.shownMessages()[0].icon, Icon::Information);
+    EXPECT_TRUE(QDir(modVars.BatchDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(Batch, OnlyCompleteMarkedFoldersAreChosen)
+{
+    const QByteArray png = pngBytes();
+    folder("A0", index("A0"), QByteArray(), true);               // marker but no document
+    folder("A1", index("A1"), png, false);                        // unmarked
+    folder("A2", "REINDEX\r\n", png, true);                       // too few lines: no id
+    folder("A3", "REINDEX\r\nA3", png, true);                     // two lines, no line end
+    script.answerMessage(Answer::OK);
+    sendBatch();
+
+    EXPECT_EQ(server.requests(), QList<QByteArray>{header("A3", "", "", png.size())});
+    EXPECT_EQ(messageTexts(), QStringList{msg::kBatchCompleted});
+    EXPECT_EQ(QDir(modVars.BatchDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"A0", "A1", "A2"}));
+}
+
+TEST_F(Batch, AnEmptyRootOrAMissingRoot)
+{
+    script.answerMessage(Answer::OK);
+    sendBatch();
+    EXPECT_EQ(messageTexts(), QStringList{msg::kNoMoreItems});
+
+    script.clear();
+    modVars.BatchDir = scratchPath(QStringLiteral("gone"));
+    script.answerMessage(Answer::OK);
+    sendBatch([this](frmArchBatch *sender) {
+        EXPECT_EQ(messageTexts(), QStringList{msg::kBatchRootNotFound});
+        EXPECT_EQ(sender->result(), 0) << "the window stays open";
+        EXPECT_TRUE(sender->cmdStart->isEnabled());
+        sender->reject();
+    });
+}
+
+TEST_F(Batch, ALinkInTheRootIsNeitherSentNorFollowed)
+{
+    const QString outside = scratchPath(QStringLiteral("outside"));
+    QDir(outside).removeRecursively();
+    QDir().mkpath(outside);
+    writeFile(outside + "/OUT.TXT", index("OUT"));
+    writeFile(outside + "/OUT.ACH", pngBytes());
+    writeFile(outside + "/VERIFIED.STS", {});
+    ASSERT_TRUE(QFile::link(outside, batchPath("LINKED")));
+    script.answerMessage(Answer::OK);
+    sendBatch();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(messageTexts(), QStringList{msg::kNoMoreItems});
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(Batch, DeletingASentFolderLeavesTheTargetsOfItsLinks)
+{
+    const QString outside = scratchPath(QStringLiteral("kept"));
+    QDir(outside).removeRecursively();
+    QDir().mkpath(outside);
+    writeFile(outside + "/precious.doc", "keep me");
+    const QByteArray png = pngBytes();
+    folder("L1", index("L1"), png, true);
+    ASSERT_TRUE(QFile::link(outside, batchPath("L1/linked-folder")));
+    ASSERT_TRUE(QFile::link(outside + "/precious.doc", batchPath("L1/linked-file.doc")));
+    script.answerMessage(Answer::OK);
+    sendBatch();
+    EXPECT_EQ(server.requests(), QList<QByteArray>{header("L1", "P1", "2024", png.size())});
+    EXPECT_FALSE(QFileInfo::exists(batchPath("L1")));
+    EXPECT_EQ(fileBytes(outside + "/precious.doc"), "keep me");
+}
+
+TEST_F(Batch, RefusalsAndTimeOutsStopTheRunAndKeepTheFolder)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QString message;
+        Icon icon;
+    };
+    const std::vector<Case> cases = {
+        {"no server", [] { modTCP.AchPort = QString::number(closedPort()); }, msg::kArchiveServerUnreachable,
+         Icon::Exclamation},
+        {"no reply", [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::silence(), 1); },
+         msg::kNetworkErrors, Icon::Exclamation},
+        {"confirmation request",
+         [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: PLEASE CONFIRM - C1,P1,2024"), 1); },
+         "ARCH: PLEASE CONFIRM - C1,P1,2024", Icon::None},
+    };
+    folder("C1", index("C1"), pngBytes(), true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        shortWaits();
+        modTCP.AchPort = QString::number(server.archivePort());
+        c.arrange();
+        script.answerMessage(Answer::OK);
+        sendBatch([this, &c](frmArchBatch *sender) {
+            EXPECT_TRUE(spinUntil([sender] { return !sender->isRunning(); }));
+            EXPECT_TRUE(sender->cmdStart->isEnabled());
+            sender->reject();
+        });
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        EXPECT_EQ(script.shownMessages()[0].text, c.message);
+        EXPECT_EQ(script.shownMessages()[0].icon, c.icon);
+        EXPECT_TRUE(marked("C1")) << "the folder stays for the next run";
+    }
+}
+
+TEST_F(Batch, StartIsDisabledWhileARunGoesOn)
+{
+    folder("D1", index("D1"), pngBytes(), true);
+    server.setReplySplit(6, 100);
+    script.answerMessage(Answer::OK);
+    sendBatch([](frmArchBatch *sender) {
+        EXPECT_TRUE(sender->isRunning());
+        EXPECT_FALSE(sender->cmdStart->isEnabled());
+        sender->cmdStart_Click();   // ignored
+    });
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(messageTexts(), QStringList{msg::kNoMoreItems});
+}
+
+// A folder that cannot be deleted after its transfer would be sent again and again.
+TEST_F(Batch, AFolderThatCannotBeDeletedStopsTheRun)
+{
+    folder("E1", index("E1"), pngBytes(), true);
+    const QString stuck = batchPath("E1/E1.TXT");
+    // Root may delete anything but an immutable file; anyone else no file of a read-only folder.
+    const bool root = geteuid() == 0;
+    if (root) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), stuck}) != 0)
+            GTEST_SKIP() << "chattr +i is not available here";
+    } else {
+        QFile::setPermissions(batchPath("E1"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    script.answerMessage(Answer::OK);
+    sendBatch([](frmArchBatch *sender) {
+        EXPECT_TRUE(spinUntil([sender] { return !sender->isRunning(); }));
+        EXPECT_TRUE(sender->cmdStart->isEnabled());
+        sender->reject();
+    });
+    if (root)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), stuck});
+    else
+        QFile::setPermissions(batchPath("E1"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(server.requests().size(), 1) << "sent once, not again";
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kBatchFolderNotDeleted, batchPath("E1"))});
+    EXPECT_EQ(script.shownMessages()[0].icon, Icon::Exclamation);
+}
+
+TEST_F(Batch, VerifyAndSendNeedOnlyTheBatchDirectory)
+{
+    modVars.IndexDir.clear();
+    const QString batchDir = modVars.BatchDir;
+    modVars.BatchDir.clear();
+    script.answerMessage(Answer::OK);
+    commands.mnuArchVerify_Click();
+    script.answerMessage(Answer::OK);
+    commands.mnuArchBatch_Click();
+    EXPECT_EQ(messageTexts(), (QStringList{msg::kBatchDirNotSpecified, msg::kBatchDirNotSpecified}));
+
+    modVars.BatchDir = batchDir;
+    folder("F1", index("F1"), pngBytes(), false);
+    EXPECT_EQ(verify(), (Rows{{"F1", "Ready for archival"}}));
+}

@@ -1,0 +1,140 @@
+#include "ArchiveFixture.h"
+
+#include "archive/ArchiveMessages.h"
+#include "archive/frmSelDir.h"
+#include "platform/Registry.h"
+#include "support/TestPaths.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace archive;
+using dialogs::Answer;
+
+class Directories : public ArchiveFixture {
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        logIn();
+        registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+        indexDir = scratchPath(QStringLiteral("stored-index"));
+        batchDir = scratchPath(QStringLiteral("stored-batch"));
+        QDir().mkpath(indexDir);
+        QDir().mkpath(batchDir);
+        writeFile(indexDir + "/scan1.tif", "x");
+    }
+
+    void TearDown() override
+    {
+        // Tests of one process share the settings store; leave it as found.
+        registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+        ArchiveFixture::TearDown();
+    }
+
+    // Scripts the chooser: check it, then Select (a path to go to first) or Cancel.
+    void onChooser(const std::function<void(frmSelDir *)> &check, bool select, const QString &goTo = {})
+    {
+        script.onModal([=](QDialog *d) {
+            auto *chooser = qobject_cast<frmSelDir *>(d);
+            EXPECT_TRUE(chooser);
+            if (!chooser)
+                return int(QDialog::Rejected);
+            if (check)
+                check(chooser);
+            return driveModal(d, [=] {
+                if (!goTo.isEmpty())
+                    chooser->setDirPath(goTo);
+                (select ? chooser->cmdSelect : chooser->cmdCancel)->click();
+            });
+        });
+    }
+
+    QString indexDir;
+    QString batchDir;
+};
+
+TEST_F(Directories, StoredDirectoriesCountOnlyOnceTheirCommandHasOpened)
+{
+    registry::setAppValue(QStringLiteral("IndexDir"), indexDir);
+    registry::setAppValue(QStringLiteral("BatchDir"), batchDir);
+
+    script.answerMessage(Answer::OK);
+    commands.mnuArchIndex_Click();
+    EXPECT_EQ(messageTexts(), QStringList{msg::kIndexDirNotSpecified});
+
+    onChooser(
+        [this](frmSelDir *chooser) {
+            EXPECT_EQ(chooser->windowTitle(), "   Select Index Directory");
+            EXPECT_EQ(chooser->dirPath(), indexDir) << "starts at the stored directory";
+            EXPECT_EQ(chooser->filePath(), indexDir);
+            EXPECT_EQ(chooser->fleSel->count(), 1);
+            EXPECT_EQ(chooser->fleSel->item(0)->text(), "scan1.tif");
+        },
+        false);
+    commands.mnuArchIndexDir_Click();
+    EXPECT_EQ(modVars.IndexDir, indexDir) << "cancelling still loads the stored directory";
+
+    script.clear();
+    script.answerMessage(Answer::OK);
+    commands.mnuArchIndex_Click();
+    EXPECT_EQ(messageTexts(), QStringList{msg::kBatchDirNotSpecified});
+
+    onChooser([](frmSelDir *chooser) { EXPECT_EQ(chooser->windowTitle(), "   Select Batch Directory"); }, false);
+    commands.mnuArchBatchDir_Click();
+    EXPECT_EQ(modVars.BatchDir, batchDir);
+    commands.mnuArchIndex_Click();
+    EXPECT_NE(commands.indexWindow(), nullptr);
+}
+
+TEST_F(Directories, SelectStoresTheVariableAndTheSettingOfItsModeOnly)
+{
+    const QString chosen = scratchPath(QStringLiteral("chosen"));
+    QDir().mkpath(chosen);
+    modVars.IndexDir = indexDir;
+    onChooser({}, true, chosen);
+    commands.mnuArchBatchDir_Click();
+    EXPECT_EQ(modVars.BatchDir, chosen);
+    EXPECT_EQ(registry::appValue(QStringLiteral("BatchDir")), chosen) << "the first Select creates the key";
+    EXPECT_EQ(modVars.IndexDir, indexDir);
+    EXPECT_TRUE(registry::appValue(QStringLiteral("IndexDir")).isEmpty());
+
+    onChooser([&](frmSelDir *chooser) { EXPECT_EQ(chooser->dirPath(), indexDir); }, true, chosen);
+    commands.mnuArchIndexDir_Click();
+    EXPECT_EQ(modVars.IndexDir, chosen);
+    EXPECT_EQ(registry::appValue(QStringLiteral("IndexDir")), chosen);
+    EXPECT_EQ(registry::appValue(QStringLiteral("BatchDir")), chosen);
+}
+
+TEST_F(Directories, AStoredDirectoryThatWasDeletedIsForgotten)
+{
+    const QString gone = scratchPath(QStringLiteral("deleted-batch"));
+    registry::setAppValue(QStringLiteral("BatchDir"), gone);
+    onChooser({}, false);
+    commands.mnuArchBatchDir_Click();
+    EXPECT_TRUE(modVars.BatchDir.isEmpty());
+    script.answerMessage(Answer::OK);
+    commands.mnuArchBatch_Click();
+    EXPECT_EQ(messageTexts(), QStringList{msg::kBatchDirNotSpecified});
+}
+
+TEST_F(Directories, AnotherDriveMovesTheListsToItsRoot)
+{
+    frmSelDir chooser;
+    chooser.setDrive(indexDir);
+    chooser.setDirPath(indexDir);
+    ASSERT_EQ(chooser.dirPath(), indexDir);
+    const int root = chooser.drvSel->findText(QDir::rootPath());
+    ASSERT_GE(root, 0);
+    if (chooser.drvSel->currentIndex() == root) {
+        // The scratch folder lies on the root volume: choose another volume and back.
+        if (chooser.drvSel->count() < 2)
+            GTEST_SKIP() << "only one volume here";
+        chooser.drvSel->setCurrentIndex(root == 0 ? 1 : 0);
+    }
+    chooser.drvSel->setCurrentIndex(root);
+    EXPECT_EQ(chooser.dirPath(), QDir::rootPath());
+    EXPECT_EQ(chooser.filePath(), QDir::rootPath());
+}

@@ -1,0 +1,388 @@
+#include "ArchiveFixture.h"
+
+#include "archive/ArchiveMessages.h"
+#include "archive/frmArchIndex.h"
+#include "support/TestPaths.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace archive;
+using dialogs::Answer;
+using dialogs::Icon;
+
+namespace {
+
+void leave(QLineEdit *box)
+{
+    QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &event);
+}
+
+QStringList listed(const QListWidget *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    return names;
+}
+
+} // namespace
+
+class IndexWindow : public ArchiveFixture {
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        logIn();
+        modVars.IndexDir = scratchPath(QStringLiteral("index"));
+        modVars.BatchDir = scratchPath(QStringLiteral("batch"));
+        QDir(modVars.IndexDir).removeRecursively();
+        QDir(modVars.BatchDir).removeRecursively();
+        QDir().mkpath(modVars.IndexDir);
+        QDir().mkpath(modVars.BatchDir);
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(indexFile(QStringLiteral("a.png"))));
+        ASSERT_TRUE(image.save(indexFile(QStringLiteral("b.Tif")), "TIFF"));
+        writeFile(indexFile(QStringLiteral("notes.txt")), "not an image");
+    }
+
+    void TearDown() override
+    {
+        ArchiveFixture::TearDown();
+    }
+
+    static QString indexFile(const QString &name) { return QDir(modVars.IndexDir).filePath(name); }
+    static QString batchPath(const QString &name) { return QDir(modVars.BatchDir).filePath(name); }
+
+    frmArchIndex *open()
+    {
+        commands.mnuArchIndex_Click();
+        frmArchIndex *w = commands.indexWindow();
+        EXPECT_TRUE(w);
+        return w;
+    }
+
+    // Clicks the file in the list: it opens in the main window.
+    static void choose(frmArchIndex *w, const QString &name)
+    {
+        const QList<QListWidgetItem *> items = w->flbInput->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        w->flbInput->setCurrentItem(items.front());
+        w->flbInput_Click();
+    }
+
+    static void type(frmArchIndex *w, const QString &achId, const QString &parm1 = {}, const QString &parm2 = {})
+    {
+        w->txtAchID->setText(achId);
+        w->txtParm1->setText(parm1);
+        w->txtParm2->setText(parm2);
+        for (QLineEdit *box : {w->txtAchID, w->txtParm1, w->txtParm2})
+            leave(box);
+    }
+
+    static void archiveNow(frmArchIndex *w)
+    {
+        w->cmdArchNow->click();
+        EXPECT_TRUE(spinUntil([w] { return !w->isExchangeRunning(); }));
+    }
+
+    static QByteArray header(const char *ops, const QByteArray &id, const QByteArray &p1, const QByteArray &p2,
+                             qsizetype size)
+    {
+        return "ARCH: OPS, INDICES, BYTES - " + QByteArray(ops) + ',' + id + ',' + id + ',' + p1 + ',' + p2 + ','
+               + QByteArray::number(size);
+    }
+};
+
+TEST_F(IndexWindow, OpensBesideTheMainWindowListingTheImagesOfTheIndexDirectory)
+{
+    modVars.Parm1Label = QStringLiteral("Case No");
+    modVars.Parm1MaxLen = QStringLiteral("8");
+    frmArchIndex *w = open();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(w->windowTitle(), "   Index Data");
+    EXPECT_EQ(listed(w->flbInput), (QStringList{"a.png", "b.Tif"})) << "images only, extensions in any case";
+    EXPECT_EQ(w->lblParm1->text(), "Case No :");
+    EXPECT_EQ(w->lblParm2->text(), "Parm 2 :");
+    EXPECT_EQ(w->txtParm1->maxLength(), 8);
+    EXPECT_EQ(w->txtParm2->maxLength(), 50);
+    EXPECT_EQ(w->txtAchID->maxLength(), 20);
+    // Before a file is chosen nothing can be typed and neither button works.
+    EXPECT_FALSE(w->txtAchID->isEnabled());
+    EXPECT_FALSE(w->cmdArchNow->isEnabled());
+    EXPECT_FALSE(w->cmdArchToBatch->isEnabled());
+
+    // Index again brings the same window forward.
+    commands.mnuArchIndex_Click();
+    EXPECT_EQ(commands.indexWindow(), w);
+}
+
+TEST_F(IndexWindow, ButtonsFollowTheArchiveIdAndTheReIndexBox)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    EXPECT_EQ(host.closeCalls, QList<bool>{false}) << "the open document is closed first, with its question";
+    EXPECT_EQ(host.openedFiles, QStringList{indexFile("a.png")});
+    EXPECT_TRUE(w->txtAchID->isEnabled());
+    w->txtAchID->setText(QStringLiteral("   "));
+    EXPECT_FALSE(w->cmdArchNow->isEnabled());
+    w->txtAchID->setText(QStringLiteral(" ab12 "));
+    leave(w->txtAchID);
+    EXPECT_EQ(w->txtAchID->text(), "AB12");
+    EXPECT_TRUE(w->cmdArchNow->isEnabled());
+    EXPECT_FALSE(w->cmdArchToBatch->isEnabled()) << "filing needs ReIndex ticked";
+    w->chkReindex->click();
+    EXPECT_TRUE(w->cmdArchToBatch->isEnabled());
+
+    // A cancelled close question opens nothing.
+    host.closeResult = false;
+    choose(w, QStringLiteral("b.Tif"));
+    EXPECT_EQ(host.openedFiles, QStringList{indexFile("a.png")});
+    EXPECT_EQ(w->chosenFile(), indexFile("a.png"));
+}
+
+TEST_F(IndexWindow, ArchiveNowSavesUploadsAndDeletesTheChosenFile)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("ab12"), QStringLiteral(" x "));
+    script.answerMessage(Answer::OK);
+    archiveNow(w);
+
+    EXPECT_EQ(host.saveCalls, 1) << "the document is saved in place first";
+    EXPECT_EQ(server.requests(), QList<QByteArray>{header("ARCHIVE", "AB12", "X", "", host.saveBytes.size())});
+    EXPECT_EQ(server.lastUpload(), host.saveBytes + QByteArray(1, '\0'));
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text, msg::kArchivedSuccessfully);
+    EXPECT_EQ(script.shownMessages()[0].icon, Icon::Information);
+    EXPECT_FALSE(QFileInfo::exists(indexFile("a.png")));
+    EXPECT_EQ(listed(w->flbInput), QStringList{"b.Tif"});
+    EXPECT_TRUE(w->txtAchID->text().isEmpty());
+    EXPECT_FALSE(w->txtAchID->isEnabled());
+    EXPECT_EQ(host.closeCalls.last(), true) << "closed without a question";
+    EXPECT_EQ(server.document("AB12")->content, host.saveBytes);
+}
+
+TEST_F(IndexWindow, ReIndexTickedSendsReindex)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("b.Tif"));
+    type(w, QStringLiteral("T9"));
+    w->chkReindex->click();
+    script.answerMessage(Answer::OK);
+    archiveNow(w);
+    EXPECT_EQ(server.requests(), QList<QByteArray>{header("REINDEX", "T9", "", "", host.saveBytes.size())});
+}
+
+TEST_F(IndexWindow, AnExistingRecordIsOverwrittenOnlyWhenTheUserSaysYes)
+{
+    server.addDocument("AB12", "OLD", "2019", "old");
+    const QString question = QStringLiteral("An existing record was found with the following details:\nAchID: AB12\n"
+                                            "Parm 1: X\nParm 2: Y\nDo you want to overwrite?");
+    frmArchIndex *w = open();
+
+    // No: the connection is closed; file and values stay.
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("AB12"), QStringLiteral("X"), QStringLiteral("Y"));
+    script.answerMessage(Answer::No);
+    archiveNow(w);
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text, question);
+    EXPECT_EQ(script.shownMessages()[0].title, "Confirmation");
+    EXPECT_EQ(script.shownMessages()[0].icon, Icon::Question);
+    EXPECT_EQ(script.shownMessages()[0].buttons, dialogs::Buttons::YesNo);
+    EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+    EXPECT_EQ(w->txtAchID->text(), "AB12");
+    EXPECT_EQ(server.document("AB12")->content, "old");
+    EXPECT_TRUE(server.lastUpload().isEmpty());
+
+    // Yes: the header goes again with REINDEX on the same connection.
+    script.clear();
+    const int connectionsBefore = int(server.connections().size());
+    script.answerMessage(Answer::Yes);
+    script.answerMessage(Answer::OK);
+    archiveNow(w);
+    EXPECT_EQ(messageTexts(), (QStringList{question, msg::kArchivedSuccessfully}));
+    EXPECT_EQ(server.connections().size(), connectionsBefore + 1);
+    EXPECT_EQ(server.requests().mid(server.requests().size() - 2),
+              (QList<QByteArray>{header("ARCHIVE", "AB12", "X", "Y", host.saveBytes.size()),
+                                 header("REINDEX", "AB12", "X", "Y", host.saveBytes.size())}));
+    EXPECT_EQ(server.document("AB12")->content, host.saveBytes);
+    EXPECT_FALSE(QFileInfo::exists(indexFile("a.png")));
+}
+
+TEST_F(IndexWindow, TheFileUploadedIsTheFileDeletedWhateverIsClickedMeanwhile)
+{
+    // The server takes its time to answer the header.
+    server.setReplySplit(13, 150);
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("A1"));
+    script.answerMessage(Answer::OK);
+    w->cmdArchNow->click();
+    ASSERT_TRUE(w->isExchangeRunning());
+    EXPECT_FALSE(w->flbInput->isEnabled());
+    EXPECT_FALSE(w->cmdArchNow->isEnabled());
+    EXPECT_FALSE(w->cmdArchToBatch->isEnabled());
+    // Another file clicked while the exchange runs is ignored.
+    choose(w, QStringLiteral("b.Tif"));
+    w->cmdArchNow->click();
+    EXPECT_TRUE(spinUntil([w] { return !w->isExchangeRunning(); }));
+
+    EXPECT_EQ(host.openedFiles, QStringList{indexFile("a.png")});
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(indexFile("a.png")));
+    EXPECT_TRUE(QFileInfo::exists(indexFile("b.Tif")));
+    EXPECT_TRUE(w->flbInput->isEnabled());
+}
+
+TEST_F(IndexWindow, FailuresKeepTheFileTheValuesAndTheDocument)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QString message;
+        Icon icon;
+    };
+    const std::vector<Case> cases = {
+        {"no server", [] { modTCP.AchPort = QString::number(closedPort()); }, msg::kArchiveServerUnreachable,
+         Icon::Exclamation},
+        {"no reply", [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::silence(), 1); },
+         msg::kNetworkErrors, Icon::Exclamation},
+        {"refused", [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: NO ROOM"), 1); },
+         "ARCH: NO ROOM", Icon::None},
+        {"confirmation cut short",
+         [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: PLEASE CONFIRM - A1"), 1); },
+         "ARCH: PLEASE CONFIRM - A1", Icon::None},
+        {"file gone", [] { QFile::remove(indexFile("a.png")); }, msg::kFileDoesNotExist, Icon::Exclamation},
+    };
+    frmArchIndex *w = open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        shortWaits();
+        modTCP.AchPort = QString::number(server.archivePort());
+        writeFile(indexFile("a.png"), "x");
+        w->refreshFileList();
+        choose(w, QStringLiteral("a.png"));
+        type(w, QStringLiteral("A1"), QStringLiteral("P"));
+        host.onSave = [] {};   // the save leaves the file as it is
+        c.arrange();
+        script.answerMessage(Answer::OK);
+        const int closes = int(host.closeCalls.size());
+        archiveNow(w);
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        EXPECT_EQ(script.shownMessages()[0].text, c.message);
+        EXPECT_EQ(script.shownMessages()[0].title, "Error");
+        EXPECT_EQ(script.shownMessages()[0].icon, c.icon);
+        if (QString(c.what) != "file gone") {
+            EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+        }
+        EXPECT_EQ(w->txtAchID->text(), "A1");
+        EXPECT_EQ(w->txtParm1->text(), "P");
+        EXPECT_EQ(host.closeCalls.size(), closes) << "the document stays open";
+        EXPECT_TRUE(w->flbInput->isEnabled());
+    }
+}
+
+TEST_F(IndexWindow, SaveBatchFilesTheDocumentWithItsIndexFile)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral(" ab1 "), QStringLiteral("x"), QString());
+    w->chkReindex->click();
+    w->cmdArchToBatch->click();
+
+    EXPECT_TRUE(script.shownMessages().empty());
+    EXPECT_TRUE(server.connections().isEmpty()) << "no exchange with the server";
+    EXPECT_EQ(host.saveCalls, 1);
+    EXPECT_EQ(QDir(batchPath("AB1")).entryList(QDir::Files, QDir::Name), (QStringList{"AB1.ACH", "AB1.TXT"}));
+    EXPECT_EQ(fileBytes(batchPath("AB1/AB1.ACH")), host.saveBytes);
+    EXPECT_EQ(fileBytes(batchPath("AB1/AB1.TXT")), "REINDEX\r\nAB1\r\nX\r\n\r\n");
+    EXPECT_FALSE(QFileInfo::exists(indexFile("a.png")));
+    EXPECT_EQ(listed(w->flbInput), QStringList{"b.Tif"});
+    EXPECT_FALSE(w->txtAchID->isEnabled());
+    EXPECT_EQ(host.closeCalls.last(), true);
+}
+
+TEST_F(IndexWindow, SaveBatchRefusesUnsafeIdsAndExistingFolders)
+{
+    QDir().mkpath(batchPath("TAKEN"));
+    writeFile(batchPath("TAKEN/old.ACH"), "old");
+    struct Case {
+        QString id;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"../OUT", msg::kUnsafeAchID},
+        {"A/B", msg::kUnsafeAchID},
+        {"A\\B", msg::kUnsafeAchID},
+        {".", msg::kUnsafeAchID},
+        {"A" + QString(QChar(1)) + "B", msg::kUnsafeAchID},
+        {"A,B", msg::commaRefused("Archive ID")},
+        {"taken", msg::twoLines(msg::kBatchFolderExists, batchPath("TAKEN"))},
+    };
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    w->chkReindex->click();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        script.clear();
+        w->txtAchID->setText(c.id);
+        script.answerMessage(Answer::OK);
+        w->cmdArchToBatch->click();
+        EXPECT_EQ(messageTexts(), QStringList{c.message});
+    }
+    EXPECT_TRUE(QFileInfo::exists(indexFile("a.png"))) << "nothing moved";
+    EXPECT_EQ(QDir(modVars.BatchDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"TAKEN"});
+    EXPECT_EQ(QDir(batchPath("TAKEN")).entryList(QDir::Files), QStringList{"old.ACH"});
+    EXPECT_FALSE(QFileInfo::exists(scratchPath("OUT")));
+}
+
+TEST_F(IndexWindow, DirectoriesMustBeKnownFirst)
+{
+    const QString index = modVars.IndexDir;
+    const QString batchDir = modVars.BatchDir;
+    modVars.IndexDir.clear();
+    modVars.BatchDir.clear();
+    script.answerMessage(Answer::OK);
+    commands.mnuArchIndex_Click();
+    modVars.IndexDir = index;
+    script.answerMessage(Answer::OK);
+    commands.mnuArchIndex_Click();
+    EXPECT_EQ(messageTexts(), (QStringList{msg::kIndexDirNotSpecified, msg::kBatchDirNotSpecified}));
+    EXPECT_EQ(script.shownMessages()[0].title, "Error");
+    EXPECT_EQ(script.shownMessages()[0].icon, Icon::Exclamation);
+    EXPECT_EQ(commands.indexWindow(), nullptr);
+    modVars.BatchDir = batchDir;
+    commands.mnuArchIndex_Click();
+    EXPECT_NE(commands.indexWindow(), nullptr);
+}
+
+// The index file is written only once the document has moved into the folder.
+TEST_F(IndexWindow, SaveBatchOfAFileThatVanishedLeavesNoFolder)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("V1"));
+    w->chkReindex->click();
+    host.onSave = [] {};
+    QFile::remove(indexFile("a.png"));
+    script.answerMessage(Answer::OK);
+    w->cmdArchToBatch->click();
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kBatchFileNotMoved, indexFile("a.png"))});
+    EXPECT_FALSE(QFileInfo::exists(batchPath("V1")));
+    EXPECT_EQ(w->txtAchID->text(), "V1") << "the values stay for another try";
+}
