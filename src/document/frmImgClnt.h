@@ -163,6 +163,11 @@ public:
     void mnuArchLogout_Click();
     void mnuArchRetrieve_Click();
     void mnuArchSend_Click();
+    void mnuArchIndexDir_Click();
+    void mnuArchBatchDir_Click();
+    void mnuArchIndex_Click();
+    void mnuArchVerify_Click();
+    void mnuArchBatch_Click();
     void mnuToolsFlip_Click();
     void mnuToolsMirror_Click();
     void mnuToolsLeft_Click();
