@@ -9,10 +9,14 @@
 //   sorvane_bench --open FILE          FILE opened as the main window opens a document: a
 //                                      main view on page 1 and a thumbnail view per page
 //                                      (see bench_open.h)
+//   sorvane_bench --libtiff FILE       libtiff alone on FILE, for scale: sequential decode
+//                                      of every page, coded copy of every page
+//                                      (see bench_reference.h)
 //
 // Each run prints one JSON line; times are in milliseconds, memory in MiB (VmHWM).
 
 #include "bench_open.h"
+#include "bench_reference.h"
 #include "platform/codec/ImageCodec.h"
 
 #include <QElapsedTimer>
@@ -195,6 +199,8 @@ int main(int argc, char **argv)
     // The open benchmark drives widgets, so it makes its own QApplication.
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
         return runOpenBench(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--libtiff") == 0)
+        return runReferenceBench(QString::fromLocal8Bit(argv[2]));
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 1)
@@ -207,6 +213,6 @@ int main(int argc, char **argv)
         return saveBench(count, args[2], args.value(3));
     }
     std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
-                         "       sorvane_bench --open FILE\n");
+                         "       sorvane_bench --open FILE\n       sorvane_bench --libtiff FILE\n");
     return 2;
 }
