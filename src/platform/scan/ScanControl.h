@@ -116,6 +116,7 @@ private:
     Status fail(const ScanError &error);
     Status ensureSession();
     void startFullDiscovery();
+    void startLocalListing();
     QList<scan::DeviceInfo> knownDevices(bool waitForFull);
     Status ensureProfile(const QString &device);
     QWidget *ownerWidget() const;
@@ -134,6 +135,7 @@ private:
     bool m_sessionOpen = false;
     std::optional<QList<scan::DeviceInfo>> m_localDevices;
     std::optional<QList<scan::DeviceInfo>> m_allDevices;
+    std::shared_future<QList<scan::DeviceInfo>> m_localListing;
     std::shared_future<QList<scan::DeviceInfo>> m_fullDiscovery;
     int m_discoveryGeneration = 0;
     QPointer<scan::SourceChooserDialog> m_chooser;
