@@ -244,14 +244,16 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
         return pageFailure(path, request.page, QStringLiteral("its image data lies beyond the end of the file"), *file);
 
     const QSize target = convert::fitSize(page.fullSize, request.reduceTo);
-    if (target != page.fullSize && canReduceStreaming(*layout)) {
-        Result<QImage> reduced = reduceStreaming(tif, *layout, target);
+    const bool greyReduction = canReduceStreaming(*layout);
+    if (target != page.fullSize && (greyReduction || canReduceColourStreaming(*layout))) {
+        Result<QImage> reduced = greyReduction ? reduceStreaming(tif, *layout, target)
+                                               : reduceColourStreaming(tif, *layout, target);
         if (!reduced)
             return pageFailure(path, request.page, reduced.error(), *file);
         if (Status s = checkComplete(path, request.page, *file); !s)
             return s;
         page.raster.image = *reduced;
-        page.raster.bitsPerPixel = 8;
+        page.raster.bitsPerPixel = greyReduction ? 8 : 24;
         page.raster.resolutionUnit = layout->resolutionUnit;
         page.raster.resolutionX = layout->resolutionX;
         page.raster.resolutionY = layout->resolutionY;
