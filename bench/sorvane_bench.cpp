@@ -9,6 +9,9 @@
 //   sorvane_bench --open FILE          FILE opened as the main window opens a document: a
 //                                      main view on page 1 and a thumbnail view per page
 //                                      (see bench_open.h)
+//   sorvane_bench --save-edited FILE   FILE saved into a temporary TIFF the way the window saves a
+//                                      document after one edit: page 1 decoded, flipped and
+//                                      coded again, every other page copied as coded
 //   sorvane_bench --libtiff FILE       libtiff alone on FILE, for scale: sequential decode
 //                                      of every page, coded copy of every page
 //                                      (see bench_reference.h)
@@ -190,6 +193,58 @@ int saveBench(int count, const QString &path, const QString &keepAs)
     return 0;
 }
 
+int saveEditedBench(const QString &path)
+{
+    const Result<int> pages = imaging::pageCount(path);
+    if (!pages)
+        return fail(pages.error());
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return fail(QStringLiteral("No temporary folder."));
+    const QString target = folder.filePath(QStringLiteral("TEMPSAVE"));
+    const int compression = compressionFor(imaging::detectFileType(path), Raster {});
+    QString error;
+    int copied = 0;
+    const double total = timeMs([&] {
+        for (int page = 1; page <= *pages && error.isEmpty(); ++page) {
+            imaging::SaveOptions options;
+            options.fileType = 4;
+            options.append = true;
+            options.tiffCompression = compression;
+            if (page > 1) {
+                const Result<bool> copy = imaging::savePageCopy(path, page, target, options);
+                if (!copy) {
+                    error = copy.error();
+                    break;
+                }
+                if (*copy) {
+                    ++copied;
+                    continue;
+                }
+            }
+            Result<imaging::DecodedPage> decoded = imaging::loadPage(path, imaging::LoadRequest {page, {}});
+            if (!decoded) {
+                error = decoded.error();
+                break;
+            }
+            if (page == 1)
+                decoded->raster.image = decoded->raster.image.mirrored(true, false);
+            const Status saved = imaging::savePage(target, decoded->raster, options);
+            if (!saved)
+                error = saved.error();
+        }
+    });
+    if (!error.isEmpty())
+        return fail(error);
+    JsonLine line;
+    line.add("save_ms", total);
+    line.add("pages", *imaging::pageCount(target));
+    line.add("copied", copied);
+    line.add("peak_mb", peakResidentMb());
+    line.print();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -212,7 +267,10 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("\"%1\" is not a page count.").arg(args[1]));
         return saveBench(count, args[2], args.value(3));
     }
+    if (args.size() == 2 && args[0] == QLatin1String("--save-edited"))
+        return saveEditedBench(args[1]);
     std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
-                         "       sorvane_bench --open FILE\n       sorvane_bench --libtiff FILE\n");
+                         "       sorvane_bench --open FILE\n       sorvane_bench --save-edited FILE\n"
+                         "       sorvane_bench --libtiff FILE\n");
     return 2;
 }
