@@ -126,6 +126,25 @@ void forgetThreadReader()
     threadReader().file = TiffHandle();
 }
 
+// libtiff keeps the buffer of the last coded strip it read until the handle closes; a
+// handle kept open after a page with huge strips would hold that much memory for nothing.
+constexpr quint64 kLargestStripKeptOpen = 4 * 1024 * 1024;
+
+void closeIfHoldingLargeStrips()
+{
+    ThreadReader &reader = threadReader();
+    if (!reader.file)
+        return;
+    TIFF *tif = reader.file.get();
+    const quint32 count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (quint32 i = 0; i < count; ++i) {
+        if (TIFFGetStrileByteCount(tif, i) > kLargestStripKeptOpen) {
+            forgetThreadReader();
+            return;
+        }
+    }
+}
+
 int fileTypeOfCompression(TIFF *tif, quint16 compression)
 {
     switch (compression) {
@@ -283,6 +302,8 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     Result<DecodedPage> page = loadPageOnThisThread(path, request);
     if (!page)
         forgetThreadReader();
+    else
+        closeIfHoldingLargeStrips();
     return page;
 }
 
