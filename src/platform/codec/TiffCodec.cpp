@@ -103,12 +103,21 @@ Result<TiffHandle *> openAtPage(const QString &path, int page, FileStamp *stampO
 {
     ThreadReader &reader = threadReader();
     const std::optional<FileStamp> now = stampOf(path);
+    bool opened = false;
     if (!reader.file || !now || !(*now == reader.stamp)) {
         reader.file = TiffHandle::openForReading(path);
         if (!reader.file)
             return cannotOpen(path, reader.file);
-        const std::optional<FileStamp> opened = stampOf(TIFFFileno(reader.file.get()));
-        reader.stamp = opened ? *opened : FileStamp {};
+        const std::optional<FileStamp> stamp = stampOf(TIFFFileno(reader.file.get()));
+        reader.stamp = stamp ? *stamp : FileStamp {};
+        opened = true;
+    }
+    // A file just opened is at its first page: showing page 1 never waits for the chain of
+    // a long document to be followed.
+    if (opened && page == 1) {
+        if (stampOut)
+            *stampOut = reader.stamp;
+        return &reader.file;
     }
     if (Status s = selectPage(reader.file, path, page, reader.stamp); !s) {
         reader.file = TiffHandle();
