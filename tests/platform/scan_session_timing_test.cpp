@@ -69,7 +69,7 @@ TEST(ScanSessionTiming, StartUpDoesNotWaitForASlowBackend)
     clock.start();
     ASSERT_TRUE(control.OpenSession().ok());
     control.SourceAvailable();
-    EXPECT_LT(clock.elapsed(), 700) << "the first paint waits for neither the session nor the device list";
+    EXPECT_LT(clock.elapsed(), 400) << "the first paint waits for neither the session nor the device list";
 
     // The devices are reported once the backend has answered.
     ASSERT_TRUE(spinUntil([&] { return discovered.has_value(); }, 10000));

@@ -80,6 +80,7 @@ Status ScanControl::OpenSession()
     // A session still opening when the wait ends is waited for by the first scan.
     const std::optional<SANE_Status> status =
         SaneThread::instance().callWithin(kStartupWait, [] { return scan::ensureSaneSession(); });
+    m_slowStart = !status;
     if (!status)
         return {};
     if (*status != SANE_STATUS_GOOD)
@@ -151,9 +152,11 @@ QList<DeviceInfo> ScanControl::knownDevices(bool waitForFull)
 int ScanControl::SourceAvailable()
 {
     m_error = {};
+    // Behind a session still opening, nothing is waited for at all.
+    const auto wait = m_slowStart ? std::chrono::milliseconds(0) : kStartupWait;
     if (!m_sessionOpen) {
         const std::optional<SANE_Status> status =
-            SaneThread::instance().callWithin(kStartupWait, [] { return scan::ensureSaneSession(); });
+            SaneThread::instance().callWithin(wait, [] { return scan::ensureSaneSession(); });
         if (status && *status != SANE_STATUS_GOOD) {
             fail(ScanError::fromSaneStatus(*status));
             return 0;
@@ -168,7 +171,7 @@ int ScanControl::SourceAvailable()
         local = int(m_localDevices->size());
     } else {
         startLocalListing();
-        if (m_localListing.wait_for(kStartupWait) == std::future_status::ready) {
+        if (m_localListing.wait_for(wait) == std::future_status::ready) {
             m_localDevices = m_localListing.get();
             local = int(m_localDevices->size());
         }

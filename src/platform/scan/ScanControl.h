@@ -133,6 +133,7 @@ private:
     std::optional<scan::DeviceProfile> m_profile;
 
     bool m_sessionOpen = false;
+    bool m_slowStart = false;   // the session was still opening when start-up stopped waiting
     std::optional<QList<scan::DeviceInfo>> m_localDevices;
     std::optional<QList<scan::DeviceInfo>> m_allDevices;
     std::shared_future<QList<scan::DeviceInfo>> m_localListing;
