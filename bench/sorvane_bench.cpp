@@ -1,7 +1,8 @@
 // Times the codec layer on a real file, through the same public functions the program uses.
 //
-//   sorvane_bench FILE                 page count, first, last and every page decoded,
-//                                      every page as a thumbnail, peak memory
+//   sorvane_bench FILE                 page count, every page's annotation block, first,
+//                                      last and every page decoded, every page as a
+//                                      thumbnail, peak memory
 //   sorvane_bench --save-tiff N FILE [OUT]
 //                                      FILE's first page appended N times into a temporary
 //                                      TIFF (or OUT, replaced), as a multi-page save does,
@@ -103,6 +104,7 @@ int readBench(const QString &path)
     if (!pages)
         return fail(pages.error());
     line.add("pages", *pages);
+    line.add("annotations_ms", timeMs([&] { (void)imaging::readAnnotationBlocks(path); }));
 
     QString error;
     auto decode = [&](int page, QSize box = {}) {
