@@ -7,7 +7,6 @@
 #include "platform/codec/TiffHandle.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace imaging::tiff {
 namespace {

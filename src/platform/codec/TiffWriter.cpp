@@ -6,15 +6,14 @@
 #include "platform/codec/TiffHandle.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
-#include <limits>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
