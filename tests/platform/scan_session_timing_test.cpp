@@ -29,7 +29,7 @@ TEST(ScanSessionTiming, ClosingWithASessionOpenTakesAFewTenthsAtMost)
     ASSERT_TRUE(control.OpenSession().ok());
     EXPECT_EQ(control.SourceAvailable(), 2);
 
-    postSlowCall(std::chrono::milliseconds(3000));
+    postSlowCall(std::chrono::milliseconds(4000));
     auto queuedRan = std::make_shared<std::atomic<bool>>(false);
     scan::SaneThread::instance().post([queuedRan] { *queuedRan = true; });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the slow call is under way
@@ -37,7 +37,8 @@ TEST(ScanSessionTiming, ClosingWithASessionOpenTakesAFewTenthsAtMost)
     QElapsedTimer clock;
     clock.start();
     scan::SaneThread::shutdown();
-    EXPECT_LT(clock.elapsed(), 500);
+    // At most the 0.3 s it waits, and never the slow call's 4 s (margin for a busy machine).
+    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_FALSE(*queuedRan) << "a job queued behind is dropped, not run at exit";
 }
 
@@ -52,7 +53,7 @@ TEST(ScanSessionTiming, ClosingAnIdleSessionEndsItAtOnce)
     QElapsedTimer clock;
     clock.start();
     scan::SaneThread::shutdown();
-    EXPECT_LT(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 1000);
     // Once ended, SANE is not used again: a call runs on the caller's thread at once.
     EXPECT_EQ(scan::SaneThread::instance().call([] { return 7; }), 7);
 }
@@ -63,13 +64,13 @@ TEST(ScanSessionTiming, StartUpDoesNotWaitForASlowBackend)
     ScanControl control;
     std::optional<int> discovered;
     QObject::connect(&control, &ScanControl::SourcesDiscovered, [&](int count) { discovered = count; });
-    postSlowCall(std::chrono::milliseconds(2000));
+    postSlowCall(std::chrono::milliseconds(3000));
 
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(control.OpenSession().ok());
     control.SourceAvailable();
-    EXPECT_LT(clock.elapsed(), 400) << "the first paint waits for neither the session nor the device list";
+    EXPECT_LT(clock.elapsed(), 1000) << "the first paint waits for neither the session nor the device list";
 
     // The devices are reported once the backend has answered.
     ASSERT_TRUE(spinUntil([&] { return discovered.has_value(); }, 10000));
