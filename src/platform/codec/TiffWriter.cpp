@@ -16,7 +16,6 @@
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace imaging::tiff {
@@ -362,30 +361,26 @@ TiffHandle openTarget(const QString &path, const AppendTarget &target)
     return TiffHandle::openForAppending(path, mode, d->bigTiff ? 16 : 8);
 }
 
-// Links the page just written through openTarget into the file, after its last page.
+// Links the page just written through openTarget (its directory written whole) into the
+// file, after its last page; the handle is still open.
 Status linkAppended(const QString &path, const TiffHandle &file, const AppendTarget &target)
 {
     const Directories *before = target.directories.get();
     if (!before)
         return {};
+    const auto failure = [&] { return Status::failure(QStringLiteral("The file \"%1\" could not be written.").arg(path)); };
     const quint64 at = file.newDirectory(before->littleEndian, before->offsetBytes());
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (at == 0 || fd < 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return Status::failure(QStringLiteral("The file \"%1\" could not be written.").arg(path));
-    }
+    const int fd = file.descriptor();
+    if (at == 0 || fd < 0)
+        return failure();
     uchar link[8];
     const int bytes = before->offsetBytes();
     for (int i = 0; i < bytes; ++i)
         link[before->littleEndian ? i : bytes - 1 - i] = uchar(at >> (8 * i));
     const std::optional<quint64> entries = readNumber(fd, at, before->countBytes(), before->littleEndian);
-    const bool linked = entries && ::pwrite(fd, link, size_t(bytes), off_t(before->lastLinkAt)) == bytes;
-    const std::optional<FileStamp> stamp = stampOf(fd);
-    ::close(fd);
-    if (!linked)
-        return Status::failure(QStringLiteral("The file \"%1\" could not be written.").arg(path));
-    if (stamp) {
+    if (!entries || ::pwrite(fd, link, size_t(bytes), off_t(before->lastLinkAt)) != bytes)
+        return failure();
+    if (const std::optional<FileStamp> stamp = stampOf(fd)) {
         auto after = std::make_shared<Directories>(*before);
         after->offsets.push_back(at);
         after->lastLinkAt = at + quint64(before->countBytes()) + *entries * quint64(before->entryBytes());
@@ -409,11 +404,11 @@ Status writeOnePage(const QString &path, bool append, const std::function<Status
     if (!file)
         return writeFailure(path, file);
     Status written = write(file);
+    if (written.ok())
+        written = linkAppended(path, file, target);
     if (!file.close() && written.ok())
         written = writeFailure(path, file);
-    if (!written)
-        return written;
-    return linkAppended(path, file, target);
+    return written;
 }
 
 // Whether a page coded with `scheme` (and Group 3 options) is what compression writes.
