@@ -1,7 +1,8 @@
 // Times the codec layer on a real file, through the same public functions the program uses.
 //
-//   sorvane_bench FILE                 page count, first, last and every page decoded,
-//                                      every page as a thumbnail, peak memory
+//   sorvane_bench FILE                 page count, every page's annotation block, first,
+//                                      last and every page decoded, every page as a
+//                                      thumbnail, peak memory
 //   sorvane_bench --save-tiff N FILE [OUT]
 //                                      FILE's first page appended N times into a temporary
 //                                      TIFF (or OUT, replaced), as a multi-page save does,
@@ -13,12 +14,19 @@
 //                                      first page of thumbnails shown (see bench_album.h)
 //   sorvane_bench --browse DIR         the directory browser's first page of thumbnails
 //                                      of DIR (see bench_browse.h)
+//   sorvane_bench --save-edited FILE   FILE saved into a temporary TIFF the way the window saves a
+//                                      document after one edit: page 1 decoded, flipped and
+//                                      coded again, every other page copied as coded
+//   sorvane_bench --libtiff FILE       libtiff alone on FILE, for scale: sequential decode
+//                                      of every page, coded copy of every page
+//                                      (see bench_reference.h)
 //
 // Each run prints one JSON line; times are in milliseconds, memory in MiB (VmHWM).
 
 #include "bench_album.h"
 #include "bench_browse.h"
 #include "bench_open.h"
+#include "bench_reference.h"
 #include "platform/codec/ImageCodec.h"
 
 #include <QElapsedTimer>
@@ -102,6 +110,7 @@ int readBench(const QString &path)
     if (!pages)
         return fail(pages.error());
     line.add("pages", *pages);
+    line.add("annotations_ms", timeMs([&] { (void)imaging::readAnnotationBlocks(path); }));
 
     QString error;
     auto decode = [&](int page, QSize box = {}) {
@@ -192,6 +201,58 @@ int saveBench(int count, const QString &path, const QString &keepAs)
     return 0;
 }
 
+int saveEditedBench(const QString &path)
+{
+    const Result<int> pages = imaging::pageCount(path);
+    if (!pages)
+        return fail(pages.error());
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return fail(QStringLiteral("No temporary folder."));
+    const QString target = folder.filePath(QStringLiteral("TEMPSAVE"));
+    const int compression = compressionFor(imaging::detectFileType(path), Raster {});
+    QString error;
+    int copied = 0;
+    const double total = timeMs([&] {
+        for (int page = 1; page <= *pages && error.isEmpty(); ++page) {
+            imaging::SaveOptions options;
+            options.fileType = 4;
+            options.append = true;
+            options.tiffCompression = compression;
+            if (page > 1) {
+                const Result<bool> copy = imaging::savePageCopy(path, page, target, options);
+                if (!copy) {
+                    error = copy.error();
+                    break;
+                }
+                if (*copy) {
+                    ++copied;
+                    continue;
+                }
+            }
+            Result<imaging::DecodedPage> decoded = imaging::loadPage(path, imaging::LoadRequest {page, {}});
+            if (!decoded) {
+                error = decoded.error();
+                break;
+            }
+            if (page == 1)
+                decoded->raster.image = decoded->raster.image.mirrored(true, false);
+            const Status saved = imaging::savePage(target, decoded->raster, options);
+            if (!saved)
+                error = saved.error();
+        }
+    });
+    if (!error.isEmpty())
+        return fail(error);
+    JsonLine line;
+    line.add("save_ms", total);
+    line.add("pages", *imaging::pageCount(target));
+    line.add("copied", copied);
+    line.add("peak_mb", peakResidentMb());
+    line.print();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -205,6 +266,8 @@ int main(int argc, char **argv)
         return runAlbumBench(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--browse") == 0)
         return runBrowseBench(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--libtiff") == 0)
+        return runReferenceBench(QString::fromLocal8Bit(argv[2]));
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 1)
@@ -216,8 +279,11 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("\"%1\" is not a page count.").arg(args[1]));
         return saveBench(count, args[2], args.value(3));
     }
+    if (args.size() == 2 && args[0] == QLatin1String("--save-edited"))
+        return saveEditedBench(args[1]);
     std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
                          "       sorvane_bench --open FILE\n       sorvane_bench --album FILE\n"
-                         "       sorvane_bench --browse DIR\n");
+                         "       sorvane_bench --browse DIR\n       sorvane_bench --save-edited FILE\n"
+                         "       sorvane_bench --libtiff FILE\n");
     return 2;
 }

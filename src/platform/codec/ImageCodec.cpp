@@ -2,6 +2,7 @@
 
 #include "platform/codec/AtomicWrite.h"
 #include "platform/codec/Detect.h"
+#include "platform/codec/FileStamp.h"
 #include "platform/codec/OtherFormats.h"
 #include "platform/codec/TiffCodec.h"
 #include "platform/codec/TiffWideSamples.h"
@@ -65,11 +66,27 @@ Status checkPage(int page)
     return {};
 }
 
+// A file's type is detected once: reading its pages one after another asks again for
+// every page.
+FileFacts<int> &knownTypes()
+{
+    static FileFacts<int> types(64);
+    return types;
+}
+
 // The checks every read starts with, then the file's type: a failure for a missing,
 // unreadable or unknown file, or for a page number below 1 (pass 1 when no page is meant).
 Result<int> readableType(const QString &path, int page = 1)
 {
     initialise();
+    const std::optional<FileStamp> stamp = path.trimmed().isEmpty() ? std::nullopt : stampOf(path);
+    if (stamp) {
+        if (const std::optional<int> known = knownTypes().find(*stamp)) {
+            if (Status s = checkPage(page); !s)
+                return s;
+            return *known;
+        }
+    }
     if (Status s = checkReadable(path); !s)
         return s;
     if (Status s = checkPage(page); !s)
@@ -77,6 +94,8 @@ Result<int> readableType(const QString &path, int page = 1)
     const int type = typeOfReadable(path);
     if (type == 0)
         return unknownFormat(path);
+    if (stamp && stampOf(path) == stamp)
+        knownTypes().store(*stamp, type);
     return type;
 }
 
@@ -93,10 +112,8 @@ void initialise()
 
 int detectFileType(const QString &path)
 {
-    initialise();
-    if (!checkReadable(path).ok())
-        return 0;
-    return typeOfReadable(path);
+    const Result<int> type = readableType(path);
+    return type.ok() ? *type : 0;
 }
 
 Result<int> pageCount(const QString &path)

@@ -1,5 +1,6 @@
 #include "platform/codec/PdfReader.h"
 
+#include "platform/codec/FileStamp.h"
 #include "platform/codec/PageRendition.h"
 
 #include <QFile>
@@ -24,8 +25,26 @@ constexpr double kMaxRenderedSide = 20000;
 // reach us as a document or page that cannot be had.
 void ignoreDiagnostic(const std::string &, void *) {}
 
-struct OpenDocument {
+// Each thread keeps its last PDF loaded (a Poppler document is not shared between
+// threads), so its pages are reached without parsing the file again for every page.
+struct ThreadDocument {
+    FileStamp stamp;
     std::unique_ptr<poppler::document> document;
+};
+
+poppler::document *documentOf(const QString &path)
+{
+    thread_local ThreadDocument cached;
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (cached.document && stamp && *stamp == cached.stamp)
+        return cached.document.get();
+    cached.document.reset(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
+    cached.stamp = stamp ? *stamp : FileStamp {};
+    return cached.document.get();
+}
+
+struct OpenDocument {
+    poppler::document *document = nullptr;   // this thread's, valid until its next load
     std::unique_ptr<poppler::page> page;
     QSizeF points;   // the page's size in points as shown (its rotation applied)
 };
@@ -33,7 +52,7 @@ struct OpenDocument {
 Result<OpenDocument> open(const QString &path, int page)
 {
     OpenDocument open;
-    open.document.reset(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
+    open.document = documentOf(path);
     if (!open.document)
         return Result<OpenDocument>::failure(QStringLiteral("The PDF file \"%1\" is damaged or not a PDF file.").arg(path));
     if (open.document->is_locked())
@@ -84,7 +103,7 @@ void initialise()
 
 Result<int> pageCount(const QString &path)
 {
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
+    poppler::document *document = documentOf(path);
     if (!document)
         return Result<int>::failure(QStringLiteral("The PDF file \"%1\" is damaged or not a PDF file.").arg(path));
     if (document->is_locked())

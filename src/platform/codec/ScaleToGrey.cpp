@@ -179,6 +179,8 @@ void GreyReducer::emitRow()
     const int columns = m_out.width();
     const quint64 rows = quint64(m_bandEnd - m_bandStart);
     uchar *out = m_out.scanLine(m_targetRow);
+    // One row of a thumbnail is a few hundred averages, a long document's thumbnails
+    // millions: a floating-point division is several times cheaper than an integer one.
     for (int x = 0; x < columns; ++x) {
         const quint64 area = rows * quint64(m_columnStart[x + 1] - m_columnStart[x]);
         quint64 total;
@@ -188,7 +190,7 @@ void GreyReducer::emitRow()
         } else {
             total = m_sums[x];
         }
-        out[x] = uchar((total + area / 2) / area);
+        out[x] = uchar(std::min(255.0, double(total) / double(area) + 0.5));
         m_sums[x] = 0;
     }
     ++m_targetRow;

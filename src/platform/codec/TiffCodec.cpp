@@ -3,11 +3,11 @@
 #include "platform/codec/Conversions.h"
 #include "platform/codec/ScaleToGrey.h"
 #include "platform/codec/TiffDecode.h"
+#include "platform/codec/TiffDirectories.h"
 #include "platform/codec/TiffHandle.h"
 #include "platform/codec/TiffWideSamples.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace imaging::tiff {
 namespace {
@@ -53,25 +53,105 @@ Result<TiffHandle> openFile(const QString &path, bool mapped = false)
     return file;
 }
 
-// Makes page (1-based) the current directory. Reading directories one by one until the
-// asked-for one reads only their entry counts and links, not their tags.
-Status selectPage(TiffHandle &file, const QString &path, int page)
+// Makes page (1-based) the current directory: straight from where the page starts when
+// the file's chain of pages is known, else by libtiff's walk down the chain, which also
+// says why a page cannot be reached.
+Status selectPage(TiffHandle &file, const QString &path, int page, const FileStamp &stamp)
 {
     if (page < 1)
         return Status::failure(QStringLiteral("Page %1 does not exist in \"%2\".").arg(page).arg(path));
-    if (page == 1)
-        return {};
+    TIFF *tif = file.get();
     file.clearError();
-    if (TIFFSetDirectory(file.get(), tdir_t(page - 1)))
+    const std::shared_ptr<const Directories> directories = directoriesOf(path, stamp);
+    if (directories && size_t(page) <= directories->offsets.size()) {
+        const quint64 offset = directories->offsets[size_t(page - 1)];
+        if (TIFFCurrentDirOffset(tif) == offset && TIFFCurrentRow(tif) == quint32(-1) && TIFFCurrentStrip(tif) == quint32(-1))
+            return {};
+        if (TIFFSetSubDirectory(tif, offset))
+            return {};
+    } else if (page == 1) {
         return {};
+    } else if (TIFFSetDirectory(tif, tdir_t(page - 1))) {
+        return {};
+    }
     const QString detail = file.error();
     file.clearError();
-    const tdir_t count = TIFFNumberOfDirectories(file.get());
+    const tdir_t count = directories ? tdir_t(directories->offsets.size()) : TIFFNumberOfDirectories(tif);
     if (tdir_t(page) > count)
         return Status::failure(QStringLiteral("Page %1 does not exist in \"%2\".").arg(page).arg(path));
     return Status::failure(QStringLiteral("Page %1 of \"%2\" cannot be read: %3.")
                                .arg(page)
                                .arg(path, detail.isEmpty() ? QStringLiteral("its directory is damaged") : detail));
+}
+
+// Each thread keeps its last file open (a libtiff handle is never shared between
+// threads), so reading its pages one after another opens it once.
+struct ThreadReader {
+    FileStamp stamp;
+    TiffHandle file;
+};
+
+ThreadReader &threadReader()
+{
+    thread_local ThreadReader reader;
+    return reader;
+}
+
+// This thread's handle of path made current at page; valid until the next call on this
+// thread. A file changed since it was opened is opened again.
+Result<TiffHandle *> openAtPage(const QString &path, int page, FileStamp *stampOut = nullptr)
+{
+    ThreadReader &reader = threadReader();
+    const std::optional<FileStamp> now = stampOf(path);
+    bool opened = false;
+    if (!reader.file || !now || !(*now == reader.stamp)) {
+        reader.file = TiffHandle::openForReading(path);
+        if (!reader.file)
+            return cannotOpen(path, reader.file);
+        const std::optional<FileStamp> stamp = stampOf(TIFFFileno(reader.file.get()));
+        reader.stamp = stamp ? *stamp : FileStamp {};
+        opened = true;
+    }
+    // A file just opened is at its first page: showing page 1 never waits for the chain of
+    // a long document to be followed.
+    if (opened && page == 1) {
+        if (stampOut)
+            *stampOut = reader.stamp;
+        return &reader.file;
+    }
+    if (Status s = selectPage(reader.file, path, page, reader.stamp); !s) {
+        reader.file = TiffHandle();
+        return s;
+    }
+    if (stampOut)
+        *stampOut = reader.stamp;
+    return &reader.file;
+}
+
+// Drops this thread's handle after a failure part-way through a page, so the next read
+// starts from a clean handle.
+void forgetThreadReader()
+{
+    threadReader().file = TiffHandle();
+}
+
+// libtiff keeps the buffer of the last coded strip it read until the handle closes; a
+// handle kept open after a page with huge strips would hold that much memory for nothing.
+constexpr quint64 kLargestStripKeptOpen = 4 * 1024 * 1024;
+
+void closeIfHoldingLargeStrips()
+{
+    ThreadReader &reader = threadReader();
+    if (!reader.file)
+        return;
+    TIFF *tif = reader.file.get();
+    const quint32 count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (quint32 i = 0; i < count; ++i) {
+        if (TIFFGetStrileByteCount(tif, i) > kLargestStripKeptOpen) {
+            forgetThreadReader();
+            return;
+        }
+    }
 }
 
 int fileTypeOfCompression(TIFF *tif, quint16 compression)
@@ -120,6 +200,10 @@ Result<int> fileType(const QString &path)
 
 Result<int> pageCount(const QString &path)
 {
+    const std::optional<FileStamp> stamp = stampOf(path);
+    const std::shared_ptr<const Directories> directories = stamp ? directoriesOf(path, *stamp) : nullptr;
+    if (directories && directories->ending != Directories::Ending::NotTiff && !directories->offsets.empty())
+        return int(std::min<size_t>(directories->offsets.size(), size_t(std::numeric_limits<int>::max())));
     Result<TiffHandle> file = openFile(path);
     if (!file)
         return file.status();
@@ -131,14 +215,12 @@ Result<int> pageCount(const QString &path)
 
 Result<FileInfo> fileInfo(const QString &path, int page)
 {
-    Result<TiffHandle> file = openFile(path);
+    Result<TiffHandle *> file = openAtPage(path, page);
     if (!file)
         return file.status();
-    if (Status s = selectPage(*file, path, page); !s)
-        return s;
-    Result<PageLayout> layout = readLayout(file->get());
+    Result<PageLayout> layout = readLayout((*file)->get());
     if (!layout)
-        return pageFailure(path, page, layout.error(), *file);
+        return pageFailure(path, page, layout.error(), **file);
     FileInfo info;
     info.width = layout->uprightSize().width();
     info.height = layout->uprightSize().height();
@@ -150,30 +232,30 @@ Result<FileInfo> fileInfo(const QString &path, int page)
     return info;
 }
 
-Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
-{
-    Result<TiffHandle> file = openFile(path);
-    if (!file)
-        return file.status();
-    TIFF *tif = file->get();
-    quint16 firstCompression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &firstCompression);
-    DecodedPage page;
-    page.fileType = fileTypeOfCompression(tif, firstCompression);
+namespace {
 
-    if (Status s = selectPage(*file, path, request.page); !s)
-        return s;
+Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest &request)
+{
+    FileStamp stamp;
+    Result<TiffHandle *> opened = openAtPage(path, request.page, &stamp);
+    if (!opened)
+        return opened.status();
+    TiffHandle *file = *opened;
+    TIFF *tif = file->get();
+    DecodedPage page;
     file->clearError();
     Result<PageLayout> layout = readLayout(tif);
     if (!layout)
         return pageFailure(path, request.page, layout.error(), *file);
+    TiffHandle mappedFile;
     if (layout->tiled) {
         // Tiles are read through a mapping (see TiffHandle::openForReading).
-        file = openFile(path, true);
-        if (!file)
-            return file.status();
+        mappedFile = TiffHandle::openForReading(path, true);
+        if (!mappedFile)
+            return cannotOpen(path, mappedFile);
+        file = &mappedFile;
         tif = file->get();
-        if (Status s = selectPage(*file, path, request.page); !s)
+        if (Status s = selectPage(*file, path, request.page, stamp); !s)
             return s;
         file->clearError();
         layout = readLayout(tif);
@@ -187,18 +269,20 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     if (TIFFGetField(tif, kAnnotationTag, &blockSize, &block) && block && blockSize > 0)
         page.annotationBlock = QByteArray(static_cast<const char *>(block), int(blockSize));
 
-    if (!dataStartsInside(tif, QFileInfo(path).size()))
+    if (!dataStartsInside(tif, stamp.size))
         return pageFailure(path, request.page, QStringLiteral("its image data lies beyond the end of the file"), *file);
 
     const QSize target = convert::fitSize(page.fullSize, request.reduceTo);
-    if (target != page.fullSize && canReduceStreaming(*layout)) {
-        Result<QImage> reduced = reduceStreaming(tif, *layout, target);
+    const bool greyReduction = canReduceStreaming(*layout);
+    if (target != page.fullSize && (greyReduction || canReduceColourStreaming(*layout))) {
+        Result<QImage> reduced = greyReduction ? reduceStreaming(tif, *layout, target)
+                                               : reduceColourStreaming(tif, *layout, target);
         if (!reduced)
             return pageFailure(path, request.page, reduced.error(), *file);
         if (Status s = checkComplete(path, request.page, *file); !s)
             return s;
         page.raster.image = *reduced;
-        page.raster.bitsPerPixel = 8;
+        page.raster.bitsPerPixel = greyReduction ? 8 : 24;
         page.raster.resolutionUnit = layout->resolutionUnit;
         page.raster.resolutionX = layout->resolutionX;
         page.raster.resolutionY = layout->resolutionY;
@@ -222,16 +306,36 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     return page;
 }
 
+} // namespace
+
+Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
+{
+    Result<DecodedPage> page = loadPageOnThisThread(path, request);
+    if (!page)
+        forgetThreadReader();
+    else
+        closeIfHoldingLargeStrips();
+    return page;
+}
+
+TIFF *openPageForCopy(const QString &path, int page, qint64 &fileSize)
+{
+    FileStamp stamp;
+    Result<TiffHandle *> file = openAtPage(path, page, &stamp);
+    if (!file)
+        return nullptr;
+    fileSize = stamp.size;
+    return (*file)->get();
+}
+
 Result<QByteArray> readAnnotationBlock(const QString &path, int page)
 {
-    Result<TiffHandle> file = openFile(path);
+    Result<TiffHandle *> file = openAtPage(path, page);
     if (!file)
         return file.status();
-    if (Status s = selectPage(*file, path, page); !s)
-        return s;
     quint32 size = 0;
     void *block = nullptr;
-    if (!TIFFGetField(file->get(), kAnnotationTag, &size, &block) || !block || size == 0)
+    if (!TIFFGetField((*file)->get(), kAnnotationTag, &size, &block) || !block || size == 0)
         return QByteArray();
     return QByteArray(static_cast<const char *>(block), int(size));
 }

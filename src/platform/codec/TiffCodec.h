@@ -2,6 +2,8 @@
 
 #include "platform/codec/ImageCodec.h"
 
+#include <tiffio.h>
+
 // TIFF through libtiff: every TIFF read and write of the program goes through here.
 // Pages are addressed 1-based; only the asked-for directory is decoded.
 namespace imaging::tiff {
@@ -22,6 +24,10 @@ Result<QList<QByteArray>> readAnnotationBlocks(const QString &path);
 // replace of a new file is done by the dispatcher).
 Status savePage(const QString &path, const Raster &raster, const SaveOptions &options,
                 const QByteArray &annotationBlock);
+
+// This thread's reading handle of the TIFF at path, made current at page; nullptr when
+// the page cannot be reached. Valid until the next read on this thread.
+TIFF *openPageForCopy(const QString &path, int page, qint64 &fileSize);
 
 // Copies page `page` of the TIFF `source` into `path` as coded, without decoding it, when
 // the page is already coded the way options ask; false (nothing written) when it is not.

@@ -1,6 +1,7 @@
 #include "platform/codec/TiffDecode.h"
 
 #include "platform/codec/ImageCodec.h"
+#include "platform/codec/ColourReducer.h"
 #include "platform/codec/ScaleToGrey.h"
 
 #include <QTransform>
@@ -392,6 +393,59 @@ Result<QImage> reduceStreaming(TIFF *tif, const PageLayout &layout, QSize target
         if (TIFFReadScanline(tif, row->data(), y, 0) < 0)
             return Result<QImage>::failure(kDamagedData);
         reducer.addRow(row->data());
+    }
+    return reducer.result();
+}
+
+} // namespace imaging::tiff
+
+namespace imaging::tiff {
+
+bool canReduceColourStreaming(const PageLayout &layout)
+{
+    const Form form = formOf(layout);
+    return layout.orientation == ORIENTATION_TOPLEFT
+        && (form == Form::Rgb || form == Form::Palette8 || form == Form::LowBit || form == Form::Grey8);
+}
+
+Result<QImage> reduceColourStreaming(TIFF *tif, const PageLayout &layout, QSize target)
+{
+    const Form form = formOf(layout);
+    QList<QRgb> table;
+    if (form == Form::Palette8 || form == Form::LowBit) {
+        Result<QList<QRgb>> colours = colourTable(tif, layout);
+        if (!colours)
+            return colours.status();
+        table = *colours;
+    }
+    Result<std::vector<uchar>> row = rowBuffer(tif, layout);
+    if (!row)
+        return row.status();
+    const int width = int(layout.width);
+    std::vector<uchar> converted;
+    std::vector<QRgb> colours;
+    try {
+        converted.resize(size_t(width) * 4);
+        colours.resize(size_t(width));
+    } catch (const std::bad_alloc &) {
+        return Result<QImage>::failure(kOutOfMemory);
+    }
+    convert::ColourReducer reducer(layout.size(), target);
+    if (!reducer.isValid())
+        return Result<QImage>::failure(kOutOfMemory);
+    for (quint32 y = 0; y < layout.height; ++y) {
+        if (TIFFReadScanline(tif, row->data(), y, 0) < 0)
+            return Result<QImage>::failure(kDamagedData);
+        convertRow(form, layout, row->data(), converted.data());
+        if (form == Form::Rgb) {
+            reducer.addRow(reinterpret_cast<const QRgb *>(converted.data()));
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            const uchar value = converted[size_t(x)];
+            colours[size_t(x)] = form == Form::Grey8 ? qRgb(value, value, value) : table.value(value, qRgb(0, 0, 0));
+        }
+        reducer.addRow(colours.data());
     }
     return reducer.result();
 }

@@ -57,4 +57,12 @@ bool canReduceStreaming(const PageLayout &layout);
 // at a time.
 Result<QImage> reduceStreaming(TIFF *tif, const PageLayout &layout, QSize target);
 
+// Whether reduceColourStreaming can take this page: an upright page in strips of colour,
+// palette or grey rows.
+bool canReduceColourStreaming(const PageLayout &layout);
+
+// The page reduced to target (no larger than the page) as 32-bit colour, decoded one row
+// at a time: a thumbnail of a large colour page never holds the page.
+Result<QImage> reduceColourStreaming(TIFF *tif, const PageLayout &layout, QSize target);
+
 } // namespace imaging::tiff

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -24,6 +25,9 @@ struct TiffHandle::State {
     int errorCount = 0;
     int fd = -1;            // our own descriptor when opened for writing
     bool abandoned = false;
+    off_t position = 0;
+    int shadowBytes = 0;    // bytes at the start of the file that go to shadow instead
+    unsigned char shadow[16] = {};
 };
 
 namespace {
@@ -84,18 +88,25 @@ struct OpenOptions {
     TIFFOpenOptions *options;
 };
 
-// Client procedures over a plain descriptor, with the abandon switch on writes.
+// Client procedures over a plain descriptor, with the abandon switch on writes and the
+// shadowed header of openForAppending.
 tmsize_t readProc(thandle_t handle, void *buffer, tmsize_t size)
 {
     auto *state = static_cast<TiffHandle::State *>(handle);
+    auto *out = static_cast<char *>(buffer);
     tmsize_t done = 0;
+    while (done < size && state->position < state->shadowBytes) {
+        out[done++] = char(state->shadow[state->position]);
+        ++state->position;
+    }
     while (done < size) {
-        const ssize_t n = ::read(state->fd, static_cast<char *>(buffer) + done, size_t(size - done));
+        const ssize_t n = ::pread(state->fd, out + done, size_t(size - done), state->position);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += n;
+        state->position += n;
     }
     return done;
 }
@@ -105,14 +116,20 @@ tmsize_t writeProc(thandle_t handle, void *buffer, tmsize_t size)
     auto *state = static_cast<TiffHandle::State *>(handle);
     if (state->abandoned)
         return 0;
+    const auto *in = static_cast<const char *>(buffer);
     tmsize_t done = 0;
+    while (done < size && state->position < state->shadowBytes) {
+        state->shadow[state->position] = static_cast<unsigned char>(in[done++]);
+        ++state->position;
+    }
     while (done < size) {
-        const ssize_t n = ::write(state->fd, static_cast<const char *>(buffer) + done, size_t(size - done));
+        const ssize_t n = ::pwrite(state->fd, in + done, size_t(size - done), state->position);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += n;
+        state->position += n;
     }
     return done;
 }
@@ -122,8 +139,20 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence)
     auto *state = static_cast<TiffHandle::State *>(handle);
     if (offset > toff_t(std::numeric_limits<off_t>::max()))
         return toff_t(-1);
-    const off_t result = ::lseek(state->fd, off_t(offset), whence);
-    return result < 0 ? toff_t(-1) : toff_t(result);
+    off_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = state->position;
+    } else if (whence == SEEK_END) {
+        struct stat info;
+        if (::fstat(state->fd, &info) != 0)
+            return toff_t(-1);
+        base = std::max<off_t>(info.st_size, state->shadowBytes);
+    }
+    const off_t target = base + off_t(offset);
+    if (target < 0)
+        return toff_t(-1);
+    state->position = target;
+    return toff_t(target);
 }
 
 int closeProc(thandle_t handle)
@@ -138,7 +167,7 @@ toff_t sizeProc(thandle_t handle)
 {
     auto *state = static_cast<TiffHandle::State *>(handle);
     struct stat info;
-    return ::fstat(state->fd, &info) == 0 ? toff_t(info.st_size) : 0;
+    return ::fstat(state->fd, &info) == 0 ? toff_t(std::max<off_t>(info.st_size, state->shadowBytes)) : 0;
 }
 
 int noMap(thandle_t, void **, toff_t *)
@@ -214,6 +243,45 @@ TiffHandle TiffHandle::openForWriting(const QString &path, bool append)
         state->fd = -1;
     }
     return handle;
+}
+
+TiffHandle TiffHandle::openForAppending(const QString &path, const char *mode, int headerBytes)
+{
+    setUpLibrary();
+    TiffHandle handle;
+    State *state = handle.m_state.get();
+    const QByteArray name = QFile::encodeName(path);
+    state->fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (state->fd < 0) {
+        state->error = QString::fromLocal8Bit(std::strerror(errno));
+        return handle;
+    }
+    state->shadowBytes = std::clamp(headerBytes, 0, int(sizeof state->shadow));
+    OpenOptions options(state);
+    handle.m_tif = TIFFClientOpenExt(name.constData(), mode, state, readProc, writeProc, seekProc, closeProc,
+                                     sizeProc, noMap, noUnmap, options.options);
+    if (!handle.m_tif) {
+        ::close(state->fd);
+        state->fd = -1;
+    }
+    return handle;
+}
+
+quint64 TiffHandle::newDirectory(bool littleEndian, int offsetBytes) const
+{
+    // The header's link to the first page, as libtiff wrote it into the shadow.
+    const int at = offsetBytes == 8 ? 8 : 4;
+    if (!m_state || m_state->shadowBytes < at + offsetBytes)
+        return 0;
+    quint64 value = 0;
+    for (int i = 0; i < offsetBytes; ++i)
+        value |= quint64(m_state->shadow[at + (littleEndian ? i : offsetBytes - 1 - i)]) << (8 * i);
+    return value;
+}
+
+int TiffHandle::descriptor() const
+{
+    return m_state ? m_state->fd : -1;
 }
 
 QString TiffHandle::error() const

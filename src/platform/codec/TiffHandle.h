@@ -41,6 +41,17 @@ public:
     // links it into the file.
     static TiffHandle openForWriting(const QString &path, bool append);
 
+    // Adding one page to the end of an existing TIFF without libtiff following the file's
+    // chain of pages: libtiff writes a new file whose header (headerBytes long, kept
+    // aside, never written) is all that differs from the existing file, so the page's
+    // data and directory go after the existing end. newDirectory() then tells where the
+    // page's directory was written; the caller links it in. mode is libtiff's ("wl", "wb8").
+    static TiffHandle openForAppending(const QString &path, const char *mode, int headerBytes);
+    // Where the page written through openForAppending starts; 0 when none was written.
+    quint64 newDirectory(bool littleEndian, int offsetBytes) const;
+    // The descriptor of a handle opened for writing.
+    int descriptor() const;
+
     TIFF *get() const { return m_tif; }
     explicit operator bool() const { return m_tif != nullptr; }
 

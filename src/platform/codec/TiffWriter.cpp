@@ -2,17 +2,18 @@
 
 #include "platform/codec/Conversions.h"
 #include "platform/codec/JpegQuality.h"
+#include "platform/codec/TiffDirectories.h"
 #include "platform/codec/TiffHandle.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -323,58 +324,91 @@ Status writePage(TiffHandle &file, const QString &path, const PreparedPage &page
     return {};
 }
 
-// libtiff's own limit on the pages of one file.
-constexpr int kMaxPages = 1048576;
+// A page is added to an existing file without following its chain of pages again for
+// every page: where the chain ends is known from the last page added (or read once), and
+// the new page is linked there once it is written whole. A file whose chain loops or
+// leads out of the file gets no page added.
+struct AppendTarget {
+    std::shared_ptr<const Directories> directories;   // null: the file is new or empty
+};
 
-// Reads an unsigned number of `bytes` bytes at `offset` in the file's byte order.
-std::optional<quint64> readNumber(int fd, quint64 offset, int bytes, bool littleEndian)
+Result<AppendTarget> findAppendTarget(const QString &path)
 {
-    uchar buffer[8];
-    if (offset > quint64(std::numeric_limits<off_t>::max()) || ::pread(fd, buffer, size_t(bytes), off_t(offset)) != bytes)
-        return std::nullopt;
-    quint64 value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= quint64(buffer[littleEndian ? i : bytes - 1 - i]) << (8 * i);
-    return value;
-}
-
-// libtiff finds where to link a new page by following the file's chain of pages, and
-// nothing stops it when the chain loops back on itself. So the chain is followed here
-// first, with a record of where it has been, and a file whose chain loops or leads out
-// of the file gets no page added.
-Status checkChainEnds(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() == 0)
-        return {};   // libtiff creates a missing or empty file from scratch
-    const int fd = file.handle();
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (!stamp || stamp->size == 0)
+        return AppendTarget {};   // created from scratch
     const auto refuse = [&](const QString &why) {
         return Status::failure(QStringLiteral("A page cannot be added to \"%1\": %2.").arg(path, why));
     };
-    QByteArray head(8, '\0');
-    if (::pread(fd, head.data(), 8, 0) != 8)
-        return refuse(QStringLiteral("it is not a TIFF file"));
-    if (!hasTiffSignature(head))
-        return refuse(QStringLiteral("it is not a TIFF file"));
-    const bool little = head.startsWith("II");
-    const bool big = head[2] == '+' || head[3] == '+';
-    const int offsetBytes = big ? 8 : 4;
-    const int countBytes = big ? 8 : 2;
-    const int entryBytes = big ? 20 : 12;
-    std::optional<quint64> next = readNumber(fd, big ? 8 : 4, offsetBytes, little);
-    QSet<quint64> seen;
-    while (next && *next != 0) {
-        if (seen.contains(*next) || seen.size() >= kMaxPages)
-            return refuse(QStringLiteral("its chain of pages loops back on itself"));
-        seen.insert(*next);
-        const std::optional<quint64> entries = readNumber(fd, *next, countBytes, little);
-        if (!entries || *entries > quint64(file.size()) / quint64(entryBytes))
-            return refuse(QStringLiteral("its chain of pages leads outside the file"));
-        next = readNumber(fd, *next + quint64(countBytes) + *entries * quint64(entryBytes), offsetBytes, little);
+    std::shared_ptr<const Directories> directories = directoriesOf(path, *stamp);
+    if (!directories)
+        return Status::failure(QStringLiteral("The file \"%1\" could not be written.").arg(path));
+    switch (directories->ending) {
+    case Directories::Ending::NotTiff: return refuse(QStringLiteral("it is not a TIFF file"));
+    case Directories::Ending::Loops: return refuse(QStringLiteral("its chain of pages loops back on itself"));
+    case Directories::Ending::LeadsOutside: return refuse(QStringLiteral("its chain of pages leads outside the file"));
+    case Directories::Ending::Ends: break;
     }
-    if (!next)
-        return refuse(QStringLiteral("its chain of pages leads outside the file"));
+    return AppendTarget {directories};
+}
+
+TiffHandle openTarget(const QString &path, const AppendTarget &target)
+{
+    const Directories *d = target.directories.get();
+    if (!d)
+        return TiffHandle::openForWriting(path, false);
+    const char *mode = d->littleEndian ? (d->bigTiff ? "wl8" : "wl") : (d->bigTiff ? "wb8" : "wb");
+    return TiffHandle::openForAppending(path, mode, d->bigTiff ? 16 : 8);
+}
+
+// Links the page just written through openTarget (its directory written whole) into the
+// file, after its last page; the handle is still open.
+Status linkAppended(const QString &path, const TiffHandle &file, const AppendTarget &target)
+{
+    const Directories *before = target.directories.get();
+    if (!before)
+        return {};
+    const auto failure = [&] { return Status::failure(QStringLiteral("The file \"%1\" could not be written.").arg(path)); };
+    const quint64 at = file.newDirectory(before->littleEndian, before->offsetBytes());
+    const int fd = file.descriptor();
+    if (at == 0 || fd < 0)
+        return failure();
+    uchar link[8];
+    const int bytes = before->offsetBytes();
+    for (int i = 0; i < bytes; ++i)
+        link[before->littleEndian ? i : bytes - 1 - i] = uchar(at >> (8 * i));
+    const std::optional<quint64> entries = readNumber(fd, at, before->countBytes(), before->littleEndian);
+    if (!entries || ::pwrite(fd, link, size_t(bytes), off_t(before->lastLinkAt)) != bytes)
+        return failure();
+    if (const std::optional<FileStamp> stamp = stampOf(fd)) {
+        auto after = std::make_shared<Directories>(*before);
+        after->offsets.push_back(at);
+        after->lastLinkAt = at + quint64(before->countBytes()) + *entries * quint64(before->entryBytes());
+        rememberDirectories(*stamp, std::move(after));
+    }
     return {};
+}
+
+// Writes one page into path (a new file, or the next page of an existing one when
+// append): write puts the page's tags and data through the handle and writes its directory.
+Status writeOnePage(const QString &path, bool append, const std::function<Status(TiffHandle &)> &write)
+{
+    AppendTarget target;
+    if (append) {
+        Result<AppendTarget> found = findAppendTarget(path);
+        if (!found)
+            return found.status();
+        target = *found;
+    }
+    TiffHandle file = openTarget(path, target);
+    if (!file)
+        return writeFailure(path, file);
+    Status written = write(file);
+    if (written.ok())
+        written = linkAppended(path, file, target);
+    if (!file.close() && written.ok())
+        written = writeFailure(path, file);
+    return written;
 }
 
 // Whether a page coded with `scheme` (and Group 3 options) is what compression writes.
@@ -477,20 +511,13 @@ Result<bool> copyPage(const QString &source, int page, const QString &path, cons
     const std::optional<Compression> compression = compressionOfIndex(options.tiffCompression);
     if (!compression || page < 1)
         return false;
-    TiffHandle input = TiffHandle::openForReading(source);
-    if (!input || !TIFFSetDirectory(input.get(), tdir_t(page - 1))
-        || !copyable(input.get(), *compression, QFileInfo(source).size()))
+    qint64 sourceSize = 0;
+    TIFF *input = openPageForCopy(source, page, sourceSize);
+    if (!input || !copyable(input, *compression, sourceSize))
         return false;
-    if (options.append) {
-        if (Status s = checkChainEnds(path); !s)
-            return s;
-    }
-    TiffHandle file = TiffHandle::openForWriting(path, options.append);
-    if (!file)
-        return writeFailure(path, file);
-    Status copied = copyStrips(input.get(), file, path, annotationBlock);
-    if (!file.close() && copied.ok())
-        copied = writeFailure(path, file);
+    const Status copied = writeOnePage(path, options.append, [&](TiffHandle &file) {
+        return copyStrips(input, file, path, annotationBlock);
+    });
     if (!copied)
         return copied;
     return true;
@@ -510,17 +537,9 @@ Status savePage(const QString &path, const Raster &raster, const SaveOptions &op
     if (page.image.isNull())
         return Status::failure(QStringLiteral("There is not enough memory to save the image."));
 
-    if (options.append) {
-        if (Status s = checkChainEnds(path); !s)
-            return s;
-    }
-    TiffHandle file = TiffHandle::openForWriting(path, options.append);
-    if (!file)
-        return writeFailure(path, file);
-    Status written = writePage(file, path, page, raster, *compression, options, annotationBlock);
-    if (!file.close() && written.ok())
-        written = writeFailure(path, file);
-    return written;
+    return writeOnePage(path, options.append, [&](TiffHandle &file) {
+        return writePage(file, path, page, raster, *compression, options, annotationBlock);
+    });
 }
 
 } // namespace imaging::tiff

@@ -8,9 +8,10 @@
 namespace scan {
 namespace {
 
-// At exit a backend stuck in a call (a network scanner gone silent) must not hold the
-// program open for ever; after this long the thread is left to die with the process.
-constexpr auto kShutdownWait = std::chrono::seconds(5);
+// Closing the program waits this long at most for the SANE thread (a job running, then
+// sane_exit); a backend slower than that (a network search, a scanner gone silent) is
+// left to end with the process.
+constexpr auto kShutdownWait = std::chrono::milliseconds(300);
 
 SaneThread *g_instance = nullptr;
 bool g_sessionTried = false;
@@ -65,12 +66,17 @@ void SaneThread::run()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_jobs.empty())
+            if (m_stopping || m_jobs.empty())
                 break;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
         job();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_leftBehind)
+            return;
     }
     if (g_sessionTried && g_sessionStatus == SANE_STATUS_GOOD)
         sane_exit();
@@ -88,8 +94,13 @@ void SaneThread::shutdown()
     if (self->m_stopping)
         return;
     self->m_stopping = true;
+    // Jobs not started yet (a device search queued behind another) are not worth waiting for.
+    std::deque<std::function<void()>> dropped;
+    dropped.swap(self->m_jobs);
     self->m_wake.notify_one();
     const bool finished = self->m_done.wait_for(lock, kShutdownWait, [self] { return self->m_finished; });
+    if (!finished)
+        self->m_leftBehind = true;
     lock.unlock();
     if (finished)
         self->m_thread.join();

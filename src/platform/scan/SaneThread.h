@@ -4,12 +4,14 @@
 
 #include <sane/sane.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -18,7 +20,7 @@ namespace scan {
 // Every call into SANE runs on this one thread, in the order asked. Backends are not
 // required to be thread-safe, and a slow call (network discovery, a whole scan) never
 // holds up the window. The thread lives for the program; when the application ends the
-// SANE session is closed (sane_exit) on it after the last job.
+// SANE session is closed (sane_exit) on it (see shutdown()).
 class SaneThread {
 public:
     static SaneThread &instance();
@@ -40,13 +42,35 @@ public:
         return result.get();
     }
 
+    // Runs f on the SANE thread and waits at most `wait` for its result: nullopt when it
+    // has not finished by then (it still runs to its end). For start-up, which must not
+    // hold up the window behind a slow backend.
+    template <typename F>
+    std::optional<std::invoke_result_t<F>> callWithin(std::chrono::milliseconds wait, F f)
+    {
+        using R = std::invoke_result_t<F>;
+        if (isCurrent() || stopped())
+            return f();
+        auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
+        std::future<R> result = task->get_future();
+        post([task = std::move(task)] { (*task)(); });
+        if (result.wait_for(wait) != std::future_status::ready)
+            return std::nullopt;
+        return result.get();
+    }
+
     bool isCurrent() const;
+
+    // Ends the thread as the program ends: jobs not yet started are dropped, the one
+    // running is waited for briefly, then the session is closed. A backend that does
+    // not return by then is left behind, so closing the program never waits on it.
+    // Called by the application's exit; later posts are ignored.
+    static void shutdown();
 
 private:
     SaneThread();
     void run();
     bool stopped() const;
-    static void shutdown();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -54,6 +78,7 @@ private:
     std::deque<std::function<void()>> m_jobs;
     bool m_stopping = false;
     bool m_finished = false;
+    bool m_leftBehind = false;   // shutdown gave up waiting: touch nothing more
     std::thread m_thread;
 };
 

@@ -24,6 +24,10 @@ const QString kSourcesSeen = QStringLiteral("ScanSourcesSeen");
 
 const QString kNoScanner = QStringLiteral("No scanner was found");
 
+// How long start-up waits for SANE (opening the session, listing local devices) before
+// going on without the answer: the window's first paint must not wait on a slow backend.
+constexpr std::chrono::milliseconds kStartupWait(150);
+
 ScanError noScanner()
 {
     return ScanError::failure(kNoScanner);
@@ -71,7 +75,32 @@ Status ScanControl::ensureSession()
 Status ScanControl::OpenSession()
 {
     m_error = {};
-    return ensureSession();
+    if (m_sessionOpen)
+        return {};
+    // A session still opening when the wait ends is waited for by the first scan.
+    const std::optional<SANE_Status> status =
+        SaneThread::instance().callWithin(kStartupWait, [] { return scan::ensureSaneSession(); });
+    m_slowStart = !status;
+    if (!status)
+        return {};
+    if (*status != SANE_STATUS_GOOD)
+        return fail(ScanError::fromSaneStatus(*status));
+    m_sessionOpen = true;
+    return {};
+}
+
+void ScanControl::startLocalListing()
+{
+    if (m_localListing.valid())
+        return;
+    auto promise = std::make_shared<std::promise<QList<DeviceInfo>>>();
+    m_localListing = promise->get_future().share();
+    SaneThread::instance().post([promise] {
+        QList<DeviceInfo> devices;
+        if (scan::ensureSaneSession() == SANE_STATUS_GOOD)
+            scan::discoverDevices(true, devices);
+        promise->set_value(devices);
+    });
 }
 
 void ScanControl::startFullDiscovery()
@@ -110,12 +139,8 @@ QList<DeviceInfo> ScanControl::knownDevices(bool waitForFull)
         return *m_allDevices;
     }
     if (!m_localDevices) {
-        QList<DeviceInfo> devices;
-        SaneThread::instance().call([&devices] {
-            if (scan::ensureSaneSession() == SANE_STATUS_GOOD)
-                scan::discoverDevices(true, devices);
-        });
-        m_localDevices = devices;
+        startLocalListing();
+        m_localDevices = m_localListing.get();
     }
     if (!m_localDevices->isEmpty() || !waitForFull)
         return *m_localDevices;
@@ -127,10 +152,30 @@ QList<DeviceInfo> ScanControl::knownDevices(bool waitForFull)
 int ScanControl::SourceAvailable()
 {
     m_error = {};
-    if (!ensureSession())
-        return 0;
+    // Behind a session still opening, nothing is waited for at all.
+    const auto wait = m_slowStart ? std::chrono::milliseconds(0) : kStartupWait;
+    if (!m_sessionOpen) {
+        const std::optional<SANE_Status> status =
+            SaneThread::instance().callWithin(wait, [] { return scan::ensureSaneSession(); });
+        if (status && *status != SANE_STATUS_GOOD) {
+            fail(ScanError::fromSaneStatus(*status));
+            return 0;
+        }
+        m_sessionOpen = status.has_value();
+    }
     // Local devices are listed first: the full discovery queued behind would hold them up.
-    const int local = int(knownDevices(false).size());
+    // A listing that takes longer than start-up may wait is counted from what the last
+    // run found; the full discovery then reports what is there.
+    int local = 0;
+    if (m_localDevices) {
+        local = int(m_localDevices->size());
+    } else {
+        startLocalListing();
+        if (m_localListing.wait_for(wait) == std::future_status::ready) {
+            m_localDevices = m_localListing.get();
+            local = int(m_localDevices->size());
+        }
+    }
     startFullDiscovery();
     if (!registry::appValue(kChosenSource).isEmpty())
         return 1;
@@ -169,6 +214,7 @@ Status ScanControl::SelectSource()
     connect(&chooser, &scan::SourceChooserDialog::refreshRequested, this, [this, fill] {
         m_allDevices.reset();
         m_localDevices.reset();
+        m_localListing = {};
         m_fullDiscovery = {};
         knownDevices(false);
         startFullDiscovery();

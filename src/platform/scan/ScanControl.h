@@ -45,9 +45,11 @@ class SourceChooserDialog;
 //   an answer from the device at once (the settings dialog's option list, the device's
 //   own area before one is set) wait for it; everything else returns at once.
 //
-// Discovery: SANE can take seconds to list network scanners, so start-up never waits for
-// that. SourceAvailable() counts a remembered choice (registry value "ScanSource"), the
-// locally attached devices (listed at once) and the devices the previous run's full
+// Discovery: SANE can take seconds to open (loading its backends) and to list scanners,
+// so start-up waits for neither more than 0.15 s in all: OpenSession() succeeds with the
+// session still opening (the first scan waits for it and reports its failure), and
+// SourceAvailable() counts a remembered choice (registry value "ScanSource"), the locally
+// attached devices when they are listed in time, and the devices the previous run's full
 // discovery found ("ScanSourcesSeen"); the full discovery runs in the background and
 // SourcesDiscovered() reports its count.
 class ScanControl : public QObject {
@@ -116,6 +118,7 @@ private:
     Status fail(const ScanError &error);
     Status ensureSession();
     void startFullDiscovery();
+    void startLocalListing();
     QList<scan::DeviceInfo> knownDevices(bool waitForFull);
     Status ensureProfile(const QString &device);
     QWidget *ownerWidget() const;
@@ -132,8 +135,10 @@ private:
     std::optional<scan::DeviceProfile> m_profile;
 
     bool m_sessionOpen = false;
+    bool m_slowStart = false;   // the session was still opening when start-up stopped waiting
     std::optional<QList<scan::DeviceInfo>> m_localDevices;
     std::optional<QList<scan::DeviceInfo>> m_allDevices;
+    std::shared_future<QList<scan::DeviceInfo>> m_localListing;
     std::shared_future<QList<scan::DeviceInfo>> m_fullDiscovery;
     int m_discoveryGeneration = 0;
     QPointer<scan::SourceChooserDialog> m_chooser;

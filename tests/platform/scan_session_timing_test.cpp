@@ -1,0 +1,79 @@
+// SANE's start-up and shutdown never keep the window waiting on a slow backend.
+#include "platform/scan/SaneThread.h"
+#include "platform/scan/ScanControl.h"
+#include "support/ModalDriver.h"
+#include "support/SaneTestBackend.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A backend call that takes its time, as a network search does.
+void postSlowCall(std::chrono::milliseconds duration)
+{
+    scan::SaneThread::instance().post([duration] { std::this_thread::sleep_for(duration); });
+}
+
+} // namespace
+
+TEST(ScanSessionTiming, ClosingWithASessionOpenTakesAFewTenthsAtMost)
+{
+    useSaneTestBackend();
+    ScanControl control;
+    ASSERT_TRUE(control.OpenSession().ok());
+    EXPECT_EQ(control.SourceAvailable(), 2);
+
+    postSlowCall(std::chrono::milliseconds(4000));
+    auto queuedRan = std::make_shared<std::atomic<bool>>(false);
+    scan::SaneThread::instance().post([queuedRan] { *queuedRan = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the slow call is under way
+
+    QElapsedTimer clock;
+    clock.start();
+    scan::SaneThread::shutdown();
+    // At most the 0.3 s it waits, and never the slow call's 4 s (margin for a busy machine).
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(*queuedRan) << "a job queued behind is dropped, not run at exit";
+}
+
+TEST(ScanSessionTiming, ClosingAnIdleSessionEndsItAtOnce)
+{
+    useSaneTestBackend();
+    ScanControl control;
+    ASSERT_TRUE(control.OpenSession().ok());
+    EXPECT_EQ(control.SourceAvailable(), 2);
+    ASSERT_TRUE(spinUntil([&] { return !control.SourceName().isEmpty(); }));
+
+    QElapsedTimer clock;
+    clock.start();
+    scan::SaneThread::shutdown();
+    EXPECT_LT(clock.elapsed(), 1000);
+    // Once ended, SANE is not used again: a call runs on the caller's thread at once.
+    EXPECT_EQ(scan::SaneThread::instance().call([] { return 7; }), 7);
+}
+
+TEST(ScanSessionTiming, StartUpDoesNotWaitForASlowBackend)
+{
+    useSaneTestBackend();
+    ScanControl control;
+    std::optional<int> discovered;
+    QObject::connect(&control, &ScanControl::SourcesDiscovered, [&](int count) { discovered = count; });
+    postSlowCall(std::chrono::milliseconds(3000));
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(control.OpenSession().ok());
+    control.SourceAvailable();
+    EXPECT_LT(clock.elapsed(), 1000) << "the first paint waits for neither the session nor the device list";
+
+    // The devices are reported once the backend has answered.
+    ASSERT_TRUE(spinUntil([&] { return discovered.has_value(); }, 10000));
+    EXPECT_EQ(*discovered, 2);
+    EXPECT_EQ(control.SourceName(), "test:0");
+}
