@@ -1,0 +1,175 @@
+#include "collections/frmAlbumSrch.h"
+
+#include "collections/AlbumFile.h"
+#include "collections/AlbumListModel.h"
+#include "collections/FolderChooser.h"
+#include "collections/FolderWalk.h"
+#include "common/modVars.h"
+#include "platform/Screen.h"
+#include "platform/view/ImageView.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The image files the search lists, by extension.
+const char *const kImageExtensions[] = {"CAL", "BMP", "DIB", "DCA", "DCX", "JIF", "JPG", "JPEG", "MOD", "PCX", "PBM",
+                                        "PGM", "PIC", "PPM", "PNG", "RLE", "TGA", "TIF", "WMF", "WPG", "GIF"};
+
+bool isImageExtension(const QString &extension)
+{
+    const QString upper = extension.trimmed().toUpper();
+    for (const char *candidate : kImageExtensions) {
+        if (upper == QLatin1String(candidate))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
+    : QDialog(owner), m_album(album)
+{
+    setObjectName(QStringLiteral("frmAlbumSrch"));
+    setWindowTitle(QStringLiteral("   Search"));
+
+    auto *fraDir = new QFrame(this);
+    fraDir->setObjectName(QStringLiteral("fraDir"));
+    m_dirSel = new FolderChooser(fraDir);
+    m_cmdSearch = new QPushButton(QStringLiteral("Sear&ch"), fraDir);
+    m_cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
+    auto *dirLayout = new QVBoxLayout(fraDir);
+    dirLayout->setContentsMargins(0, 0, 0, 0);
+    dirLayout->addWidget(m_dirSel, 1);
+    dirLayout->addWidget(m_cmdSearch);
+
+    m_lsvResults = new QTreeWidget(this);
+    m_lsvResults->setObjectName(QStringLiteral("lsvResults"));
+    m_lsvResults->setHeaderLabels({QStringLiteral("Image File Path")});
+    m_lsvResults->setRootIsDecorated(false);
+    m_lsvResults->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    auto *fraImg = new QFrame(this);
+    fraImg->setObjectName(QStringLiteral("fraImg"));
+    fraImg->setFrameShape(QFrame::StyledPanel);
+    m_ixPre = new ImageView(fraImg);
+    m_ixPre->setObjectName(QStringLiteral("ixPre"));
+    auto *imgLayout = new QVBoxLayout(fraImg);
+    imgLayout->addWidget(m_ixPre);
+    fraImg->setMinimumSize(220, 220);
+
+    m_cmdAdd = new QPushButton(QStringLiteral("&Add"), this);
+    m_cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
+    m_cmdAdd->setEnabled(false);
+    m_cmdAddAll = new QPushButton(QStringLiteral("Ad&d All"), this);
+    m_cmdAddAll->setObjectName(QStringLiteral("cmdAddAll"));
+    m_cmdAddAll->setEnabled(false);
+    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_stsDir = new QLabel(this);
+    m_stsDir->setObjectName(QStringLiteral("stsDir"));
+    m_stsDir->setFrameShape(QFrame::StyledPanel);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cmdAdd);
+    buttons->addWidget(m_cmdAddAll);
+    buttons->addWidget(m_cmdCancel);
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(fraDir, 0, 0);
+    layout->addWidget(m_lsvResults, 0, 1);
+    layout->addWidget(fraImg, 0, 2);
+    layout->addLayout(buttons, 1, 0, 1, 3);
+    layout->addWidget(m_stsDir, 2, 0, 1, 3);
+    layout->setColumnStretch(1, 1);
+    resize(900, 420);
+
+    connect(m_cmdSearch, &QPushButton::clicked, this, &frmAlbumSrch::cmdSearch_Click);
+    connect(m_lsvResults, &QTreeWidget::itemClicked, this, &frmAlbumSrch::lsvResults_Click);
+    connect(m_cmdAdd, &QPushButton::clicked, this, &frmAlbumSrch::cmdAdd_Click);
+    connect(m_cmdAddAll, &QPushButton::clicked, this, &frmAlbumSrch::cmdAddAll_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmAlbumSrch::cmdCancel_Click);
+}
+
+frmAlbumSrch::~frmAlbumSrch() = default;
+
+QString frmAlbumSrch::fnGetFileExt(const QString &name)
+{
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+void frmAlbumSrch::cmdSearch_Click()
+{
+    screen::BusyPointer busy;
+    m_lsvResults->clear();
+    FolderWalk walker;
+    walker.enterFolder = [this](const QString &folder) {
+        m_stsDir->setText(folder);
+        // The walk may be long: keep the window painting, without taking input.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    walker.file = [this](const QString &folder, const QString &name) {
+        if (isImageExtension(fnGetFileExt(name)))
+            new QTreeWidgetItem(m_lsvResults, {(folder + QLatin1Char('/') + name).toUpper()});
+    };
+    walker.walk(m_dirSel->path());
+    m_cmdAddAll->setEnabled(m_lsvResults->topLevelItemCount() > 0);
+    lsvResults_Click();
+    m_stsDir->clear();
+}
+
+void frmAlbumSrch::lsvResults_Click()
+{
+    const QTreeWidgetItem *item = m_lsvResults->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    m_cmdAdd->setEnabled(true);
+    m_ixPre->setFileName(QString());
+    // The listed path is upper-cased; the real file keeps its own case on disk.
+    const QString real = AlbumPathResolver().resolve(item->text(0));
+    m_ixPre->setFileName(real.isEmpty() ? item->text(0) : real);
+}
+
+void frmAlbumSrch::addResults(bool selectedOnly)
+{
+    for (int i = 0; i < m_lsvResults->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_lsvResults->topLevelItem(i);
+        if (selectedOnly && !item->isSelected())
+            continue;
+        // Records added earlier in this loop count as present: a path is never added twice.
+        if (m_album.find(item->text(0)) >= 0)
+            continue;
+        AlbumRecord record;
+        record.path = item->text(0);
+        record.page = QStringLiteral("1");
+        m_album.append(record);
+        ++modVars.AlbumAddCount;
+    }
+    accept();
+}
+
+void frmAlbumSrch::cmdAdd_Click()
+{
+    addResults(true);
+}
+
+void frmAlbumSrch::cmdAddAll_Click()
+{
+    addResults(false);
+}
+
+void frmAlbumSrch::cmdCancel_Click()
+{
+    modVars.AlbumAddCount = -1;
+    reject();
+}
