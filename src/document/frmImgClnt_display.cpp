@@ -2,13 +2,53 @@
 #include "document/frmImgClnt.h"
 
 #include "common/modVars.h"
+#include "document/model/Document.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "tools/frmAnnoPalette.h"
 
 #include <QDate>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLocale>
+
+namespace {
+
+struct DecodedForDisplay {
+    Raster raster;
+    QString error;
+};
+
+} // namespace
+
+std::optional<Raster> frmImgClnt::pageForDisplay(int index)
+{
+    const DocumentPage page = m_document->page(index);
+    const quint64 request = ++m_displayRequest;
+    if (!page.isStored())
+        return page.raster;
+    // A large page takes a while to decode: the work goes to a worker while this waits
+    // with the window still painting (input waits until the page is up, so nothing acts on
+    // a half-shown page). A request overtaken meanwhile is dropped.
+    QFutureWatcher<DecodedForDisplay> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([page] {
+        Result<Raster> decoded = Document::decodePage(page);
+        return decoded ? DecodedForDisplay{*decoded, QString()} : DecodedForDisplay{Raster(), decoded.error()};
+    }));
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    watcher.waitForFinished();
+    if (request != m_displayRequest)
+        return std::nullopt;
+    const DecodedForDisplay result = watcher.result();
+    if (result.raster.isNull())
+        m_lastOpenError = result.error;
+    return result.raster;
+}
 
 void frmImgClnt::fnRefreshMainDisplay(int page)
 {
@@ -18,8 +58,11 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
     const bool imageModified = modVars.ImageModified;
     const bool pageModified = modVars.PageModified;
 
+    const std::optional<Raster> image = pageForDisplay(index);
+    if (!image || !m_document->isValidPage(index))
+        return;   // a newer page is on its way
     m_nxMain->ClearAnnotations();
-    m_ixMain->setImageHandle(m_ixTmb[index]->CopyImageHandle());
+    m_ixMain->setImageHandle(*image);
     fnRestorePageAnnotations(index);
     modVars.AnnoLayer = m_nxMain->CurrentLayer() == 0 ? m_nxMain->CreateLayer() : m_nxMain->CurrentLayer();
     m_nxMain->setCurrentTool(AnnoToolPointer);
@@ -34,23 +77,21 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
     fnSetPageNavState();
 }
 
-void frmImgClnt::fnLoadPageAnnotations(const QString &path)
+QList<QByteArray> frmImgClnt::fnLoadPageAnnotations(const QString &path)
 {
     if (path.isEmpty()) {
-        modVars.redimPageData(1);
         m_nxMain->setClientControlName(QStringLiteral("ixMain"));
-        return;
+        return {QByteArray()};
     }
     // Only the stored layers are wanted: they are read from the file's page directories
     // in one walk, without decoding a single page's pixels.
     const Result<QList<QByteArray>> blocks = imaging::readAnnotationBlocks(path);
     if (!blocks.ok() || blocks->isEmpty()) {
         m_lastOpenError = blocks.ok() ? QStringLiteral("The file \"%1\" holds no page.").arg(path) : blocks.error();
-        modVars.PageData.clear();
-        return;
+        return {};
     }
     const int n = int(blocks->size());
-    modVars.redimPageData(n);
+    QList<QByteArray> pageData(n);
     for (int p = 0; p < n; ++p) {
         const QByteArray &block = blocks->at(p);
         if (block.isEmpty())
@@ -59,33 +100,33 @@ void frmImgClnt::fnLoadPageAnnotations(const QString &path)
         m_nxMain->ClearAnnotations();
         const Result<qint32> layer = m_nxMain->LoadLayerFromVariant(block);
         if (layer.ok())
-            m_nxMain->SaveLayerToVariant(modVars.PageData[p], *layer, 0);
+            m_nxMain->SaveLayerToVariant(pageData[p], *layer, 0);
     }
     m_nxMain->ClearAnnotations();
     m_nxMain->setClientControlName(QStringLiteral("ixMain"));
+    return pageData;
 }
 
 void frmImgClnt::fnStorePageAnnotations(int page)
 {
-    if (page < 0 || page >= modVars.PageData.size())
+    if (!m_document->isValidPage(page))
         return;
+    QByteArray block;
     if (m_nxMain->CurrentLayer() != 0)
-        m_nxMain->SaveLayerToVariant(modVars.PageData[page], m_nxMain->CurrentLayer(), 0);
-    else
-        modVars.PageData[page] = QByteArray();
+        m_nxMain->SaveLayerToVariant(block, m_nxMain->CurrentLayer(), 0);
+    m_document->setPageData(page, block);
 }
 
 void frmImgClnt::fnRestorePageAnnotations(int page)
 {
-    if (page < 0 || page >= modVars.PageData.size() || modVars.PageData[page].isEmpty())
+    const QByteArray block = m_document->PageData(page);
+    if (block.isEmpty())
         return;
-    const Result<qint32> layer = m_nxMain->LoadLayerFromVariant(modVars.PageData[page]);
+    const Result<qint32> layer = m_nxMain->LoadLayerFromVariant(block);
     if (!layer.ok())
         return;
     m_nxMain->ActivateLayer(*layer);
     m_ixMain->Refresh();
-    if (ImageView *thumb = ixTmb(page))
-        thumb->Refresh();
 }
 
 void frmImgClnt::fnSetAnnoDefaults()

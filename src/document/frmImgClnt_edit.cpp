@@ -3,6 +3,9 @@
 
 #include "common/FileTypes.h"
 #include "common/modVars.h"
+#include "document/ThumbnailStrip.h"
+#include "document/model/Document.h"
+#include "platform/codec/ImageCodec.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
 #include "platform/view/ImageView.h"
@@ -11,7 +14,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMimeData>
 
 namespace {
@@ -64,48 +66,23 @@ void frmImgClnt::mnuEditDelete_Click()
         return;
 
     const int count = pageCount();
-    int marked = 0;
-    for (const ImageView *thumb : std::as_const(m_ixTmb))
-        marked += thumb->FrameStyle() == 3 ? 1 : 0;
-    if (marked >= count) {
+    const QList<int> marked = m_picChild->markedPages();
+    if (marked.size() >= count) {
         dialogs::showError(kKeepOnePage, this);
         return;
     }
     if (dialogs::askConfirmation(kDeletePages, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
         return;
 
-    int deleted = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        if (m_ixTmb[i]->FrameStyle() != 3)
-            continue;
-        ++deleted;
-        if (i <= modVars.CurPage)
+    for (auto it = marked.crbegin(); it != marked.crend(); ++it) {
+        if (*it <= modVars.CurPage)
             modVars.CurPage = std::max(0, modVars.CurPage - 1);
     }
-    // Survivors move down over the deleted pages with their captions and annotations.
-    // The page views themselves move, so no page is decoded for the shift.
-    QList<ImageView *> views;
-    QList<QLabel *> labels;
-    QList<QByteArray> data;
-    for (int i = 0; i < count; ++i) {
-        if (m_ixTmb[i]->FrameStyle() == 3) {
-            delete m_ixTmb[i];
-            delete m_lblTmb[i];
-            continue;
-        }
-        views.append(m_ixTmb[i]);
-        labels.append(m_lblTmb[i]);
-        data.append(modVars.PageData.value(i));
-    }
-    m_ixTmb = views;
-    m_lblTmb = labels;
-    renumberThumbnails();
-    data.append(QByteArray());
-    modVars.PageData = data;
+    // Survivors move down over the deleted pages with their annotations; no page is
+    // decoded for the shift.
+    m_document->removePages(marked);
 
-    for (ImageView *thumb : std::as_const(m_ixTmb))
-        thumb->setFrameStyle(0);
-    m_ixTmb[modVars.CurPage]->setFrameStyle(3);
+    markOnly(modVars.CurPage);
     fnOrganizeThumbs();
     fnScrollTmbToCurrent();
     fnRefreshMainDisplay(modVars.CurPage + 1);
@@ -170,41 +147,56 @@ void frmImgClnt::mnuEditAppend_Click()
     if (!file)
         return;
     modVars.AppendSourceFile = *file;
-    appendPagesStandIn(modVars.AppendSourceFile);
+    // Until the page-import dialog exists every page of the source is appended.
+    const Result<int> pages = imaging::pageCount(modVars.AppendSourceFile);
+    if (!pages) {
+        dialogs::showError(pages.error(), this);
+    } else {
+        QList<int> all;
+        for (int p = 1; p <= *pages; ++p)
+            all.append(p);
+        fnImportPages(modVars.AppendSourceFile, all, pageCount());
+    }
     modVars.AppendSourceFile.clear();
 }
 
-void frmImgClnt::appendPagesStandIn(const QString &source)
+bool frmImgClnt::fnImportPages(const QString &file, const QList<int> &pages1Based, int insertAt0Based)
 {
-    // Until the page-import dialog exists every page of the source is appended.
-    const int pages = m_ixTemp->PageCount(source);
-    if (pages < 1) {
-        dialogs::showError(m_ixTemp->LastError(), this);
-        return;
-    }
+    if (pages1Based.isEmpty() || !m_document->isValidPage(0))
+        return false;
     screen::BusyPointer busy;
-    for (int p = 1; p <= pages; ++p) {
-        const int index = pageCount();
-        ImageView *thumb = loadThumbnail(index);
-        thumb->setThumbnailMode(1);
-        thumb->setPageNumber(p);
-        thumb->setFileName(source);
-        if (thumb->FileType() == 0) {
-            unloadLastThumbnail();
-            screen::setMousePointer(screen::Default);
-            dialogs::showError(thumb->LastError(), this);
-            break;
-        }
-        // The new page takes its own copy, so it does not change if the source file does.
-        thumb->setImageHandle(thumb->CopyImageHandle());
-        m_lblTmb[index]->setText(QStringLiteral("Page ") + QString::number(index + 1));
-        thumb->show();
-        m_lblTmb[index]->show();
+    auto fail = [this](const QString &error) {
+        screen::setMousePointer(screen::Default);
+        dialogs::showError(error, this);
+        return false;
+    };
+    const Result<QList<QByteArray>> blocks = imaging::readAnnotationBlocks(file);
+    if (!blocks)
+        return fail(blocks.error());
+    // Each page becomes a copy of its own, so the document does not change if the source
+    // file does; nothing is put in unless every page could be read.
+    QList<DocumentPage> imported;
+    for (int page : pages1Based) {
+        if (page < 1 || page > blocks->size())
+            return fail(QStringLiteral("The file \"%1\" has no page %2.").arg(file).arg(page));
+        const Result<Raster> image = Document::decodePage(Document::storedPage(file, page));
+        if (!image)
+            return fail(image.error());
+        imported.append(Document::rasterPage(*image, blocks->at(page - 1)));
     }
-    modVars.PageData.resize(pageCount() + 1);
+    // The shown page's edits go into it first, as the page shown afterwards comes from the
+    // document; the flag itself is left as it is.
+    if (modVars.PageModified)
+        fnStoreCurrentPage();
+    const int at = std::clamp(insertAt0Based, 0, pageCount());
+    m_document->insertPages(at, imported);
+    m_pageList->renumberCaptions();
+    modVars.CurPage = at;
+    markOnly(at);
     fnOrganizeThumbs();
     fnScrollTmbToCurrent();
     fnRefreshMainDisplay(modVars.CurPage + 1);
     fnSetPageNavState();
     modVars.ImageModified = true;
+    return true;
 }

@@ -3,6 +3,8 @@
 
 #include "common/FileTypes.h"
 #include "common/modVars.h"
+#include "document/model/Document.h"
+#include "platform/codec/ImageCodec.h"
 #include "document/frmAbout.h"
 #include "tools/frmAnnoPalette.h"
 #include "platform/annotation/AnnotationControl.h"
@@ -12,7 +14,9 @@
 #include "platform/Screen.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -130,8 +134,8 @@ void frmImgClnt::mnuHelpAbout_Click()
 
 void frmImgClnt::mnuPopTmbCopy_Click()
 {
-    if (ImageView *page = ixTmb(modVars.PopupThumbIndex))
-        page->CopyToClipboard();
+    if (const Result<Raster> page = m_document->pageImage(modVars.PopupThumbIndex); page)
+        QGuiApplication::clipboard()->setImage(page->image);
 }
 
 void frmImgClnt::mnuPopTmbDelete_Click()
@@ -142,19 +146,35 @@ void frmImgClnt::mnuPopTmbDelete_Click()
 void frmImgClnt::mnuPopTmbProperties_Click()
 {
     // Until the image properties dialog is built, the page's facts are shown in a box.
-    ImageView *page = ixTmb(modVars.PopupThumbIndex);
-    if (!page)
+    if (!m_document->isValidPage(modVars.PopupThumbIndex))
         return;
-    const QString unit = page->ResolutionUnit() == 3 ? QStringLiteral("pixels per centimetre")
-                                                     : QStringLiteral("pixels per inch");
+    const DocumentPage &page = m_document->page(modVars.PopupThumbIndex);
+    imaging::FileInfo facts;
+    if (page.isStored()) {
+        const Result<imaging::FileInfo> info = imaging::fileInfo(page.storedFile, page.storedPage);
+        if (!info) {
+            dialogs::showError(info.error(), this);
+            return;
+        }
+        facts = *info;
+    } else {
+        facts.width = page.raster.width();
+        facts.height = page.raster.height();
+        facts.bitsPerPixel = page.raster.bitsPerPixel;
+        facts.resolutionUnit = page.raster.resolutionUnit;
+        facts.resolutionX = page.raster.resolutionX;
+        facts.resolutionY = page.raster.resolutionY;
+    }
+    const QString unit = facts.resolutionUnit == 3 ? QStringLiteral("pixels per centimetre")
+                                                   : QStringLiteral("pixels per inch");
     QString text = QStringLiteral("Page %1 of %2\n").arg(modVars.PopupThumbIndex + 1).arg(pageCount());
     text += QStringLiteral("Format: %1\n").arg(fnGetFormatDesc(modVars.CurFileType));
     text += QStringLiteral("Size: %1 x %2 pixels, %3 bits per pixel\n")
-                .arg(page->ImageWidth())
-                .arg(page->ImageHeight())
-                .arg(page->BitsPerPixel());
-    if (page->ResolutionX() > 0)
-        text += QStringLiteral("Resolution: %1 x %2 %3\n").arg(page->ResolutionX()).arg(page->ResolutionY()).arg(unit);
+                .arg(facts.width)
+                .arg(facts.height)
+                .arg(facts.bitsPerPixel);
+    if (facts.resolutionX > 0)
+        text += QStringLiteral("Resolution: %1 x %2 %3\n").arg(facts.resolutionX).arg(facts.resolutionY).arg(unit);
     if (!modVars.CurFileName.isEmpty())
         text += QStringLiteral("File: %1").arg(modVars.CurFileName);
     dialogs::showInformation(text.trimmed(), this);

@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+
+#include <algorithm>
 
 namespace dialogs {
 namespace {
@@ -171,6 +174,40 @@ void setProvider(Provider *p)
 QString applicationTitle()
 {
     return QStringLiteral("Image Sorvane");
+}
+
+namespace {
+
+class ProgressDialog final : public Progress {
+public:
+    ProgressDialog(const QString &label, int maximum, QWidget *owner)
+        : m_dialog(label, QStringLiteral("Cancel"), 0, std::max(1, maximum), owner)
+    {
+        m_dialog.setWindowTitle(applicationTitle());
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(400);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+    bool setValue(int step) override
+    {
+        // Once shown, the (modal) dialog lets events through as it moves on: the window
+        // paints and Cancel can be pressed, while input to other windows waits.
+        m_dialog.setValue(std::min(step, m_dialog.maximum()));
+        return !m_dialog.wasCanceled();
+    }
+    bool wasCanceled() const override { return m_dialog.wasCanceled(); }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+} // namespace
+
+std::unique_ptr<Progress> Provider::progress(const QString &label, int maximum, QWidget *owner)
+{
+    return std::make_unique<ProgressDialog>(label, maximum, owner);
 }
 
 } // namespace dialogs
