@@ -10,11 +10,17 @@
 
 #include <QDate>
 #include <QEventLoop>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
+
+#include <chrono>
+#include <future>
+#include <memory>
 #include <QLocale>
 
 namespace {
+
+// How long a page decode may hold the window before it keeps painting while it waits.
+constexpr int kBlockingWaitMs = 40;
 
 struct DecodedForDisplay {
     Raster raster;
@@ -29,22 +35,24 @@ std::optional<Raster> frmImgClnt::pageForDisplay(int index)
     const quint64 request = ++m_displayRequest;
     if (!page.isStored())
         return page.raster;
-    // A large page takes a while to decode: the work goes to a worker while this waits
-    // with the window still painting (input waits until the page is up, so nothing acts on
-    // a half-shown page). A request overtaken meanwhile is dropped.
-    QFutureWatcher<DecodedForDisplay> watcher;
+    // A large page takes a while to decode: the work goes to a worker, and when it is not
+    // done in a moment this waits with the window still painting (input waits until the page
+    // is up, so nothing acts on a half-shown page). A request overtaken meanwhile is dropped.
+    auto promise = std::make_shared<std::promise<DecodedForDisplay>>();
+    std::future<DecodedForDisplay> decoded = promise->get_future();
     QEventLoop loop;
-    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([page] {
-        Result<Raster> decoded = Document::decodePage(page);
-        return decoded ? DecodedForDisplay{*decoded, QString()} : DecodedForDisplay{Raster(), decoded.error()};
-    }));
-    if (!watcher.isFinished())
+    QThreadPool::globalInstance()->start([page, promise, waiting = &loop] {
+        Result<Raster> image = Document::decodePage(page);
+        // The wake-up is posted before the result is set: the waiting side cannot have
+        // returned (and dropped its loop) before it.
+        QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        promise->set_value(image ? DecodedForDisplay{*image, QString()} : DecodedForDisplay{Raster(), image.error()});
+    });
+    if (decoded.wait_for(std::chrono::milliseconds(kBlockingWaitMs)) != std::future_status::ready)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    watcher.waitForFinished();
+    const DecodedForDisplay result = decoded.get();
     if (request != m_displayRequest)
         return std::nullopt;
-    const DecodedForDisplay result = watcher.result();
     if (result.raster.isNull())
         m_lastOpenError = result.error;
     return result.raster;

@@ -315,5 +315,5 @@ TEST_F(SaveTest, UnchangedPagesOfALongDocumentAreCopiedWithTheirLayers)
     EXPECT_FALSE(imaging::readAnnotationBlock(path, 4)->isEmpty()) << "the copied page keeps its layer";
     EXPECT_TRUE(imaging::readAnnotationBlock(path, 5)->isEmpty());
     for (int i = 0; i < window->pageCount(); ++i)
-        EXPECT_FALSE(!window->document().page(i).isStored()) << "no page is held after the save";
+        EXPECT_TRUE(window->document().page(i).isStored()) << "no page is held after the save";
 }

@@ -1,0 +1,215 @@
+// What the main window does with its document model: page import, a cancelled save, print
+// progress, a large page decoded while the window paints, and the strip's own mouse.
+#include "common/modVars.h"
+#include "document/frmImgClnt.h"
+#include "platform/Twips.h"
+#include "platform/codec/ImageCodec.h"
+#include "platform/view/ImageView.h"
+#include "support/DocumentFixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StripProbe.h"
+#include "support/TestPaths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DocumentWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSharedState();
+        window = std::make_unique<frmImgClnt>();
+        window->resize(1000, 760);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    QString openFax(const QString &name, int pages)
+    {
+        const QString path = scratchPath(name);
+        writeFaxTiff(path, pages);
+        window->fnOpenImgFile(path);
+        return path;
+    }
+
+    std::vector<int> marks() const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < window->pageCount(); ++i)
+            out.push_back(faxPageMark(window->document().pageImage(i)->image));
+        return out;
+    }
+
+    ScriptedDialogs script;
+    std::unique_ptr<frmImgClnt> window;
+};
+
+} // namespace
+
+TEST_F(DocumentWindowTest, ImportedPagesGoWhereAskedAndTheFirstIsShown)
+{
+    openFax("doc.tif", 3);
+    const QString source = scratchPath("source.tif");
+    writeFaxTiff(source, 5, 200, 260);
+    window->ixTmb_Click(1);
+    window->document().setPageData(2, "doc-3");
+    modVars.PageModified = true;
+    modVars.ImageModified = false;
+
+    ASSERT_TRUE(window->fnImportPages(source, {4, 2}, 2));
+
+    EXPECT_EQ(marks(), (std::vector<int>{10, 20, 40, 20, 30}));
+    EXPECT_EQ(modVars.CurPage, 2) << "the first imported page is current";
+    EXPECT_TRUE(window->isPageMarked(2));
+    EXPECT_FALSE(window->isPageMarked(1)) << "earlier marks are gone";
+    EXPECT_EQ(faxPageMark(window->ixMain()->CopyImageHandle().image), 40);
+    EXPECT_EQ(window->document().PageData(4), "doc-3") << "later pages keep their annotations";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pageCaption(window->thumbnailStrip(), i), QStringLiteral("Page %1").arg(i + 1));
+    EXPECT_TRUE(modVars.ImageModified);
+    EXPECT_TRUE(modVars.PageModified) << "the shown page's flag is left as it was";
+    EXPECT_FALSE(window->document().page(2).isStored()) << "an imported page is a copy of its own";
+}
+
+TEST_F(DocumentWindowTest, ImportingBehindTheLastPageAppends)
+{
+    openFax("doc.tif", 2);
+    const QString source = scratchPath("source.tif");
+    writeFaxTiff(source, 3);
+
+    ASSERT_TRUE(window->fnImportPages(source, {1, 3}, window->pageCount()));
+
+    EXPECT_EQ(marks(), (std::vector<int>{10, 20, 10, 30}));
+    EXPECT_EQ(modVars.CurPage, 2);
+}
+
+TEST_F(DocumentWindowTest, AFailedImportChangesNothingAndSaysWhy)
+{
+    openFax("doc.tif", 2);
+    const QString source = scratchPath("source.tif");
+    writeFaxTiff(source, 2);
+    struct Case {
+        QString file;
+        QList<int> pages;
+    };
+    const Case cases[] = {{source, {1, 3}}, {scratchPath("missing.tif"), {1}}, {source, {0}}};
+    for (const Case &c : cases) {
+        script.answerMessage(dialogs::Answer::OK);
+        EXPECT_FALSE(window->fnImportPages(c.file, c.pages, 1)) << c.file.toStdString();
+        EXPECT_EQ(script.shownMessages().back().title, "Error");
+        EXPECT_EQ(window->pageCount(), 2);
+        EXPECT_FALSE(modVars.ImageModified);
+    }
+}
+
+TEST_F(DocumentWindowTest, ACancelledSaveLeavesTheOldFileAndNoTemporaryFile)
+{
+    const QString path = openFax("long.tif", 6);
+    const QByteArray before = fileBytes(path);
+    window->mnuToolsMirror_Click();
+    script.cancelProgressAt(3);
+
+    EXPECT_FALSE(window->fnFileSave());
+
+    EXPECT_EQ(script.shown().back().kind, "progress");
+    EXPECT_EQ(script.shown().back().defaultText, "6") << "one step a page";
+    EXPECT_EQ(script.progressSteps().back(), 3);
+    EXPECT_EQ(fileBytes(path), before) << "the old file is byte for byte as it was";
+    EXPECT_EQ(QDir(scratchPath()).entryList(QDir::Files | QDir::Hidden), QStringList{"long.tif"});
+    EXPECT_TRUE(script.shownMessages().empty()) << "a cancel ends quietly";
+    EXPECT_TRUE(modVars.ImageModified) << "the edits are still unsaved";
+    EXPECT_EQ(modVars.CurFileName, path);
+}
+
+TEST_F(DocumentWindowTest, ASaveOfManyPagesReportsEveryPage)
+{
+    const QString path = openFax("long.tif", 4);
+    window->mnuToolsMirror_Click();
+
+    EXPECT_TRUE(window->fnFileSave());
+
+    EXPECT_EQ(script.progressSteps(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(*imaging::pageCount(path), 4);
+}
+
+TEST_F(DocumentWindowTest, APrintCancelledPartWayStops)
+{
+    openFax("ten.tif", 10);
+    script.setPrintOutput(scratchPath("printed.pdf"));
+    script.answerPrint(dialogs::PrintChoice{1, 1, 10, 1});
+    script.cancelProgressAt(3);
+
+    window->mnuFilePrint_Click();
+
+    EXPECT_EQ(script.shown().back().kind, "progress");
+    EXPECT_EQ(script.progressSteps(), (std::vector<int>{0, 1, 2, 3})) << "no page after the cancel";
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
+TEST_F(DocumentWindowTest, ALargePageIsDecodedWhileTheWindowKeepsPainting)
+{
+    // A page that takes a good while to decode: colour noise in a large JPEG.
+    const QString big = scratchPath("big.jpg");
+    {
+        QImage noise(5000, 5000, QImage::Format_RGB32);
+        quint32 seed = 1;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                line[x] = 0xFF000000u | (seed >> 8);
+            }
+        }
+        ASSERT_TRUE(noise.save(big, "JPEG", 95));
+    }
+    openFax("doc.tif", 1);
+    ASSERT_TRUE(window->fnImportPages(big, {1}, 1));
+    // The imported page is held in memory; put it back as stored so showing it decodes it.
+    window->document().replaceWithStored(1, big, 1);
+    window->ixTmb_Click(0);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    window->ixTmb_Click(1);
+    ticker.stop();
+
+    EXPECT_GT(ticks, 0) << "timers and painting went on during the decode";
+    EXPECT_EQ(window->ixMain()->ImageWidth(), 5000);
+}
+
+TEST_F(DocumentWindowTest, TheStripTakesClicksAndTheWheel)
+{
+    openFax("doc.tif", 30);
+    ThumbnailStrip *strip = window->thumbnailStrip();
+    ASSERT_FALSE(window->vsTmb()->isHidden()) << "thirty pages need the scroll bar";
+
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->thumbRect(1).center());
+    EXPECT_EQ(modVars.CurPage, 1);
+    EXPECT_TRUE(window->isPageMarked(1));
+    EXPECT_FALSE(window->isPageMarked(0));
+
+    const int before = window->vsTmb()->value();
+    QWheelEvent down(QPointF(10, 10), strip->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton, {},
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip, &down);
+    EXPECT_EQ(window->vsTmb()->value(), before + 3);
+    EXPECT_EQ(twips::Top(window->picChild()), -200 * window->vsTmb()->value());
+}
