@@ -162,27 +162,33 @@ TEST_F(DocumentWindowTest, APrintCancelledPartWayStops)
     EXPECT_TRUE(script.shownMessages().empty());
 }
 
+namespace {
+
+// A page that takes a good while to decode: colour noise in a large JPEG.
+QString writeSlowPage()
+{
+    const QString big = scratchPath("big.jpg");
+    QImage noise(5000, 5000, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (seed >> 8);
+        }
+    }
+    EXPECT_TRUE(noise.save(big, "JPEG", 95));
+    return big;
+}
+
+} // namespace
+
 TEST_F(DocumentWindowTest, ALargePageIsDecodedWhileTheWindowKeepsPainting)
 {
-    // A page that takes a good while to decode: colour noise in a large JPEG.
-    const QString big = scratchPath("big.jpg");
-    {
-        QImage noise(5000, 5000, QImage::Format_RGB32);
-        quint32 seed = 1;
-        for (int y = 0; y < noise.height(); ++y) {
-            auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
-            for (int x = 0; x < noise.width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                line[x] = 0xFF000000u | (seed >> 8);
-            }
-        }
-        ASSERT_TRUE(noise.save(big, "JPEG", 95));
-    }
-    openFax("doc.tif", 1);
-    ASSERT_TRUE(window->fnImportPages(big, {1}, 1));
-    // The imported page is held in memory; put it back as stored so showing it decodes it.
+    const QString big = writeSlowPage();
+    openFax("doc.tif", 2);
+    // Page 2 becomes the large page as stored, so showing it decodes it.
     window->document().replaceWithStored(1, big, 1);
-    window->ixTmb_Click(0);
 
     int ticks = 0;
     QTimer ticker;
@@ -193,6 +199,20 @@ TEST_F(DocumentWindowTest, ALargePageIsDecodedWhileTheWindowKeepsPainting)
 
     EXPECT_GT(ticks, 0) << "timers and painting went on during the decode";
     EXPECT_EQ(window->ixMain()->ImageWidth(), 5000);
+}
+
+TEST_F(DocumentWindowTest, APageOvertakenWhileDecodingIsNeverShown)
+{
+    const QString big = writeSlowPage();
+    openFax("doc.tif", 3);
+    window->document().replaceWithStored(1, big, 1);
+
+    // While page 2 decodes, something asks for page 3.
+    QTimer::singleShot(0, window.get(), [this] { window->ixTmb_Click(2); });
+    window->ixTmb_Click(1);
+
+    EXPECT_EQ(modVars.CurPage, 2);
+    EXPECT_EQ(faxPageMark(window->ixMain()->CopyImageHandle().image), 30) << "the late page 2 was dropped";
 }
 
 TEST_F(DocumentWindowTest, TheStripTakesClicksAndTheWheel)
