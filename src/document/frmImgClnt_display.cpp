@@ -19,6 +19,8 @@
 
 namespace {
 
+// Pages of more pixels than this are decoded on a worker while the window keeps painting.
+constexpr qint64 kLargePagePixels = 6'000'000;
 // How long a page decode may hold the window before it keeps painting while it waits.
 constexpr int kBlockingWaitMs = 40;
 
@@ -35,6 +37,15 @@ std::optional<Raster> frmImgClnt::pageForDisplay(int index)
     const quint64 request = ++m_displayRequest;
     if (!page.isStored())
         return page.raster;
+    // A page of ordinary size decodes in a few milliseconds: handing it to a worker would
+    // only add the hand-over. Its header tells.
+    if (const Result<imaging::FileInfo> facts = imaging::fileInfo(page.storedFile, page.storedPage);
+        facts && qint64(facts->width) * facts->height <= kLargePagePixels) {
+        const Result<Raster> image = Document::decodePage(page);
+        if (!image)
+            m_lastOpenError = image.error();
+        return image ? *image : Raster();
+    }
     // A large page takes a while to decode: the work goes to a worker, and when it is not
     // done in a moment this waits with the window still painting (input waits until the page
     // is up, so nothing acts on a half-shown page). A request overtaken meanwhile is dropped.

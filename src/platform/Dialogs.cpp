@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -193,14 +194,20 @@ public:
     bool setValue(int step) override
     {
         // Once shown, the (modal) dialog lets events through as it moves on: the window
-        // paints and Cancel can be pressed, while input to other windows waits.
-        m_dialog.setValue(std::min(step, m_dialog.maximum()));
+        // paints and Cancel can be pressed, while input to other windows waits. Quick steps
+        // are passed on a few times a second, not each one.
+        step = std::min(step, m_dialog.maximum());
+        if (step == 0 || step == m_dialog.maximum() || !m_sinceStep.isValid() || m_sinceStep.elapsed() >= 30) {
+            m_dialog.setValue(step);
+            m_sinceStep.start();
+        }
         return !m_dialog.wasCanceled();
     }
     bool wasCanceled() const override { return m_dialog.wasCanceled(); }
 
 private:
     QProgressDialog m_dialog;
+    QElapsedTimer m_sinceStep;   // since the dialog last took a step
 };
 
 } // namespace
