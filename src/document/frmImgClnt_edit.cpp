@@ -5,6 +5,7 @@
 #include "common/modVars.h"
 #include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
+#include "platform/annotation/AnnotationFormat.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
@@ -21,6 +22,8 @@ namespace {
 const QString kDeleteAnnotations = QStringLiteral("Are you sure you want to delete the selected annotation(s)?");
 const QString kDeleteSelection = QStringLiteral("Are you sure you want to delete the selection?");
 const QString kDeletePages = QStringLiteral("Are you sure you want to delete the selected image(s)?");
+const QString kNoDocumentToImportInto = QStringLiteral("There is no document to put the pages into.");
+const QString kNoPagesToImport = QStringLiteral("No page was chosen.");
 const QString kKeepOnePage = QStringLiteral("A document must keep at least one page: the last page cannot be deleted.");
 
 bool clipboardHasImage()
@@ -162,14 +165,16 @@ void frmImgClnt::mnuEditAppend_Click()
 
 bool frmImgClnt::fnImportPages(const QString &file, const QList<int> &pages1Based, int insertAt0Based)
 {
-    if (pages1Based.isEmpty() || !m_document->isValidPage(0))
-        return false;
     screen::BusyPointer busy;
     auto fail = [this](const QString &error) {
         screen::setMousePointer(screen::Default);
         dialogs::showError(error, this);
         return false;
     };
+    if (!m_document->isValidPage(0))
+        return fail(kNoDocumentToImportInto);
+    if (pages1Based.isEmpty())
+        return fail(kNoPagesToImport);
     const Result<QList<QByteArray>> blocks = imaging::readAnnotationBlocks(file);
     if (!blocks)
         return fail(blocks.error());
@@ -182,7 +187,10 @@ bool frmImgClnt::fnImportPages(const QString &file, const QList<int> &pages1Base
         const Result<Raster> image = Document::decodePage(Document::storedPage(file, page));
         if (!image)
             return fail(image.error());
-        imported.append(Document::rasterPage(*image, blocks->at(page - 1)));
+        // A stored layer that cannot be read is no layer, as when a document is opened.
+        const QByteArray &block = blocks->at(page - 1);
+        const bool readable = !block.isEmpty() && annotation::decodeLayer(block).ok();
+        imported.append(Document::rasterPage(*image, readable ? block : QByteArray()));
     }
     // The shown page's edits go into it first, as the page shown afterwards comes from the
     // document; the flag itself is left as it is.

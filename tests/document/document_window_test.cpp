@@ -5,6 +5,9 @@
 #include "platform/Twips.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
+#include "platform/annotation/AnnotationControl.h"
+#include "platform/annotation/AnnotationFormat.h"
+#include "platform/annotation/AnnotationSamples.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StripProbe.h"
@@ -87,6 +90,26 @@ TEST_F(DocumentWindowTest, ImportedPagesGoWhereAskedAndTheFirstIsShown)
     EXPECT_FALSE(window->document().page(2).isStored()) << "an imported page is a copy of its own";
 }
 
+TEST_F(DocumentWindowTest, ImportedPagesBringTheirReadableAnnotations)
+{
+    openFax("doc.tif", 1);
+    // A source whose page 1 has a layer and whose page 2 has a damaged one.
+    const QString source = scratchPath("annotated.tif");
+    const Raster page = imaging::loadPage(scratchPath("doc.tif"), {1, {}})->raster;
+    imaging::SaveOptions options;
+    options.fileType = 4;
+    options.append = true;
+    const QByteArray layer = annotation::encodeLayer(sampleAnnotations());
+    ASSERT_TRUE(imaging::savePage(source, page, options, layer).ok());
+    ASSERT_TRUE(imaging::savePage(source, page, options, QByteArray("not a layer")).ok());
+
+    ASSERT_TRUE(window->fnImportPages(source, {1, 2}, 1));
+
+    EXPECT_EQ(window->document().PageData(1), layer);
+    EXPECT_TRUE(window->document().PageData(2).isEmpty()) << "a layer that cannot be read is dropped";
+    EXPECT_GT(window->nxMain()->AnnotationCount(window->nxMain()->CurrentLayer()), 0) << "shown with its layer";
+}
+
 TEST_F(DocumentWindowTest, ImportingBehindTheLastPageAppends)
 {
     openFax("doc.tif", 2);
@@ -108,7 +131,7 @@ TEST_F(DocumentWindowTest, AFailedImportChangesNothingAndSaysWhy)
         QString file;
         QList<int> pages;
     };
-    const Case cases[] = {{source, {1, 3}}, {scratchPath("missing.tif"), {1}}, {source, {0}}};
+    const Case cases[] = {{source, {1, 3}}, {scratchPath("missing.tif"), {1}}, {source, {0}}, {source, {}}};
     for (const Case &c : cases) {
         script.answerMessage(dialogs::Answer::OK);
         EXPECT_FALSE(window->fnImportPages(c.file, c.pages, 1)) << c.file.toStdString();
