@@ -7,7 +7,7 @@
 //                                      TIFF (or OUT, replaced), as a multi-page save does,
 //                                      then counted back
 //   sorvane_bench --open FILE          FILE opened as the main window opens a document: a
-//                                      main view on page 1 and a thumbnail view per page
+//                                      main view on page 1 and the thumbnail strip over its pages
 //                                      (see bench_open.h)
 //
 // Each run prints one JSON line; times are in milliseconds, memory in MiB (VmHWM).
