@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
 #include <QTest>
@@ -255,4 +256,32 @@ TEST_F(DocumentWindowTest, TheStripTakesClicksAndTheWheel)
     QApplication::sendEvent(strip, &down);
     EXPECT_EQ(window->vsTmb()->value(), before + 3);
     EXPECT_EQ(twips::Top(window->picChild()), -200 * window->vsTmb()->value());
+}
+
+TEST_F(DocumentWindowTest, ThumbnailsAreMadeInTheBackgroundForTheVisiblePagesOnly)
+{
+    openFax("doc.tif", 60);
+    PageListModel &pages = window->thumbnailStrip()->model();
+    window->thumbnailStrip()->repaint();
+    QElapsedTimer clock;
+    clock.start();
+    while (pages.outstanding() > 0 && clock.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const QImage first = pages.index(0).data(Qt::DecorationRole).value<QImage>();
+    ASSERT_FALSE(first.isNull()) << "page 1 is in view: its thumbnail is made";
+    EXPECT_LE(first.width(), twips::pixelsX(1460) * window->devicePixelRatioF() + 1) << "a reduced rendition";
+    EXPECT_TRUE(pages.index(59).data(Qt::DecorationRole).value<QImage>().isNull()) << "page 60 is out of view";
+
+    // An edited page gets a thumbnail of its new pixels.
+    window->ixTmb_Click(0);
+    window->mnuToolsMirror_Click();
+    window->ixTmb_Click(1);
+    clock.restart();
+    window->thumbnailStrip()->repaint();
+    while (pages.outstanding() > 0 && clock.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage edited = pages.index(0).data(Qt::DecorationRole).value<QImage>();
+    ASSERT_FALSE(edited.isNull());
+    EXPECT_NE(edited, first);
 }
