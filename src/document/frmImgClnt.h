@@ -232,8 +232,9 @@ private:
 
     // Pages
     void fnStoreCurrentPage();
-    // The page's full image for the main view; decoded on a worker while the window keeps
-    // painting. Empty when a newer request overtook this one or the page cannot be read.
+    // The page's full image for the main view; a large page is decoded on a worker while the
+    // window keeps painting. Nothing when a newer request overtook this one; a null raster
+    // (the reason in m_lastOpenError) when the page cannot be read.
     std::optional<Raster> pageForDisplay(int index);
     bool isSinglePageDocument() const;
     void picMain_Resize();
