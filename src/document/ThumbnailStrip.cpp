@@ -41,23 +41,27 @@ QString caption(int row)
 PageListModel::PageListModel(Document &document, QObject *parent)
     : QAbstractListModel(parent), m_document(document)
 {
-    // The document has already changed when it signals; the rows follow at once.
-    connect(&document, &Document::pagesInserted, this, [this](int first, int last) {
+    // Each change of the document is bracketed the way item views expect.
+    connect(&document, &Document::pagesAboutToBeInserted, this, [this](int first, int last) {
         beginInsertRows({}, first, last);
+    });
+    connect(&document, &Document::pagesInserted, this, [this](int first, int last) {
         for (int row = first; row <= last; ++row)
             m_captions.insert(row, caption(row));
         endInsertRows();
     });
-    connect(&document, &Document::pagesRemoved, this, [this](int first, int last) {
+    connect(&document, &Document::pagesAboutToBeRemoved, this, [this](int first, int last) {
         beginRemoveRows({}, first, last);
+    });
+    connect(&document, &Document::pagesRemoved, this, [this](int first, int last) {
         m_captions.remove(first, last - first + 1);
         endRemoveRows();
     });
     connect(&document, &Document::pageReplaced, this, [this](int row) {
         emit dataChanged(index(row), index(row), {Qt::DecorationRole});
     });
+    connect(&document, &Document::pagesAboutToBeReset, this, [this] { beginResetModel(); });
     connect(&document, &Document::pagesReset, this, [this] {
-        beginResetModel();
         m_captions.clear();
         for (int row = 0; row < m_document.pageCount(); ++row)
             m_captions.append(caption(row));

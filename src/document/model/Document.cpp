@@ -119,6 +119,7 @@ void Document::loadStoredPages(const QString &file, const QList<QByteArray> &blo
     pages.reserve(blocks.size());
     for (int i = 0; i < blocks.size(); ++i)
         pages.append(storedPage(file, i + 1, blocks[i]));
+    emit pagesAboutToBeReset();
     m_pages = std::move(pages);
     emit pagesReset();
 }
@@ -138,6 +139,7 @@ void Document::insertPages(int index, QList<DocumentPage> pages)
             page.id = nextId();
     }
     const int count = int(pages.size());
+    emit pagesAboutToBeInserted(index, index + count - 1);
     for (int i = 0; i < count; ++i)
         m_pages.insert(index + i, std::move(pages[i]));
     emit pagesInserted(index, index + count - 1);
@@ -162,6 +164,7 @@ void Document::removePages(QList<int> indexes)
             first = sorted[i];
         }
         --i;
+        emit pagesAboutToBeRemoved(first, last);
         m_pages.remove(first, last - first + 1);
         emit pagesRemoved(first, last);
     }
@@ -173,6 +176,7 @@ void Document::truncate(int count)
     if (count >= pageCount())
         return;
     const int last = pageCount() - 1;
+    emit pagesAboutToBeRemoved(count, last);
     m_pages.resize(count);
     emit pagesRemoved(count, last);
 }
@@ -207,6 +211,7 @@ void Document::clear()
 {
     if (m_pages.isEmpty())
         return;
+    emit pagesAboutToBeReset();
     m_pages.clear();
     emit pagesReset();
 }

@@ -91,11 +91,16 @@ public:
     static DocumentPage rasterPage(const Raster &raster, const QByteArray &annotations = {});
 
 signals:
+    // Each change is announced before it is made (so a list model can bracket it) and
+    // reported after.
+    void pagesAboutToBeInserted(int first, int last);
     void pagesInserted(int first, int last);
+    void pagesAboutToBeRemoved(int first, int last);
     void pagesRemoved(int first, int last);
     void pageReplaced(int index);
     void annotationsChanged(int index);
     // Every page went at once (clear, load): views rebuild.
+    void pagesAboutToBeReset();
     void pagesReset();
 
 private:

@@ -150,3 +150,26 @@ TEST(Document, AMissingPageIsAFailureNotACrash)
     EXPECT_FALSE(document.pageImage(0).ok());
     EXPECT_FALSE(document.pageImage(7).ok());
 }
+
+TEST(Document, EveryChangeIsAnnouncedBeforeItIsMade)
+{
+    Document document;
+    std::vector<QString> seen;
+    QObject::connect(&document, &Document::pagesAboutToBeInserted, [&](int first, int last) {
+        seen.push_back(QStringLiteral("insert %1-%2 of %3").arg(first).arg(last).arg(document.pageCount()));
+    });
+    QObject::connect(&document, &Document::pagesAboutToBeRemoved, [&](int first, int last) {
+        seen.push_back(QStringLiteral("remove %1-%2 of %3").arg(first).arg(last).arg(document.pageCount()));
+    });
+    QObject::connect(&document, &Document::pagesAboutToBeReset,
+                     [&] { seen.push_back(QStringLiteral("reset of %1").arg(document.pageCount())); });
+
+    document.insertPages(0, {Document::rasterPage(blankPage(1)), Document::rasterPage(blankPage(2))});
+    document.removePages({0});
+    document.truncate(0);
+    document.insertPage(0, blankPage(3));
+    document.clear();
+
+    EXPECT_EQ(seen, (std::vector<QString>{"insert 0-1 of 0", "remove 0-0 of 2", "remove 0-0 of 1", "insert 0-0 of 0",
+                                          "reset of 1"}));
+}
