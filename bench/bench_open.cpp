@@ -1,6 +1,8 @@
 #include "bench_open.h"
 
 #include "document/frmImgClnt.h"
+#include "document/ThumbnailStrip.h"
+#include "document/model/Document.h"
 #include "platform/Dialogs.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
@@ -110,7 +112,8 @@ int runOpenBench(const QString &file)
     // --- The visible thumbnails fill in the background ---
     clock.restart();
     QCoreApplication::processEvents();
-    while (ThumbnailRenderer::instance().outstanding() > 0 && clock.elapsed() < 60000)
+    while ((ThumbnailRenderer::instance().outstanding() > 0 || window.thumbnailStrip()->model().outstanding() > 0)
+           && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QCoreApplication::processEvents();
     const double thumbsMs = clock.nsecsElapsed() / 1e6;
@@ -148,7 +151,7 @@ int runOpenBench(const QString &file)
 
     int fullPages = 0;
     for (int i = 0; i < pages; ++i)
-        fullPages += window.ixTmb(i)->isFullImageLoaded() ? 1 : 0;
+        fullPages += window.document().page(i).isStored() ? 0 : 1;
     dialogs::setProvider(nullptr);
 
     printJson({{QStringLiteral("mode"), QStringLiteral("open")},

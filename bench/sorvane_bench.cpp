@@ -8,7 +8,7 @@
 //                                      TIFF (or OUT, replaced), as a multi-page save does,
 //                                      then counted back
 //   sorvane_bench --open FILE          FILE opened as the main window opens a document: a
-//                                      main view on page 1 and a thumbnail view per page
+//                                      main view on page 1 and the thumbnail strip over its pages
 //                                      (see bench_open.h)
 //   sorvane_bench --album FILE         the album FILE opened in the album manager and its
 //                                      first page of thumbnails shown (see bench_album.h)

@@ -5,25 +5,28 @@
 #include <QString>
 #include <QStringList>
 
-// The program-wide shared state. One instance of each module lives for the program's
-// life; every window reads and writes it directly. Default member values are the start
-// values the main window's load step puts in.
-struct ModVars {
-    // Document state
+// The open document's state that every window reads and writes by name. The document
+// model (document/model/Document.h) works on this one instance, the one in modVars, so
+// each value has one home whichever side writes it.
+struct DocumentState {
     QString CurFileName;          // path of the open document; empty for a new, scanned or closed one
     int CurFileType = 0;          // file-type code of the open document; 0 = none or new
     bool ImageModified = false;   // unsaved changes: closing asks to save
-    bool PageModified = false;    // the shown page has edits not yet stored into its thumbnail and PageData entry
+    bool PageModified = false;    // the shown page has edits not yet stored into its page
     int CurPage = 0;              // 0-based page shown in the main view; -1 only while a Scan New waits for its first page
-    // Per-page annotation layers as saved by the annotation control; a null entry means the
-    // page has none. Empty list = never allocated; otherwise bounds 0..page count (one spare).
-    QList<QByteArray> PageData;
-    qint32 AnnoLayer = 0;         // handle of the annotation layer on the main view; 0 = none
     QString AchID;                // archive identifier; empty = not an archived document
     QString Parm1;
     QString Parm2;
     QString OrigAchID;            // the AchID as retrieved, sent with a commit
     bool SavingForCommit = false; // true only while Archive, Send saves the document in place
+};
+
+// The program-wide shared state. One instance of each module lives for the program's
+// life; every window reads and writes it directly. Default member values are the start
+// values the main window's load step puts in. The pages themselves and their annotation
+// blocks live in the document model.
+struct ModVars : DocumentState {
+    qint32 AnnoLayer = 0;         // handle of the annotation layer on the main view; 0 = none
 
     // Archive login state (the logged-in marker itself is the "LOGIN" status panel)
     bool RightRetrieve = false;
@@ -54,8 +57,6 @@ struct ModVars {
     bool SlideShowPath = false;
     bool SlideLimitZoom = false;
 
-    // Re-dimensions PageData to bounds 0..pageCount with every entry empty.
-    void redimPageData(int pageCount) { PageData = QList<QByteArray>(pageCount + 1); }
 };
 
 // The archive connection values.

@@ -3,6 +3,7 @@
 #include "common/modVars.h"
 #include "platform/Twips.h"
 #include "document/frmImgClnt.h"
+#include "document/model/Document.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/view/ImageView.h"
 #include "platform/view/ScreenFit.h"
@@ -137,8 +138,8 @@ void frmFullScreen::showPage(int page)
         showImageAndLayer(m_main.ixMain()->CopyImageHandle(), layer);
         return;
     }
-    ImageView *thumb = m_main.ixTmb(page);
-    showImageAndLayer(thumb ? thumb->CopyImageHandle() : Raster(), modVars.PageData.value(page));
+    const Result<Raster> image = m_main.document().pageImage(page);
+    showImageAndLayer(image ? *image : Raster(), m_main.document().PageData(page));
 }
 
 void frmFullScreen::showImageAndLayer(const Raster &image, const QByteArray &layer)

@@ -5,7 +5,8 @@
 #include "archive/ArchiveCommands.h"
 #include "collections/frmAlbum.h"
 #include "dialogs/Registration.h"
-#include "document/ThumbCanvas.h"
+#include "document/ThumbnailStrip.h"
+#include "document/model/Document.h"
 #include "platform/Twips.h"
 #include "document/WindowLayout.h"
 #include "platform/annotation/AnnotationControl.h"
@@ -97,9 +98,16 @@ void frmImgClnt::buildControls()
     m_picMain->setObjectName(QStringLiteral("picMain"));
     m_picMain->installEventFilter(this);
 
-    m_picChild = new ThumbCanvas(m_picMain);
+    m_document = new Document(modVars, this);
+    m_document->setObjectName(QStringLiteral("document"));
+    m_pageList = new PageListModel(*m_document, this);
+    m_picChild = new ThumbnailStrip(*m_pageList, m_picMain);
     m_picChild->setObjectName(QStringLiteral("picChild"));
-    connect(m_picChild, &ThumbCanvas::DragDrop, this, &frmImgClnt::picChild_DragDrop);
+    connect(m_picChild, &ThumbnailStrip::DragDrop, this, &frmImgClnt::picChild_DragDrop);
+    connect(m_picChild, &ThumbnailStrip::Click, this, [this](int i) { ixTmb_Click(i); });
+    connect(m_picChild, &ThumbnailStrip::DblClick, this, &frmImgClnt::ixTmb_DblClick);
+    connect(m_picChild, &ThumbnailStrip::MouseDown, this, &frmImgClnt::ixTmb_MouseDown);
+    connect(m_picChild, &ThumbnailStrip::KeyDown, this, &frmImgClnt::ixTmb_KeyDown);
 
     m_vsTmb = new QScrollBar(Qt::Vertical, m_fraTmb);
     m_vsTmb->setObjectName(QStringLiteral("vsTmb"));
@@ -107,6 +115,11 @@ void frmImgClnt::buildControls()
     m_vsTmb->setPageStep(5);
     m_vsTmb->hide();
     connect(m_vsTmb, &QScrollBar::valueChanged, this, &frmImgClnt::vsTmb_Change);
+    // The wheel over the strip moves its scroll bar, three units a notch.
+    connect(m_picChild, &ThumbnailStrip::wheelTurned, this, [this](int steps) {
+        if (!m_vsTmb->isHidden())
+            m_vsTmb->setValue(m_vsTmb->value() - steps * 3);
+    });
 
     m_imgDivider = new SplitterHandle(m_central);
     m_imgDivider->setObjectName(QStringLiteral("imgDivider"));
@@ -123,20 +136,12 @@ void frmImgClnt::buildControls()
     connect(m_ixMain, &ImageView::LostFocus, this, [this](int) { CommitPendingPaste(); });
     connectMainViewMouse();
 
-    // Stages a page for reading its stored annotations; never shown.
-    m_ixTemp = new ImageView(m_central);
-    m_ixTemp->setObjectName(QStringLiteral("ixTemp"));
-    m_ixTemp->hide();
-
     m_nxMain = new AnnotationControl(this);
     m_nxMain->setObjectName(QStringLiteral("nxMain"));
     connect(m_nxMain, &AnnotationControl::AnnotationChanged, this, &frmImgClnt::nxMain_AnnotationChanged);
     connect(m_nxMain, &AnnotationControl::CurrentLayerChanged, this, &frmImgClnt::nxMain_CurrentLayerChanged);
 
     buildScanner();
-
-    // Element 0 of the page arrays is part of the window's design.
-    loadThumbnail(0);
 }
 
 void frmImgClnt::Form_Load()
@@ -146,11 +151,6 @@ void frmImgClnt::Form_Load()
 
     // Layout.
     m_ixMain->setBackColor(QColor(0xC0, 0xC0, 0xC0));
-    m_lblTmb[0]->setAutoFillBackground(true);
-    QPalette labelPalette = m_lblTmb[0]->palette();
-    labelPalette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-    m_lblTmb[0]->setPalette(labelPalette);
-    m_lblTmb[0]->hide();
     resize(twips::pixelsX(kStartWidth), twips::pixelsY(kStartHeight));
     twips::setGeometry(m_fraTmb, kFrameGap, kFrameGap, kStartTmbFrameWidth, std::max(1, formHeight() - kFrameGap - kBottomMargin));
     twips::setGeometry(m_imgDivider, twips::Left(m_fraTmb) + twips::Width(m_fraTmb), -20000, kDividerWidth, 60000);
@@ -161,7 +161,7 @@ void frmImgClnt::Form_Load()
     picMain_Resize();
     twips::setGeometry(m_ixMain, kInnerLeft, kInnerTop, twips::Width(m_fraEdt) - kInnerWidthMargin,
                        twips::Height(m_fraEdt) - kInnerHeightMargin);
-    twips::setGeometry(m_ixTmb[0], 280, 280, 1460, 1825);
+    m_picChild->setGrid(1, 1460, 1825);
 
     // The shared document, identity, directory and rights variables start afresh.
     modVars.CurPage = 0;
@@ -351,6 +351,8 @@ QWidget *frmImgClnt::fraEdt() const { return m_fraEdt; }
 QWidget *frmImgClnt::picMain() const { return m_picMain; }
 QWidget *frmImgClnt::picChild() const { return m_picChild; }
 QWidget *frmImgClnt::imgDivider() const { return m_imgDivider; }
+int frmImgClnt::pageCount() const { return m_document->pageCount(); }
+bool frmImgClnt::isPageMarked(int index) const { return m_picChild->isMarked(index); }
 
 void frmImgClnt::setWindowTitleText(const QString &title)
 {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AnnotationControl;
 class ArchiveCommands;
@@ -25,8 +26,11 @@ class QLabel;
 class QMenu;
 class QScrollBar;
 class QToolBar;
-class ThumbCanvas;
+class Document;
+class PageListModel;
+class ThumbnailStrip;
 class SplitterHandle;
+struct Raster;
 
 // The pages (1-based) a print of from..to covers in a document of pageCount pages.
 struct PrintRange {
@@ -64,6 +68,10 @@ public:
     bool fnFileSave();
     // Keeps page 1 only (a single-page format was chosen for a document of several pages).
     void removePagesAfterFirst();
+    // Puts pages (1-based) of another file, with their annotations, into the document at
+    // insertAt (0-based; the page count appends); the first of them becomes current.
+    // False, with the reason shown, when the file or a page cannot be read.
+    bool fnImportPages(const QString &file, const QList<int> &pages1Based, int insertAt0Based);
     void fnScrollTmbToCurrent();
     void fnOrganizeThumbs();
     // False (with the reason shown) when the image could not be made.
@@ -73,9 +81,6 @@ public:
     void fnClearSelection();
     void fnClearSelArea();
     void fnRefreshMainDisplay(int page);
-    // Adds pages (1-based) of file to the document as new pages from index insertAt0Based
-    // on, the first of them shown; false (with the reason shown) when nothing was added.
-    bool fnImportPages(const QString &file, const QList<int> &pages1Based, int insertAt0Based);
     void CommitPendingPaste() override;
 
     // --- ArchiveHost ---
@@ -87,11 +92,13 @@ public:
 
     // --- Controls (named as the window's design names them) ---
     ImageView *ixMain() const { return m_ixMain; }
-    ImageView *ixTemp() const { return m_ixTemp; }
     AnnotationControl *nxMain() const { return m_nxMain; }
-    ImageView *ixTmb(int index) const { return m_ixTmb.value(index); }
-    QLabel *lblTmb(int index) const { return m_lblTmb.value(index); }
-    int pageCount() const { return int(m_ixTmb.size()); }
+    // The open document: its pages, their annotations and its state.
+    Document &document() const { return *m_document; }
+    int pageCount() const;
+    // The thumbnail strip (the canvas picChild): page i is marked when it is selected.
+    ThumbnailStrip *thumbnailStrip() const { return m_picChild; }
+    bool isPageMarked(int index) const;
     QWidget *fraTmb() const;
     QWidget *fraEdt() const;
     QWidget *picMain() const;
@@ -233,17 +240,18 @@ private:
     bool Form_Unload();
 
     // Pages
-    ImageView *loadThumbnail(int index);
-    void unloadLastThumbnail();
-    // Gives every page element the name and index of its position.
-    void renumberThumbnails();
     void fnStoreCurrentPage();
+    // The page's full image for the main view; a large page is decoded on a worker while the
+    // window keeps painting. Nothing when a newer request overtook this one; a null raster
+    // (the reason in m_lastOpenError) when the page cannot be read.
+    std::optional<Raster> pageForDisplay(int index);
     bool isSinglePageDocument() const;
     void picMain_Resize();
     void fitFramesToSplitter();
 
-    // Annotations of pages
-    void fnLoadPageAnnotations(const QString &path);
+    // Annotations of pages: the stored layer of every page of path (one per page; empty
+    // list, with the reason in m_lastOpenError, when the file cannot be read).
+    QList<QByteArray> fnLoadPageAnnotations(const QString &path);
     void fnStorePageAnnotations(int page);
     void fnRestorePageAnnotations(int page);
     void fnSetAnnoDefaults();
@@ -259,6 +267,8 @@ private:
 
     // The page-import dialog on source; the pages chosen are added.
     void showPageImport(const QString &source);
+    // True (with the reason shown) when the document's format holds one page only.
+    bool refuseImportIntoSinglePage();
     void applyDirectTransform(const std::function<void(ImageView &)> &operation);
     static QString openFileFilter();
 
@@ -271,7 +281,6 @@ private:
     void reportScanError(const ScanError &error);
     void startAcquisition(const QString &mode);
     void storeShownPageBeforeScan();
-    ImageView *insertThumbnail(int index);
     void markOnly(int index);
 
     // Saving
@@ -282,6 +291,8 @@ private:
     bool fnConfirmBitonalSave();
     bool m_bitonalLossAccepted = false;
     bool fnSaveImgFile(bool useDefaults);
+    // Writes every page into temp as saveType; false when it failed (error set) or was cancelled.
+    bool writePagesTo(const QString &temp, int saveType, bool useDefaults, QString &error, bool &cancelled);
     void reloadAfterSave();
 
     // Mouse tools on the main view (positions in twips)
@@ -317,15 +328,14 @@ private:
     QWidget *m_central = nullptr;
     QFrame *m_fraTmb = nullptr;
     QWidget *m_picMain = nullptr;
-    ThumbCanvas *m_picChild = nullptr;
+    Document *m_document = nullptr;
+    PageListModel *m_pageList = nullptr;
+    ThumbnailStrip *m_picChild = nullptr;
     QScrollBar *m_vsTmb = nullptr;
     SplitterHandle *m_imgDivider = nullptr;
     QFrame *m_fraEdt = nullptr;
     ImageView *m_ixMain = nullptr;
-    ImageView *m_ixTemp = nullptr;
     AnnotationControl *m_nxMain = nullptr;
-    QList<ImageView *> m_ixTmb;
-    QList<QLabel *> m_lblTmb;
     QLabel *m_pnlLogin = nullptr;
     QLabel *m_pnlZoom = nullptr;
     QHash<QString, QAction *> m_menuItems;
@@ -352,6 +362,7 @@ private:
     QPointer<frmAnnoPalette> m_palette;
     bool m_loaded = false;
     QString m_lastOpenError;
+    quint64 m_displayRequest = 0;   // the newest page asked for the main view
     std::unique_ptr<ArchiveCommands> m_archive;
     ScanControl *m_twnMain = nullptr;
 };

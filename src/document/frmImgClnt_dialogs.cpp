@@ -9,6 +9,7 @@
 #include "dialogs/frmImgSvSettings.h"
 #include "dialogs/frmScanOpts.h"
 #include "dialogs/frmSelImage.h"
+#include "document/model/Document.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/annotation/AnnotationControl.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-const QString kImportNeedsMultiPage = QStringLiteral(
-    "Pages can only be added to a document whose format holds several pages (TIFF, DCX).\r"
-    "Please save the document as TIFF first.");
 
 } // namespace
 
@@ -36,11 +34,12 @@ bool frmImgClnt::askSaveAs()
     setTag(QStringLiteral("False"));
     SaveAsDocument document;
     document.pageCount = pageCount();
-    document.firstPageBitsPerPixel = modVars.CurPage == 0 ? m_ixMain->BitsPerPixel() : m_ixTmb[0]->BitsPerPixel();
+    // The shown page may hold edits its document page has not yet received.
+    document.firstPageBitsPerPixel = modVars.CurPage == 0 ? m_ixMain->BitsPerPixel() : m_document->pageBitsPerPixel(0);
     document.deepestBitsPerPixel = m_ixMain->BitsPerPixel();
     for (int i = 0; i < pageCount(); ++i) {
         if (i != modVars.CurPage)
-            document.deepestBitsPerPixel = std::max(document.deepestBitsPerPixel, m_ixTmb[i]->BitsPerPixel());
+            document.deepestBitsPerPixel = std::max(document.deepestBitsPerPixel, m_document->pageBitsPerPixel(i));
     }
     if (!modVars.CurFileName.isEmpty())
         document.startFolder = QFileInfo(modVars.CurFileName).absolutePath();
@@ -72,7 +71,7 @@ bool frmImgClnt::fnConfirmBitonalSave()
     if (fnIsMultiPageType(modVars.CurFileType)) {
         for (int i = 0; i < pageCount(); ++i) {
             if (i != modVars.CurPage)
-                deepest = std::max(deepest, m_ixTmb[i]->BitsPerPixel());
+                deepest = std::max(deepest, m_document->pageBitsPerPixel(i));
         }
     }
     return bitonal::confirmLoss(fnGetFormatDesc(modVars.CurFileType), deepest, this);
@@ -82,10 +81,8 @@ bool frmImgClnt::fnConfirmBitonalSave()
 
 void frmImgClnt::showPageImport(const QString &source)
 {
-    if (!fnIsMultiPageType(modVars.CurFileType)) {
-        dialogs::showError(kImportNeedsMultiPage, this);
+    if (refuseImportIntoSinglePage())
         return;
-    }
     frmSelImage dialog(source, this);
     if (!dialog.loaded()) {
         dialogs::showError(dialog.loadError(), this);
@@ -95,50 +92,6 @@ void frmImgClnt::showPageImport(const QString &source)
         return;
     const PageImportChoice &choice = dialog.choice();
     fnImportPages(choice.file, choice.pages, choice.insert ? modVars.CurPage + 1 : pageCount());
-}
-
-// Stand-in over today's page arrays: the document model replaces this at merge.
-bool frmImgClnt::fnImportPages(const QString &file, const QList<int> &pages1Based, int insertAt0Based)
-{
-    if (pages1Based.isEmpty())
-        return false;
-    if (!fnIsMultiPageType(modVars.CurFileType)) {
-        dialogs::showError(kImportNeedsMultiPage, this);
-        return false;
-    }
-    // Every page is read first, so a page that cannot be read leaves the document as it was.
-    QList<Raster> pages;
-    {
-        screen::BusyPointer busy;
-        for (int page : pages1Based) {
-            Result<imaging::DecodedPage> decoded = imaging::loadPage(file, imaging::LoadRequest{page, {}});
-            if (!decoded) {
-                screen::setMousePointer(screen::Default);
-                dialogs::showError(decoded.error(), this);
-                return false;
-            }
-            pages.append(decoded->raster);
-        }
-    }
-    const int at = std::clamp(insertAt0Based, 0, pageCount());
-    if (modVars.PageData.size() < pageCount() + 1)
-        modVars.PageData.resize(pageCount() + 1);
-    for (int k = 0; k < pages.size(); ++k) {
-        ImageView *thumb = insertThumbnail(at + k);
-        thumb->setImageHandle(pages[k]);
-        modVars.PageData.insert(at + k, QByteArray());
-    }
-    modVars.PageData.resize(pageCount() + 1);
-    for (int i = 0; i < pageCount(); ++i)
-        m_lblTmb[i]->setText(QStringLiteral("Page ") + QString::number(i + 1));
-    modVars.CurPage = at;
-    markOnly(at);
-    fnOrganizeThumbs();
-    fnScrollTmbToCurrent();
-    fnRefreshMainDisplay(modVars.CurPage + 1);
-    fnSetPageNavState();
-    modVars.ImageModified = true;
-    return true;
 }
 
 // --- Properties ------------------------------------------------------------------------

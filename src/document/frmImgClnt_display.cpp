@@ -2,13 +2,72 @@
 #include "document/frmImgClnt.h"
 
 #include "common/modVars.h"
+#include "document/model/Document.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "tools/frmAnnoPalette.h"
 
 #include <QDate>
+#include <QEventLoop>
+#include <QThreadPool>
+
+#include <chrono>
+#include <future>
+#include <memory>
 #include <QLocale>
+
+namespace {
+
+// Pages of more pixels than this are decoded on a worker while the window keeps painting.
+constexpr qint64 kLargePagePixels = 6'000'000;
+// How long a page decode may hold the window before it keeps painting while it waits.
+constexpr int kBlockingWaitMs = 40;
+
+struct DecodedForDisplay {
+    Raster raster;
+    QString error;
+};
+
+} // namespace
+
+std::optional<Raster> frmImgClnt::pageForDisplay(int index)
+{
+    const DocumentPage page = m_document->page(index);
+    const quint64 request = ++m_displayRequest;
+    if (!page.isStored())
+        return page.raster;
+    // A page of ordinary size decodes in a few milliseconds: handing it to a worker would
+    // only add the hand-over. Its header tells.
+    if (const Result<imaging::FileInfo> facts = imaging::fileInfo(page.storedFile, page.storedPage);
+        facts && qint64(facts->width) * facts->height <= kLargePagePixels) {
+        const Result<Raster> image = Document::decodePage(page);
+        if (!image)
+            m_lastOpenError = image.error();
+        return image ? *image : Raster();
+    }
+    // A large page takes a while to decode: the work goes to a worker, and when it is not
+    // done in a moment this waits with the window still painting (input waits until the page
+    // is up, so nothing acts on a half-shown page). A request overtaken meanwhile is dropped.
+    auto promise = std::make_shared<std::promise<DecodedForDisplay>>();
+    std::future<DecodedForDisplay> decoded = promise->get_future();
+    QEventLoop loop;
+    QThreadPool::globalInstance()->start([page, promise, waiting = &loop] {
+        Result<Raster> image = Document::decodePage(page);
+        // The wake-up is posted before the result is set: the waiting side cannot have
+        // returned (and dropped its loop) before it.
+        QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        promise->set_value(image ? DecodedForDisplay{*image, QString()} : DecodedForDisplay{Raster(), image.error()});
+    });
+    if (decoded.wait_for(std::chrono::milliseconds(kBlockingWaitMs)) != std::future_status::ready)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const DecodedForDisplay result = decoded.get();
+    if (request != m_displayRequest)
+        return std::nullopt;
+    if (result.raster.isNull())
+        m_lastOpenError = result.error;
+    return result.raster;
+}
 
 void frmImgClnt::fnRefreshMainDisplay(int page)
 {
@@ -18,8 +77,11 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
     const bool imageModified = modVars.ImageModified;
     const bool pageModified = modVars.PageModified;
 
+    const std::optional<Raster> image = pageForDisplay(index);
+    if (!image || !m_document->isValidPage(index))
+        return;   // a newer page is on its way
     m_nxMain->ClearAnnotations();
-    m_ixMain->setImageHandle(m_ixTmb[index]->CopyImageHandle());
+    m_ixMain->setImageHandle(*image);
     fnRestorePageAnnotations(index);
     modVars.AnnoLayer = m_nxMain->CurrentLayer() == 0 ? m_nxMain->CreateLayer() : m_nxMain->CurrentLayer();
     m_nxMain->setCurrentTool(AnnoToolPointer);
@@ -34,23 +96,21 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
     fnSetPageNavState();
 }
 
-void frmImgClnt::fnLoadPageAnnotations(const QString &path)
+QList<QByteArray> frmImgClnt::fnLoadPageAnnotations(const QString &path)
 {
     if (path.isEmpty()) {
-        modVars.redimPageData(1);
         m_nxMain->setClientControlName(QStringLiteral("ixMain"));
-        return;
+        return {QByteArray()};
     }
     // Only the stored layers are wanted: they are read from the file's page directories
     // in one walk, without decoding a single page's pixels.
     const Result<QList<QByteArray>> blocks = imaging::readAnnotationBlocks(path);
     if (!blocks.ok() || blocks->isEmpty()) {
         m_lastOpenError = blocks.ok() ? QStringLiteral("The file \"%1\" holds no page.").arg(path) : blocks.error();
-        modVars.PageData.clear();
-        return;
+        return {};
     }
     const int n = int(blocks->size());
-    modVars.redimPageData(n);
+    QList<QByteArray> pageData(n);
     for (int p = 0; p < n; ++p) {
         const QByteArray &block = blocks->at(p);
         if (block.isEmpty())
@@ -59,33 +119,33 @@ void frmImgClnt::fnLoadPageAnnotations(const QString &path)
         m_nxMain->ClearAnnotations();
         const Result<qint32> layer = m_nxMain->LoadLayerFromVariant(block);
         if (layer.ok())
-            m_nxMain->SaveLayerToVariant(modVars.PageData[p], *layer, 0);
+            m_nxMain->SaveLayerToVariant(pageData[p], *layer, 0);
     }
     m_nxMain->ClearAnnotations();
     m_nxMain->setClientControlName(QStringLiteral("ixMain"));
+    return pageData;
 }
 
 void frmImgClnt::fnStorePageAnnotations(int page)
 {
-    if (page < 0 || page >= modVars.PageData.size())
+    if (!m_document->isValidPage(page))
         return;
+    QByteArray block;
     if (m_nxMain->CurrentLayer() != 0)
-        m_nxMain->SaveLayerToVariant(modVars.PageData[page], m_nxMain->CurrentLayer(), 0);
-    else
-        modVars.PageData[page] = QByteArray();
+        m_nxMain->SaveLayerToVariant(block, m_nxMain->CurrentLayer(), 0);
+    m_document->setPageData(page, block);
 }
 
 void frmImgClnt::fnRestorePageAnnotations(int page)
 {
-    if (page < 0 || page >= modVars.PageData.size() || modVars.PageData[page].isEmpty())
+    const QByteArray block = m_document->PageData(page);
+    if (block.isEmpty())
         return;
-    const Result<qint32> layer = m_nxMain->LoadLayerFromVariant(modVars.PageData[page]);
+    const Result<qint32> layer = m_nxMain->LoadLayerFromVariant(block);
     if (!layer.ok())
         return;
     m_nxMain->ActivateLayer(*layer);
     m_ixMain->Refresh();
-    if (ImageView *thumb = ixTmb(page))
-        thumb->Refresh();
 }
 
 void frmImgClnt::fnSetAnnoDefaults()

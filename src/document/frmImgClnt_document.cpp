@@ -5,6 +5,8 @@
 #include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
 #include "dialogs/frmImgNew.h"
+#include "document/ThumbnailStrip.h"
+#include "document/model/Document.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
 #include "platform/view/ImageView.h"
@@ -45,7 +47,7 @@ bool frmImgClnt::fnNewImgFile(int width, int height, int bitsPerPixel, quint32 c
     modVars.CurFileType = 0;
 
     m_nxMain->ClearAnnotations();
-    fnLoadPageAnnotations(QString());
+    const QList<QByteArray> pageData = fnLoadPageAnnotations(QString());
     m_nxMain->ClearAnnotations();
 
     m_ixMain->setFileName(QString());
@@ -56,10 +58,9 @@ bool frmImgClnt::fnNewImgFile(int width, int height, int bitsPerPixel, quint32 c
     }
     modVars.AnnoLayer = m_nxMain->CreateLayer();
 
-    m_ixTmb[0]->setImageHandle(m_ixMain->CopyImageHandle());
-    m_ixTmb[0]->setFrameStyle(3);
-    m_lblTmb[0]->setText(QStringLiteral("Page 1"));
-    m_lblTmb[0]->show();
+    m_document->clear();
+    m_document->insertPage(0, m_ixMain->CopyImageHandle(), pageData.value(0));
+    markOnly(0);
     finishNewDocument(QStringLiteral("   Image Sorvane - New File"));
     return true;
 }
@@ -72,9 +73,9 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
     modVars.CurFileName = path;
 
     m_nxMain->ClearAnnotations();
-    fnLoadPageAnnotations(path);
+    const QList<QByteArray> pageData = fnLoadPageAnnotations(path);
     m_nxMain->ClearAnnotations();
-    if (modVars.PageData.isEmpty()) {
+    if (pageData.isEmpty()) {
         abandonOpen(m_lastOpenError);
         return;
     }
@@ -89,31 +90,14 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
     modVars.CurFileType = m_ixMain->FileType();
 
     if (!fnIsMultiPageType(modVars.CurFileType)) {
-        m_ixTmb[0]->setImageHandle(m_ixMain->CopyImageHandle());
-        m_ixTmb[0]->setFrameStyle(3);
-        m_lblTmb[0]->setText(QStringLiteral("Page 1"));
-        m_lblTmb[0]->show();
+        // The one page is what the main view read.
+        m_document->clear();
+        m_document->insertPage(0, m_ixMain->CopyImageHandle(), pageData.value(0));
     } else {
-        ImageView *first = m_ixTmb[0];
-        first->setFrameStyle(0);
-        first->setThumbnailMode(1);
-        first->setPageNumber(1);
-        first->setFileName(path);
-        m_lblTmb[0]->setText(QStringLiteral("Page 1"));
-        m_lblTmb[0]->show();
-        // The pages were counted when their annotations were read (PageData has one spare).
-        const int n = int(modVars.PageData.size()) - 1;
-        for (int i = 1; i < n; ++i) {
-            ImageView *thumb = loadThumbnail(i);
-            thumb->setThumbnailMode(1);
-            thumb->setPageNumber(i + 1);
-            thumb->setFileName(path);
-            thumb->show();
-            m_lblTmb[i]->setText(QStringLiteral("Page ") + QString::number(i + 1));
-            m_lblTmb[i]->show();
-        }
-        first->setFrameStyle(3);
+        // Every page stays in the file as stored until it is shown or edited.
+        m_document->loadStoredPages(path, pageData);
     }
+    markOnly(0);
 
     finishNewDocument(modVars.AchID.isEmpty() ? QStringLiteral("   Image Sorvane - ") + modVars.CurFileName
                                               : archivedTitle());
@@ -165,12 +149,8 @@ bool frmImgClnt::fnCloseFile(bool force)
             archive::fnUnlockAchID(*this);
     }
 
-    m_ixTmb[0]->setFileName(QString());
-    m_ixTmb[0]->setFrameStyle(0);
-    m_lblTmb[0]->setText(QString());
-    m_lblTmb[0]->hide();
-    while (pageCount() > 1)
-        unloadLastThumbnail();
+    m_document->clear();
+    m_picChild->clearMarks();
     m_vsTmb->setValue(0);
 
     fnSetNoDocState();

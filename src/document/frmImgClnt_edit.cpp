@@ -3,6 +3,10 @@
 
 #include "common/FileTypes.h"
 #include "common/modVars.h"
+#include "document/ThumbnailStrip.h"
+#include "document/model/Document.h"
+#include "platform/annotation/AnnotationFormat.h"
+#include "platform/codec/ImageCodec.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
 #include "platform/view/ImageView.h"
@@ -11,7 +15,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMimeData>
 
 namespace {
@@ -19,6 +22,11 @@ namespace {
 const QString kDeleteAnnotations = QStringLiteral("Are you sure you want to delete the selected annotation(s)?");
 const QString kDeleteSelection = QStringLiteral("Are you sure you want to delete the selection?");
 const QString kDeletePages = QStringLiteral("Are you sure you want to delete the selected image(s)?");
+const QString kImportNeedsMultiPage = QStringLiteral(
+    "Pages can only be added to a document whose format holds several pages (TIFF, DCX).\r"
+    "Please save the document as TIFF first.");
+const QString kNoDocumentToImportInto = QStringLiteral("There is no document to put the pages into.");
+const QString kNoPagesToImport = QStringLiteral("No page was chosen.");
 const QString kKeepOnePage = QStringLiteral("A document must keep at least one page: the last page cannot be deleted.");
 
 bool clipboardHasImage()
@@ -64,48 +72,23 @@ void frmImgClnt::mnuEditDelete_Click()
         return;
 
     const int count = pageCount();
-    int marked = 0;
-    for (const ImageView *thumb : std::as_const(m_ixTmb))
-        marked += thumb->FrameStyle() == 3 ? 1 : 0;
-    if (marked >= count) {
+    const QList<int> marked = m_picChild->markedPages();
+    if (marked.size() >= count) {
         dialogs::showError(kKeepOnePage, this);
         return;
     }
     if (dialogs::askConfirmation(kDeletePages, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
         return;
 
-    int deleted = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        if (m_ixTmb[i]->FrameStyle() != 3)
-            continue;
-        ++deleted;
-        if (i <= modVars.CurPage)
+    for (auto it = marked.crbegin(); it != marked.crend(); ++it) {
+        if (*it <= modVars.CurPage)
             modVars.CurPage = std::max(0, modVars.CurPage - 1);
     }
-    // Survivors move down over the deleted pages with their captions and annotations.
-    // The page views themselves move, so no page is decoded for the shift.
-    QList<ImageView *> views;
-    QList<QLabel *> labels;
-    QList<QByteArray> data;
-    for (int i = 0; i < count; ++i) {
-        if (m_ixTmb[i]->FrameStyle() == 3) {
-            delete m_ixTmb[i];
-            delete m_lblTmb[i];
-            continue;
-        }
-        views.append(m_ixTmb[i]);
-        labels.append(m_lblTmb[i]);
-        data.append(modVars.PageData.value(i));
-    }
-    m_ixTmb = views;
-    m_lblTmb = labels;
-    renumberThumbnails();
-    data.append(QByteArray());
-    modVars.PageData = data;
+    // Survivors move down over the deleted pages with their annotations; no page is
+    // decoded for the shift.
+    m_document->removePages(marked);
 
-    for (ImageView *thumb : std::as_const(m_ixTmb))
-        thumb->setFrameStyle(0);
-    m_ixTmb[modVars.CurPage]->setFrameStyle(3);
+    markOnly(modVars.CurPage);
     fnOrganizeThumbs();
     fnScrollTmbToCurrent();
     fnRefreshMainDisplay(modVars.CurPage + 1);
@@ -174,3 +157,59 @@ void frmImgClnt::mnuEditAppend_Click()
     modVars.AppendSourceFile.clear();
 }
 
+bool frmImgClnt::refuseImportIntoSinglePage()
+{
+    // A one-page format would silently drop the added pages at the next save.
+    if (fnIsMultiPageType(modVars.CurFileType))
+        return false;
+    dialogs::showError(kImportNeedsMultiPage, this);
+    return true;
+}
+
+bool frmImgClnt::fnImportPages(const QString &file, const QList<int> &pages1Based, int insertAt0Based)
+{
+    screen::BusyPointer busy;
+    auto fail = [this](const QString &error) {
+        screen::setMousePointer(screen::Default);
+        dialogs::showError(error, this);
+        return false;
+    };
+    if (!m_document->isValidPage(0))
+        return fail(kNoDocumentToImportInto);
+    if (refuseImportIntoSinglePage())
+        return false;
+    if (pages1Based.isEmpty())
+        return fail(kNoPagesToImport);
+    const Result<QList<QByteArray>> blocks = imaging::readAnnotationBlocks(file);
+    if (!blocks)
+        return fail(blocks.error());
+    // Each page becomes a copy of its own, so the document does not change if the source
+    // file does; nothing is put in unless every page could be read.
+    QList<DocumentPage> imported;
+    for (int page : pages1Based) {
+        if (page < 1 || page > blocks->size())
+            return fail(QStringLiteral("The file \"%1\" has no page %2.").arg(file).arg(page));
+        const Result<Raster> image = Document::decodePage(Document::storedPage(file, page));
+        if (!image)
+            return fail(image.error());
+        // A stored layer that cannot be read is no layer, as when a document is opened.
+        const QByteArray &block = blocks->at(page - 1);
+        const bool readable = !block.isEmpty() && annotation::decodeLayer(block).ok();
+        imported.append(Document::rasterPage(*image, readable ? block : QByteArray()));
+    }
+    // The shown page's edits go into it first, as the page shown afterwards comes from the
+    // document; the flag itself is left as it is.
+    if (modVars.PageModified)
+        fnStoreCurrentPage();
+    const int at = std::clamp(insertAt0Based, 0, pageCount());
+    m_document->insertPages(at, imported);
+    m_pageList->renumberCaptions();
+    modVars.CurPage = at;
+    markOnly(at);
+    fnOrganizeThumbs();
+    fnScrollTmbToCurrent();
+    fnRefreshMainDisplay(modVars.CurPage + 1);
+    fnSetPageNavState();
+    modVars.ImageModified = true;
+    return true;
+}

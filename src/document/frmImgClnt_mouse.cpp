@@ -250,12 +250,11 @@ bool frmImgClnt::startFloatingPaste()
         return false;
     fnClearSelection();
     const double zoom = m_ixMain->ZoomFactor();
-    m_ixTemp->ZoomToFactor(zoom);
-    m_ixTemp->setPicture(picture);
-    m_floatWidth = roundHalfEven(zoom * m_ixTemp->ImageWidth());
-    m_floatHeight = roundHalfEven(zoom * m_ixTemp->ImageHeight());
+    const Raster pasted = rasterFromImage(picture);
+    m_floatWidth = roundHalfEven(zoom * pasted.width());
+    m_floatHeight = roundHalfEven(zoom * pasted.height());
     // The pasted image floats at the visible top-left of the page; the clipboard keeps it.
-    m_ixMain->FloatImageStart(m_ixTemp->CopyImageHandle(), m_ixMain->ScrollOffsetX() / zoom,
+    m_ixMain->FloatImageStart(pasted, m_ixMain->ScrollOffsetX() / zoom,
                               m_ixMain->ScrollOffsetY() / zoom);
     m_pastePending = true;
     m_floatLeft = 0;

@@ -1,6 +1,7 @@
 // File, Print: pages of the document on the printer chosen in the print dialog.
 #include "document/frmImgClnt.h"
 
+#include "document/model/Document.h"
 #include "platform/Dialogs.h"
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kPrintOffset = 720;   // half an inch from the paper's left and top edges
 constexpr int kPrintMargin = 1440;  // taken from the paper's width and height in all
+const QString kPrintingPages = QStringLiteral("Printing the document...");
 
 } // namespace
 
@@ -74,26 +76,36 @@ void frmImgClnt::mnuFilePrint_Click()
         return;
     }
     const QSizeF paper = printer.pageLayout().fullRectPoints().size() * 20.0; // points to twips
-    bool firstSheet = true;
+    const int sheets = passes * (range.to - range.from + 1);
+    std::unique_ptr<dialogs::Progress> progress;
+    if (sheets > 1)
+        progress = dialogs::provider().progress(kPrintingPages, sheets, this);
+    int sheet = 0;
     for (int pass = 0; pass < passes; ++pass) {
         for (int i = range.from - 1; i <= range.to - 1; ++i) {
-            ImageView *page = ixTmb(i);
-            if (!page)
+            if (!m_document->isValidPage(i))
                 continue;
-            if (!firstSheet && !printer.newPage()) {
+            if (progress && !progress->setValue(sheet)) {
+                // Nothing more goes to the printer; what it has is thrown away.
+                printer.abort();
+                painter.end();
+                return;
+            }
+            const Result<Raster> page = m_document->pageImage(i);
+            if (sheet > 0 && !printer.newPage()) {
                 painter.end();
                 screen::setMousePointer(screen::Default);
                 dialogs::showError(QStringLiteral("The printer did not take another page."), this);
                 return;
             }
-            firstSheet = false;
-            const QSize size = printSizeTwips(QSize(page->ImageWidth(), page->ImageHeight()), paper);
-            page->setPrintLeft(kPrintOffset);
-            page->setPrintTop(kPrintOffset);
-            page->setPrintWidth(size.width());
-            page->setPrintHeight(size.height());
-            page->PrintToDC(painter);
+            ++sheet;
+            if (!page)
+                continue;
+            const QSize size = printSizeTwips(page->image.size(), paper);
+            printImage(painter, page->image, QRect(kPrintOffset, kPrintOffset, size.width(), size.height()));
         }
     }
+    if (progress)
+        progress->setValue(sheets);
     painter.end();
 }

@@ -3,6 +3,9 @@
 
 #include "common/FileTypes.h"
 #include "common/modVars.h"
+#include "document/model/Document.h"
+#include "platform/annotation/AnnotationFormat.h"
+#include "platform/annotation/BurnIn.h"
 #include "archive/ArchiveCommands.h"
 #include "document/SavePrecision.h"
 #include "platform/annotation/AnnotationControl.h"
@@ -14,10 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -26,6 +29,7 @@ const QString kReadOnlyFormats = QStringLiteral(
     "EPS, ICO, PDF, RLE and WMF image formats.Please specify a new image format.");
 const QString kPcxToDcx = QStringLiteral(
     "The current PCX file extension is for single-page images.\rDo you want to change the file extension to DCX?");
+const QString kSavingPages = QStringLiteral("Saving the document...");
 const QString kDcxToPcx = QStringLiteral(
     "The current DCX file extension is for multi-page images.\rDo you want to change the file extension to PCX?");
 
@@ -116,7 +120,7 @@ void frmImgClnt::reloadAfterSave()
         m_ixMain->setPageNumber(1);
         m_ixMain->setFileName(modVars.CurFileName);
         modVars.AnnoLayer = m_nxMain->CurrentLayer() != 0 ? m_nxMain->CurrentLayer() : m_nxMain->CreateLayer();
-        m_ixTmb[modVars.CurPage]->setImageHandle(m_ixMain->CopyImageHandle());
+        m_document->replacePage(modVars.CurPage, m_ixMain->CopyImageHandle());
     }
     modVars.ImageModified = false;
     modVars.PageModified = false;
@@ -167,10 +171,9 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults)
             }
             return fail(saved.error());
         }
-        m_ixTmb[modVars.CurPage]->setImageHandle(m_ixMain->CopyImageHandle());
         // The annotations are part of the pixels now.
-        if (modVars.CurPage < modVars.PageData.size())
-            modVars.PageData[modVars.CurPage] = QByteArray();
+        m_document->replacePage(modVars.CurPage, m_ixMain->CopyImageHandle());
+        m_document->setPageData(modVars.CurPage, QByteArray());
     } else {
         const int saveType = fnGetSaveType(modVars.CurFileType, pageCount());
         if (saveType == 24 && modVars.CurFileName.trimmed().toUpper().endsWith(QLatin1String(".PCX"))) {
@@ -184,71 +187,40 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults)
                 modVars.CurFileName = modVars.CurFileName.trimmed().chopped(4) + QStringLiteral(".pcx");
             screen::setMousePointer(screen::Hourglass);
         }
-        const bool burnIn = saveType == 2 || saveType == 24;
-
-        // The shown page goes back into its thumbnail and annotation entry first.
-        m_ixTmb[modVars.CurPage]->setImageHandle(m_ixMain->CopyImageHandle());
+        // The shown page goes back into its page and annotation entry first.
+        m_document->replacePage(modVars.CurPage, m_ixMain->CopyImageHandle());
         fnStorePageAnnotations(modVars.CurPage);
 
         const QString temp = temporarySaveName(modVars.CurFileName, saveType == 24);
         if (temp.isEmpty())
             return fail(QStringLiteral("Cannot write in the folder of \"%1\".").arg(modVars.CurFileName));
 
-        // Each page is written from its own view with its own layer. A page whose
-        // annotations are burnt in is staged in the hidden view, so a failure part-way
-        // leaves every page and annotation of the document untouched; other pages are
-        // written from their thumbnails, which copy an unchanged page as it is coded.
-        Status written;
-        for (int i = 0; i < pageCount() && written.ok(); ++i) {
-            ImageView *page = burnIn ? m_ixTemp : m_ixTmb[i];
-            if (burnIn)
-                m_ixTemp->setImageHandle(m_ixTmb[i]->CopyImageHandle());
-            m_nxMain->setClientControlName(page->objectName());
-            m_nxMain->ClearAnnotations();
-            fnRestorePageAnnotations(i);
-            if (burnIn && m_nxMain->CurrentLayer() != 0 && m_nxMain->AnnotationCount(m_nxMain->CurrentLayer()) > 0) {
-                written = m_nxMain->BurnIn(page->BitsPerPixel());
-                if (!written)
-                    break;
-                m_nxMain->SelectAllInLayer(m_nxMain->CurrentLayer(), true);
-                m_nxMain->DeleteSelectedInLayer(m_nxMain->CurrentLayer());
-            }
-            page->setSaveAppend(true);
-            page->setSaveFileType(saveType);
-            page->setSaveFileName(temp);
-            page->setTiffCompression(fnGetTifCompression(modVars.CurFileType));
-            if (page->TiffCompression() == 6) {
-                page->setJpegChrominance(useDefaults ? 11 : m_ixMain->JpegChrominance());
-                page->setJpegLuminance(useDefaults ? 8 : m_ixMain->JpegLuminance());
-                if (!useDefaults) {
-                    page->setJpegGrayscale(m_ixMain->JpegGrayscale());
-                    page->setJpegProgressive(m_ixMain->JpegProgressive());
-                    page->setJpegSubsampling(m_ixMain->JpegSubsampling());
-                }
-            }
-            written = page->SaveFile();
+        QString error;
+        bool cancelled = false;
+        bool written = writePagesTo(temp, saveType, useDefaults, error, cancelled);
+        if (written) {
+            const Status replaced = replaceFile(temp, modVars.CurFileName);
+            written = replaced.ok();
+            error = replaced.ok() ? QString() : replaced.error();
         }
-        m_nxMain->ClearAnnotations();
-        m_nxMain->setClientControlName(QStringLiteral("ixMain"));
-        m_ixTemp->setFileName(QString());
-        if (written.ok())
-            written = replaceFile(temp, modVars.CurFileName);
-        if (!written.ok()) {
+        if (!written) {
             QFile::remove(temp);
-            fnRestorePageAnnotations(modVars.CurPage);
-            modVars.AnnoLayer = m_nxMain->CurrentLayer() != 0 ? m_nxMain->CurrentLayer() : m_nxMain->CreateLayer();
-            return fail(written.error());
+            if (cancelled) {
+                // A cancelled save ends quietly; the old file and the document are as they were.
+                modVars.CurFileName = originalName;
+                return false;
+            }
+            return fail(error);
         }
 
-        // The pages now live in the saved file: the thumbnails read them from there again,
-        // which also brings burnt-in PCX and DCX pages into the strip.
+        // The pages now live in the saved file as stored, which also brings burnt-in PCX
+        // and DCX pages into the document; the annotations stay with their pages (burnt in
+        // ones are gone).
         for (int i = 0; i < pageCount(); ++i) {
-            m_ixTmb[i]->setThumbnailMode(1);
-            m_ixTmb[i]->setPageNumber(i + 1);
-            m_ixTmb[i]->setFileName(modVars.CurFileName);
+            m_document->replaceWithStored(i, modVars.CurFileName, i + 1);
+            if (saveType == 2 || saveType == 24)
+                m_document->setPageData(i, QByteArray());
         }
-        if (burnIn)
-            modVars.redimPageData(pageCount());
     }
 
     modVars.ImageModified = false;
@@ -266,7 +238,90 @@ void frmImgClnt::removePagesAfterFirst()
 {
     // Page 1 becomes current first, so edits of the shown page are stored where they belong.
     ixTmb_Click(0);
-    while (pageCount() > 1)
-        unloadLastThumbnail();
+    m_document->truncate(1);
     fnOrganizeThumbs();
+}
+
+bool frmImgClnt::writePagesTo(const QString &temp, int saveType, bool useDefaults, QString &error, bool &cancelled)
+{
+    // PCX and DCX hold no annotation layer: each page's annotations are burnt into a copy
+    // of it. Other pages carry their layer, and a page still as stored is copied as coded
+    // when the target codes it the same way.
+    const bool burnIn = saveType == 2 || saveType == 24;
+    imaging::SaveOptions options;
+    options.fileType = saveType;
+    options.append = true;
+    options.tiffCompression = fnGetTifCompression(modVars.CurFileType);
+    if (options.tiffCompression == 6) {
+        options.jpegChrominance = useDefaults ? 11 : m_ixMain->JpegChrominance();
+        options.jpegLuminance = useDefaults ? 8 : m_ixMain->JpegLuminance();
+        if (!useDefaults) {
+            options.jpegGrayscale = m_ixMain->JpegGrayscale();
+            options.jpegProgressive = m_ixMain->JpegProgressive();
+            options.jpegSubsampling = m_ixMain->JpegSubsampling();
+        }
+    }
+
+    const int count = pageCount();
+    std::unique_ptr<dialogs::Progress> progress;
+    if (count > 1)
+        progress = dialogs::provider().progress(kSavingPages, count, this);
+    for (int i = 0; i < count; ++i) {
+        if (progress && !progress->setValue(i)) {
+            cancelled = true;
+            return false;
+        }
+        const DocumentPage &page = m_document->page(i);
+        Status status;
+        try {
+            if (burnIn) {
+                Result<Raster> image = Document::decodePage(page);
+                if (!image) {
+                    error = image.error();
+                    return false;
+                }
+                Raster raster = *image;
+                if (!page.annotations.isEmpty()) {
+                    const auto items = annotation::decodeLayer(page.annotations);
+                    if (items && !items->isEmpty()) {
+                        if (Status burnt = annotation::burnIn(raster, *items); !burnt) {
+                            error = burnt.error();
+                            return false;
+                        }
+                    }
+                }
+                status = imaging::savePage(temp, raster, options);
+            } else {
+                bool copied = false;
+                if (page.isStored()) {
+                    const Result<bool> copy = imaging::savePageCopy(page.storedFile, page.storedPage, temp, options,
+                                                                    page.annotations);
+                    if (!copy) {
+                        error = copy.error();
+                        return false;
+                    }
+                    copied = *copy;
+                }
+                if (!copied) {
+                    Result<Raster> image = Document::decodePage(page);
+                    if (!image) {
+                        error = image.error();
+                        return false;
+                    }
+                    status = imaging::savePage(temp, *image, options, page.annotations);
+                }
+            }
+        } catch (const std::exception &e) {
+            status = Status::failure(QStringLiteral("The image could not be saved: %1").arg(QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            status = Status::failure(QStringLiteral("The image could not be saved."));
+        }
+        if (!status) {
+            error = status.error();
+            return false;
+        }
+    }
+    if (progress)
+        progress->setValue(count);
+    return true;
 }

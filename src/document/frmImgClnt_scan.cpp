@@ -2,13 +2,14 @@
 #include "document/frmImgClnt.h"
 
 #include "common/modVars.h"
+#include "document/ThumbnailStrip.h"
+#include "document/model/Document.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
 #include "platform/view/ImageView.h"
 #include "platform/scan/ScanControl.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
 
 namespace {
@@ -119,25 +120,6 @@ void frmImgClnt::mnuScanUI_Click()
     m_twnMain->setShowSourceUI(menuItem(QStringLiteral("mnuScanUI"))->isChecked());
 }
 
-ImageView *frmImgClnt::insertThumbnail(int index)
-{
-    ImageView *thumb = loadThumbnail(pageCount());
-    // The new element moves to its place; the page views themselves move, not their pixels.
-    m_ixTmb.move(pageCount() - 1, index);
-    m_lblTmb.move(pageCount() - 1, index);
-    renumberThumbnails();
-    thumb->show();
-    m_lblTmb[index]->show();
-    return thumb;
-}
-
-void frmImgClnt::markOnly(int index)
-{
-    for (ImageView *thumb : std::as_const(m_ixTmb))
-        thumb->setFrameStyle(0);
-    m_ixTmb[index]->setFrameStyle(3);
-}
-
 void frmImgClnt::twnMain_PageScanned()
 {
     const ImageHandle page = m_twnMain->ScannedImageHandle();
@@ -153,50 +135,38 @@ void frmImgClnt::twnMain_PageScanned()
         setWindowTitleText(QStringLiteral("   Image Sorvane - New File"));
         if (modVars.CurPage == 0) {
             m_nxMain->ClearAnnotations();
-            fnLoadPageAnnotations(QString());
+            const QList<QByteArray> pageData = fnLoadPageAnnotations(QString());
             m_nxMain->ClearAnnotations();
             m_ixMain->setFileName(QString());
             modVars.AnnoLayer = m_nxMain->CreateLayer();
             fnSetAnnoDefaults();
-            m_ixTmb[0]->setImageHandle(page);
-            m_lblTmb[0]->setText(QStringLiteral("Page 1"));
-            m_lblTmb[0]->show();
-            m_ixTmb[0]->setFrameStyle(3);
+            m_document->clear();
+            m_document->insertPage(0, page, pageData.value(0));
+            markOnly(0);
         } else {
-            ImageView *thumb = insertThumbnail(pageCount());
-            thumb->setImageHandle(page);
-            m_lblTmb[pageCount() - 1]->setText(QStringLiteral("Page ") + QString::number(pageCount()));
-            modVars.PageData.resize(pageCount() + 1);
+            m_document->insertPage(pageCount(), page);
             markOnly(pageCount() - 1);
         }
         fnSetPageNavState();
         setZoomPanelWhole();
         shownPage = modVars.CurPage + 1;
     } else if (mode == QLatin1String("APPEND")) {
-        ImageView *thumb = insertThumbnail(pageCount());
-        thumb->setImageHandle(page);
-        m_lblTmb[pageCount() - 1]->setText(QStringLiteral("Page ") + QString::number(pageCount()));
-        modVars.PageData.resize(pageCount() + 1);
-        modVars.PageData[pageCount() - 1] = QByteArray();
+        m_document->insertPage(pageCount(), page);
         markOnly(pageCount() - 1);
         modVars.CurPage = pageCount() - 1;
         shownPage = pageCount();
     } else if (mode == QLatin1String("INSERT")) {
         const int at = modVars.CurPage + 1;
-        ImageView *thumb = insertThumbnail(at);
-        thumb->setImageHandle(page);
-        modVars.PageData.insert(at, QByteArray());
-        modVars.PageData.resize(pageCount() + 1);
+        m_document->insertPage(at, page);
         markOnly(at);
-        for (int i = 0; i < pageCount(); ++i)
-            m_lblTmb[i]->setText(QStringLiteral("Page ") + QString::number(i + 1));
+        m_pageList->renumberCaptions();
         modVars.CurPage = at;
         shownPage = at + 1;
     } else if (mode == QLatin1String("PAGE")) {
-        if (ImageView *thumb = ixTmb(modVars.CurPage)) {
-            thumb->setImageHandle(page);
-            if (modVars.CurPage < modVars.PageData.size())
-                modVars.PageData[modVars.CurPage] = QByteArray();
+        if (m_document->isValidPage(modVars.CurPage)) {
+            // The scanned page replaces the current one and drops its annotations.
+            m_document->replacePage(modVars.CurPage, page);
+            m_document->setPageData(modVars.CurPage, QByteArray());
         }
     } else {
         return;

@@ -3,7 +3,8 @@
 
 #include "common/VbMath.h"
 #include "common/modVars.h"
-#include "document/ThumbCanvas.h"
+#include "document/ThumbnailStrip.h"
+#include "document/model/Document.h"
 #include "platform/Twips.h"
 #include "document/WindowLayout.h"
 #include "platform/view/ImageView.h"
@@ -24,63 +25,19 @@ constexpr int kThumbHeight = 1825;
 constexpr int kNarrowThumbWidth = 1220;
 constexpr int kNarrowThumbHeight = 1525;
 constexpr int kNarrowCanvasWidth = 2020;
-constexpr int kLabelGap = 10;
 constexpr int kCellHeight = 2105;
 constexpr int kViewportInset = layout::kInnerWidthMargin;
 constexpr int kScrollUnit = 200;
 constexpr int kSplitterMinLeft = 2100;
 constexpr int kSplitterMinRoom = 2100;
 constexpr int kEdtRightMargin = layout::kFrameRightMargin;
-constexpr int kLabelHeight = 240;
 
 } // namespace
 
-ImageView *frmImgClnt::loadThumbnail(int index)
+void frmImgClnt::markOnly(int index)
 {
-    auto *thumb = new ImageView(m_picChild);
-    thumb->setObjectName(QStringLiteral("ixTmb(%1)").arg(index));
-    thumb->setIndex(index);
-    // Every page element shows its whole page; a page read from a file stays unread at
-    // full size until something needs it.
-    thumb->setThumbnailMode(1);
-    thumb->setFocusPolicy(Qt::ClickFocus);
-    auto *label = new QLabel(m_picChild);
-    label->setObjectName(QStringLiteral("lblTmb(%1)").arg(index));
-    label->setAlignment(Qt::AlignCenter);
-    if (index > 0) {
-        // New elements take the design element's size and look.
-        twips::setGeometry(thumb, twips::Left(m_ixTmb[0]), twips::Top(m_ixTmb[0]), twips::Width(m_ixTmb[0]),
-                           twips::Height(m_ixTmb[0]));
-        label->setAutoFillBackground(true);
-        label->setPalette(m_lblTmb[0]->palette());
-    }
-    twips::setGeometry(label, twips::Left(thumb), twips::Top(thumb) + twips::Height(thumb) + kLabelGap,
-                       twips::Width(thumb), kLabelHeight);
-    m_ixTmb.append(thumb);
-    m_lblTmb.append(label);
-
-    connect(thumb, &ImageView::Click, this, [this](int i) { ixTmb_Click(i); });
-    connect(thumb, &ImageView::DblClick, this, &frmImgClnt::ixTmb_DblClick);
-    connect(thumb, &ImageView::MouseDown, this, &frmImgClnt::ixTmb_MouseDown);
-    connect(thumb, &ImageView::KeyDown, this, &frmImgClnt::ixTmb_KeyDown);
-    return thumb;
-}
-
-void frmImgClnt::unloadLastThumbnail()
-{
-    if (pageCount() <= 1)
-        return;
-    delete m_ixTmb.takeLast();
-    delete m_lblTmb.takeLast();
-}
-
-void frmImgClnt::renumberThumbnails()
-{
-    for (int i = 0; i < pageCount(); ++i) {
-        m_ixTmb[i]->setIndex(i);
-        m_ixTmb[i]->setObjectName(QStringLiteral("ixTmb(%1)").arg(i));
-        m_lblTmb[i]->setObjectName(QStringLiteral("lblTmb(%1)").arg(i));
-    }
+    m_picChild->clearMarks();
+    m_picChild->setMarked(index, true);
 }
 
 void frmImgClnt::ixTmb_Click(int index)
@@ -89,21 +46,19 @@ void frmImgClnt::ixTmb_Click(int index)
         return;
     fnClearSelection();
     if (isSinglePageDocument()) {
-        m_ixTmb[index]->setImageHandle(m_ixMain->CopyImageHandle());
-        m_ixTmb[index]->setFrameStyle(3);
+        m_document->replacePage(index, m_ixMain->CopyImageHandle());
+        m_picChild->setMarked(index, true);
         return;
     }
     if (m_shiftHeld) {
-        m_ixTmb[index]->setFrameStyle(3);
+        m_picChild->setMarked(index, true);
         return;
     }
     if (modVars.PageModified) {
         fnStoreCurrentPage();
         modVars.PageModified = false;
     }
-    for (ImageView *thumb : std::as_const(m_ixTmb))
-        thumb->setFrameStyle(0);
-    m_ixTmb[index]->setFrameStyle(3);
+    markOnly(index);
     modVars.CurPage = index;
     fnRefreshMainDisplay(index + 1);
     fnScrollTmbToCurrent();
@@ -112,22 +67,20 @@ void frmImgClnt::ixTmb_Click(int index)
 void frmImgClnt::fnStoreCurrentPage()
 {
     if (isSinglePageDocument()) {
-        m_ixTmb[0]->setImageHandle(m_ixMain->CopyImageHandle());
+        m_document->replacePage(0, m_ixMain->CopyImageHandle());
         return;
     }
-    if (ImageView *thumb = ixTmb(modVars.CurPage)) {
-        thumb->setImageHandle(m_ixMain->CopyImageHandle());
+    if (m_document->isValidPage(modVars.CurPage)) {
+        m_document->replacePage(modVars.CurPage, m_ixMain->CopyImageHandle());
         fnStorePageAnnotations(modVars.CurPage);
     }
 }
 
 void frmImgClnt::fnOrganizeThumbs()
 {
-    if (isSinglePageDocument()) {
-        twips::setLeft(m_lblTmb[0], twips::Left(m_ixTmb[0]));
-        twips::setTop(m_lblTmb[0], twips::Top(m_ixTmb[0]) + twips::Height(m_ixTmb[0]) + kLabelGap);
+    // A single page keeps its thumbnail where it is.
+    if (isSinglePageDocument())
         return;
-    }
     const int viewportWidth = twips::Width(m_picMain);
     const int viewportHeight = twips::Height(m_picMain);
     const int count = pageCount();
@@ -166,14 +119,8 @@ void frmImgClnt::fnOrganizeThumbs()
         m_vsTmb->hide();
     }
 
-    for (int i = 0; i < count; ++i) {
-        const int c = i % columns;
-        const int r = i / columns;
-        ImageView *thumb = m_ixTmb[i];
-        twips::setGeometry(thumb, (thumbWidth + kGap) * c + kGap, (thumbHeight + kGap) * r + kGap, thumbWidth, thumbHeight);
-        twips::setGeometry(m_lblTmb[i], twips::Left(thumb), twips::Top(thumb) + thumbHeight + kLabelGap, thumbWidth,
-                           kLabelHeight);
-    }
+    // Cells run left to right, then downwards (the strip places them by this grid).
+    m_picChild->setGrid(columns, thumbWidth, thumbHeight);
     // Re-apply the scroll position to the (possibly resized) canvas.
     vsTmb_Change();
 }
@@ -182,17 +129,12 @@ void frmImgClnt::fnScrollTmbToCurrent()
 {
     if (isSinglePageDocument())
         return;
-    int marked = -1;
-    for (int i = 0; i < pageCount(); ++i) {
-        if (m_ixTmb[i]->FrameStyle() == 3) {
-            marked = i;
-            break;
-        }
-    }
+    const int marked = m_picChild->firstMarked();
     if (marked < 0)
         return;
-    const int top = twips::Top(m_ixTmb[marked]);
-    const int height = twips::Height(m_ixTmb[marked]);
+    const QRect thumb = m_picChild->thumbRectTwips(marked);
+    const int top = thumb.top();
+    const int height = thumb.height();
     const int value = m_vsTmb->value();
     const int viewport = twips::Height(m_picMain);
     if (viewport + value * kScrollUnit < top + height + kGap)

@@ -3,6 +3,8 @@
 
 #include "common/FileTypes.h"
 #include "common/modVars.h"
+#include "document/model/Document.h"
+#include "platform/codec/ImageCodec.h"
 #include "document/frmAbout.h"
 #include "tools/frmAnnoPalette.h"
 #include "platform/annotation/AnnotationControl.h"
@@ -12,7 +14,9 @@
 #include "platform/Screen.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -130,8 +134,8 @@ void frmImgClnt::mnuHelpAbout_Click()
 
 void frmImgClnt::mnuPopTmbCopy_Click()
 {
-    if (ImageView *page = ixTmb(modVars.PopupThumbIndex))
-        page->CopyToClipboard();
+    if (const Result<Raster> page = m_document->pageImage(modVars.PopupThumbIndex); page)
+        QGuiApplication::clipboard()->setImage(page->image);
 }
 
 void frmImgClnt::mnuPopTmbDelete_Click()

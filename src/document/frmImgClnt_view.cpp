@@ -2,7 +2,7 @@
 #include "document/frmImgClnt.h"
 
 #include "common/modVars.h"
-#include "document/ThumbCanvas.h"
+#include "document/ThumbnailStrip.h"
 #include "platform/Twips.h"
 #include "document/WindowLayout.h"
 #include "platform/view/ImageView.h"

@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+
+#include <algorithm>
 
 namespace dialogs {
 namespace {
@@ -171,6 +175,46 @@ void setProvider(Provider *p)
 QString applicationTitle()
 {
     return QStringLiteral("Image Sorvane");
+}
+
+namespace {
+
+class ProgressDialog final : public Progress {
+public:
+    ProgressDialog(const QString &label, int maximum, QWidget *owner)
+        : m_dialog(label, QStringLiteral("Cancel"), 0, std::max(1, maximum), owner)
+    {
+        m_dialog.setWindowTitle(applicationTitle());
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(400);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+    bool setValue(int step) override
+    {
+        // Once shown, the (modal) dialog lets events through as it moves on: the window
+        // paints and Cancel can be pressed, while input to other windows waits. Quick steps
+        // are passed on a few times a second, not each one.
+        step = std::min(step, m_dialog.maximum());
+        if (step == 0 || step == m_dialog.maximum() || !m_sinceStep.isValid() || m_sinceStep.elapsed() >= 30) {
+            m_dialog.setValue(step);
+            m_sinceStep.start();
+        }
+        return !m_dialog.wasCanceled();
+    }
+    bool wasCanceled() const override { return m_dialog.wasCanceled(); }
+
+private:
+    QProgressDialog m_dialog;
+    QElapsedTimer m_sinceStep;   // since the dialog last took a step
+};
+
+} // namespace
+
+std::unique_ptr<Progress> Provider::progress(const QString &label, int maximum, QWidget *owner)
+{
+    return std::make_unique<ProgressDialog>(label, maximum, owner);
 }
 
 } // namespace dialogs

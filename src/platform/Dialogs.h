@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -49,6 +50,17 @@ struct FontChoice {
     bool strikeout = false;
 };
 
+// The progress of a long piece of work, shown with a Cancel button while the window stays
+// alive.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Reports that `step` steps (of the maximum) are done and lets the window paint; false
+    // once the user has cancelled.
+    virtual bool setValue(int step) = 0;
+    virtual bool wasCanceled() const = 0;
+};
+
 class Provider {
 public:
     virtual ~Provider() = default;
@@ -64,6 +76,9 @@ public:
     virtual std::optional<FontChoice> fontDialog(const QString &title, const FontChoice &initial, QWidget *owner) = 0;
     // Shows one of the program's own windows modally and returns its result code.
     virtual int showModal(QDialog *dialog) = 0;
+    // The progress of work of `maximum` steps, shown once it runs for more than a moment
+    // (Qt's progress dialog unless a provider shows its own).
+    virtual std::unique_ptr<Progress> progress(const QString &label, int maximum, QWidget *owner);
 };
 
 // The provider in use (Qt's dialogs unless a test installed its own).

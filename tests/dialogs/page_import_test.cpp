@@ -6,6 +6,7 @@
 #include "support/DocumentDialogDrivers.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StripProbe.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ protected:
     {
         std::vector<std::pair<int, int>> out;
         for (int i = 0; i < window->pageCount(); ++i) {
-            const QImage image = window->ixTmb(i)->CopyImageHandle().image;
+            const QImage image = window->document().pageImage(i)->image;
             out.emplace_back(image.width(), faxPageMark(image));
         }
         return out;
@@ -86,7 +87,7 @@ TEST(PageImportDialog, UnreadableSourceSaysWhy)
 TEST_F(PageImportTest, InsertPutsTheMarkedPagesAfterTheCurrentOne)
 {
     window->ixTmb_Click(1);
-    modVars.PageData[2] = QByteArray("layer of page 3");
+    window->document().setPageData(2, QByteArray("layer of page 3"));
     modVars.PageModified = false;
     script.answerText(source);
     script.onModal(importPages({2, 0}, true));
@@ -96,13 +97,13 @@ TEST_F(PageImportTest, InsertPutsTheMarkedPagesAfterTheCurrentOne)
     EXPECT_EQ(pages(), expected) << "source order, after page 2";
     EXPECT_EQ(modVars.CurPage, 2);
     for (int i = 0; i < window->pageCount(); ++i) {
-        EXPECT_EQ(window->lblTmb(i)->text(), QStringLiteral("Page %1").arg(i + 1));
-        EXPECT_EQ(window->ixTmb(i)->FrameStyle(), i == 2 ? 3 : 0);
+        EXPECT_EQ(pageCaption(window->thumbnailStrip(), i), QStringLiteral("Page %1").arg(i + 1));
+        EXPECT_EQ(window->isPageMarked(i), i == 2);
     }
-    EXPECT_EQ(modVars.PageData[4], QByteArray("layer of page 3")) << "annotations move with their page";
-    EXPECT_TRUE(modVars.PageData[2].isEmpty());
-    EXPECT_TRUE(modVars.PageData[3].isEmpty());
-    EXPECT_EQ(modVars.PageData.size(), 6);
+    EXPECT_EQ(window->document().PageData(4), QByteArray("layer of page 3")) << "annotations move with their page";
+    EXPECT_TRUE(window->document().PageData(2).isEmpty());
+    EXPECT_TRUE(window->document().PageData(3).isEmpty());
+    EXPECT_EQ(window->document().pageCount(), 5);
     EXPECT_TRUE(modVars.ImageModified);
     EXPECT_FALSE(modVars.PageModified);
     EXPECT_TRUE(modVars.AppendSourceFile.isEmpty());

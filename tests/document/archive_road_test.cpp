@@ -146,5 +146,5 @@ TEST_F(ArchiveRoad, CancelledRetrieveLeavesNoDocument)
     window->mnuArchRetrieve_Click();
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
     EXPECT_TRUE(modVars.AchID.isEmpty());
-    EXPECT_EQ(window->pageCount(), 1);
+    EXPECT_EQ(window->pageCount(), 0) << "no document, no page";
 }

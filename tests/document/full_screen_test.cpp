@@ -4,6 +4,7 @@
 #include "document/frmImgClnt.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/view/ImageView.h"
+#include "support/StripProbe.h"
 #include "support/DocumentFixtures.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
@@ -112,14 +113,14 @@ protected:
     {
         int count = 0;
         for (int i = 0; i < window->pageCount(); ++i)
-            count += window->ixTmb(i)->FrameStyle() == 3;
+            count += window->isPageMarked(i);
         return count;
     }
 
     void expectMainWindowOnPage(int index)
     {
         EXPECT_EQ(modVars.CurPage, index);
-        EXPECT_EQ(window->ixTmb(index)->FrameStyle(), 3);
+        EXPECT_TRUE(window->isPageMarked(index));
         EXPECT_EQ(markedThumbnails(), 1);
         EXPECT_EQ(faxPageMark(window->ixMain()->CopyImageHandle().image), (index + 1) * 10);
     }
@@ -283,9 +284,11 @@ TEST_F(FullScreenTest, EachPageShowsItsOwnAnnotationLayer)
     window->ixTmb_Click(1);
     drawRectangleOnMainView();
     window->ixTmb_Click(0);   // stores page 2's layer
-    ASSERT_FALSE(modVars.PageData[1].isEmpty());
+    ASSERT_FALSE(window->document().PageData(1).isEmpty());
     modVars.ImageModified = false;
-    const QList<QByteArray> storedBefore = modVars.PageData;
+    QList<QByteArray> storedBefore;
+    for (int i = 0; i < window->pageCount(); ++i)
+        storedBefore.append(window->document().PageData(i));
 
     runFullScreen([&](frmFullScreen &fs) {
         EXPECT_EQ(fs.nxFS()->client(), fs.ixFS());
@@ -302,7 +305,10 @@ TEST_F(FullScreenTest, EachPageShowsItsOwnAnnotationLayer)
         EXPECT_NE(fs.ixFS()->grab().toImage(), withLayer) << "the layer is drawn over the page";
         EXPECT_EQ(window->nxMain()->client(), window->ixMain()) << "the main view keeps its annotation control";
     });
-    EXPECT_EQ(modVars.PageData, storedBefore) << "the view changes nothing in the document";
+    QList<QByteArray> storedAfter;
+    for (int i = 0; i < window->pageCount(); ++i)
+        storedAfter.append(window->document().PageData(i));
+    EXPECT_EQ(storedAfter, storedBefore) << "the view changes nothing in the document";
     expectMainWindowOnPage(1);
     EXPECT_EQ(window->nxMain()->AnnotationCount(window->nxMain()->CurrentLayer()), 1);
     EXPECT_FALSE(modVars.ImageModified);
@@ -328,7 +334,7 @@ TEST_F(FullScreenTest, TheShownPageIncludesEditsNotYetStored)
         drawRectangleOnMainView();
         ASSERT_TRUE(modVars.PageModified);
         ASSERT_TRUE(modVars.ImageModified);
-        ASSERT_TRUE(modVars.PageData[1].isEmpty());
+        ASSERT_TRUE(window->document().PageData(1).isEmpty());
 
         runFullScreen([&](frmFullScreen &fs) {
             EXPECT_EQ(shownPage(fs), 0) << "the mirrored page, as the main view holds it";
@@ -346,8 +352,8 @@ TEST_F(FullScreenTest, TheShownPageIncludesEditsNotYetStored)
         EXPECT_EQ(modVars.CurPage, c.returnIndex);
         EXPECT_FALSE(modVars.PageModified) << "the return stores the edited page";
         EXPECT_TRUE(modVars.ImageModified) << "the document still has unsaved changes";
-        EXPECT_EQ(faxPageMark(window->ixTmb(1)->CopyImageHandle().image), 0) << "the edit reached its thumbnail";
-        EXPECT_FALSE(modVars.PageData[1].isEmpty()) << "and its annotations their entry";
+        EXPECT_EQ(faxPageMark(window->document().pageImage(1)->image), 0) << "the edit reached its thumbnail";
+        EXPECT_FALSE(window->document().PageData(1).isEmpty()) << "and its annotations their entry";
         if (c.returnIndex == 2)
             expectMainWindowOnPage(2);
         ASSERT_TRUE(window->fnCloseFile(true));

@@ -4,6 +4,7 @@
 #include "document/frmImgClnt.h"
 #include "platform/view/ImageView.h"
 #include "platform/Registry.h"
+#include "support/StripProbe.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
@@ -54,7 +55,7 @@ protected:
     {
         int count = 0;
         for (int i = 0; i < window->pageCount(); ++i)
-            count += window->ixTmb(i)->FrameStyle() == 3;
+            count += window->isPageMarked(i);
         return count;
     }
 
@@ -72,8 +73,8 @@ TEST_F(MainWindowTest, CommandLineOpensAMultiPageTiff)
 
     ASSERT_EQ(w.pageCount(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(w.lblTmb(i)->text(), QStringLiteral("Page %1").arg(i + 1));
-    EXPECT_EQ(w.ixTmb(0)->FrameStyle(), 3);
+        EXPECT_EQ(pageCaption(w.thumbnailStrip(), i), QStringLiteral("Page %1").arg(i + 1));
+    EXPECT_TRUE(w.isPageMarked(0));
     EXPECT_EQ(marked(), 1);
     EXPECT_EQ(modVars.CurPage, 0);
     EXPECT_FALSE(modVars.ImageModified);
@@ -83,7 +84,7 @@ TEST_F(MainWindowTest, CommandLineOpensAMultiPageTiff)
     EXPECT_EQ(faxPageMark(w.ixMain()->CopyImageHandle().image), 10) << "page 1 is shown";
     EXPECT_TRUE(w.menuItem("mnuViewPageThumbs")->isChecked());
     EXPECT_EQ(w.zoomPanelText(), "100%");
-    EXPECT_EQ(modVars.PageData.size(), 4) << "one spare entry";
+    EXPECT_EQ(w.document().pageCount(), 3);
     EXPECT_EQ(registry::appValue("FileAssoc"), "0") << "no association offer when a file was given";
 }
 
@@ -96,7 +97,7 @@ TEST_F(MainWindowTest, AssociationsAreOfferedOnceWithoutACommandLine)
     EXPECT_EQ(script.shown()[0].text, "frmExtAssoc");
     EXPECT_EQ(registry::appValue("FileAssoc"), "1") << "written even when the offer was cancelled";
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
-    EXPECT_EQ(window->pageCount(), 1);
+    EXPECT_EQ(window->pageCount(), 0) << "no document, no page";
 }
 
 TEST_F(MainWindowTest, AlbumOnTheCommandLineGoesToTheAlbumManager)
@@ -112,7 +113,7 @@ TEST_F(MainWindowTest, AlbumOnTheCommandLineGoesToTheAlbumManager)
     EXPECT_EQ(script.shown()[0].text, "frmAlbum");
     EXPECT_EQ(shownPath, album) << "the trimmed command line";
     EXPECT_TRUE(QFile::exists(album)) << "a missing album is created empty";
-    EXPECT_EQ(window->pageCount(), 1);
+    EXPECT_EQ(window->pageCount(), 0) << "no document, no page";
 }
 
 TEST_F(MainWindowTest, AFileThatCannotBeReadLeavesNoHalfOpenDocument)
@@ -264,7 +265,7 @@ TEST_F(MainWindowTest, MenuAndToolbarStates)
     EXPECT_TRUE(buttonEnabled("close"));
     EXPECT_FALSE(enabled("mnuEditAppend"));
     EXPECT_TRUE(enabled("mnuScanAppend")) << "a new image counts as several pages";
-    EXPECT_EQ(modVars.PageData.size(), 2);
+    EXPECT_EQ(w.pageCount(), 1);
     EXPECT_EQ(w.ixMain()->ImageWidth(), 64);
     EXPECT_EQ(w.ixMain()->BitsPerPixel(), 24);
 }
@@ -333,8 +334,8 @@ TEST_F(MainWindowTest, ThumbnailColumns)
         twips::setWidth(w.picMain(), c.viewportWidth);
         twips::setHeight(w.picMain(), 100000);
         w.fnOrganizeThumbs();
-        EXPECT_EQ(twips::Left(w.ixTmb(1)), c.secondThumbLeft) << c.viewportWidth;
-        EXPECT_EQ(twips::Width(w.ixTmb(1)), 1460) << "no scroll bar: normal size";
+        EXPECT_EQ(w.thumbnailStrip()->thumbRectTwips(1).left(), c.secondThumbLeft) << c.viewportWidth;
+        EXPECT_EQ(w.thumbnailStrip()->thumbRectTwips(1).width(), 1460) << "no scroll bar: normal size";
         EXPECT_FALSE(w.vsTmb()->isVisibleTo(w.fraTmb()));
     }
 }
@@ -346,15 +347,15 @@ TEST_F(MainWindowTest, NarrowThumbnailsWhenOneColumnScrolls)
     twips::setWidth(w.picMain(), 2020);
     twips::setHeight(w.picMain(), 4000);
     w.fnOrganizeThumbs();
-    EXPECT_EQ(twips::Width(w.ixTmb(0)), 1220);
-    EXPECT_EQ(twips::Height(w.ixTmb(0)), 1525);
-    EXPECT_EQ(twips::Top(w.ixTmb(1)) - twips::Top(w.ixTmb(0)), 1805);
+    EXPECT_EQ(w.thumbnailStrip()->thumbRectTwips(0).width(), 1220);
+    EXPECT_EQ(w.thumbnailStrip()->thumbRectTwips(0).height(), 1525);
+    EXPECT_EQ(w.thumbnailStrip()->thumbRectTwips(1).top() - w.thumbnailStrip()->thumbRectTwips(0).top(), 1805);
     EXPECT_TRUE(w.vsTmb()->isVisibleTo(w.fraTmb()));
     EXPECT_EQ(w.vsTmb()->maximum(), qRound((twips::Height(w.picChild()) - 4000) / 200.0));
 
     // Scrolling the last page into view puts the gap below it at the viewport's bottom.
     w.ixTmb_Click(5);
-    const int bottom = twips::Top(w.ixTmb(5)) + twips::Height(w.ixTmb(5)) + 280;
+    const int bottom = w.thumbnailStrip()->thumbRectTwips(5).top() + w.thumbnailStrip()->thumbRectTwips(5).height() + 280;
     EXPECT_EQ(w.vsTmb()->value(), int(std::nearbyint((bottom - 4000) / 200.0)));
     EXPECT_EQ(twips::Top(w.picChild()), -200 * w.vsTmb()->value());
 }
@@ -363,7 +364,7 @@ TEST_F(MainWindowTest, DeletingMarkedPagesKeepsPagesAndAnnotationsAligned)
 {
     frmImgClnt &w = start(faxDocument(5));
     for (int i = 0; i < 5; ++i)
-        modVars.PageData[i] = QByteArray("layer-") + QByteArray::number(i);
+        w.document().setPageData(i, QByteArray("layer-") + QByteArray::number(i));
     w.ixTmb_Click(3);
     QTest::keyPress(w.ixMain(), Qt::Key_Shift);
     w.ixTmb_Click(1);
@@ -376,17 +377,16 @@ TEST_F(MainWindowTest, DeletingMarkedPagesKeepsPagesAndAnnotationsAligned)
     EXPECT_EQ(script.shownMessages().back().text, "Are you sure you want to delete the selected image(s)?");
     ASSERT_EQ(w.pageCount(), 3);
     EXPECT_EQ(modVars.CurPage, 1);
-    EXPECT_EQ(w.lblTmb(0)->text(), "Page 1");
-    EXPECT_EQ(w.lblTmb(1)->text(), "Page 3");
-    EXPECT_EQ(w.lblTmb(2)->text(), "Page 5");
-    EXPECT_EQ(faxPageMark(w.ixTmb(2)->CopyImageHandle().image), 50);
-    EXPECT_EQ(modVars.PageData.size(), 4);
-    EXPECT_EQ(modVars.PageData[1], "layer-2");
-    EXPECT_EQ(modVars.PageData[2], "layer-4");
+    EXPECT_EQ(pageCaption(w.thumbnailStrip(), 0), "Page 1");
+    EXPECT_EQ(pageCaption(w.thumbnailStrip(), 1), "Page 3");
+    EXPECT_EQ(pageCaption(w.thumbnailStrip(), 2), "Page 5");
+    EXPECT_EQ(faxPageMark(w.document().pageImage(2)->image), 50);
+    EXPECT_EQ(w.pageCount(), 3);
+    EXPECT_EQ(w.document().PageData(1), "layer-2");
+    EXPECT_EQ(w.document().PageData(2), "layer-4");
     EXPECT_EQ(marked(), 1);
-    EXPECT_EQ(w.ixTmb(1)->FrameStyle(), 3);
+    EXPECT_TRUE(w.isPageMarked(1));
     EXPECT_TRUE(modVars.ImageModified);
-    EXPECT_EQ(w.ixTmb(2)->objectName(), "ixTmb(2)");
 }
 
 TEST_F(MainWindowTest, TheLastPageCannotBeDeleted)

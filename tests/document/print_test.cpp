@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -86,7 +87,10 @@ TEST_F(PrintTest, RangesAndCopies)
     };
     for (const Case &c : cases)
         EXPECT_EQ(print(c.copies, c.from, c.to), c.pages) << c.copies << " copies of " << c.from << " to " << c.to;
-    EXPECT_EQ(script.shown().back().title, "Select Printer");
+    const auto printDialog = std::find_if(script.shown().rbegin(), script.shown().rend(),
+                                          [](const ScriptedDialogs::Shown &s) { return s.kind == "print"; });
+    ASSERT_NE(printDialog, script.shown().rend());
+    EXPECT_EQ(printDialog->title, "Select Printer");
 }
 
 TEST_F(PrintTest, CancelOrNoCopiesPrintsNothing)

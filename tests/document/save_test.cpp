@@ -4,6 +4,7 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentDialogDrivers.h"
+#include "support/StripProbe.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
@@ -76,7 +77,7 @@ TEST_F(SaveTest, EachPageKeepsItsOwnAnnotationsInATiff)
     EXPECT_FALSE(modVars.ImageModified);
     EXPECT_EQ(modVars.CurPage, 2) << "the page shown before the save stays shown";
     EXPECT_EQ(faxPageMark(window->ixMain()->CopyImageHandle().image), 30);
-    EXPECT_FALSE(modVars.PageData[1].isEmpty()) << "the layer stays with its page";
+    EXPECT_FALSE(window->document().PageData(1).isEmpty()) << "the layer stays with its page";
 
     ASSERT_EQ(*imaging::pageCount(path), 3);
     EXPECT_TRUE(imaging::readAnnotationBlock(path, 1)->isEmpty());
@@ -87,11 +88,11 @@ TEST_F(SaveTest, EachPageKeepsItsOwnAnnotationsInATiff)
     ASSERT_TRUE(window->fnCloseFile(true));
     window->fnOpenImgFile(path);
     ASSERT_EQ(window->pageCount(), 3);
-    EXPECT_TRUE(modVars.PageData[0].isEmpty());
-    EXPECT_FALSE(modVars.PageData[1].isEmpty());
+    EXPECT_TRUE(window->document().PageData(0).isEmpty());
+    EXPECT_FALSE(window->document().PageData(1).isEmpty());
     window->ixTmb_Click(1);
     EXPECT_EQ(window->nxMain()->AnnotationCount(window->nxMain()->CurrentLayer()), 1);
-    EXPECT_EQ(faxPageMark(window->ixTmb(2)->CopyImageHandle().image), 30);
+    EXPECT_EQ(faxPageMark(window->document().pageImage(2)->image), 30);
 }
 
 TEST_F(SaveTest, SinglePageFormatsBurnTheAnnotationsIn)
@@ -113,7 +114,7 @@ TEST_F(SaveTest, SinglePageFormatsBurnTheAnnotationsIn)
         for (int x = 0; x < saved.width(); ++x)
             marked += saved.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(marked, 100) << "the rectangle is part of the pixels";
-    EXPECT_TRUE(modVars.PageData[0].isEmpty());
+    EXPECT_TRUE(window->document().PageData(0).isEmpty());
     EXPECT_EQ(window->nxMain()->AnnotationCount(window->nxMain()->CurrentLayer()), 0) << "not drawn twice";
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane - " + path);
 }
@@ -150,8 +151,8 @@ TEST_F(SaveTest, TwoPagePcxBecomesDcx)
     EXPECT_EQ(modVars.CurFileName, dcx);
     EXPECT_EQ(imaging::detectFileType(dcx), 24);
     EXPECT_EQ(*imaging::pageCount(dcx), 2);
-    for (const QByteArray &entry : modVars.PageData)
-        EXPECT_TRUE(entry.isEmpty()) << "annotations are burnt into DCX pages";
+    for (int i = 0; i < window->pageCount(); ++i)
+        EXPECT_TRUE(window->document().PageData(i).isEmpty()) << "annotations are burnt into DCX pages";
     const Result<imaging::DecodedPage> second = imaging::loadPage(dcx, {2, {}});
     ASSERT_TRUE(second.ok());
     EXPECT_NE(second->raster.image.pixel(5, 15), qRgb(255, 255, 255)) << "the shown page's edits were written";
@@ -317,5 +318,5 @@ TEST_F(SaveTest, UnchangedPagesOfALongDocumentAreCopiedWithTheirLayers)
     EXPECT_FALSE(imaging::readAnnotationBlock(path, 4)->isEmpty()) << "the copied page keeps its layer";
     EXPECT_TRUE(imaging::readAnnotationBlock(path, 5)->isEmpty());
     for (int i = 0; i < window->pageCount(); ++i)
-        EXPECT_FALSE(window->ixTmb(i)->isFullImageLoaded()) << "no page is held after the save";
+        EXPECT_TRUE(window->document().page(i).isStored()) << "no page is held after the save";
 }

@@ -2,6 +2,7 @@
 #include "document/frmImgClnt.h"
 #include "platform/view/ImageView.h"
 #include "platform/scan/ScanControl.h"
+#include "support/StripProbe.h"
 #include "support/DocumentFixtures.h"
 #include "support/ModalDriver.h"
 #include "support/SaneTestBackend.h"
@@ -53,7 +54,7 @@ protected:
     {
         QStringList texts;
         for (int i = 0; i < window->pageCount(); ++i)
-            texts << window->lblTmb(i)->text();
+            texts << pageCaption(window->thumbnailStrip(), i);
         return texts;
     }
 
@@ -61,7 +62,7 @@ protected:
     {
         int count = 0;
         for (int i = 0; i < window->pageCount(); ++i)
-            count += window->ixTmb(i)->FrameStyle() == 3;
+            count += window->isPageMarked(i);
         return count;
     }
 
@@ -84,12 +85,12 @@ TEST_F(ScanCommands, ScanNewFromTheFeederFilesEveryPage)
     EXPECT_EQ(captions(), expected);
     EXPECT_EQ(modVars.CurPage, 9) << "the last page is current";
     EXPECT_EQ(marked(), 1);
-    EXPECT_EQ(window->ixTmb(9)->FrameStyle(), 3);
+    EXPECT_TRUE(window->isPageMarked(9));
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane - New File");
     EXPECT_TRUE(modVars.CurFileName.isEmpty());
     EXPECT_EQ(modVars.CurFileType, 0);
     EXPECT_TRUE(modVars.ImageModified);
-    EXPECT_EQ(modVars.PageData.size(), 11);
+    EXPECT_EQ(window->pageCount(), 10);
     EXPECT_TRUE(window->menu("mnuEdit")->menuAction()->isEnabled());
     EXPECT_TRUE(script.shownMessages().empty());
 }
@@ -100,7 +101,7 @@ TEST_F(ScanCommands, InsertGoesAfterTheCurrentPageWithItsNeighboursAnnotations)
     writeFaxTiff(path, 4);
     window->fnOpenImgFile(path);
     for (int i = 0; i < 4; ++i)
-        modVars.PageData[i] = QByteArray("entry-") + QByteArray::number(i);
+        window->document().setPageData(i, QByteArray("entry-") + QByteArray::number(i));
     window->ixTmb_Click(1);
     ASSERT_EQ(modVars.CurPage, 1);
 
@@ -109,17 +110,17 @@ TEST_F(ScanCommands, InsertGoesAfterTheCurrentPageWithItsNeighboursAnnotations)
     ASSERT_EQ(window->pageCount(), 5);
     EXPECT_EQ(modVars.CurPage, 2);
     EXPECT_EQ(marked(), 1);
-    EXPECT_EQ(window->ixTmb(2)->FrameStyle(), 3);
+    EXPECT_TRUE(window->isPageMarked(2));
     EXPECT_EQ(captions(), (QStringList{"Page 1", "Page 2", "Page 3", "Page 4", "Page 5"}));
-    EXPECT_EQ(faxPageMark(window->ixTmb(3)->CopyImageHandle().image), 30) << "old page 3 moved up one";
-    EXPECT_EQ(faxPageMark(window->ixTmb(4)->CopyImageHandle().image), 40);
-    EXPECT_EQ(modVars.PageData[1], "entry-1");
-    EXPECT_TRUE(modVars.PageData[2].isEmpty()) << "the scanned page has no annotations";
-    EXPECT_EQ(modVars.PageData[3], "entry-2");
-    EXPECT_EQ(modVars.PageData[4], "entry-3");
-    EXPECT_EQ(modVars.PageData.size(), 6);
+    EXPECT_EQ(faxPageMark(window->document().pageImage(3)->image), 30) << "old page 3 moved up one";
+    EXPECT_EQ(faxPageMark(window->document().pageImage(4)->image), 40);
+    EXPECT_EQ(window->document().PageData(1), "entry-1");
+    EXPECT_TRUE(window->document().PageData(2).isEmpty()) << "the scanned page has no annotations";
+    EXPECT_EQ(window->document().PageData(3), "entry-2");
+    EXPECT_EQ(window->document().PageData(4), "entry-3");
+    EXPECT_EQ(window->pageCount(), 5);
     EXPECT_TRUE(modVars.ImageModified);
-    EXPECT_EQ(window->ixMain()->ImageWidth(), window->ixTmb(2)->ImageWidth());
+    EXPECT_EQ(window->ixMain()->ImageWidth(), window->document().pageImage(2)->width());
 }
 
 TEST_F(ScanCommands, AppendAndRescanKeepPagesAligned)
@@ -127,21 +128,21 @@ TEST_F(ScanCommands, AppendAndRescanKeepPagesAligned)
     const QString path = scratchPath("two.tif");
     writeFaxTiff(path, 2);
     window->fnOpenImgFile(path);
-    modVars.PageData[0] = "entry-0";
-    modVars.PageData[1] = "entry-1";
+    window->document().setPageData(0, "entry-0");
+    window->document().setPageData(1, "entry-1");
 
     runScan(&frmImgClnt::mnuScanAppend_Click);
     ASSERT_EQ(window->pageCount(), 3);
     EXPECT_EQ(modVars.CurPage, 2);
-    EXPECT_EQ(window->lblTmb(2)->text(), "Page 3");
-    EXPECT_TRUE(modVars.PageData[2].isEmpty());
+    EXPECT_EQ(pageCaption(window->thumbnailStrip(), 2), "Page 3");
+    EXPECT_TRUE(window->document().PageData(2).isEmpty());
 
     window->ixTmb_Click(1);
     runScan(&frmImgClnt::mnuScanPage_Click);
     EXPECT_EQ(window->pageCount(), 3) << "a rescan replaces the page";
-    EXPECT_TRUE(modVars.PageData[1].isEmpty()) << "and drops its annotations";
-    EXPECT_EQ(modVars.PageData[0], "entry-0");
-    EXPECT_NE(faxPageMark(window->ixTmb(1)->CopyImageHandle().image), 20);
+    EXPECT_TRUE(window->document().PageData(1).isEmpty()) << "and drops its annotations";
+    EXPECT_EQ(window->document().PageData(0), "entry-0");
+    EXPECT_NE(faxPageMark(window->document().pageImage(1)->image), 20);
 }
 
 TEST_F(ScanCommands, LineArtScansStayBitonal)
@@ -151,7 +152,7 @@ TEST_F(ScanCommands, LineArtScansStayBitonal)
     runScan(&frmImgClnt::mnuScanNew_Click);
     ASSERT_EQ(window->pageCount(), 1);
     EXPECT_EQ(window->ixMain()->BitsPerPixel(), 1);
-    EXPECT_EQ(window->ixTmb(0)->BitsPerPixel(), 1);
+    EXPECT_EQ(window->document().pageImage(0)->bitsPerPixel, 1);
 }
 
 TEST_F(ScanCommands, CancelledSettingsDialogIsQuiet)

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Installs itself as the dialog seam for its lifetime: answers every box and dialog from
@@ -44,6 +45,11 @@ public:
     void answerFont(std::optional<dialogs::FontChoice> a) { m_fonts.push_back(std::move(a)); }
     // The handler drives the modal window and returns its result code.
     void onModal(std::function<int(QDialog *)> handler) { m_modals.push_back(std::move(handler)); }
+    // Progress of long work is recorded ("progress", its label and, as defaultText, its
+    // maximum); with cancelAtStep >= 0 the user presses Cancel when that step is reported.
+    void cancelProgressAt(int step) { m_cancelProgressAt = step; }
+    // The steps reported to the last progress shown.
+    const std::vector<int> &progressSteps() const { return *m_progressSteps; }
 
     const std::vector<Shown> &shown() const { return m_shown; }
     std::vector<Shown> shownMessages() const
@@ -131,7 +137,33 @@ public:
         return handler(dialog);
     }
 
+    std::unique_ptr<dialogs::Progress> progress(const QString &label, int maximum, QWidget *) override
+    {
+        m_shown.push_back({QStringLiteral("progress"), label, {}, dialogs::Icon::None, dialogs::Buttons::OK, QString::number(maximum)});
+        m_progressSteps->clear();
+        return std::make_unique<ScriptedProgress>(m_cancelProgressAt, m_progressSteps);
+    }
+
 private:
+    class ScriptedProgress final : public dialogs::Progress {
+    public:
+        ScriptedProgress(int cancelAt, std::shared_ptr<std::vector<int>> steps)
+            : m_cancelAt(cancelAt), m_steps(std::move(steps)) {}
+        bool setValue(int step) override
+        {
+            m_steps->push_back(step);
+            if (m_cancelAt >= 0 && step >= m_cancelAt)
+                m_cancelled = true;
+            return !m_cancelled;
+        }
+        bool wasCanceled() const override { return m_cancelled; }
+
+    private:
+        int m_cancelAt;
+        std::shared_ptr<std::vector<int>> m_steps;
+        bool m_cancelled = false;
+    };
+
     template <typename T>
     static T takeFront(std::deque<T> &queue)
     {
@@ -157,4 +189,6 @@ private:
     std::deque<std::optional<QColor>> m_colors;
     std::deque<std::optional<dialogs::FontChoice>> m_fonts;
     std::deque<std::function<int(QDialog *)>> m_modals;
+    int m_cancelProgressAt = -1;
+    std::shared_ptr<std::vector<int>> m_progressSteps = std::make_shared<std::vector<int>>();
 };

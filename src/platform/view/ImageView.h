@@ -242,3 +242,6 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// Draws a page image into printRect (twips) on painter's device, as PrintToDC does.
+void printImage(QPainter &painter, const QImage &page, const QRect &printRect);

@@ -25,6 +25,13 @@ void ImageView::PrintToDC(QPainter &painter)
     const Result<Raster> full = d->decodeFull();
     if (!full)
         return;
+    printImage(painter, full->image, d->printRect);
+}
+
+void printImage(QPainter &painter, const QImage &page, const QRect &r)
+{
+    if (!painter.isActive() || page.isNull())
+        return;
     QPaintDevice *device = painter.device();
     if (!device)
         return;
@@ -38,12 +45,10 @@ void ImageView::PrintToDC(QPainter &painter)
     }
     if (dpiX <= 0 || dpiY <= 0)
         return;
-    const QRect &r = d->printRect;
     const QRectF target(r.x() / 1440.0 * dpiX, r.y() / 1440.0 * dpiY, r.width() / 1440.0 * dpiX, r.height() / 1440.0 * dpiY);
     if (target.width() <= 0 || target.height() <= 0)
         return;
 
-    const QImage &page = full->image;
     painter.save();
     if (printer) {
         // The printer (or PDF writer) takes the page as it is, at its own depth; it

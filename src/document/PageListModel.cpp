@@ -1,0 +1,163 @@
+#include "document/PageListModel.h"
+
+#include "document/model/Document.h"
+#include "platform/codec/PageRendition.h"
+#include "platform/view/ThumbnailRenderer.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+QString caption(int row)
+{
+    return QStringLiteral("Page ") + QString::number(row + 1);
+}
+
+} // namespace
+
+PageListModel::PageListModel(Document &document, QObject *parent)
+    : QAbstractListModel(parent), m_document(document)
+{
+    // Each change of the document is bracketed the way item views expect.
+    connect(&document, &Document::pagesAboutToBeInserted, this, [this](int first, int last) {
+        beginInsertRows({}, first, last);
+    });
+    connect(&document, &Document::pagesInserted, this, [this](int first, int last) {
+        for (int row = first; row <= last; ++row)
+            m_captions.insert(row, caption(row));
+        endInsertRows();
+    });
+    connect(&document, &Document::pagesAboutToBeRemoved, this, [this](int first, int last) {
+        beginRemoveRows({}, first, last);
+    });
+    connect(&document, &Document::pagesRemoved, this, [this](int first, int last) {
+        m_captions.remove(first, last - first + 1);
+        endRemoveRows();
+    });
+    connect(&document, &Document::pageReplaced, this, [this](int row) {
+        emit dataChanged(index(row), index(row), {Qt::DecorationRole});
+    });
+    connect(&document, &Document::pagesAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&document, &Document::pagesReset, this, [this] {
+        m_captions.clear();
+        for (int row = 0; row < m_document.pageCount(); ++row)
+            m_captions.append(caption(row));
+        m_renditions.clear();
+        m_requested.clear();
+        m_failed.clear();
+        endResetModel();
+    });
+}
+
+int PageListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_document.pageCount();
+}
+
+QVariant PageListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_document.pageCount())
+        return {};
+    const DocumentPage &page = m_document.page(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_captions.value(index.row());
+    case Qt::DecorationRole: {
+        const auto it = m_renditions.constFind(page.id);
+        if (it != m_renditions.constEnd())
+            return *it;
+        if (!m_failed.contains(page.id))
+            request(index.row());
+        return QImage();
+    }
+    case RenditionFailedRole:
+        return m_failed.contains(page.id);
+    default:
+        return {};
+    }
+}
+
+void PageListModel::renumberCaptions()
+{
+    for (int row = 0; row < m_captions.size(); ++row)
+        m_captions[row] = caption(row);
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole});
+}
+
+void PageListModel::setRenditionBox(QSize box)
+{
+    box = box.expandedTo(QSize(1, 1));
+    if (box == m_box)
+        return;
+    m_box = box;
+    m_renditions.clear();
+    m_requested.clear();
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+}
+
+void PageListModel::request(int row) const
+{
+    const DocumentPage &page = m_document.page(row);
+    if (m_requested.contains(page.id))
+        return;
+    m_requested.insert(page.id);
+    const quint64 id = page.id;
+    auto *self = const_cast<PageListModel *>(this);
+    const QPointer<PageListModel> guard(self);
+    // A page still wanted is one of the document's (it may have moved, or gone).
+    auto stillWanted = [guard, id] {
+        if (!guard)
+            return false;
+        for (int i = 0; i < guard->m_document.pageCount(); ++i) {
+            if (guard->m_document.page(i).id == id)
+                return true;
+        }
+        guard->m_requested.remove(id);
+        return false;
+    };
+    if (page.isStored()) {
+        ThumbnailRenderer::instance().request(self, page.storedFile, page.storedPage, m_box, stillWanted,
+                                              [self, id](const Result<imaging::DecodedPage> &result) {
+                                                  self->deliver(id, result ? result->raster.image : QImage(), !result);
+                                              });
+        return;
+    }
+    // A page held in memory is reduced on a worker as well: a large scan takes a while.
+    const Raster raster = page.raster;
+    const QSize box = m_box;
+    auto *watcher = new QFutureWatcher<QImage>(self);
+    connect(watcher, &QFutureWatcher<QImage>::finished, self, [self, watcher, id] {
+        const QImage rendition = watcher->result();
+        watcher->deleteLater();
+        self->deliver(id, rendition, rendition.isNull());
+    });
+    watcher->setFuture(QtConcurrent::run([raster, box] {
+        imaging::LoadRequest request;
+        request.reduceTo = box;
+        return imaging::formats::finishPage(raster, request).raster.image;
+    }));
+}
+
+void PageListModel::deliver(quint64 id, const QImage &rendition, bool failed)
+{
+    if (!m_requested.remove(id))
+        return;   // dropped in the meantime (new box, document reset): stale
+    int row = -1;
+    for (int i = 0; i < m_document.pageCount(); ++i) {
+        if (m_document.page(i).id == id) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0)
+        return;
+    if (failed)
+        m_failed.insert(id);
+    else
+        m_renditions.insert(id, rendition);
+    emit dataChanged(index(row), index(row), {Qt::DecorationRole, RenditionFailedRole});
+}

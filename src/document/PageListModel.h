@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QImage>
+#include <QSet>
+#include <QSize>
+#include <QStringList>
+
+class Document;
+
+// The document's pages as a list for the thumbnail strip: the caption "Page N" and a
+// reduced rendition of each page, made on worker threads when a page is first painted and
+// kept until the page changes.
+class PageListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    // Qt::DisplayRole: the caption. Qt::DecorationRole: the rendition (a null image while it
+    // is being made; asking for it starts the work). RenditionFailedRole: the page could
+    // not be read.
+    enum Role { RenditionFailedRole = Qt::UserRole + 1 };
+
+    explicit PageListModel(Document &document, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Captions travel with their pages: an inserted page is captioned by its position, and
+    // the others keep theirs until they are numbered afresh.
+    void renumberCaptions();
+
+    // The box (device pixels) renditions are made to fit; a new box drops the old ones.
+    void setRenditionBox(QSize box);
+    QSize renditionBox() const { return m_box; }
+    // Renditions waiting or being made; for tests and the benchmark.
+    int outstanding() const { return int(m_requested.size()); }
+
+private:
+    void request(int row) const;
+    void deliver(quint64 id, const QImage &rendition, bool failed);
+
+    Document &m_document;
+    QStringList m_captions;
+    QSize m_box{96, 120};
+    mutable QHash<quint64, QImage> m_renditions;
+    mutable QSet<quint64> m_requested;
+    mutable QSet<quint64> m_failed;
+};

@@ -1,0 +1,322 @@
+#include "document/ThumbnailStrip.h"
+
+#include "platform/KeyCodes.h"
+#include "platform/Twips.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kGap = 280;           // around cells (twips)
+constexpr int kCaptionGap = 10;     // caption below its thumbnail
+constexpr int kCaptionHeight = 240;
+const QColor kCaptionBack(0x80, 0x80, 0x80);
+const QColor kPlaceholder(0xF4, 0xF4, 0xF4);
+const QColor kPlaceholderEdge(0xC8, 0xC8, 0xC8);
+
+} // namespace
+
+// --- PageThumbDelegate ---
+
+void PageThumbDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // option.rect is the thumbnail; the caption's rectangle comes in the option's
+    // decoration size as (its top offset, its height).
+    const QRect area = option.rect;
+    const QImage rendition = index.data(Qt::DecorationRole).value<QImage>();
+    painter->fillRect(area, option.palette.color(QPalette::Window));
+    if (rendition.isNull()) {
+        painter->fillRect(area, kPlaceholder);
+        painter->setPen(kPlaceholderEdge);
+        painter->drawRect(area.adjusted(0, 0, -1, -1));
+        if (index.data(PageListModel::RenditionFailedRole).toBool()) {
+            // A page that could not be read shows a cross rather than staying blank.
+            painter->setPen(QPen(QColor(190, 60, 60), 1));
+            const QRect mark = area.adjusted(area.width() / 3, area.height() / 3, -area.width() / 3, -area.height() / 3);
+            painter->drawLine(mark.topLeft(), mark.bottomRight());
+            painter->drawLine(mark.topRight(), mark.bottomLeft());
+        }
+    } else {
+        const QSize shown = rendition.size().scaled(area.size(), Qt::KeepAspectRatio);
+        const QRect target(area.topLeft(), shown);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter->drawImage(target, rendition);
+    }
+    if (option.state & QStyle::State_Selected) {
+        const QColor colour = option.palette.color(QPalette::Highlight);
+        painter->fillRect(QRect(area.left(), area.top(), area.width(), kFrameWidth), colour);
+        painter->fillRect(QRect(area.left(), area.bottom() - kFrameWidth + 1, area.width(), kFrameWidth), colour);
+        painter->fillRect(QRect(area.left(), area.top(), kFrameWidth, area.height()), colour);
+        painter->fillRect(QRect(area.right() - kFrameWidth + 1, area.top(), kFrameWidth, area.height()), colour);
+    }
+    const QRect captionRect(area.left(), area.top() + option.decorationSize.width(), area.width(),
+                            option.decorationSize.height());
+    painter->fillRect(captionRect, kCaptionBack);
+    painter->setPen(option.palette.color(QPalette::WindowText));
+    painter->setFont(option.font);
+    painter->drawText(captionRect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+}
+
+QSize PageThumbDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return option.rect.size();
+}
+
+// --- ThumbnailStrip ---
+
+ThumbnailStrip::ThumbnailStrip(PageListModel &model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_selection(new QItemSelectionModel(&model, this))
+{
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            updateRow(row);
+    });
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [this] { update(); });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [this] { update(); });
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] {
+        m_pressed = m_focusPage = -1;
+        update();
+    });
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                for (const QModelIndex &index : selected.indexes())
+                    updateRow(index.row());
+                for (const QModelIndex &index : deselected.indexes())
+                    updateRow(index.row());
+            });
+}
+
+void ThumbnailStrip::setGrid(int columns, int thumbWidth, int thumbHeight)
+{
+    columns = std::max(1, columns);
+    if (columns == m_columns && thumbWidth == m_thumbWidth && thumbHeight == m_thumbHeight)
+        return;
+    m_columns = columns;
+    m_thumbWidth = thumbWidth;
+    m_thumbHeight = thumbHeight;
+    const double ratio = devicePixelRatioF();
+    m_model.setRenditionBox(QSize(int(std::lround(twips::pixelsX(thumbWidth) * ratio)),
+                                  int(std::lround(twips::pixelsY(thumbHeight) * ratio))));
+    update();
+}
+
+QRect ThumbnailStrip::thumbRectTwips(int index) const
+{
+    const int c = index % m_columns;
+    const int r = index / m_columns;
+    return QRect((m_thumbWidth + kGap) * c + kGap, (m_thumbHeight + kGap) * r + kGap, m_thumbWidth, m_thumbHeight);
+}
+
+QRect ThumbnailStrip::captionRectTwips(int index) const
+{
+    const QRect thumb = thumbRectTwips(index);
+    return QRect(thumb.left(), thumb.top() + thumb.height() + kCaptionGap, thumb.width(), kCaptionHeight);
+}
+
+QRect ThumbnailStrip::pixelRect(const QRect &r) const
+{
+    const int left = twips::pixelsX(r.left());
+    const int top = twips::pixelsY(r.top());
+    return QRect(left, top, twips::pixelsX(r.left() + r.width()) - left, twips::pixelsY(r.top() + r.height()) - top);
+}
+
+QRect ThumbnailStrip::thumbRect(int index) const
+{
+    return pixelRect(thumbRectTwips(index));
+}
+
+int ThumbnailStrip::indexAt(QPoint position) const
+{
+    const int count = m_model.rowCount();
+    if (count == 0)
+        return -1;
+    // Only the cells of the row under the position can hold it.
+    const int rowHeight = m_thumbHeight + kGap;
+    const int row = std::max(0, int((twips::fromPixelsY(position.y()) - kGap) / rowHeight));
+    for (int i = row * m_columns; i < std::min(count, (row + 2) * m_columns); ++i) {
+        if (thumbRect(i).contains(position))
+            return i;
+    }
+    return -1;
+}
+
+bool ThumbnailStrip::isMarked(int index) const
+{
+    return m_selection->isSelected(m_model.index(index));
+}
+
+void ThumbnailStrip::setMarked(int index, bool marked)
+{
+    const QModelIndex at = m_model.index(index);
+    if (at.isValid())
+        m_selection->select(at, marked ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void ThumbnailStrip::clearMarks()
+{
+    m_selection->clearSelection();
+}
+
+int ThumbnailStrip::firstMarked() const
+{
+    const QList<int> marked = markedPages();
+    return marked.isEmpty() ? -1 : marked.first();
+}
+
+QList<int> ThumbnailStrip::markedPages() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_selection->selectedIndexes())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ThumbnailStrip::updateRow(int row)
+{
+    if (row < 0)
+        return;
+    const QRect thumb = thumbRect(row);
+    update(thumb.united(pixelRect(captionRectTwips(row))).adjusted(-1, -1, 1, 1));
+}
+
+void ThumbnailStrip::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    painter.fillRect(exposed, palette().color(QPalette::Window));
+    const int count = m_model.rowCount();
+    if (count == 0)
+        return;
+    // Only the rows the exposed area crosses are drawn, so only they ask for renditions.
+    const int rowHeight = m_thumbHeight + kGap;
+    const int firstRow = std::max(0, int((twips::fromPixelsY(exposed.top()) - kGap) / rowHeight) - 1);
+    const int lastRow = int(twips::fromPixelsY(exposed.bottom()) / rowHeight) + 1;
+    const int first = std::min(count, firstRow * m_columns);
+    const int last = std::min(count - 1, (lastRow + 1) * m_columns - 1);
+    const int captionOffset = twips::pixelsY(m_thumbHeight + kCaptionGap);
+    const int captionHeight = twips::pixelsY(kCaptionHeight);
+    for (int i = first; i <= last; ++i) {
+        const QRect thumb = thumbRect(i);
+        if (!exposed.intersects(thumb.adjusted(0, 0, 0, captionOffset + captionHeight)))
+            continue;
+        QStyleOptionViewItem option;
+        option.initFrom(this);
+        option.rect = thumb;
+        option.decorationSize = QSize(captionOffset, captionHeight);
+        const QModelIndex index = m_model.index(i);
+        if (m_selection->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        m_delegate.paint(&painter, option, index);
+    }
+}
+
+void ThumbnailStrip::mousePressEvent(QMouseEvent *event)
+{
+    const int index = indexAt(event->position().toPoint());
+    m_suppressClick = false;
+    m_pressed = event->button() == Qt::LeftButton ? index : -1;
+    if (index < 0) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_focusPage = index;
+    const QRect thumb = thumbRect(index);
+    const QPointF local = event->position() - thumb.topLeft();
+    emit MouseDown(index, keycodes::buttonCode(event->button()), keycodes::shiftState(event->modifiers()),
+                   twips::fromPixelsX(int(local.x())), twips::fromPixelsY(int(local.y())));
+    event->accept();
+}
+
+void ThumbnailStrip::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int index = indexAt(event->position().toPoint());
+    const bool click = event->button() == Qt::LeftButton && index >= 0 && index == m_pressed && !m_suppressClick;
+    if (event->buttons() == Qt::NoButton) {
+        m_pressed = -1;
+        m_suppressClick = false;
+    }
+    if (click)
+        emit Click(index);
+    event->accept();
+}
+
+void ThumbnailStrip::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const int index = indexAt(event->position().toPoint());
+    // The release that follows a double click is not a click of its own.
+    m_suppressClick = true;
+    if (index >= 0)
+        emit DblClick(index);
+    event->accept();
+}
+
+void ThumbnailStrip::keyPressEvent(QKeyEvent *event)
+{
+    if (m_focusPage < 0 || m_focusPage >= m_model.rowCount()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit KeyDown(m_focusPage, keycodes::virtualKey(event->key(), event->modifiers()),
+                 keycodes::shiftState(event->modifiers()));
+    event->accept();
+}
+
+void ThumbnailStrip::wheelEvent(QWheelEvent *event)
+{
+    // Notches of 120; a fine-grained wheel adds up until it makes one.
+    m_wheelRemainder += event->angleDelta().y();
+    const int steps = m_wheelRemainder / 120;
+    m_wheelRemainder -= steps * 120;
+    if (steps != 0)
+        emit wheelTurned(steps);
+    event->accept();
+}
+
+void ThumbnailStrip::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(QLatin1String(kControlMimeType)))
+        event->acceptProposedAction();
+}
+
+void ThumbnailStrip::dropEvent(QDropEvent *event)
+{
+    const QString name = QString::fromUtf8(event->mimeData()->data(QLatin1String(kControlMimeType)));
+    QObject *source = window()->findChild<QObject *>(name);
+    const QPointF p = event->position();
+    emit DragDrop(source, twips::fromPixelsX(int(p.x())), twips::fromPixelsY(int(p.y())));
+    event->acceptProposedAction();
+}
+
+// --- SplitterHandle ---
+
+SplitterHandle::SplitterHandle(QWidget *parent)
+    : QFrame(parent)
+{
+    setCursor(Qt::SizeHorCursor);
+    setFrameShape(QFrame::VLine);
+    setFrameShadow(QFrame::Raised);
+}
+
+void SplitterHandle::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    auto *mime = new QMimeData;
+    mime->setData(QLatin1String(kControlMimeType), objectName().toUtf8());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "document/PageListModel.h"
+
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+// Paints one cell of the strip: the page's rendition fitted into the thumbnail rectangle,
+// a highlighted frame when the page is marked, and the caption on grey below it.
+class PageThumbDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    static constexpr int kFrameWidth = 3;
+};
+
+// The canvas of the thumbnail strip (picChild): one widget over the page list that draws
+// every page's cell where the window's grid layout puts it, scrolled by moving its top
+// inside the viewport. Marks are the selection model's selected rows; the strip itself
+// never changes them: clicks, keys and the wheel go to the window as the thumbnails'
+// events, with the page index.
+class ThumbnailStrip : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ThumbnailStrip(PageListModel &model, QWidget *parent = nullptr);
+
+    PageListModel &model() const { return m_model; }
+    QItemSelectionModel *selectionModel() const { return m_selection; }
+
+    // The grid, in twips: columns, thumbnail size, gap around cells, caption below.
+    void setGrid(int columns, int thumbWidth, int thumbHeight);
+    int columns() const { return m_columns; }
+    // Page i's thumbnail and caption rectangles, in the canvas's twips and pixels.
+    QRect thumbRectTwips(int index) const;
+    QRect captionRectTwips(int index) const;
+    QRect thumbRect(int index) const;
+    // The page under a canvas position (pixels), -1 for none.
+    int indexAt(QPoint position) const;
+
+    bool isMarked(int index) const;
+    void setMarked(int index, bool marked);
+    void clearMarks();
+    // The lowest marked page, -1 for none.
+    int firstMarked() const;
+    QList<int> markedPages() const;
+
+signals:
+    // As the page thumbnails' own events (button 1 left, 2 right; x, y in twips).
+    void Click(int index);
+    void DblClick(int index);
+    void MouseDown(int index, int button, int shift, double x, double y);
+    void KeyDown(int index, int keyCode, int shift);
+    // Vertical wheel turns (notches, positive = away from the user) over the strip.
+    void wheelTurned(int steps);
+    // A control dropped on the canvas (x, y in the canvas's twips).
+    void DragDrop(QObject *source, double x, double y);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void updateRow(int row);
+    QRect pixelRect(const QRect &twipsRect) const;
+
+    PageListModel &m_model;
+    QItemSelectionModel *m_selection;
+    PageThumbDelegate m_delegate;
+    int m_columns = 1;
+    int m_thumbWidth = 1460;
+    int m_thumbHeight = 1825;
+    int m_pressed = -1;            // the page a left press went down on, for its click
+    bool m_suppressClick = false;  // the release after a double click is no click
+    int m_focusPage = -1;          // the page keys go to: the last one clicked
+    int m_wheelRemainder = 0;
+};
+
+// The splitter between the thumbnail strip and the page view: dragged with the platform's
+// drag and drop and dropped on the canvas or on the main view.
+class SplitterHandle : public QFrame {
+    Q_OBJECT
+public:
+    explicit SplitterHandle(QWidget *parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+// The MIME format naming the dragged control by its object name.
+inline constexpr const char *kControlMimeType = "application/x-sorvane-control";
