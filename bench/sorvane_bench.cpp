@@ -9,9 +9,12 @@
 //   sorvane_bench --open FILE          FILE opened as the main window opens a document: a
 //                                      main view on page 1 and a thumbnail view per page
 //                                      (see bench_open.h)
+//   sorvane_bench --effect WORD FILE   the effects dialog's word WORD applied to page 1 at
+//                                      full size and on its preview copy (see bench_effect.h)
 //
 // Each run prints one JSON line; times are in milliseconds, memory in MiB (VmHWM).
 
+#include "bench_effect.h"
 #include "bench_open.h"
 #include "platform/codec/ImageCodec.h"
 
@@ -195,6 +198,8 @@ int main(int argc, char **argv)
     // The open benchmark drives widgets, so it makes its own QApplication.
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
         return runOpenBench(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "--effect") == 0)
+        return runEffectBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 1)
@@ -207,6 +212,6 @@ int main(int argc, char **argv)
         return saveBench(count, args[2], args.value(3));
     }
     std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
-                         "       sorvane_bench --open FILE\n");
+                         "       sorvane_bench --open FILE\n       sorvane_bench --effect WORD FILE\n");
     return 2;
 }

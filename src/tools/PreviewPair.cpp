@@ -46,11 +46,17 @@ ImageHandle previewCopy(const ImageHandle &page)
     const double scale = std::sqrt(double(kPreviewMaxPixels) / double(pixels));
     const int width = std::max(1, int(page.width() * scale));
     const int height = std::max(1, int(page.height() * scale));
-    Result<QImage> reduced = effects::resize(page.image, width, height);
-    if (!reduced)
-        return page;
     ImageHandle copy = page;
-    copy.image = *reduced;
+    const QImage::Format format = page.image.format();
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_Grayscale8) {
+        copy.image = page.image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        // Bitonal and palette pages keep their kind, so the preview shows what Apply gives.
+        Result<QImage> reduced = effects::resize(page.image, width, height);
+        if (!reduced)
+            return page;
+        copy.image = *reduced;
+    }
     if (copy.image.format() != page.image.format())
         copy.bitsPerPixel = naturalBitsPerPixel(copy.image);
     return copy;

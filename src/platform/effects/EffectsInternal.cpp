@@ -17,6 +17,9 @@ namespace {
 
 const QString kNoMemory = QStringLiteral("There is not enough memory for this operation.");
 
+// Rows of a strip for filters that run strip by strip.
+constexpr int kStripRows = 512;
+
 // Decoding runs ImageMagick on one thread; a filter the user waits for may use every core.
 class AllCores {
 public:
@@ -223,7 +226,7 @@ QImage finish(const QImage &result, const QImage &source, Kind kind)
     return out;
 }
 
-Result<QImage> throughMagick(const QImage &source, Kind kind, const std::function<void(Magick::Image &)> &op)
+Result<QImage> throughMagick(const QImage &source, Kind kind, const std::function<void(Magick::Image &)> &op, int margin)
 {
     if (source.isNull())
         return Result<QImage>::failure(QStringLiteral("There is no image in the view."));
@@ -231,11 +234,26 @@ Result<QImage> throughMagick(const QImage &source, Kind kind, const std::functio
         imaging::formats::magick::initialise();
         AllCores cores;
         const QImage working = promote(source, kind);
-        Magick::Image image = toMagick(working);
-        op(image);
-        if (int(image.columns()) != source.width() || int(image.rows()) != source.height())
-            return Result<QImage>::failure(QStringLiteral("The operation changed the size of the image."));
-        const QImage result = fromMagick(image, working.format());
+        const int height = working.height();
+        // A filter that looks only `margin` rows around each pixel runs strip by strip: the
+        // same result, but a large page never needs several whole copies in ImageMagick.
+        const int step = margin < 0 ? height : std::max(kStripRows, 4 * margin);
+        QImage result(working.size(), working.format());
+        if (result.isNull())
+            throw std::bad_alloc();
+        for (int top = 0; top < height; top += step) {
+            const int rows = std::min(step, height - top);
+            const int above = margin < 0 ? 0 : std::min(margin, top);
+            const int below = margin < 0 ? 0 : std::min(margin, height - top - rows);
+            const QImage strip = step >= height ? working : working.copy(0, top - above, working.width(), rows + above + below);
+            Magick::Image image = toMagick(strip);
+            op(image);
+            if (int(image.columns()) != strip.width() || int(image.rows()) != strip.height())
+                return Result<QImage>::failure(QStringLiteral("The operation changed the size of the image."));
+            const QImage done = fromMagick(image, working.format());
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(result.scanLine(top + y), done.constScanLine(above + y), size_t(result.bytesPerLine()));
+        }
         return finish(result, source, kind);
     });
 }

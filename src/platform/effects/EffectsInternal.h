@@ -46,7 +46,10 @@ Result<QImage> guardedWork(const std::function<Result<QImage>()> &work);
 
 // Runs op on a working copy of source inside ImageMagick and finishes the result.
 // An operation that changes the image's size is a fault and is reported as a failure.
-Result<QImage> throughMagick(const QImage &source, Kind kind, const std::function<void(Magick::Image &)> &op);
+// margin: how many rows around a pixel the operation reads, for operations that can run
+// on strips of the page (0 for point operations); -1 runs it on the whole page at once.
+Result<QImage> throughMagick(const QImage &source, Kind kind, const std::function<void(Magick::Image &)> &op,
+                             int margin = -1);
 
 // An image of at most 256 colours (RGB32) as Indexed8 holding exactly its colours.
 QImage indexExactly(const QImage &rgb);

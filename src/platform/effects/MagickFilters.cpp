@@ -30,6 +30,10 @@ void core(Magick::Image &image, Call call)
         throw std::runtime_error(reason.empty() ? std::string("ImageMagick refused the operation") : reason);
 }
 
+// Rows a Gaussian of sigma reaches (ImageMagick cuts its kernels off near 3 sigma).
+int marginFor(double sigma) { return int(std::ceil(4 * sigma)) + 4; }
+const int kSigmaOneMargin = marginFor(1.0);
+
 // Distortions fill what comes from outside the page with white paper.
 void whitePaper(Magick::Image &image)
 {
@@ -40,19 +44,21 @@ void whitePaper(Magick::Image &image)
 // Leptonica does the bitonal morphology (see Morphology.cpp); grey and colour pages here.
 Result<QImage> greyMorphology(const QImage &image, MagickCore::MorphologyMethod method)
 {
-    return throughMagick(image, Kind::Shape, [method](Magick::Image &m) { m.morphology(method, "Square:1"); });
+    return throughMagick(image, Kind::Shape, [method](Magick::Image &m) { m.morphology(method, "Square:1"); }, 2);
 }
 
 } // namespace
 
-// Bitonal dilate and erode, by Leptonica (Morphology.cpp).
+// Bitonal dilate, erode and median, by Leptonica (Morphology.cpp).
 Result<QImage> bitonalMorphology(const QImage &image, bool spreadLight);
+Result<QImage> bitonalMedian(const QImage &image);
+Result<QImage> greyOrColourMedian(const QImage &image);
 
 Result<QImage> adjustHsl(const QImage &image, int hue, int saturation, int luminance)
 {
     return throughMagick(image, Kind::Colour, [=](Magick::Image &m) {
         m.modulate(100.0 + luminance, 100.0 + saturation, 100.0 + hue);
-    });
+    }, 0);
 }
 
 Result<QImage> adjustRgb(const QImage &image, int red, int green, int blue)
@@ -68,22 +74,22 @@ Result<QImage> adjustRgb(const QImage &image, int red, int green, int blue)
                 return MagickCore::EvaluateImageChannel(img, channel, MagickCore::AddEvaluateOperator, amount, ex);
             });
         }
-    });
+    }, 0);
 }
 
 Result<QImage> blur(const QImage &image)
 {
-    return throughMagick(image, Kind::Tonal, [](Magick::Image &m) { m.blur(0, 1.0); });
+    return throughMagick(image, Kind::Tonal, [](Magick::Image &m) { m.blur(0, 1.0); }, kSigmaOneMargin);
 }
 
 Result<QImage> adjustBrightness(const QImage &image, int intensity)
 {
-    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.brightnessContrast(intensity, 0); });
+    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.brightnessContrast(intensity, 0); }, 0);
 }
 
 Result<QImage> adjustContrast(const QImage &image, int intensity)
 {
-    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.brightnessContrast(0, intensity); });
+    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.brightnessContrast(0, intensity); }, 0);
 }
 
 Result<QImage> diffuse(const QImage &image)
@@ -91,7 +97,7 @@ Result<QImage> diffuse(const QImage &image)
     return throughMagick(image, Kind::Shape, [](Magick::Image &m) {
         whitePaper(m);
         m.spread(3);
-    });
+    }, 4);
 }
 
 Result<QImage> dilate(const QImage &image)
@@ -110,7 +116,7 @@ Result<QImage> erode(const QImage &image)
 
 Result<QImage> emboss(const QImage &image)
 {
-    return throughMagick(image, Kind::Tonal, [](Magick::Image &m) { m.emboss(0, 1.0); });
+    return throughMagick(image, Kind::Tonal, [](Magick::Image &m) { m.emboss(0, 1.0); }, kSigmaOneMargin);
 }
 
 Result<QImage> equalize(const QImage &image)
@@ -122,7 +128,7 @@ Result<QImage> adjustGamma(const QImage &image, double gamma)
 {
     if (!std::isfinite(gamma) || gamma < 0.01 || gamma > 10)
         return Result<QImage>::failure(QStringLiteral("Gamma values must be between 0.01 and 10!"));
-    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.gamma(gamma); });
+    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.gamma(gamma); }, 0);
 }
 
 Result<QImage> motionBlur(const QImage &image, int intensity, int horizontal, int vertical)
@@ -132,18 +138,20 @@ Result<QImage> motionBlur(const QImage &image, int intensity, int horizontal, in
         return image;   // no movement, nothing to smear
     const double sigma = std::max(0.5, intensity * speed / 10.0);
     const double angle = std::atan2(double(vertical), double(horizontal)) * 180.0 / M_PI;
-    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.motionBlur(std::ceil(sigma * 3), sigma, angle); });
+    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.motionBlur(std::ceil(sigma * 3), sigma, angle); },
+                         int(std::ceil(sigma * 3)) + 2);
 }
 
 Result<QImage> median(const QImage &image)
 {
-    // ImageMagick 6 takes the neighbourhood's width here, not a radius: 3 x 3.
-    return throughMagick(image, Kind::Shape, [](Magick::Image &m) { m.medianFilter(3.0); });
+    // ImageMagick's median takes seconds on a large page; Leptonica's rank filter does it
+    // in a fraction of that time, with the same 3 x 3 result.
+    return detail::isBitonal(image) ? bitonalMedian(image) : greyOrColourMedian(image);
 }
 
 Result<QImage> negate(const QImage &image)
 {
-    return throughMagick(image, Kind::Shape, [](Magick::Image &m) { m.negate(); });
+    return throughMagick(image, Kind::Shape, [](Magick::Image &m) { m.negate(); }, 0);
 }
 
 Result<QImage> outline(const QImage &image)
@@ -151,7 +159,7 @@ Result<QImage> outline(const QImage &image)
     return throughMagick(image, Kind::Shape, [](Magick::Image &m) {
         m.edge(1.0);
         m.negate();
-    });
+    }, 4);
 }
 
 Result<QImage> parabolic(const QImage &image, int type)
@@ -164,7 +172,7 @@ Result<QImage> parabolic(const QImage &image, int type)
         core(m, [&](MagickCore::Image *img, MagickCore::ExceptionInfo *ex) {
             return MagickCore::FunctionImageChannel(img, kColourChannels, MagickCore::PolynomialFunction, 3, coefficients, ex);
         });
-    });
+    }, 0);
 }
 
 Result<QImage> perspective(const QImage &image, int type, int percent)
@@ -205,7 +213,7 @@ Result<QImage> pinch(const QImage &image, int intensity)
 
 Result<QImage> posterize(const QImage &image, int levels)
 {
-    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.posterize(size_t(std::max(2, levels)), false); });
+    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.posterize(size_t(std::max(2, levels)), false); }, 0);
 }
 
 Result<QImage> ripple(const QImage &image, int frequency, int intensity, int direction)
@@ -234,13 +242,13 @@ Result<QImage> ripple(const QImage &image, int frequency, int intensity, int dir
 Result<QImage> sharpen(const QImage &image, int intensity)
 {
     const double sigma = 0.5 * std::clamp(intensity, 1, 10);
-    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.sharpen(0, sigma); });
+    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.sharpen(0, sigma); }, marginFor(sigma));
 }
 
 Result<QImage> soften(const QImage &image, int intensity)
 {
     const double sigma = 0.3 * std::clamp(intensity, 1, 10);
-    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.blur(0, sigma); });
+    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.blur(0, sigma); }, marginFor(sigma));
 }
 
 Result<QImage> solarize(const QImage &image, int threshold)
@@ -248,7 +256,7 @@ Result<QImage> solarize(const QImage &image, int threshold)
     const double level = detail::quantumRange() * std::clamp(threshold, 0, 255) / 255.0;
     return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) {
         core(m, [&](MagickCore::Image *img, MagickCore::ExceptionInfo *) { return MagickCore::SolarizeImage(img, level); });
-    });
+    }, 0);
 }
 
 Result<QImage> swirl(const QImage &image, double degrees)
