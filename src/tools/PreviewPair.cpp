@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolBar>
 
 #include <cmath>
@@ -11,7 +13,24 @@
 namespace preview {
 namespace {
 
-constexpr int kViewSide = 86;   // 1290 twips
+// Twice the classic 1290 twips, so a preview shows enough of the page on today's screens.
+constexpr int kViewSide = 172;
+
+// A magnifying glass with a plus or a minus (the themes' zoom icons draw blank at this size).
+QIcon magnifier(bool plus)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 1.6));
+    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    painter.drawLine(QPointF(9.5, 9.5), QPointF(14.5, 14.5));
+    painter.drawLine(QPointF(3.5, 6), QPointF(8.5, 6));
+    if (plus)
+        painter.drawLine(QPointF(6, 3.5), QPointF(6, 8.5));
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -126,11 +145,10 @@ QToolBar *makeZoomToolbar(QWidget *parent, const std::function<void(const QStrin
     const struct {
         const char *key;
         const char *tip;
-        const char *icon;
-    } buttons[] = {{"in", "Zoom In", "zoom-in"}, {"out", "Zoom Out", "zoom-out"}};
+    } buttons[] = {{"in", "Zoom In"}, {"out", "Zoom Out"}};
     for (const auto &b : buttons) {
         const QString key = QString::fromLatin1(b.key);
-        QAction *action = bar->addAction(QIcon::fromTheme(QString::fromLatin1(b.icon)), QString::fromLatin1(b.tip));
+        QAction *action = bar->addAction(magnifier(key == QLatin1String("in")), QString::fromLatin1(b.tip));
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(b.tip));
         QObject::connect(action, &QAction::triggered, bar, [onKey, key] { onKey(key); });

@@ -39,10 +39,11 @@ TEST(PreviewPair, OpeningCopiesTheMainImageAndFollowersTakeTheSourcesScroll)
     ImageView *before = preview::makePreviewView(QStringLiteral("ixBefore"), nullptr);
     ImageView *after = preview::makePreviewView(QStringLiteral("ixAfter"), nullptr);
     preview::open(*before, *after, main);
-    EXPECT_EQ(before->ScrollX(), 557);
-    EXPECT_EQ(before->ScrollY(), 257);
-    EXPECT_EQ(after->ScrollX(), 557);
-    EXPECT_EQ(after->ScrollY(), 257);
+    const int x = (1200 - before->width()) / 2, y = (600 - before->height()) / 2;
+    EXPECT_EQ(before->ScrollX(), x);
+    EXPECT_EQ(before->ScrollY(), y);
+    EXPECT_EQ(after->ScrollX(), x);
+    EXPECT_EQ(after->ScrollY(), y);
 
     preview::zoomStep(QStringLiteral("out"), *before, {after});
     EXPECT_DOUBLE_EQ(after->ZoomFactor(), before->ZoomFactor());
