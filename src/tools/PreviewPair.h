@@ -17,7 +17,7 @@ float nextZoomFactor(float current, const QString &key);   // key "in" or "out";
 
 // Pages larger than this many pixels are previewed on a reduced copy, so a preview never
 // holds the dialog for long; Apply always works on the full page.
-constexpr qint64 kPreviewMaxPixels = 1500 * 1000;
+constexpr qint64 kPreviewMaxPixels = 750 * 1000;
 ImageHandle previewCopy(const ImageHandle &page);
 
 // Horizontal and vertical scroll that centre a zoomed image in a view of the given size

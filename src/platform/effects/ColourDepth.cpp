@@ -89,9 +89,38 @@ QImage toBitonal(const QImage &image, Dither dither)
     return {};
 }
 
+// Grey levels evenly spread from black to white, each pixel to the nearest.
+QImage toGreyLevels(const QImage &grey, int levels)
+{
+    if (levels >= 256)
+        return grey;
+    QList<QRgb> table;
+    for (int i = 0; i < levels; ++i) {
+        const int v = i * 255 / (levels - 1);
+        table.append(qRgb(v, v, v));
+    }
+    uchar nearest[256];
+    for (int v = 0; v < 256; ++v)
+        nearest[v] = uchar((v * (levels - 1) + 127) / 255);
+    QImage out(grey.size(), QImage::Format_Indexed8);
+    if (out.isNull())
+        return out;
+    out.setColorTable(table);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *in = grey.constScanLine(y);
+        uchar *line = out.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            line[x] = nearest[in[x]];
+    }
+    return out;
+}
+
 QImage toPalette(const QImage &image, int colours, bool grey, bool fixed, Dither dither)
 {
     const QImage working = grey ? imaging::convert::toGray8(image) : imaging::convert::toRgb32(image);
+    // Grey needs no palette search: 256 levels hold every grey, fewer are evenly spread.
+    if (grey && (colours >= 256 || dither == Dither::None))
+        return toGreyLevels(working, colours);
     Magick::Image m = toMagick(working);
     if (dither == Dither::Ordered) {
         // Ordered dither posterizes each channel to a few levels through a threshold map.
