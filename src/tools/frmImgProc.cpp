@@ -275,6 +275,7 @@ void frmImgProc::cmdApply_Click()
         }
     }
     bool done;
+    const qint64 before = m_main.CopyImageHandle().image.cacheKey();
     {
         screen::BusyPointer busy;
         m_main.BeginEditGroup();
@@ -282,7 +283,11 @@ void frmImgProc::cmdApply_Click()
         m_main.EndEditGroup();
     }
     if (!done) {
-        dialogs::showError(m_main.LastError(), this);
+        const QString reason = m_main.LastError();
+        // Brightness may have been applied before contrast failed: the page goes back whole.
+        if (m_main.CopyImageHandle().image.cacheKey() != before)
+            m_main.Undo();
+        dialogs::showError(reason, this);
         return;
     }
     modVars.ImageModified = true;

@@ -242,7 +242,9 @@ Result<QImage> ripple(const QImage &image, int frequency, int intensity, int dir
 Result<QImage> sharpen(const QImage &image, int intensity)
 {
     const double sigma = 0.5 * std::clamp(intensity, 1, 10);
-    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.sharpen(0, sigma); }, marginFor(sigma));
+    // Unsharp masking: the Gaussian runs as two one-dimensional passes, so a large page
+    // sharpens in a fraction of the time of a two-dimensional sharpening kernel.
+    return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.unsharpmask(0, sigma, 1.0, 0); }, marginFor(sigma));
 }
 
 Result<QImage> soften(const QImage &image, int intensity)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -208,3 +209,37 @@ INSTANTIATE_TEST_SUITE_P(Table, EffectWord, ::testing::ValuesIn(kRows), [](const
             c = '_';
     return name + "_" + std::to_string(info.index);
 });
+
+TEST(EffectRefusals, ValuesOutOfRangeLeaveThePageAndTheUndoAlone)
+{
+    ImageView view;
+    const QImage before = colourPage();
+    view.setImageHandle(rasterFromImage(before));
+    const std::pair<const char *, std::function<bool()>> refused[] = {
+        {"gamma 0", [&] { return view.AdjustGamma(0.0); }},
+        {"gamma 11", [&] { return view.AdjustGamma(11.0); }},
+        {"swirl not a number", [&] { return view.Swirl(std::nan("")); }},
+        {"resize to 0 wide", [&] { return view.Resize(0, 10); }},
+        {"resize past the limit", [&] { return view.Resize(70000, 10); }},
+        {"crop outside", [&] { return view.Crop(100, 100, 10, 10); }},
+    };
+    for (const auto &[what, call] : refused) {
+        EXPECT_FALSE(call()) << what;
+        EXPECT_FALSE(view.LastError().isEmpty()) << what;
+        EXPECT_EQ(view.CopyImageHandle().image, before) << what;
+        EXPECT_FALSE(view.CanUndo()) << what;
+    }
+}
+
+TEST(EffectRefusals, AnEmptyViewRefusesEveryOperation)
+{
+    ImageView view;
+    EXPECT_FALSE(view.Blur());
+    EXPECT_FALSE(view.ColorDepth(8, 2, 0));
+    EXPECT_FALSE(view.AutoCrop(0.1, 10, 10));
+    qint32 r[257] = {}, g[257] = {}, b[257] = {};
+    view.Histogram(r, g, b);
+    EXPECT_EQ(r[0], 0);
+    view.SeparateColors(0);
+    EXPECT_TRUE(view.SeparationChannel(0).isNull());
+}
