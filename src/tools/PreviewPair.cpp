@@ -69,8 +69,13 @@ ImageHandle previewCopy(const ImageHandle &page)
     const QImage::Format format = page.image.format();
     if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_Grayscale8) {
         copy.image = page.image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else if (format == QImage::Format_Mono || format == QImage::Format_MonoLSB) {
+        // Averaged to grey and thresholded back: thin strokes survive the reduction.
+        const QImage grey = page.image.convertToFormat(QImage::Format_Grayscale8)
+                                .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        copy.image = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     } else {
-        // Bitonal and palette pages keep their kind, so the preview shows what Apply gives.
+        // Palette pages keep their kind, so the preview shows what Apply gives.
         Result<QImage> reduced = effects::resize(page.image, width, height);
         if (!reduced)
             return page;
