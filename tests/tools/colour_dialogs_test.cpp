@@ -6,10 +6,12 @@
 #include "ToolsFixture.h"
 #include "support/ModalDriver.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolBar>
 
 namespace {
 
@@ -187,4 +189,36 @@ TEST_F(ColourDialogs, HistogramWindowDrawsTheChosenChannelOfTheMainPage)
     });
     window->mnuToolsIntLvl_Click();
     EXPECT_FALSE(modVars.ImageModified);
+}
+
+TEST_F(ColourDialogs, SeparationViewsZoomAndScrollTogether)
+{
+    QImage wide(600, 400, QImage::Format_RGB32);
+    wide.fill(qRgb(200, 100, 50));
+    usePage(wide);
+    frmImgColSep dialog(main());
+    dialog.cmbSepType->setCurrentIndex(3);
+    dialog.tlbBefore->actions().at(1)->trigger();   // "out"
+    for (ImageView *channel : dialog.ixC) {
+        EXPECT_DOUBLE_EQ(channel->ZoomFactor(), dialog.ixOrig->ZoomFactor());
+        EXPECT_EQ(channel->ScrollX(), dialog.ixOrig->ScrollX());
+        EXPECT_EQ(channel->ScrollY(), dialog.ixOrig->ScrollY());
+    }
+    EXPECT_FLOAT_EQ(float(dialog.ixOrig->ZoomFactor()), 0.75f);
+}
+
+TEST_F(ColourDialogs, DialogsWithoutAWordLeaveTheLastWordAndResizeKeepsTheSelection)
+{
+    script.onModal([](QDialog *d) { return driveModal(d, [d] { d->reject(); }); });
+    window->mnuToolsBlur_Click();
+    main().setSelection(QRect(5, 5, 20, 20));
+    script.onModal([](QDialog *d) { return driveModal(d, [d] { d->reject(); }); });
+    window->mnuToolsDepth_Click();
+    EXPECT_EQ(modVars.CurrToolCmd, QStringLiteral("BLUR"));
+    EXPECT_NE(main().SelectionWidth(), 0) << "Depth leaves the selection";
+    script.onModal([](QDialog *d) { return driveModal(d, [d] { d->reject(); }); });
+    window->mnuToolsResize_Click();
+    EXPECT_EQ(modVars.CurrToolCmd, QStringLiteral("RESIZE"));
+    EXPECT_NE(main().SelectionWidth(), 0) << "Resize leaves the selection";
+    EXPECT_EQ(shown(), original);
 }
