@@ -63,12 +63,12 @@ int runEffectBench(const QString &word, const QString &file)
     clock.start();
     const ImageHandle copy = preview::previewCopy(main.CopyImageHandle());
     const double copyMs = msSince(clock);
-    ImageView after;
-    after.setImageHandle(copy);
+    // The dialog computes its preview this way, off the user-interface thread.
     clock.restart();
-    if (!entry->run(after, values))
-        return fail(word, after.LastError());
+    const Result<QImage> previewed = entry->compute(copy.image, values);
     const double previewMs = msSince(clock);
+    if (!previewed)
+        return fail(word, previewed.error());
 
     clock.restart();
     main.BeginEditGroup();

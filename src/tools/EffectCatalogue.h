@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/base/Result.h"
+
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -35,7 +38,10 @@ struct EffectEntry {
     EffectKind kind;
     QString directName;                // label of a direct effect
     std::vector<SliderSpec> sliders;   // one to three for slider effects
+    // Apply: the operation on a view (the main view), as one of its own edits.
     std::function<bool(ImageView &, const EffectValues &)> run;
+    // Preview: the same operation on a bare image, safe to run off the user-interface thread.
+    std::function<Result<QImage>(const QImage &, const EffectValues &)> compute;
 };
 
 // Every entry, in the order of the table.

@@ -8,6 +8,8 @@
 #include "tools/PreviewPair.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -186,13 +188,59 @@ catalogue::EffectValues frmImgProc::values() const
     return v;
 }
 
+namespace {
+
+// What a preview computation hands back to the dialog.
+struct PreviewResult {
+    QImage image;
+    QString error;
+};
+
+} // namespace
+
 void frmImgProc::preview()
 {
     if (!m_entry)
         return;
-    preview::reset(*ixBefore, *ixAfter);
-    if (!m_entry->run(*ixAfter, values()))
-        dialogs::showError(ixAfter->LastError(), this);
+    m_previewWanted = true;
+    if (!m_previewRunning)
+        startPreview();
+}
+
+void frmImgProc::startPreview()
+{
+    m_previewWanted = false;
+    m_previewRunning = true;
+    // Every preview starts from the untouched copy, never from an earlier preview.
+    const ImageHandle source = ixBefore->CopyImageHandle();
+    const catalogue::EffectValues v = values();
+    const auto compute = m_entry->compute;
+    auto *watcher = new QFutureWatcher<PreviewResult>(this);
+    connect(watcher, &QFutureWatcher<PreviewResult>::finished, this, [this, watcher, source] {
+        watcher->deleteLater();
+        m_previewRunning = false;
+        if (m_previewWanted) {
+            startPreview();   // the values moved on meanwhile: this result is already stale
+            return;
+        }
+        const PreviewResult result = watcher->result();
+        if (!result.error.isEmpty()) {
+            dialogs::showError(result.error, this);
+            return;
+        }
+        ImageHandle shown = source;
+        shown.image = result.image;
+        if (shown.image.format() != source.image.format())
+            shown.bitsPerPixel = naturalBitsPerPixel(shown.image);
+        const int x = ixAfter->ScrollX(), y = ixAfter->ScrollY();
+        ixAfter->setImageHandle(shown);
+        ixAfter->setScrollX(x);
+        ixAfter->setScrollY(y);
+    });
+    watcher->setFuture(QtConcurrent::run([compute, source, v] {
+        Result<QImage> r = compute(source.image, v);
+        return r ? PreviewResult{*r, {}} : PreviewResult{{}, r.error()};
+    }));
 }
 
 void frmImgProc::sldSel_Change(int index)

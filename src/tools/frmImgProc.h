@@ -48,6 +48,9 @@ public:
     void tlbBefore_ButtonClick(const QString &key);
     void cmdApply_Click();
 
+    // A preview is being computed (off the user-interface thread) or waits to be.
+    bool previewPending() const { return m_previewRunning || m_previewWanted; }
+
     // The effect's values as the controls hold them now.
     catalogue::EffectValues values() const;
     const catalogue::EffectEntry *entry() const { return m_entry; }
@@ -57,9 +60,15 @@ protected:
 
 private:
     void Form_Activate();
+    // Asks for a preview with the current values; a request made while one is computed
+    // waits for it and then runs with the values of that moment, so a dragged slider
+    // never queues stale work.
     void preview();
+    void startPreview();
 
     ImageView &m_main;
     QString m_word;
     const catalogue::EffectEntry *m_entry = nullptr;
+    bool m_previewRunning = false;
+    bool m_previewWanted = false;
 };

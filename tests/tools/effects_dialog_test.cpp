@@ -1,3 +1,4 @@
+#include "platform/effects/Effects.h"
 #include "tools/EffectCatalogue.h"
 #include "tools/frmImgProc.h"
 
@@ -48,10 +49,16 @@ TEST_F(EffectsDialog, SlidersTakeTheirRangesLabelsStartingValuesAndLegends)
     EXPECT_TRUE(dialog.sldSel[1]->toolTip().isEmpty());
 
     // Moving a slider previews from the untouched copy, never on top of an earlier preview.
+    const auto settled = [&] { return spinUntil([&] { return !dialog.previewPending(); }); };
     dialog.sldSel[1]->setValue(80);
+    ASSERT_TRUE(settled());
     const QImage at80 = dialog.ixAfter->CopyImageHandle().image;
+    EXPECT_NE(at80, original);
     dialog.sldSel[1]->setValue(20);
+    ASSERT_TRUE(settled());
+    EXPECT_NE(dialog.ixAfter->CopyImageHandle().image, at80);
     dialog.sldSel[1]->setValue(80);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(dialog.ixAfter->CopyImageHandle().image, at80);
     EXPECT_EQ(dialog.lblValue[1]->text(), QStringLiteral("80"));
     EXPECT_EQ(dialog.ixBefore->CopyImageHandle().image, original) << "the before view stays untouched";
@@ -63,6 +70,7 @@ TEST_F(EffectsDialog, ADirectPreviewRunsOnceAndTheGammaBoxKeepsToItsRange)
     frmImgProc blur(main(), QStringLiteral("BLUR"));
     EXPECT_EQ(blur.lblDirect->text(), QStringLiteral("Blur"));
     blur.cmdDirect->click();
+    ASSERT_TRUE(spinUntil([&] { return !blur.previewPending(); }));
     EXPECT_NE(blur.ixAfter->CopyImageHandle().image, original);
     EXPECT_FALSE(blur.cmdDirect->isEnabled());
 
@@ -112,6 +120,22 @@ TEST_F(EffectsDialog, ApplyThroughTheMenuChangesThePageAsOneUndoStep)
     ASSERT_TRUE(main().CanUndo());
     window->mnuEditUndo_Click();
     EXPECT_EQ(shown(), original) << "brightness and contrast undo together";
+}
+
+TEST_F(EffectsDialog, ASlowPreviewLeavesTheDialogResponsiveAndShowsOnlyTheLatestValues)
+{
+    frmImgProc dialog(main(), QStringLiteral("MBLUR"));
+    ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }));
+    // Dragging: many values in a row; the dialog keeps taking them while one is computed.
+    for (int v = 1; v <= 25; ++v)
+        dialog.sldSel[0]->setValue(v);
+    dialog.sldSel[1]->setValue(10);
+    EXPECT_TRUE(dialog.previewPending());
+    ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }, 20000));
+    const QImage shown = dialog.ixAfter->CopyImageHandle().image;
+    Result<QImage> expected = effects::motionBlur(dialog.ixBefore->CopyImageHandle().image, 25, 10, 0);
+    ASSERT_TRUE(expected.ok());
+    EXPECT_EQ(shown, *expected) << "the preview shows the last values";
 }
 
 TEST_F(EffectsDialog, CancelLeavesThePageAndTheFlagsAlone)

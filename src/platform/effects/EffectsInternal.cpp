@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -21,10 +22,26 @@ const QString kNoMemory = QStringLiteral("There is not enough memory for this op
 constexpr int kStripRows = 512;
 
 // Decoding runs ImageMagick on one thread; a filter the user waits for may use every core.
+// A preview off the user-interface thread and an Apply may overlap: the last one out
+// puts the limit back.
 class AllCores {
 public:
-    AllCores() { Magick::ResourceLimits::thread(size_t(std::max(1, QThread::idealThreadCount()))); }
-    ~AllCores() { Magick::ResourceLimits::thread(1); }
+    AllCores()
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        if (s_users++ == 0)
+            Magick::ResourceLimits::thread(size_t(std::max(1, QThread::idealThreadCount())));
+    }
+    ~AllCores()
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        if (--s_users == 0)
+            Magick::ResourceLimits::thread(1);
+    }
+
+private:
+    static inline std::mutex s_mutex;
+    static inline int s_users = 0;
 };
 
 } // namespace
