@@ -182,6 +182,43 @@ public:
     void mnuToolsDeskew_Click();
     void mnuToolsDespeckle_Click();
     void mnuToolsAutoContrast_Click();
+    // Tools commands that open the editing dialogs (frmImgClnt_effects.cpp).
+    void mnuToolsCrop_Click();
+    void mnuToolsResize_Click();
+    void mnuToolsBrightness_Click();
+    void mnuToolsContrast_Click();
+    void mnuToolsGrayScale_Click();
+    void mnuToolsButtonize_Click();
+    void mnuToolsPerspective_Click();
+    void mnuToolsPinch_Click();
+    void mnuToolsRipple_Click();
+    void mnuToolsSwirl_Click();
+    void mnuToolsTwist_Click();
+    void mnuToolsBlend_Click();
+    void mnuToolsBlur_Click();
+    void mnuToolsDiffuse_Click();
+    void mnuToolsDilate_Click();
+    void mnuToolsEmboss_Click();
+    void mnuToolsEqualize_Click();
+    void mnuToolsErode_Click();
+    void mnuToolsGamma_Click();
+    void mnuToolsMedian_Click();
+    void mnuToolsMosiac_Click();
+    void mnuToolsMBlur_Click();
+    void mnuToolsNegate_Click();
+    void mnuToolsNoise_Click();
+    void mnuToolsOutline_Click();
+    void mnuToolsPosterize_Click();
+    void mnuToolsParabolic_Click();
+    void mnuToolsSharpen_Click();
+    void mnuToolsSoften_Click();
+    void mnuToolsSolarize_Click();
+    void mnuToolsAdjRGB_Click();
+    void mnuToolsAdjHSL_Click();
+    void mnuToolsDepth_Click();
+    void mnuToolsReplaceCols_Click();
+    void mnuToolsSeparation_Click();
+    void mnuToolsIntLvl_Click();
     void mnuAnnPalette_Click();
     void mnuAnnBurnIn_Click();
     frmAnnoPalette *annotationPalette() const { return m_palette; }
@@ -270,6 +307,9 @@ private:
     // True (with the reason shown) when the document's format holds one page only.
     bool refuseImportIntoSinglePage();
     void applyDirectTransform(const std::function<void(ImageView &)> &operation);
+    // Sets CurrToolCmd to word, shows the effects dialog and then clears the selection.
+    void showEffectDialog(const QString &word);
+    void showSizeDialog(const QString &word);
     static QString openFileFilter();
 
     ArchiveCommands &archiveCommands();

@@ -193,6 +193,64 @@ public:
     void Despeckle();
     void AutoContrast();
 
+    // --- Effects, size, depth and colours (platform/effects/Effects.h says what each does) ---
+    // Each changes the whole image in place as one undo step and keeps its size (Resize and
+    // the crops excepted); false, with the reason in LastError(), when it could not be done.
+    bool AdjustHSL(int hue, int saturation, int luminance);
+    bool AdjustRGB(int mode, int red, int green, int blue);   // mode is always 0
+    bool Blend(int percent);
+    bool Blur();
+    bool AdjustBrightness(int intensity);
+    bool AdjustContrast(int intensity);
+    bool Buttonize(int style, int width, int intensity);
+    bool Diffuse();
+    bool Dilate();
+    bool Emboss();
+    bool Equalize();
+    bool Erode();
+    bool AdjustGamma(double gamma);
+    bool MotionBlur(int intensity, int horizontal, int vertical);
+    bool Median();
+    bool Mosaic(int blockSize);
+    bool Negate();
+    bool AddNoise(int frequency, int intensity);
+    bool Outline();
+    bool Parabolic(int type);
+    bool Perspective(int type, int percent);
+    bool Pinch(int intensity);
+    bool Posterize(int colours);
+    bool Ripple(int frequency, int intensity, int direction);
+    bool Sharpen(int intensity);
+    bool Soften(int intensity);
+    bool Solarize(int threshold);
+    bool Swirl(double degrees);
+    bool Twist(int blockSize, int angle);
+    // The effects' default parameters by property name ("BlendPercent", "SwirlDegrees", ...).
+    int EffectDefault(const QString &property) const;
+    double GammaValue() const;
+
+    bool Resize(int width, int height);
+    bool Crop(int left, int top, int width, int height);
+    bool AutoCrop(double fraction, int borderX, int borderY);
+    bool CropBorder(double fraction, int type);
+    bool ColorDepth(int bits, int palette, int dither);
+    // The image's depth as ColorDepth's codes: bits 1, 4, 8 or 24; palette 2 grey, else 0; dither 0.
+    int DepthBits();
+    int DepthPalette();
+    int DepthDither();
+
+    // Level counts of levels 0..255 per channel (arrays of at least 256 elements).
+    void Histogram(qint32 *red, qint32 *green, qint32 *blue);
+    // Splits the image into the channels of model 0 RGB, 1 HSL, 2 CMY, 3 CMYK (grey images),
+    // kept until the next separation; SeparationChannel gives one (null when there is none).
+    void SeparateColors(int model);
+    ImageHandle SeparationChannel(int channel) const;
+    // Takes image as an edit of the page (one undo step), keeping zoom and scroll.
+    bool ReplaceImage(const ImageHandle &image);
+    // Edits between Begin and End undo as one step (a dialog applying two operations).
+    void BeginEditGroup();
+    void EndEditGroup();
+
     // --- Printing (twips) ---
     int PrintLeft() const;
     void setPrintLeft(int twips);

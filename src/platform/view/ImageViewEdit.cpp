@@ -54,7 +54,10 @@ bool ImageView::Private::applyEdit(const std::function<Result<QImage>(const QIma
         return true;   // nothing to change, nothing to undo
 
     const Raster before = raster;
-    pushUndo(before);
+    if (editGroupDepth == 0 || !editGroupSaved)
+        pushUndo(before);
+    if (editGroupDepth > 0)
+        editGroupSaved = true;
     raster.image = *result;
     if (raster.image.format() != before.image.format())
         raster.bitsPerPixel = naturalBitsPerPixel(raster.image);

@@ -86,6 +86,11 @@ struct ImageView::Private {
 
     // --- Undo (oldest first) ---
     std::vector<Raster> undo;
+    int editGroupDepth = 0;                      // inside Begin/EndEditGroup
+    bool editGroupSaved = false;                 // the group's one undo step is taken
+
+    // --- Channels of the last colour separation ---
+    std::vector<Raster> separation;
 
     // --- Mouse ---
     QPoint pressPos;

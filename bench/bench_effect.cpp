@@ -1,0 +1,88 @@
+#include "bench_effect.h"
+
+#include "platform/codec/ImageCodec.h"
+#include "platform/view/ImageView.h"
+#include "tools/EffectCatalogue.h"
+#include "tools/PreviewPair.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString escaped(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+}
+
+int fail(const QString &word, const QString &message)
+{
+    std::printf("{\"mode\": \"effect\", \"word\": \"%s\", \"error\": \"%s\"}\n", escaped(word).toUtf8().constData(),
+                escaped(message).toUtf8().constData());
+    return 1;
+}
+
+catalogue::EffectValues startingValues(const catalogue::EffectEntry &entry, const ImageView &view)
+{
+    catalogue::EffectValues values;
+    int *sliderValues[] = {&values.s1, &values.s2, &values.s3};
+    for (size_t i = 0; i < entry.sliders.size() && i < 3; ++i)
+        *sliderValues[i] = view.EffectDefault(entry.sliders[i].property);
+    values.gamma = float(view.GammaValue());
+    return values;
+}
+
+double msSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+} // namespace
+
+int runEffectBench(const QString &word, const QString &file)
+{
+    std::unique_ptr<QApplication> ownApp;
+    static int argc = 1;
+    static char name[] = "sorvane_bench";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        ownApp = std::make_unique<QApplication>(argc, argv);
+
+    const catalogue::EffectEntry *entry = catalogue::find(word);
+    if (!entry)
+        return fail(word, QStringLiteral("\"%1\" is not an effect word.").arg(word));
+    const Result<imaging::DecodedPage> page = imaging::loadPage(file, imaging::LoadRequest{});
+    if (!page)
+        return fail(word, page.error());
+
+    ImageView main;
+    main.setImageHandle(page->raster);
+    const catalogue::EffectValues values = startingValues(*entry, main);
+
+    QElapsedTimer clock;
+    clock.start();
+    const ImageHandle copy = preview::previewCopy(main.CopyImageHandle());
+    const double copyMs = msSince(clock);
+    // The dialog computes its preview this way, off the user-interface thread.
+    clock.restart();
+    const Result<QImage> previewed = entry->compute(copy.image, values);
+    const double previewMs = msSince(clock);
+    if (!previewed)
+        return fail(word, previewed.error());
+
+    clock.restart();
+    main.BeginEditGroup();
+    const bool done = entry->run(main, values);
+    main.EndEditGroup();
+    const double effectMs = msSince(clock);
+    if (!done)
+        return fail(word, main.LastError());
+
+    std::printf("{\"mode\": \"effect\", \"word\": \"%s\", \"width\": %d, \"height\": %d, \"bits\": %d, "
+                "\"effect_ms\": %.1f, \"preview_ms\": %.1f, \"preview_copy_ms\": %.1f, \"result_bits\": %d, "
+                "\"result_width\": %d, \"result_height\": %d}\n",
+                escaped(word).toUtf8().constData(), page->raster.width(), page->raster.height(), page->raster.bitsPerPixel,
+                effectMs, previewMs, copyMs, main.BitsPerPixel(), main.ImageWidth(), main.ImageHeight());
+    std::fflush(stdout);
+    return 0;
+}

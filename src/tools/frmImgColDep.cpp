@@ -1,0 +1,149 @@
+#include "tools/frmImgColDep.h"
+
+#include "common/modVars.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+#include "platform/view/ImageView.h"
+#include "tools/PreviewPair.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kChooseAll = QStringLiteral("Choose the bits per pixel, the palette and the dither first.");
+
+QComboBox *list(const char *name, const QStringList &items, QWidget *parent)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->addItems(items);
+    combo->setCurrentIndex(-1);
+    return combo;
+}
+
+// Selects the first item that begins with text; none when no item does.
+void selectLeading(QComboBox *combo, const QString &text)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).left(text.size()) == text) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+frmImgColDep::frmImgColDep(ImageView &ixMain, QWidget *parent)
+    : QDialog(parent), m_main(ixMain)
+{
+    setObjectName(QStringLiteral("frmImgColDep"));
+    setWindowTitle(QStringLiteral("   Colour Depth"));
+
+    auto *fraBA = new QGroupBox(this);
+    fraBA->setObjectName(QStringLiteral("fraBA"));
+    ixBefore = preview::makePreviewView(QStringLiteral("ixBefore"), fraBA);
+    ixAfter = preview::makePreviewView(QStringLiteral("ixAfter"), fraBA);
+    tlbBefore = preview::makeZoomToolbar(fraBA, [this](const QString &key) { preview::zoomStep(key, *ixBefore, {ixAfter}); });
+    auto *views = new QGridLayout;
+    views->addWidget(new QLabel(QStringLiteral("Before"), fraBA), 0, 0);
+    views->addWidget(new QLabel(QStringLiteral("After"), fraBA), 0, 1);
+    views->addWidget(ixBefore, 1, 0);
+    views->addWidget(ixAfter, 1, 1);
+    views->addWidget(tlbBefore, 2, 0);
+
+    auto *fraSel = new QGroupBox(fraBA);
+    fraSel->setObjectName(QStringLiteral("fraSel"));
+    cmbBitsPixel = list("cmbBitsPixel", {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("24")}, fraSel);
+    cmbPalette = list("cmbPalette",
+                      {QStringLiteral("0 - Optimized"), QStringLiteral("1 - Fixed"), QStringLiteral("2 - Gray Scale"),
+                       QStringLiteral("3 - Palette File"), QStringLiteral("4 - User Defined"), QStringLiteral("5 - Optimized With Dither"),
+                       QStringLiteral("6 - Gray Scale With Dither"), QStringLiteral("7 - Palette File With Dither")},
+                      fraSel);
+    cmbDither = list("cmbDither",
+                     {QStringLiteral("0 - None"), QStringLiteral("1 - Floyd-Steinberg"), QStringLiteral("2 - Ordered"),
+                      QStringLiteral("3 - Enhanced")},
+                     fraSel);
+    auto *form = new QFormLayout(fraSel);
+    form->addRow(QStringLiteral("Bits Per Pixel :"), cmbBitsPixel);
+    form->addRow(QStringLiteral("Palette :"), cmbPalette);
+    form->addRow(QStringLiteral("Dither :"), cmbDither);
+    auto *baLayout = new QVBoxLayout(fraBA);
+    baLayout->addLayout(views);
+    baLayout->addWidget(fraSel);
+
+    cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
+    cmdApply->setObjectName(QStringLiteral("cmdApply"));
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdApply);
+    buttons->addWidget(cmdCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(fraBA);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    for (QComboBox *c : {cmbBitsPixel, cmbPalette, cmbDither})
+        connect(c, &QComboBox::currentIndexChanged, this, &frmImgColDep::fnPreview);
+    connect(cmdApply, &QPushButton::clicked, this, &frmImgColDep::cmdApply_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    Form_Activate();
+}
+
+void frmImgColDep::Form_Activate()
+{
+    preview::open(*ixBefore, *ixAfter, m_main);
+    selectLeading(cmbBitsPixel, QString::number(ixBefore->DepthBits()));
+    selectLeading(cmbPalette, QString::number(ixBefore->DepthPalette()));
+    selectLeading(cmbDither, QString::number(ixBefore->DepthDither()));
+}
+
+int frmImgColDep::settingCode(const QComboBox *list)
+{
+    if (list->currentText().isEmpty())
+        return -1;
+    return list->currentText().left(2).trimmed().toInt();
+}
+
+void frmImgColDep::fnPreview()
+{
+    const int bits = settingCode(cmbBitsPixel), palette = settingCode(cmbPalette), dither = settingCode(cmbDither);
+    if (bits < 0 || palette < 0 || dither < 0)
+        return;
+    preview::reset(*ixBefore, *ixAfter);
+    if (!ixAfter->ColorDepth(bits, palette, dither))
+        dialogs::showError(ixAfter->LastError(), this);
+}
+
+void frmImgColDep::cmdApply_Click()
+{
+    const int bits = settingCode(cmbBitsPixel), palette = settingCode(cmbPalette), dither = settingCode(cmbDither);
+    // A list without a choice has nothing to pass on.
+    if (bits < 0 || palette < 0 || dither < 0) {
+        dialogs::showError(kChooseAll, this);
+        return;
+    }
+    bool done;
+    {
+        screen::BusyPointer busy;
+        done = m_main.ColorDepth(bits, palette, dither);
+    }
+    if (!done) {
+        dialogs::showError(m_main.LastError(), this);
+        return;
+    }
+    modVars.ImageModified = true;
+    modVars.PageModified = true;
+    accept();
+}

@@ -1,0 +1,136 @@
+#include "tools/frmImgColRep.h"
+
+#include "common/modVars.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+#include "platform/view/ImageView.h"
+#include "tools/PreviewPair.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
+    : QDialog(parent), m_main(ixMain)
+{
+    setObjectName(QStringLiteral("frmImgColRep"));
+    setWindowTitle(QStringLiteral("   Replace Colours"));
+
+    auto *fraBA = new QGroupBox(this);
+    fraBA->setObjectName(QStringLiteral("fraBA"));
+    ixBefore = preview::makePreviewView(QStringLiteral("ixBefore"), fraBA);
+    ixAfter = preview::makePreviewView(QStringLiteral("ixAfter"), fraBA);
+    tlbBefore = preview::makeZoomToolbar(fraBA, [this](const QString &key) { preview::zoomStep(key, *ixBefore, {ixAfter}); });
+    auto *views = new QGridLayout;
+    views->addWidget(new QLabel(QStringLiteral("Before"), fraBA), 0, 0);
+    views->addWidget(new QLabel(QStringLiteral("After"), fraBA), 0, 1);
+    views->addWidget(ixBefore, 1, 0);
+    views->addWidget(ixAfter, 1, 1);
+    views->addWidget(tlbBefore, 2, 0);
+    auto *baLayout = new QVBoxLayout(fraBA);
+    baLayout->addLayout(views);
+
+    const char *groups[] = {"From", "To", "With"};
+    const char *components[] = {"R", "G", "B"};
+    const char *names[] = {"Red", "Green", "Blue"};
+    for (int g = 0; g < 3; ++g) {
+        const QString group = QString::fromLatin1(groups[g]);
+        auto *frame = new QGroupBox(fraBA);
+        frame->setObjectName(QStringLiteral("fra") + group);
+        auto *grid = new QGridLayout(frame);
+        grid->addWidget(new QLabel(group + QStringLiteral(" Colours"), frame), 0, 0, 1, 3);
+        for (int c = 0; c < 3; ++c) {
+            QSlider *s = new QSlider(Qt::Horizontal, frame);
+            s->setObjectName(QStringLiteral("sld") + group + QString::fromLatin1(components[c]));
+            s->setRange(0, 255);
+            s->setSingleStep(1);
+            s->setPageStep(5);
+            s->setValue(0);
+            sld[g][c] = s;
+            grid->addWidget(new QLabel(QString::fromLatin1(names[c]), frame), c + 1, 0);
+            grid->addWidget(s, c + 1, 1);
+            connect(s, &QSlider::valueChanged, this, [this, g] {
+                paintSwatch(Group(g));
+                fnEnableReplace();
+            });
+        }
+        shp[g] = new QFrame(frame);
+        shp[g]->setObjectName(QStringLiteral("shp") + group);
+        shp[g]->setFrameShape(QFrame::Box);
+        shp[g]->setFixedSize(38, 34);
+        shp[g]->setAutoFillBackground(true);
+        grid->addWidget(shp[g], 1, 2, 3, 1);
+        baLayout->addWidget(frame);
+    }
+
+    cmdPreview = new QPushButton(QStringLiteral("Preview"), this);
+    cmdPreview->setObjectName(QStringLiteral("cmdPreview"));
+    cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
+    cmdApply->setObjectName(QStringLiteral("cmdApply"));
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdPreview->setEnabled(false);
+    cmdApply->setEnabled(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cmdPreview);
+    buttons->addStretch();
+    buttons->addWidget(cmdApply);
+    buttons->addWidget(cmdCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(fraBA);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdPreview, &QPushButton::clicked, this, &frmImgColRep::cmdPreview_Click);
+    connect(cmdApply, &QPushButton::clicked, this, &frmImgColRep::cmdApply_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Activation: the preview pair, then the swatches (black, every slider being 0).
+    preview::open(*ixBefore, *ixAfter, m_main);
+    for (int g = 0; g < 3; ++g)
+        paintSwatch(Group(g));
+}
+
+qint32 frmImgColRep::colour(Group group) const
+{
+    return qint32(sld[group][0]->value() + 256 * sld[group][1]->value() + 65536 * sld[group][2]->value());
+}
+
+void frmImgColRep::paintSwatch(Group group)
+{
+    QPalette p = shp[group]->palette();
+    p.setColor(QPalette::Window, QColor(sld[group][0]->value(), sld[group][1]->value(), sld[group][2]->value()));
+    shp[group]->setPalette(p);
+}
+
+void frmImgColRep::fnEnableReplace()
+{
+    const bool range = colour(From) < colour(To);
+    cmdApply->setEnabled(range);
+    cmdPreview->setEnabled(range);
+}
+
+void frmImgColRep::cmdPreview_Click()
+{
+    preview::reset(*ixBefore, *ixAfter);
+    ixAfter->ReplaceColors(quint32(colour(From)), quint32(colour(To)), quint32(colour(With)));
+}
+
+void frmImgColRep::cmdApply_Click()
+{
+    if (!(colour(From) < colour(To)))
+        return;
+    {
+        screen::BusyPointer busy;
+        m_main.ReplaceColors(quint32(colour(From)), quint32(colour(To)), quint32(colour(With)));
+    }
+    modVars.ImageModified = true;
+    modVars.PageModified = true;
+    accept();
+}
