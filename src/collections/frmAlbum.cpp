@@ -250,14 +250,18 @@ void frmAlbum::buildWindow()
         if (on) {
             m_lblInt->setEnabled(false);
             m_txtInt->setEnabled(false);
+            m_txtInt->clear();
         }
     });
     connect(m_optAuto, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
             m_lblInt->setEnabled(true);
             m_txtInt->setEnabled(true);
+            m_txtInt->clear();
+            m_txtInt->setFocus();
         }
     });
+    connect(m_txtInt, &QLineEdit::editingFinished, this, &frmAlbum::txtInt_Validate);
     m_tlbSS = buildToolbar("tlbSS", kSSButtons, std::size(kSSButtons), &frmAlbum::tlbSS_ButtonClick, m_ssButtons);
     m_tlbSS->setParent(m_fraTransition);
     twips::setGeometry(m_tlbSS, 150, 2000, 600, 420);

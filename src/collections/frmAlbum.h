@@ -51,6 +51,8 @@ public:
     void tlbRec_ButtonClick(const QString &key);
     void tlbMulti_ButtonClick(const QString &key);
     void tlbSS_ButtonClick(const QString &key);
+    // Checks the slide interval when the box is left: a number of at least one second.
+    void txtInt_Validate();
     void lsvAlbum_Click();
     void lsvAlbum_DblClick();
     QAction *tlbRecButton(const QString &key) const;

@@ -1,8 +1,11 @@
 // The record toolbar's commands and the modes they leave the album manager in.
 #include "collections/frmAlbum.h"
 
+#include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
 #include "collections/AlbumMessages.h"
+#include "collections/frmAlbumSrch.h"
+#include "collections/frmSlideShow.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -18,12 +21,30 @@
 #include <QRadioButton>
 #include <QTreeView>
 
+#include <cmath>
+
 namespace {
 
-// The folder search and the slide show are windows of their own that this build does not
-// have yet; their buttons stay disabled until they come.
-constexpr bool kFolderSearchAvailable = false;
-constexpr bool kSlideShowAvailable = false;
+const QString kIntervalMissing = QStringLiteral("Please enter interval value!");
+const QString kIntervalNotNumeric = QStringLiteral("Please enter a numeric value for interval!");
+const QString kIntervalTooShort = QStringLiteral("Please enter an interval of greater or equal with 1 second!");
+
+// The interval box's text as seconds; false (with the reason) when it is no number or
+// under one second.
+bool intervalSeconds(const QString &text, double &seconds, QString &reason)
+{
+    bool numeric = false;
+    seconds = text.trimmed().toDouble(&numeric);
+    if (!numeric) {
+        reason = kIntervalNotNumeric;
+        return false;
+    }
+    if (seconds < 1) {
+        reason = kIntervalTooShort;
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -34,8 +55,6 @@ QAction *frmAlbum::tlbSSButton(const QString &key) const { return m_ssButtons.va
 void frmAlbum::setRecButton(const char *key, bool enabled)
 {
     const QString k = QString::fromLatin1(key);
-    if (k == QLatin1String("search"))
-        enabled = enabled && kFolderSearchAvailable;
     if (QAction *a = m_recButtons.value(k))
         a->setEnabled(enabled);
 }
@@ -104,9 +123,66 @@ void frmAlbum::tlbRec_ButtonClick(const QString &key)
         cmdMove(+1);
 }
 
-void frmAlbum::tlbSS_ButtonClick(const QString &)
+void frmAlbum::txtInt_Validate()
 {
-    // The slide show is not part of this build; its button stays disabled.
+    const QString text = m_txtInt->text().trimmed();
+    double seconds = 0;
+    QString reason;
+    if (text.isEmpty() || intervalSeconds(text, seconds, reason))
+        return;
+    dialogs::showError(reason, this);
+    m_txtInt->selectAll();
+    m_txtInt->setFocus();
+}
+
+void frmAlbum::tlbSS_ButtonClick(const QString &key)
+{
+    if (key != QLatin1String("run"))
+        return;
+    const bool automatic = m_optAuto->isEnabled() && m_optAuto->isChecked();
+    const QString interval = m_txtInt->text().trimmed();
+    if (automatic && interval.isEmpty()) {
+        dialogs::showError(kIntervalMissing, this);
+        if (m_txtInt->isEnabled())
+            m_txtInt->setFocus();
+        return;
+    }
+    // The box is checked again here: the run button takes no focus, so a value typed just
+    // before pressing it never passed the box's own check (a show a tick of 0 ms apart).
+    double seconds = 0;
+    QString reason;
+    if (automatic && !intervalSeconds(interval, seconds, reason)) {
+        dialogs::showError(reason, this);
+        m_txtInt->selectAll();
+        m_txtInt->setFocus();
+        return;
+    }
+    const int n = m_records->rowCount();
+    modVars.SlideFiles.clear();
+    modVars.SlidePages.clear();
+    AlbumPathResolver resolver;
+    for (int i = 0; i < n; ++i) {
+        const AlbumRecord &record = m_records->record(i);
+        const QString real = resolver.resolve(record.path);
+        modVars.SlideFiles << (real.isEmpty() ? record.path : real);
+        bool numeric = false;
+        const double page = record.page.trimmed().toDouble(&numeric);
+        modVars.SlidePages << (numeric ? int(std::nearbyint(page)) : 1);
+    }
+    modVars.SlideFiles << QString();
+    modVars.SlidePages << 0;
+    modVars.SlideCount = n;
+    modVars.SlideLoop = m_chkLoop->isChecked();
+    modVars.SlideShowPath = m_chkPath->isChecked();
+    modVars.SlideLimitZoom = m_chkLimitZoom->isChecked();
+    if (automatic) {
+        modVars.SlideMode = QStringLiteral("AUTO");
+        modVars.SlideInterval = int(std::nearbyint(seconds)) * 1000;
+    } else {
+        modVars.SlideMode = QStringLiteral("MANUAL");
+    }
+    frmSlideShow show(this);
+    dialogs::provider().showModal(&show);
 }
 
 void frmAlbum::setSlideOptions(bool on)
@@ -146,7 +222,7 @@ void frmAlbum::setRecordDependentButtons(bool enabled)
 {
     for (const char *key : {"verify", "delete", "all", "none"})
         setRecButton(key, enabled);
-    m_ssButtons.value(QStringLiteral("run"))->setEnabled(enabled && kSlideShowAvailable);
+    m_ssButtons.value(QStringLiteral("run"))->setEnabled(enabled);
 }
 
 void frmAlbum::setUpDownButtons()
@@ -263,12 +339,13 @@ void frmAlbum::cmdClose()
 
 void frmAlbum::cmdSearch()
 {
-    // Reached only once the folder search window exists (its button is disabled until then):
-    // that window, shown modally here, adds its finds to records() and counts them in
-    // AlbumAddCount (-1 when cancelled).
-    if (!kFolderSearchAvailable)
-        return;
+    // The search window adds its finds to the records and counts them in AlbumAddCount
+    // (-1 when cancelled).
     modVars.AlbumAddCount = 0;
+    {
+        frmAlbumSrch search(*m_records, this);
+        dialogs::provider().showModal(&search);
+    }
     if (modVars.AlbumAddCount == 0) {
         dialogs::showInformation(album::kNoUniqueItems, this);
     } else if (modVars.AlbumAddCount > 0) {

@@ -1,0 +1,175 @@
+// The album manager's slide show run and folder search, through the manager's controls.
+#include "collections/AlbumListModel.h"
+#include "collections/FolderChooser.h"
+#include "collections/frmAlbum.h"
+#include "collections/frmAlbumSrch.h"
+#include "collections/frmSlideShow.h"
+#include "common/modVars.h"
+#include "platform/view/ImageView.h"
+#include "support/DocumentFixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestPaths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using dialogs::Answer;
+
+namespace {
+
+class AlbumSlidesAndSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSharedState();
+        pics = scratchPath("Pics");
+        QDir().mkpath(pics + "/Sub");
+        writeFaxTiff(pics + "/Letter.tif", 3);
+        writeJpeg(pics + "/photo.jpg");
+        writeJpeg(pics + "/Sub/beach.JPG");
+        QFile note(pics + "/readme.txt");
+        note.open(QIODevice::WriteOnly);
+        note.close();
+        QFile album(scratchPath("album.dvl"));
+        ASSERT_TRUE(album.open(QIODevice::WriteOnly));
+        album.write(((pics + "/LETTER.TIF").toUpper() + ", 2, the letter\r\n" + (pics + "/photo.jpg").toUpper() +
+                     ", X, a photo\r\n")
+                        .toUtf8());
+        album.close();
+        window = std::make_unique<frmAlbum>();
+        window->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(window->fnOpenAlbum(scratchPath("album.dvl")).ok());
+    }
+
+    template <typename T>
+    T *control(const char *name) const { return window->findChild<T *>(name); }
+
+    void run() { window->tlbSSButton("run")->trigger(); }
+
+    QString pics;
+    ScriptedDialogs script;
+    std::unique_ptr<frmAlbum> window;
+};
+
+} // namespace
+
+TEST_F(AlbumSlidesAndSearch, RunHandsTheAlbumToTheSlideShow)
+{
+    ASSERT_TRUE(window->tlbSSButton("run")->isEnabled());
+    control<QCheckBox>("chkLoop")->setChecked(true);
+    int shownSlide = -1;
+    script.onModal([&](QDialog *d) {
+        auto *show = qobject_cast<frmSlideShow *>(d);
+        EXPECT_TRUE(show);
+        shownSlide = show ? show->ixSS()->PageNumber() : -1;
+        return 0;
+    });
+    run();
+    EXPECT_EQ(script.shown().back().text, "frmSlideShow");
+    EXPECT_EQ(modVars.SlideMode, "MANUAL");
+    EXPECT_EQ(modVars.SlideCount, 2);
+    EXPECT_EQ(modVars.SlideFiles, (QStringList{pics + "/Letter.tif", pics + "/photo.jpg", QString()}))
+        << "upper-cased album paths lead to the real files";
+    EXPECT_EQ(modVars.SlidePages, (QList<int>{2, 1, 0})) << "a page that is no number shows page 1";
+    EXPECT_TRUE(modVars.SlideLoop);
+    EXPECT_FALSE(modVars.SlideShowPath);
+}
+
+TEST_F(AlbumSlidesAndSearch, AutomaticShowsNeedAnIntervalOfAtLeastOneSecond)
+{
+    control<QRadioButton>("optAuto")->setChecked(true);
+    QLineEdit *interval = control<QLineEdit>("txtInt");
+    ASSERT_TRUE(interval->isEnabled());
+
+    script.answerMessage(Answer::OK);
+    run();
+    EXPECT_EQ(script.shownMessages().back().text, "Please enter interval value!");
+
+    // Typed and run at once, without leaving the box: still refused, no show of 0 ms ticks.
+    interval->setText("0.4");
+    script.answerMessage(Answer::OK);
+    run();
+    EXPECT_EQ(script.shownMessages().back().text, "Please enter an interval of greater or equal with 1 second!");
+    EXPECT_EQ(script.shownMessages().back().title, "Error");
+
+    interval->setText("abc");
+    script.answerMessage(Answer::OK);
+    window->txtInt_Validate();
+    EXPECT_EQ(script.shownMessages().back().text, "Please enter a numeric value for interval!");
+    EXPECT_EQ(interval->selectedText(), "abc");
+
+    for (const auto &[text, ms] : {std::pair{"2.5", 2000}, std::pair{"3.5", 4000}, std::pair{"7", 7000}}) {
+        interval->setText(text);
+        script.onModal([](QDialog *) { return 0; });
+        run();
+        EXPECT_EQ(modVars.SlideMode, "AUTO");
+        EXPECT_EQ(modVars.SlideInterval, ms) << text;
+    }
+
+    control<QRadioButton>("optManual")->setChecked(true);
+    EXPECT_TRUE(interval->text().isEmpty());
+    EXPECT_FALSE(interval->isEnabled());
+}
+
+TEST_F(AlbumSlidesAndSearch, FolderSearchAddsOnlyNewImagesAndReportsThem)
+{
+    script.onModal([&](QDialog *d) {
+        auto *search = qobject_cast<frmAlbumSrch *>(d);
+        EXPECT_EQ(d->windowTitle(), "   Search");
+        search->dirSel()->setPath(pics);
+        search->cmdSearch_Click();
+        QStringList found;
+        for (int i = 0; i < search->lsvResults()->topLevelItemCount(); ++i)
+            found << search->lsvResults()->topLevelItem(i)->text(0);
+        EXPECT_EQ(found, (QStringList{(pics + "/Letter.tif").toUpper(), (pics + "/photo.jpg").toUpper(),
+                                      (pics + "/Sub/beach.JPG").toUpper()}))
+            << "files before sub-folders; readme.txt is no image";
+        EXPECT_TRUE(search->cmdAddAll()->isEnabled());
+        search->cmdAddAll_Click();
+        return d->result();
+    });
+    script.answerMessage(Answer::OK);
+    window->tlbRecButton("search")->trigger();
+    EXPECT_EQ(script.shownMessages().back().text, "1 unique items added.");
+    EXPECT_EQ(window->records()->rowCount(), 3);
+    EXPECT_EQ(window->records()->record(2).path, (pics + "/Sub/beach.JPG").toUpper());
+    EXPECT_EQ(window->records()->record(2).page, "1");
+
+    // A second search finds nothing new; a cancelled one says nothing.
+    script.onModal([&](QDialog *d) {
+        auto *search = qobject_cast<frmAlbumSrch *>(d);
+        search->dirSel()->setPath(pics);
+        search->cmdSearch_Click();
+        search->cmdAddAll_Click();
+        return d->result();
+    });
+    script.answerMessage(Answer::OK);
+    window->tlbRecButton("search")->trigger();
+    EXPECT_EQ(script.shownMessages().back().text, "No unique items found.");
+    const size_t messages = script.shownMessages().size();
+    script.onModal([](QDialog *d) {
+        qobject_cast<frmAlbumSrch *>(d)->cmdCancel_Click();
+        return d->result();
+    });
+    window->tlbRecButton("search")->trigger();
+    EXPECT_EQ(modVars.AlbumAddCount, -1);
+    EXPECT_EQ(script.shownMessages().size(), messages);
+    EXPECT_EQ(window->records()->rowCount(), 3);
+}
+
+TEST(AlbumSearchRules, OnlyTheLastExtensionCounts)
+{
+    EXPECT_EQ(frmAlbumSrch::fnGetFileExt("archive.2004.bmp"), "bmp");
+    EXPECT_EQ(frmAlbumSrch::fnGetFileExt("e.tif.bak"), "bak");
+    EXPECT_EQ(frmAlbumSrch::fnGetFileExt("f"), "");
+}
