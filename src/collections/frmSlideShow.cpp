@@ -9,9 +9,7 @@
 #include "platform/view/ScreenFit.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -39,47 +37,20 @@ bool isAuto()
     return modVars.SlideMode == QLatin1String("AUTO");
 }
 
-QLabel *makeLabel(QWidget *parent, const QString &name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, Qt::white);
-    colours.setColor(QPalette::Window, Qt::black);
-    label->setPalette(colours);
-    return label;
-}
-
 } // namespace
 
 frmSlideShow::frmSlideShow(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+    : PictureScreen(owner, QStringLiteral("ixSS"))
 {
     setObjectName(QStringLiteral("frmSlideShow"));
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-    setAutoFillBackground(true);
-
-    m_ixSS = new ImageView(this);
-    m_ixSS->setObjectName(QStringLiteral("ixSS"));
-    m_ixSS->setBackColor(Qt::black);
-    m_ixSS->setSizingMode(4);
-    m_ixSS->setFocusPolicy(Qt::NoFocus);
-    m_ixSS->installEventFilter(this);
-    m_ixSS->hide();
-    connect(m_ixSS, &ImageView::MouseUp, this, [this] { reject(); });
+    view()->setSizingMode(4);
 
     // No tool is chosen: each picture's annotations are shown, not edited.
     m_nxSS = new AnnotationControl(this);
     m_nxSS->setClientControlName(QStringLiteral("ixSS"));
 
-    m_lblInfo = makeLabel(this, QStringLiteral("lblInfo"));
-    m_lblPath = makeLabel(this, QStringLiteral("lblPath"));
+    m_lblInfo = makeTextLabel(QStringLiteral("lblInfo"));
+    m_lblPath = makeTextLabel(QStringLiteral("lblPath"));
 
     m_tmrInt = new QTimer(this);
     m_tmrInt->setObjectName(QStringLiteral("tmrInt"));
@@ -126,39 +97,39 @@ void frmSlideShow::placeLabels()
 
 void frmSlideShow::fnShowSlide()
 {
-    m_ixSS->hide();
+    view()->hide();
     if (const qint32 layer = m_nxSS->CurrentLayer(); layer != 0)
         m_nxSS->DeleteLayer(layer);
     const QString path = modVars.SlideFiles.value(m_curSlide);
-    m_ixSS->setPageNumber(std::max(1, modVars.SlidePages.value(m_curSlide, 1)));
-    m_ixSS->setFileName(path);
-    if (m_ixSS->FileType() == 0) {
+    view()->setPageNumber(std::max(1, modVars.SlidePages.value(m_curSlide, 1)));
+    view()->setFileName(path);
+    if (view()->FileType() == 0) {
         // The show goes on; the error is seen only where the path is shown.
         m_lblPath->setText(kLoadError + path.toUpper());
         return;
     }
     fitPicture();
     m_lblPath->setText(path.toUpper());
-    m_ixSS->show();
+    view()->show();
     if (isAuto() && !m_tmrInt->isActive())
         m_tmrInt->start();
 }
 
 void frmSlideShow::fitPicture()
 {
-    const ScreenFit fit = fitPictureOnScreen(QSize(m_ixSS->ImageWidth(), m_ixSS->ImageHeight()),
+    const ScreenFit fit = fitPictureOnScreen(QSize(view()->ImageWidth(), view()->ImageHeight()),
                                              QSizeF(twips::fromPixelsX(width()), twips::fromPixelsY(height())),
                                              modVars.SlideLimitZoom, screen::twipsPerPixelX(),
                                              screen::twipsPerPixelY());
     const QRectF g = fit.geometry;
-    twips::setGeometry(m_ixSS, int(std::lround(g.left())), int(std::lround(g.top())), int(std::lround(g.width())),
+    twips::setGeometry(view(), int(std::lround(g.left())), int(std::lround(g.top())), int(std::lround(g.width())),
                        int(std::lround(g.height())));
     if (fit.naturalSize)
-        m_ixSS->ZoomToFactor(1.0);
+        view()->ZoomToFactor(1.0);
     else
-        m_ixSS->ZoomToFit(2);
-    m_ixSS->setScrollX(0);
-    m_ixSS->setScrollY(0);
+        view()->ZoomToFit(2);
+    view()->setScrollX(0);
+    view()->setScrollY(0);
 }
 
 void frmSlideShow::resizeEvent(QResizeEvent *event)
@@ -167,7 +138,7 @@ void frmSlideShow::resizeEvent(QResizeEvent *event)
     // The screen's size arrives once the window system has maximised the window.
     if (m_activated) {
         placeLabels();
-        if (m_ixSS->FileType() != 0)
+        if (view()->FileType() != 0)
             fitPicture();
     }
 }
@@ -228,47 +199,8 @@ void frmSlideShow::Form_KeyUp(int keyCode)
         previousSlide();
 }
 
-bool frmSlideShow::handleKey(QKeyEvent *event)
+bool frmSlideShow::clickCloses(QWidget *child) const
 {
-    const int code = keycodes::virtualKey(event->key(), event->modifiers());
-    if (event->type() == QEvent::KeyPress) {
-        if (!event->isAutoRepeat())
-            m_keysDown.insert(code);
-        return true;
-    }
-    if (!event->isAutoRepeat() && m_keysDown.remove(code))
-        Form_KeyUp(code);
-    return true;
-}
-
-void frmSlideShow::keyPressEvent(QKeyEvent *event)
-{
-    // Esc acts on its release, Enter is a step: neither is the dialog's own key here.
-    handleKey(event);
-    event->accept();
-}
-
-void frmSlideShow::keyReleaseEvent(QKeyEvent *event)
-{
-    handleKey(event);
-    event->accept();
-}
-
-bool frmSlideShow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_ixSS && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-        handleKey(static_cast<QKeyEvent *>(event));
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void frmSlideShow::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    // The labels close nothing; the black background does.
-    QWidget *under = childAt(event->position().toPoint());
-    if (under == m_lblInfo || under == m_lblPath)
-        return;
-    reject();
+    // The labels close nothing; the picture and the black background do.
+    return child != m_lblInfo && child != m_lblPath;
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDialog>
-#include <QSet>
+#include "platform/view/PictureScreen.h"
 
 class AnnotationControl;
-class ImageView;
 class QLabel;
 class QTimer;
 
@@ -13,14 +11,14 @@ class QTimer;
 // album manager leaves in the shared state (SlideFiles, SlidePages, SlideMode, ...).
 // "AUTO" moves on with a timer (P pauses, C continues); "MANUAL" moves with the arrow and
 // page keys. Esc or a click on the picture or the background ends it.
-class frmSlideShow : public QDialog {
+class frmSlideShow : public PictureScreen {
     Q_OBJECT
 
 public:
     explicit frmSlideShow(QWidget *owner = nullptr);
     ~frmSlideShow() override;
 
-    ImageView *ixSS() const { return m_ixSS; }
+    ImageView *ixSS() const { return view(); }
     AnnotationControl *nxSS() const { return m_nxSS; }
     QLabel *lblInfo() const { return m_lblInfo; }
     QLabel *lblPath() const { return m_lblPath; }
@@ -28,16 +26,13 @@ public:
     int CurSlide() const { return m_curSlide; }
 
     // A key released (Windows key code), as the window acts on it.
-    void Form_KeyUp(int keyCode);
+    void Form_KeyUp(int keyCode) override;
     void tmrInt_Timer();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool clickCloses(QWidget *child) const override;
 
 private:
     void Form_Activate();
@@ -46,16 +41,11 @@ private:
     void fitPicture();
     void nextSlide();
     void previousSlide();
-    bool handleKey(QKeyEvent *event);
 
-    ImageView *m_ixSS = nullptr;
     AnnotationControl *m_nxSS = nullptr;
     QLabel *m_lblInfo = nullptr;
     QLabel *m_lblPath = nullptr;
     QTimer *m_tmrInt = nullptr;
     int m_curSlide = 0;
     bool m_activated = false;
-    // A release whose press went to another window (the key that started the show) is no
-    // command here.
-    QSet<int> m_keysDown;
 };

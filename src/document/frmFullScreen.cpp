@@ -10,9 +10,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Screen.h"
 
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -47,31 +45,12 @@ bool isPreviousKey(int code)
 } // namespace
 
 frmFullScreen::frmFullScreen(frmImgClnt &mainWindow)
-    : QDialog(&mainWindow, Qt::Dialog | Qt::FramelessWindowHint), m_main(mainWindow)
+    : PictureScreen(&mainWindow, QStringLiteral("ixFS")), m_main(mainWindow)
 {
     setObjectName(QStringLiteral("frmFullScreen"));
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    black.setColor(QPalette::WindowText, Qt::white);
-    setPalette(black);
-    setAutoFillBackground(true);
-
-    m_lblMsg = new QLabel(this);
-    m_lblMsg->setObjectName(QStringLiteral("lblMsg"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    m_lblMsg->setFont(font);
+    m_lblMsg = makeTextLabel(QStringLiteral("lblMsg"));
     twips::setGeometry(m_lblMsg, kMessageLeft, kMessageTop, twips::Width(m_lblMsg), kMessageHeight);
 
-    m_ixFS = new ImageView(this);
-    m_ixFS->setObjectName(QStringLiteral("ixFS"));
-    m_ixFS->setBackColor(Qt::black);
-    // The window takes every key itself; the view only shows the page.
-    m_ixFS->setFocusPolicy(Qt::NoFocus);
-    m_ixFS->installEventFilter(this);
-    m_ixFS->hide();
-    connect(m_ixFS, &ImageView::MouseUp, this, [this] { reject(); });
 
     // No tool is chosen, so the page's annotations are shown and cannot be edited here.
     m_nxFS = new AnnotationControl(this);
@@ -146,14 +125,14 @@ void frmFullScreen::showImageAndLayer(const Raster &image, const QByteArray &lay
 {
     // The previous page's annotations go before the next page is shown.
     m_nxFS->ClearAnnotations();
-    m_ixFS->setImageHandle(image);
+    view()->setImageHandle(image);
     if (!layer.isEmpty()) {
         // A layer that cannot be read leaves the page without annotations, as the main
         // view shows it.
         if (const Result<qint32> loaded = m_nxFS->LoadLayerFromVariant(layer); loaded.ok())
             m_nxFS->ActivateLayer(*loaded);
     }
-    m_ixFS->Refresh();
+    view()->Refresh();
 }
 
 void frmFullScreen::stepPage(int step)
@@ -184,27 +163,27 @@ void frmFullScreen::fnFitToScreen()
     message += kExitHint;
     m_lblMsg->setText(message);
 
-    const int iw = m_ixFS->ImageWidth();
-    const int ih = m_ixFS->ImageHeight();
+    const int iw = view()->ImageWidth();
+    const int ih = view()->ImageHeight();
     if (iw <= 0 || ih <= 0) {
         // A page that could not be read leaves the screen black with the message line.
-        m_ixFS->hide();
+        view()->hide();
         return;
     }
     const ScreenFit fit = fitPictureOnScreen(QSize(iw, ih), QSizeF(twips::fromPixelsX(width()), twips::fromPixelsY(height())),
                                              m_limitZoom, screen::twipsPerPixelX(), screen::twipsPerPixelY());
     const QRectF g = fit.geometry;
-    twips::setGeometry(m_ixFS, int(std::lround(g.left())), int(std::lround(g.top())), int(std::lround(g.width())),
+    twips::setGeometry(view(), int(std::lround(g.left())), int(std::lround(g.top())), int(std::lround(g.width())),
                        int(std::lround(g.height())));
     const bool actualSize = fit.naturalSize;
     if (actualSize)
-        m_ixFS->ZoomToFactor(1.0);
+        view()->ZoomToFactor(1.0);
     else
-        m_ixFS->ZoomToFit(2);
-    m_ixFS->setScrollX(0);
-    m_ixFS->setScrollY(0);
-    m_ixFS->show();
-    m_ixFS->Refresh();
+        view()->ZoomToFit(2);
+    view()->setScrollX(0);
+    view()->setScrollY(0);
+    view()->show();
+    view()->Refresh();
 }
 
 void frmFullScreen::resizeEvent(QResizeEvent *event)
@@ -218,20 +197,6 @@ void frmFullScreen::resizeEvent(QResizeEvent *event)
 }
 
 // --- Keys and mouse ---
-
-bool frmFullScreen::handleKey(QKeyEvent *event)
-{
-    const int code = keycodes::virtualKey(event->key(), event->modifiers());
-    if (event->type() == QEvent::KeyPress) {
-        if (!event->isAutoRepeat())
-            m_keysDown.insert(code);
-        return true;
-    }
-    // A held key repeats its press and release; it is acted on once, when let go.
-    if (!event->isAutoRepeat() && m_keysDown.remove(code))
-        Form_KeyUp(code);
-    return true;
-}
 
 void frmFullScreen::Form_KeyUp(int keyCode)
 {
@@ -248,32 +213,4 @@ void frmFullScreen::Form_KeyUp(int keyCode)
     } else if (isPreviousKey(keyCode)) {
         stepPage(-1);
     }
-}
-
-void frmFullScreen::keyPressEvent(QKeyEvent *event)
-{
-    // Not the dialog's own keys: Esc closes on its release, and Enter is a page step.
-    handleKey(event);
-    event->accept();
-}
-
-void frmFullScreen::keyReleaseEvent(QKeyEvent *event)
-{
-    handleKey(event);
-    event->accept();
-}
-
-bool frmFullScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_ixFS && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-        handleKey(static_cast<QKeyEvent *>(event));
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void frmFullScreen::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    reject();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDialog>
-#include <QSet>
+#include "platform/view/PictureScreen.h"
+
 
 class AnnotationControl;
 class ImageView;
@@ -14,7 +14,7 @@ struct Raster;
 // to it or at 100 %, with each page's annotations and a line naming the keys. It reads the
 // document through the main window and changes nothing in it; when it closes, the main
 // window makes the page last shown its current page.
-class frmFullScreen : public QDialog {
+class frmFullScreen : public PictureScreen {
     Q_OBJECT
 
 public:
@@ -22,7 +22,7 @@ public:
     ~frmFullScreen() override;
 
     QLabel *lblMsg() const { return m_lblMsg; }
-    ImageView *ixFS() const { return m_ixFS; }
+    ImageView *ixFS() const { return view(); }
     AnnotationControl *nxFS() const { return m_nxFS; }
 
     bool LimitZoom() const { return m_limitZoom; }
@@ -38,26 +38,19 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void Form_KeyUp(int keyCode) override;
 
 private:
     void Form_Activate();
-    void Form_KeyUp(int keyCode);
     void Form_Unload();
     void stepPage(int step);
     // Puts page `page` and its annotation layer on screen.
     void showPage(int page);
     void showImageAndLayer(const Raster &image, const QByteArray &layer);
     void layOutMessageLine();
-    // Whether a key event is one the window acts on (its press was seen here).
-    bool handleKey(QKeyEvent *event);
 
     frmImgClnt &m_main;
     QLabel *m_lblMsg = nullptr;
-    ImageView *m_ixFS = nullptr;
     AnnotationControl *m_nxFS = nullptr;
 
     bool m_limitZoom = false;
@@ -65,7 +58,4 @@ private:
     int m_fsPageCount = 0;
     bool m_activated = false;
     bool m_unloaded = false;
-    // Keys pressed while this window had them: a release whose press went elsewhere (the
-    // Enter that chose the menu command) is not a command here.
-    QSet<int> m_keysDown;
 };
