@@ -1,9 +1,10 @@
 #include "bench_album.h"
 
+#include "BenchSupport.h"
+
 #include "collections/AlbumListModel.h"
 #include "collections/frmAlbum.h"
 #include "platform/Dialogs.h"
-#include "platform/view/ThumbnailRenderer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,8 +76,7 @@ int runAlbumBench(const QString &file)
     window.tlbRecButton(QStringLiteral("thumbs"))->trigger();
     window.repaint();
     QCoreApplication::processEvents();
-    while (ThumbnailRenderer::instance().outstanding() > 0 && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    bench::waitForThumbnails();
     window.repaint();
     const double firstPageMs = clock.nsecsElapsed() / 1e6;
 

@@ -1,5 +1,7 @@
 #include "bench_effect.h"
 
+#include "BenchSupport.h"
+
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "tools/EffectCatalogue.h"
@@ -41,12 +43,7 @@ double msSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed())
 
 int runEffectBench(const QString &word, const QString &file)
 {
-    std::unique_ptr<QApplication> ownApp;
-    static int argc = 1;
-    static char name[] = "sorvane_bench";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        ownApp = std::make_unique<QApplication>(argc, argv);
+    const std::unique_ptr<QApplication> ownApp = bench::widgetApplication();
 
     const catalogue::EffectEntry *entry = catalogue::find(word);
     if (!entry)

@@ -1,5 +1,7 @@
 #include "bench_open.h"
 
+#include "BenchSupport.h"
+
 #include "document/frmImgClnt.h"
 #include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
@@ -40,19 +42,6 @@ public:
     int showModal(QDialog *) override { return 0; }
 };
 
-// A memory figure of this process from /proc/self/status ("VmHWM:" peak, "VmRSS:" now).
-double statusMegabytes(const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 void printJson(const QJsonObject &object)
 {
     std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
@@ -70,15 +59,7 @@ int fail(const QString &file, const QString &message)
 
 int runOpenBench(const QString &file)
 {
-    std::unique_ptr<QApplication> ownApp;
-    static int argc = 1;
-    static char name[] = "sorvane_bench";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        ownApp = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> ownApp = bench::widgetApplication();
 
     QElapsedTimer clock;
     clock.start();
@@ -104,7 +85,7 @@ int runOpenBench(const QString &file)
     mainView->repaint();
     const QImage drawn = mainView->grab().toImage();
     const double openMs = clock.nsecsElapsed() / 1e6;
-    const double openPeakMb = statusMegabytes("VmHWM:");
+    const double openPeakMb = bench::statusMegabytes("VmHWM:");
     if (drawn.isNull())
         return fail(file, QStringLiteral("The main view did not draw."));
     const int pages = window.pageCount();
@@ -165,7 +146,7 @@ int runOpenBench(const QString &file)
                {QStringLiteral("save_ms"), saveMs},
                {QStringLiteral("full_pages_held"), fullPages},
                {QStringLiteral("open_peak_mb"), openPeakMb},
-               {QStringLiteral("rss_mb"), statusMegabytes("VmRSS:")},
-               {QStringLiteral("peak_mb"), statusMegabytes("VmHWM:")}});
+               {QStringLiteral("rss_mb"), bench::statusMegabytes("VmRSS:")},
+               {QStringLiteral("peak_mb"), bench::statusMegabytes("VmHWM:")}});
     return 0;
 }

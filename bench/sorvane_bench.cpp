@@ -25,6 +25,7 @@
 //
 // Each run prints one JSON line; times are in milliseconds, memory in MiB (VmHWM).
 
+#include "BenchSupport.h"
 #include "bench_album.h"
 #include "bench_browse.h"
 #include "bench_effect.h"
@@ -47,18 +48,6 @@
 namespace {
 
 constexpr QSize kThumbnailBox(200, 200);
-
-double peakResidentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 double timeMs(const std::function<void()> &work)
 {
@@ -130,7 +119,7 @@ int readBench(const QString &path)
     line.add("thumbs_ms", timeMs([&] { for (int p = 1; p <= *pages; ++p) decode(p, kThumbnailBox); }));
     if (!error.isEmpty())
         return fail(error);
-    line.add("peak_mb", peakResidentMb());
+    line.add("peak_mb", bench::statusMegabytes());
     line.print();
     return 0;
 }
@@ -199,7 +188,7 @@ int saveBench(int count, const QString &path, const QString &keepAs)
         return fail(pages.error());
     line.add("pages", *pages);
     line.add("file_kb", double(QFile(target).size()) / 1024.0);
-    line.add("peak_mb", peakResidentMb());
+    line.add("peak_mb", bench::statusMegabytes());
     line.print();
     return 0;
 }
@@ -251,7 +240,7 @@ int saveEditedBench(const QString &path)
     line.add("save_ms", total);
     line.add("pages", *imaging::pageCount(target));
     line.add("copied", copied);
-    line.add("peak_mb", peakResidentMb());
+    line.add("peak_mb", bench::statusMegabytes());
     line.print();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "collections/frmBrowseDir.h"
 
 #include "collections/FolderChooser.h"
+#include "collections/PageButtons.h"
 #include "document/magnifier/frmMagWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -37,15 +38,6 @@ constexpr int kCaptionGap = 50;
 const char *const kExtensions[] = {"BMP", "DIB", "DCX", "GIF", "JIF", "JPG", "LJP", "PCX",
                                    "PBM", "PGM", "PIC", "PPM", "PNG", "TGA", "TIF", "WPG"};
 
-QToolButton *pageButton(QWidget *parent, const QString &key, const QString &tip, Qt::ArrowType arrow)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setToolTip(tip);
-    button->setArrowType(arrow);
-    button->setEnabled(false);
-    return button;
-}
 
 } // namespace
 
@@ -84,8 +76,8 @@ frmBrowseDir::frmBrowseDir(QWidget *owner)
     m_picChild = new QWidget;
     m_picChild->setObjectName(QStringLiteral("picChild"));
     m_picMain->setWidget(m_picChild);
-    m_prev = pageButton(fraSelImage, QStringLiteral("prev"), QStringLiteral("Previous"), Qt::LeftArrow);
-    m_next = pageButton(fraSelImage, QStringLiteral("next"), QStringLiteral("Next"), Qt::RightArrow);
+    m_prev = makePageButton(fraSelImage, QStringLiteral("prev"), QStringLiteral("Previous"), Qt::LeftArrow);
+    m_next = makePageButton(fraSelImage, QStringLiteral("next"), QStringLiteral("Next"), Qt::RightArrow);
     auto *paneLayout = new QVBoxLayout(fraSelImage);
     paneLayout->addWidget(m_picMain, 1);
     auto *pageRow = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "collections/AlbumFile.h"
 #include "collections/FolderChooser.h"
+#include "collections/PageButtons.h"
 #include "collections/FolderWalk.h"
 #include "common/FileTypes.h"
 #include "platform/Dialogs.h"
@@ -27,15 +28,6 @@ const QString kNoResults = QStringLiteral("No matching results found!");
 const QString kSearching = QStringLiteral("Searching in : ");
 const QString kRemarks = QStringLiteral("Remarks: ");
 
-QToolButton *pageButton(QWidget *parent, const QString &key, const QString &tip, Qt::ArrowType arrow)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setToolTip(tip);
-    button->setArrowType(arrow);
-    button->setEnabled(false);
-    return button;
-}
 
 // The file an upper-cased album path names on disk; the path itself when none does (its
 // load then fails and says so).
@@ -93,8 +85,8 @@ frmSearch::frmSearch(QWidget *owner)
     m_ixPre = new ImageView(m_fraResults);
     m_ixPre->setObjectName(QStringLiteral("ixPre"));
     m_ixPre->setMinimumSize(218, 218);
-    m_prev = pageButton(m_fraResults, QStringLiteral("prev"), QStringLiteral("Previous"), Qt::LeftArrow);
-    m_next = pageButton(m_fraResults, QStringLiteral("next"), QStringLiteral("Next"), Qt::RightArrow);
+    m_prev = makePageButton(m_fraResults, QStringLiteral("prev"), QStringLiteral("Previous"), Qt::LeftArrow);
+    m_next = makePageButton(m_fraResults, QStringLiteral("next"), QStringLiteral("Next"), Qt::RightArrow);
     m_cmdClear = new QPushButton(QStringLiteral("&Clear"), m_fraResults);
     m_cmdClear->setObjectName(QStringLiteral("cmdClear"));
     auto *resultsLayout = new QGridLayout(m_fraResults);

@@ -1,0 +1,44 @@
+#include "BenchSupport.h"
+
+#include "platform/view/ThumbnailRenderer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace bench {
+
+double statusMegabytes(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+std::unique_ptr<QApplication> widgetApplication()
+{
+    static int argc = 1;
+    static char name[] = "sorvane_bench";
+    static char *argv[] = {name, nullptr};
+    if (QApplication::instance())
+        return {};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+void waitForThumbnails()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::processEvents();
+    while (ThumbnailRenderer::instance().outstanding() > 0 && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
+}
+
+} // namespace bench
