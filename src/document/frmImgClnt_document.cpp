@@ -178,6 +178,9 @@ bool frmImgClnt::fnCloseFile(bool force)
     modVars.CurFileName.clear();
     modVars.CurFileType = 0;
 
+    // The empty view must not go on showing the closed document's annotations.
+    m_nxMain->ClearAnnotations();
+    modVars.AnnoLayer = 0;
     m_ixMain->setFileName(QString());
     m_ixMain->ZoomToFactor(1.0);
     setZoomPanel(QString());

@@ -130,3 +130,20 @@ TEST_F(AnnotationCommands, AboutBoxAndHelp)
     window->mnuHelpAbout_Click();
     EXPECT_EQ(script.shown().back().text, "frmAbout");
 }
+
+TEST_F(AnnotationCommands, ClosingTheDocumentLeavesNoAnnotationDrawn)
+{
+    window->mnuAnnPalette_Click();
+    drawWithPalette("rectangle");
+    ASSERT_EQ(annotations(), 1);
+    script.answerMessage(Answer::No);
+    ASSERT_TRUE(window->fnCloseFile(false));
+    EXPECT_EQ(window->nxMain()->CurrentLayer(), 0) << "no layer is left over the empty view";
+
+    // What the empty view paints: its background only, nothing of the yellow rectangle.
+    const QImage shown = window->ixMain()->grab().toImage();
+    const QColor background = shown.pixelColor(shown.width() / 2, shown.height() - 5);
+    for (int y = 0; y < shown.height(); y += 4)
+        for (int x = 0; x < shown.width(); x += 4)
+            ASSERT_EQ(shown.pixelColor(x, y).rgb(), background.rgb()) << x << "," << y;
+}
