@@ -4,6 +4,7 @@
 #include "common/FileTypes.h"
 #include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
+#include "dialogs/BitonalWarning.h"
 #include "document/SavePrecision.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
@@ -146,7 +147,13 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults)
         if (m_nxMain->CurrentLayer() != 0)
             m_nxMain->SaveLayerToVariant(layerBefore, m_nxMain->CurrentLayer(), 0);
         if (m_nxMain->CurrentLayer() != 0 && m_nxMain->AnnotationCount(m_nxMain->CurrentLayer()) > 0) {
-            if (Status burnt = m_nxMain->BurnIn(m_ixMain->BitsPerPixel()); !burnt)
+            const bool colourTarget = bitonal::holdsColour(fnGetSaveType(modVars.CurFileType, pageCount()),
+                                                           fnGetTifCompression(modVars.CurFileType));
+            if (!colourTarget && m_nxMain->BurnInLosesColour()
+                && !bitonal::confirmAnnotationColourLoss(fnGetFormatDesc(modVars.CurFileType), this))
+                return false;
+            if (Status burnt = colourTarget ? m_nxMain->BurnInKeepingColour() : m_nxMain->BurnIn(m_ixMain->BitsPerPixel());
+                !burnt)
                 return fail(burnt.error());
             m_nxMain->SelectAllInLayer(m_nxMain->CurrentLayer(), true);
             m_nxMain->DeleteSelectedInLayer(m_nxMain->CurrentLayer());
@@ -207,7 +214,8 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults)
             m_nxMain->ClearAnnotations();
             fnRestorePageAnnotations(i);
             if (burnIn && m_nxMain->CurrentLayer() != 0 && m_nxMain->AnnotationCount(m_nxMain->CurrentLayer()) > 0) {
-                written = m_nxMain->BurnIn(page->BitsPerPixel());
+                // PCX and DCX hold colour: coloured annotations on a bitonal page keep theirs.
+                written = m_nxMain->BurnInKeepingColour();
                 if (!written)
                     break;
                 m_nxMain->SelectAllInLayer(m_nxMain->CurrentLayer(), true);
