@@ -1,5 +1,6 @@
 // Creating, opening and closing the document.
 #include "document/frmImgClnt.h"
+#include "document/CutShortWarning.h"
 
 #include "common/FileTypes.h"
 #include "common/modVars.h"
@@ -122,6 +123,10 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
     if (const QString note = m_ixMain->LoadNote(); !note.isEmpty()) {
         screen::setMousePointer(screen::Default);
         dialogs::msgBox(note, dialogs::Buttons::OK, dialogs::Icon::Exclamation, QString(), this);
+    }
+    if (const QString missing = cutShortWarning(path); !missing.isEmpty()) {
+        screen::setMousePointer(screen::Default);
+        dialogs::msgBox(missing, dialogs::Buttons::OK, dialogs::Icon::Exclamation, QString(), this);
     }
 }
 
