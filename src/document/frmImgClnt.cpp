@@ -313,6 +313,12 @@ void frmImgClnt::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+bool frmImgClnt::isInThumbViewport(QObject *object) const
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    return widget && (widget == m_picMain || m_picMain->isAncestorOf(widget));
+}
+
 bool frmImgClnt::eventFilter(QObject *watched, QEvent *event)
 {
     // The window previews keys: Shift is tracked wherever the focus is within the window.
@@ -327,6 +333,11 @@ bool frmImgClnt::eventFilter(QObject *watched, QEvent *event)
             else if (widget && widget->window() == this)
                 m_shiftHeld = true;
         }
+    } else if (event->type() == QEvent::Wheel && m_vsTmb->isVisible() && isInThumbViewport(watched)) {
+        // The wheel over the strip (or the thumbnails-only grid) turns its scroll bar; the
+        // thumbnails themselves leave the wheel to it.
+        QCoreApplication::sendEvent(m_vsTmb, event);
+        return true;
     } else if (event->type() == QEvent::Resize) {
         if (watched == m_central)
             Form_Resize();

@@ -215,6 +215,8 @@ public:
     void picChild_DragDrop(QObject *source, double x, double y);
     void ixMain_DragDrop(QObject *source, double x, double y);
     void vsTmb_Change();
+    // Whether object is the thumbnail viewport or inside it (its canvas, a thumbnail).
+    bool isInThumbViewport(QObject *object) const;
 
 protected:
     bool event(QEvent *event) override;

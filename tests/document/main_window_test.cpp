@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -475,4 +476,29 @@ TEST_F(MainWindowTest, PopupCopyAndProperties)
     EXPECT_EQ(modVars.CurPage, 2);
     w.menuItem("mnuPopTmbCopy")->trigger();
     EXPECT_EQ(faxPageMark(QGuiApplication::clipboard()->image()), 30);
+}
+
+TEST_F(MainWindowTest, TheWheelScrollsTheStripAndTheThumbnailsOnlyGrid)
+{
+    frmImgClnt &w = start(faxDocument(40));
+    auto turnWheelOver = [&](QWidget *target, int notches) {
+        const QPointF at(5, 5);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    };
+    for (const bool thumbsOnly : {false, true}) {
+        SCOPED_TRACE(thumbsOnly ? "thumbnails only" : "strip");
+        if (thumbsOnly)
+            w.mnuViewThumbsOnly_Click();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.vsTmb()->isVisibleTo(w.fraTmb()));
+        w.vsTmb()->setValue(0);
+        turnWheelOver(w.ixTmb(1), 2);   // over a thumbnail
+        const int afterTwo = w.vsTmb()->value();
+        EXPECT_GT(afterTwo, 0) << "down the strip";
+        EXPECT_EQ(twips::Top(w.picChild()), -200 * afterTwo) << "the thumbnails moved with it";
+        turnWheelOver(w.picChild(), -1);   // between thumbnails, back up
+        EXPECT_LT(w.vsTmb()->value(), afterTwo);
+    }
 }
