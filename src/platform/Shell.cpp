@@ -1,16 +1,14 @@
 #include "platform/Shell.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace shell {
 
 bool openDocument(const QString &path)
 {
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return false;
-    return QProcess::startDetached(opener, {path});
+    // False when the desktop has no opener to start (no xdg-open, no handler).
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace shell
