@@ -1,4 +1,7 @@
 #include "collections/frmAlbum.h"
+#include "dialogs/MimeAppsList.h"
+#include "dialogs/Registration.h"
+#include "dialogs/frmExtAssoc.h"
 #include "common/modVars.h"
 #include "platform/Twips.h"
 #include "document/frmImgClnt.h"
@@ -10,8 +13,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -91,13 +96,45 @@ TEST_F(MainWindowTest, CommandLineOpensAMultiPageTiff)
 TEST_F(MainWindowTest, AssociationsAreOfferedOnceWithoutACommandLine)
 {
     ASSERT_TRUE(registry::setAppValue("FileAssoc", "").ok());
+    // The user takes the offer for PNG files.
+    script.onModal([](QDialog *d) {
+        auto *offer = qobject_cast<frmExtAssoc *>(d);
+        EXPECT_TRUE(offer);
+        if (!offer)
+            return int(QDialog::Rejected);
+        offer->check(".png")->setChecked(true);
+        offer->cmdOK_Click();
+        return offer->result();
+    });
+    script.answerMessage(Answer::Yes);   // make the program the default for them?
+    script.answerMessage(Answer::OK);    // done
+    start();
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[0].text, "frmExtAssoc");
+    const std::optional<MimeAppsList> list = MimeAppsList::readUserFile();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isFirst(MimeAppsList::kDefaults, "image/png", registration::kDesktopId))
+        << list->text().toStdString();
+    EXPECT_EQ(registry::appValue("FileAssoc"), "1");
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
+    EXPECT_EQ(window->pageCount(), 1);
+
+    // The next start offers nothing.
+    window.reset();
+    script.clear();
+    start();
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(MainWindowTest, ACancelledAssociationOfferIsNotMadeAgain)
+{
+    ASSERT_TRUE(registry::setAppValue("FileAssoc", "").ok());
     script.onModal([](QDialog *) { return int(QDialog::Rejected); });
     start();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].text, "frmExtAssoc");
     EXPECT_EQ(registry::appValue("FileAssoc"), "1") << "written even when the offer was cancelled";
-    EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
-    EXPECT_EQ(window->pageCount(), 1);
+    EXPECT_FALSE(QFileInfo::exists(MimeAppsList::userFilePath())) << "and nothing associated";
 }
 
 TEST_F(MainWindowTest, AlbumOnTheCommandLineGoesToTheAlbumManager)
