@@ -31,6 +31,7 @@
 #include "bench_effect.h"
 #include "bench_open.h"
 #include "bench_reference.h"
+#include "document/CutShortWarning.h"
 #include "platform/codec/ImageCodec.h"
 
 #include <QElapsedTimer>
@@ -71,7 +72,9 @@ struct JsonLine {
     void addText(const std::string &key, const QString &value)
     {
         QString escaped = value;
-        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""))
+            .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+            .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
         fields.emplace_back(key, '"' + escaped.toStdString() + '"');
     }
     void print() const
@@ -120,6 +123,8 @@ int readBench(const QString &path)
     if (!error.isEmpty())
         return fail(error);
     line.add("peak_mb", bench::statusMegabytes());
+    if (const QString missing = cutShortWarning(path); !missing.isEmpty())
+        line.addText("warning", missing);
     line.print();
     return 0;
 }

@@ -9,6 +9,27 @@ const QString kLoss = QStringLiteral(
     "%1 stores black and white only.\r"
     "The image has %2 bits per pixel: its colours and shades of grey will be lost, "
     "every pixel becomes black or white.\rDo you want to continue?");
+const QString kAnnotationColourLoss = QStringLiteral(
+    "%1 cannot hold colour.\r"
+    "The annotations are burnt into the page and lose their colours: light colours such as "
+    "a highlighter may disappear.\rDo you want to continue?");
+}
+
+bool holdsColour(int saveType, int tiffCompression)
+{
+    return saveType != 22 && !isBitonalOnly(saveType, tiffCompression);
+}
+
+QString annotationColourLossMessage(const QString &formatText)
+{
+    return kAnnotationColourLoss.arg(formatText);
+}
+
+bool confirmAnnotationColourLoss(const QString &formatText, QWidget *owner)
+{
+    return dialogs::msgBox(annotationColourLossMessage(formatText), dialogs::Buttons::OKCancel,
+                           dialogs::Icon::Exclamation, QStringLiteral("Warning"), owner)
+        == dialogs::Answer::OK;
 }
 
 bool isBitonalOnly(int saveType, int tiffCompression)

@@ -12,6 +12,17 @@ namespace bitonal {
 // (PBM, CALS, the CCITT compressions of TIFF).
 bool isBitonalOnly(int saveType, int tiffCompression);
 
+// Whether a file of this save type and TIFF compression index keeps colours (PGM keeps
+// shades of grey only; PBM, CALS and the CCITT compressions black and white only).
+bool holdsColour(int saveType, int tiffCompression);
+
+// Asks before annotations that draw in colour are burnt into a page written as
+// formatText, which cannot keep their colours; true to go on (OK), false for Cancel.
+bool confirmAnnotationColourLoss(const QString &formatText, QWidget *owner);
+
+// That question's text, as shown.
+QString annotationColourLossMessage(const QString &formatText);
+
 // Asks before pages of bitsPerPixel are written as formatText; true to go on (OK),
 // false for Cancel. Nothing is asked (true) for 1-bit pages.
 bool confirmLoss(const QString &formatText, int bitsPerPixel, QWidget *owner);

@@ -19,6 +19,15 @@ QString number(double value)
     return QString::number(value, 'g', 15);
 }
 
+const QString kNotGiven = QStringLiteral("Not given");
+
+// Without an absolute unit (a JPEG's density of 1 x 1 with no unit is an aspect ratio) the
+// numbers are no resolution, and a page without any states none.
+QString resolutionText(int unit, double value)
+{
+    return (unit == 2 || unit == 3) && value > 0 ? number(value) : kNotGiven;
+}
+
 } // namespace
 
 frmImgProp::frmImgProp(const PropertiesSubject &subject, QWidget *parent)
@@ -102,8 +111,8 @@ void frmImgProp::fillLabels()
         lblImgHeight->setText(QString::number(info->height) + pixels);
         lblBPP->setText(QString::number(info->bitsPerPixel));
         lblResUnit->setText(resolutionUnitText(info->resolutionUnit));
-        lblXRes->setText(number(info->resolutionX));
-        lblYRes->setText(number(info->resolutionY));
+        lblXRes->setText(resolutionText(info->resolutionUnit, info->resolutionX));
+        lblYRes->setText(resolutionText(info->resolutionUnit, info->resolutionY));
         return;
     }
     ixProp->setImageHandle(m_subject.shownImage);
@@ -115,6 +124,6 @@ void frmImgProp::fillLabels()
     lblImgHeight->setText(QString::number(ixProp->ImageHeight()) + pixels);
     lblBPP->setText(QString::number(ixProp->BitsPerPixel()));
     lblResUnit->setText(resolutionUnitText(ixProp->ResolutionUnit()));
-    lblXRes->setText(number(ixProp->ResolutionX()));
-    lblYRes->setText(number(ixProp->ResolutionY()));
+    lblXRes->setText(resolutionText(ixProp->ResolutionUnit(), ixProp->ResolutionX()));
+    lblYRes->setText(resolutionText(ixProp->ResolutionUnit(), ixProp->ResolutionY()));
 }

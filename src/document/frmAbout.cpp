@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 frmAbout::frmAbout(QWidget *parent)
     : QDialog(parent)
 {
@@ -22,6 +24,7 @@ frmAbout::frmAbout(QWidget *parent)
     };
     auto *picture = new QLabel(this);
     picture->setPixmap(QIcon::fromTheme(QStringLiteral("image-x-generic")).pixmap(64, 64));
+    picture->setFixedSize(64, 64);   // the same room whether or not the desktop has the icon
     auto *lblMsg = label("lblMsg", QStringLiteral(
         "The Image Sorvane is an easy to use desktop productivity tool used to create, scan, view, edit and "
         "manage images. The Image Sorvane supports over 20 standard image formats and provides value-added "
@@ -51,7 +54,10 @@ frmAbout::frmAbout(QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(lblWarning);
     layout->addWidget(cmdOK, 0, Qt::AlignRight);
-    setFixedWidth(460);
+    // The wrapped texts need the height they take at this width, which the layout's own
+    // size hint (worked out unwrapped) does not give.
+    constexpr int kWidth = 460;
+    setFixedSize(kWidth, std::max(sizeHint().height(), heightForWidth(kWidth)));
 }
 
 void frmAbout::showEvent(QShowEvent *event)

@@ -1,5 +1,6 @@
 // Creating, opening and closing the document.
 #include "document/frmImgClnt.h"
+#include "document/CutShortWarning.h"
 
 #include "common/FileTypes.h"
 #include "common/modVars.h"
@@ -107,6 +108,10 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
         screen::setMousePointer(screen::Default);
         dialogs::msgBox(note, dialogs::Buttons::OK, dialogs::Icon::Exclamation, QString(), this);
     }
+    if (const QString missing = cutShortWarning(path); !missing.isEmpty()) {
+        screen::setMousePointer(screen::Default);
+        dialogs::msgBox(missing, dialogs::Buttons::OK, dialogs::Icon::Exclamation, QString(), this);
+    }
 }
 
 void frmImgClnt::finishNewDocument(const QString &title)
@@ -158,6 +163,9 @@ bool frmImgClnt::fnCloseFile(bool force)
     modVars.CurFileName.clear();
     modVars.CurFileType = 0;
 
+    // The empty view must not go on showing the closed document's annotations.
+    m_nxMain->ClearAnnotations();
+    modVars.AnnoLayer = 0;
     m_ixMain->setFileName(QString());
     m_ixMain->ZoomToFactor(1.0);
     setZoomPanel(QString());

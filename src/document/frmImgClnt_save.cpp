@@ -7,6 +7,7 @@
 #include "platform/annotation/AnnotationFormat.h"
 #include "platform/annotation/BurnIn.h"
 #include "archive/ArchiveCommands.h"
+#include "dialogs/BitonalWarning.h"
 #include "document/SavePrecision.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
@@ -150,7 +151,13 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults)
         if (m_nxMain->CurrentLayer() != 0)
             m_nxMain->SaveLayerToVariant(layerBefore, m_nxMain->CurrentLayer(), 0);
         if (m_nxMain->CurrentLayer() != 0 && m_nxMain->AnnotationCount(m_nxMain->CurrentLayer()) > 0) {
-            if (Status burnt = m_nxMain->BurnIn(m_ixMain->BitsPerPixel()); !burnt)
+            const bool colourTarget = bitonal::holdsColour(fnGetSaveType(modVars.CurFileType, pageCount()),
+                                                           fnGetTifCompression(modVars.CurFileType));
+            if (!colourTarget && m_nxMain->BurnInLosesColour()
+                && !bitonal::confirmAnnotationColourLoss(fnGetFormatDesc(modVars.CurFileType), this))
+                return false;
+            if (Status burnt = colourTarget ? m_nxMain->BurnInKeepingColour() : m_nxMain->BurnIn(m_ixMain->BitsPerPixel());
+                !burnt)
                 return fail(burnt.error());
             m_nxMain->SelectAllInLayer(m_nxMain->CurrentLayer(), true);
             m_nxMain->DeleteSelectedInLayer(m_nxMain->CurrentLayer());
@@ -284,7 +291,8 @@ bool frmImgClnt::writePagesTo(const QString &temp, int saveType, bool useDefault
                 if (!page.annotations.isEmpty()) {
                     const auto items = annotation::decodeLayer(page.annotations);
                     if (items && !items->isEmpty()) {
-                        if (Status burnt = annotation::burnIn(raster, *items); !burnt) {
+                        // PCX and DCX hold colour: coloured annotations on a bitonal page keep theirs.
+                        if (Status burnt = annotation::burnIn(raster, *items, annotation::PageColour::TakeColour); !burnt) {
                             error = burnt.error();
                             return false;
                         }

@@ -10,6 +10,7 @@
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
+#include "platform/Shell.h"
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
@@ -18,10 +19,11 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
+const QString kNoHelpViewer = QStringLiteral(
+    "No program was found to show the help file.\rYou can open it in a web browser: %1");
 const QString kBurnInQuestion = QStringLiteral("This operation is permanent!\rDo you want to continue?");
 
 } // namespace
@@ -122,7 +124,8 @@ void frmImgClnt::mnuHelpContents_Click()
         dialogs::showError(QStringLiteral("The help file \"%1\" was not found.").arg(help), this);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    if (!shell::openDocument(help))
+        dialogs::msgBox(kNoHelpViewer.arg(help), dialogs::Buttons::OK, dialogs::Icon::Information, QString(), this);
 }
 
 void frmImgClnt::mnuHelpAbout_Click()

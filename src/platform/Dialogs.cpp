@@ -11,10 +11,21 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 
 #include <algorithm>
 
 namespace dialogs {
+
+QSize fileDialogSize(const QSize &available)
+{
+    // Room for the name, size, type and date columns of a folder, yet never off the screen.
+    const QSize wanted(900, 600);
+    return wanted.boundedTo(available * 0.9);
+}
+
 namespace {
 
 struct ButtonSet {
@@ -54,6 +65,38 @@ QMessageBox::Icon qtIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+QString startPath(const FileRequest &request)
+{
+    if (request.initialFolder.isEmpty())
+        return request.initialFile;
+    return request.initialFile.isEmpty() ? request.initialFolder
+                                         : request.initialFolder + QLatin1Char('/') + request.initialFile;
+}
+
+std::optional<QString> runFileDialog(const FileRequest &request, QFileDialog::AcceptMode mode, QWidget *owner)
+{
+    QFileDialog dialog(owner, request.title, startPath(request), request.filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        dialog.resize(fileDialogSize(screen->availableGeometry().size()));
+    // Qt's own dialog (no desktop dialog at hand) starts its detail columns too narrow for
+    // sizes, types and dates: give them their room.
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        constexpr int kSize = 100, kType = 140, kDate = 170;
+        constexpr int kBesides = 180;   // the places list, borders and the scroll bar
+        details->header()->resizeSection(0, std::max(200, dialog.width() - kBesides - kSize - kType - kDate));
+        details->header()->resizeSection(1, kSize);
+        details->header()->resizeSection(2, kType);
+        details->header()->resizeSection(3, kDate);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString file = dialog.selectedFiles().constFirst();
+    return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+}
+
 class QtProvider final : public Provider {
 public:
     Answer messageBox(const QString &text, Buttons buttons, Icon icon, const QString &title, QWidget *owner) override
@@ -83,14 +126,12 @@ public:
 
     std::optional<QString> openFile(const FileRequest &request, QWidget *owner) override
     {
-        const QString file = QFileDialog::getOpenFileName(owner, request.title, startPath(request), request.filter);
-        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+        return runFileDialog(request, QFileDialog::AcceptOpen, owner);
     }
 
     std::optional<QString> saveFile(const FileRequest &request, QWidget *owner) override
     {
-        const QString file = QFileDialog::getSaveFileName(owner, request.title, startPath(request), request.filter);
-        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+        return runFileDialog(request, QFileDialog::AcceptSave, owner);
     }
 
     std::optional<QString> chooseFolder(const QString &title, const QString &initialFolder, QWidget *owner) override
@@ -146,15 +187,6 @@ public:
     }
 
     int showModal(QDialog *dialog) override { return dialog->exec(); }
-
-private:
-    static QString startPath(const FileRequest &request)
-    {
-        if (request.initialFolder.isEmpty())
-            return request.initialFile;
-        return request.initialFile.isEmpty() ? request.initialFolder
-                                             : request.initialFolder + QLatin1Char('/') + request.initialFile;
-    }
 };
 
 Provider *g_installed = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -26,6 +27,10 @@ struct FileRequest {
     QString initialFile;
     QString initialFolder;
 };
+
+// The size the Open and Save dialogs open at on a screen whose free area is available: big
+// enough for a folder's columns, within the screen.
+QSize fileDialogSize(const QSize &available);
 
 struct PrintRequest {
     QString title;

@@ -8,6 +8,7 @@
 #include "support/TestPaths.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -73,4 +74,44 @@ TEST(ImagePropertiesDialog, ANewImageIsUntitled)
     });
     window.mnuFileProperties_Click();
     EXPECT_EQ(shown, QStringList({"Untitled", "Unknown Format", "Unknown", "1", "640 pixels", "480 pixels", "24"}));
+}
+
+namespace {
+
+// A JFIF file whose density fields give an aspect ratio only (unit 0, 1 x 1), as many
+// cameras and editors write it.
+QString jpegWithoutADensityUnit()
+{
+    const QString path = scratchPath("aspect_only.jpg");
+    writeJpeg(path, 40, 30);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.mid(6, 5), QByteArray("JFIF\0", 5));
+    bytes[13] = 0;                                       // units: none, aspect ratio only
+    bytes[14] = 0; bytes[15] = 1; bytes[16] = 0; bytes[17] = 1;   // 1 x 1
+    file.seek(0);
+    file.write(bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(ImagePropertiesDialog, AJpegWithoutADensityUnitSaysItsResolutionIsNotGiven)
+{
+    const QString path = jpegWithoutADensityUnit();
+    frmImgProp d(PropertiesSubject{path, 8, 0, {}});
+    EXPECT_EQ(label(&d, "lblResUnit"), "None");
+    EXPECT_EQ(label(&d, "lblXRes"), "Not given");
+    EXPECT_EQ(label(&d, "lblYRes"), "Not given");
+}
+
+TEST(ImagePropertiesDialog, AResolutionInInchesIsShown)
+{
+    const QString path = scratchPath("fax.tif");
+    writeFaxTiff(path, 1);
+    frmImgProp d(PropertiesSubject{path, 15, 0, {}});
+    EXPECT_EQ(label(&d, "lblResUnit"), "Inches");
+    EXPECT_EQ(label(&d, "lblXRes"), "200");
+    EXPECT_EQ(label(&d, "lblYRes"), "200");
 }

@@ -1,5 +1,6 @@
 #include "common/modVars.h"
 #include "document/frmImgClnt.h"
+#include "platform/AppDirs.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QTest>
 #include <QToolButton>
 
@@ -129,4 +131,35 @@ TEST_F(AnnotationCommands, AboutBoxAndHelp)
     });
     window->mnuHelpAbout_Click();
     EXPECT_EQ(script.shown().back().text, "frmAbout");
+}
+
+TEST_F(AnnotationCommands, ClosingTheDocumentLeavesNoAnnotationDrawn)
+{
+    window->mnuAnnPalette_Click();
+    drawWithPalette("rectangle");
+    ASSERT_EQ(annotations(), 1);
+    script.answerMessage(Answer::No);
+    ASSERT_TRUE(window->fnCloseFile(false));
+    EXPECT_EQ(window->nxMain()->CurrentLayer(), 0) << "no layer is left over the empty view";
+
+    // What the empty view paints: its background only, nothing of the yellow rectangle.
+    const QImage shown = window->ixMain()->grab().toImage();
+    const QColor background = shown.pixelColor(shown.width() / 2, shown.height() - 5);
+    for (int y = 0; y < shown.height(); y += 4)
+        for (int x = 0; x < shown.width(); x += 4)
+            ASSERT_EQ(shown.pixelColor(x, y).rgb(), background.rgb()) << x << "," << y;
+}
+
+TEST_F(AnnotationCommands, HelpWithoutAViewerNamesTheHelpFile)
+{
+    // A machine with no desktop opener on its path.
+    qputenv("PATH", scratchPath("no-programs").toLocal8Bit());
+    script.answerMessage(Answer::OK);
+    window->mnuHelpContents_Click();
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    const QString help = appdirs::shippedFile(QStringLiteral("Dovrel_Imaging.html"));
+    ASSERT_TRUE(QFileInfo::exists(help));
+    EXPECT_EQ(messages[0].text, "No program was found to show the help file.\rYou can open it in a web browser: " + help);
+    EXPECT_EQ(messages[0].icon, dialogs::Icon::Information);
 }

@@ -1,4 +1,7 @@
 #include "collections/frmAlbum.h"
+#include "dialogs/MimeAppsList.h"
+#include "dialogs/Registration.h"
+#include "dialogs/frmExtAssoc.h"
 #include "common/modVars.h"
 #include "platform/Twips.h"
 #include "document/frmImgClnt.h"
@@ -11,12 +14,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +97,39 @@ TEST_F(MainWindowTest, CommandLineOpensAMultiPageTiff)
 TEST_F(MainWindowTest, AssociationsAreOfferedOnceWithoutACommandLine)
 {
     ASSERT_TRUE(registry::setAppValue("FileAssoc", "").ok());
+    // The user takes the offer for PNG files.
+    script.onModal([](QDialog *d) {
+        auto *offer = qobject_cast<frmExtAssoc *>(d);
+        EXPECT_TRUE(offer);
+        if (!offer)
+            return int(QDialog::Rejected);
+        offer->check(".png")->setChecked(true);
+        offer->cmdOK_Click();
+        return offer->result();
+    });
+    script.answerMessage(Answer::Yes);   // make the program the default for them?
+    script.answerMessage(Answer::OK);    // done
+    start();
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[0].text, "frmExtAssoc");
+    const std::optional<MimeAppsList> list = MimeAppsList::readUserFile();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isFirst(MimeAppsList::kDefaults, "image/png", registration::kDesktopId))
+        << list->text().toStdString();
+    EXPECT_EQ(registry::appValue("FileAssoc"), "1");
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
+    EXPECT_EQ(window->pageCount(), 0) << "no document, no page";
+
+    // The next start offers nothing.
+    window.reset();
+    script.clear();
+    start();
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(MainWindowTest, ACancelledAssociationOfferIsNotMadeAgain)
+{
+    ASSERT_TRUE(registry::setAppValue("FileAssoc", "").ok());
     script.onModal([](QDialog *) { return int(QDialog::Rejected); });
     start();
     ASSERT_EQ(script.shown().size(), 1u);
@@ -98,6 +137,7 @@ TEST_F(MainWindowTest, AssociationsAreOfferedOnceWithoutACommandLine)
     EXPECT_EQ(registry::appValue("FileAssoc"), "1") << "written even when the offer was cancelled";
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
     EXPECT_EQ(window->pageCount(), 0) << "no document, no page";
+    EXPECT_FALSE(QFileInfo::exists(MimeAppsList::userFilePath())) << "and nothing associated";
 }
 
 TEST_F(MainWindowTest, AlbumOnTheCommandLineGoesToTheAlbumManager)
@@ -475,4 +515,29 @@ TEST_F(MainWindowTest, PopupCopyAndProperties)
     EXPECT_EQ(modVars.CurPage, 2);
     w.menuItem("mnuPopTmbCopy")->trigger();
     EXPECT_EQ(faxPageMark(QGuiApplication::clipboard()->image()), 30);
+}
+
+TEST_F(MainWindowTest, TheWheelScrollsTheStripAndTheThumbnailsOnlyGrid)
+{
+    frmImgClnt &w = start(faxDocument(40));
+    auto turnWheelOver = [&](QWidget *target, int notches) {
+        const QPointF at(5, 5);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    };
+    for (const bool thumbsOnly : {false, true}) {
+        SCOPED_TRACE(thumbsOnly ? "thumbnails only" : "strip");
+        if (thumbsOnly)
+            w.mnuViewThumbsOnly_Click();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.vsTmb()->isVisibleTo(w.fraTmb()));
+        w.vsTmb()->setValue(0);
+        turnWheelOver(w.thumbnailStrip(), 2);   // over the thumbnails
+        const int afterTwo = w.vsTmb()->value();
+        EXPECT_GT(afterTwo, 0) << "down the strip";
+        EXPECT_EQ(twips::Top(w.picChild()), -200 * afterTwo) << "the thumbnails moved with it";
+        turnWheelOver(w.picChild(), -1);   // between thumbnails, back up
+        EXPECT_LT(w.vsTmb()->value(), afterTwo);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,18 @@ TEST_F(MouseTools, HandModePansPixelForPixel)
 
 TEST_F(MouseTools, MagnifierFollowsThePressAndClosesOnRelease)
 {
+    // A white page with one red mark, centred on the image point (150, 120).
+    QImage page(800, 600, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).fillRect(QRect(144, 114, 13, 13), Qt::red);
+    const QString path = scratchPath("marked.png");
+    ASSERT_TRUE(page.save(path));
+    ASSERT_TRUE(window->fnCloseFile(true));
+    window->fnOpenImgFile(path);
+    view->resize(400, 300);
+    ASSERT_DOUBLE_EQ(view->ZoomFactor(), 1.0);
+    ASSERT_EQ(view->ScrollOffsetX(), 0);
+
     window->tbrMode_ButtonClick("selmagnify");
     EXPECT_EQ(view->MousePointer(), 30);
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(100, 100));
@@ -89,10 +102,23 @@ TEST_F(MouseTools, MagnifierFollowsThePressAndClosesOnRelease)
     auto *edtMag = magnifier->findChild<ImageView *>("edtMag");
     ASSERT_TRUE(edtMag);
     EXPECT_DOUBLE_EQ(edtMag->ZoomFactor(), view->ZoomFactor() * 5);
+    // What the magnifier shows at its centre, and around it within the mark's 5x size.
+    auto shownAtCentre = [&](QPoint offset = {}) {
+        const QImage shown = edtMag->grab().toImage();
+        return shown.pixelColor(shown.rect().center() + offset);
+    };
+
     const QPoint before = magnifier->pos();
     QTest::mouseMove(view, QPoint(150, 120));
     EXPECT_EQ(magnifier->pos() - before, QPoint(50, 20)) << "the window follows the pointer";
-    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(150, 120));
+    for (const QPoint offset : {QPoint(0, 0), QPoint(-25, -25), QPoint(25, 25)})
+        EXPECT_EQ(shownAtCentre(offset), QColor(Qt::red)) << "the point under the pointer, 5 times as big";
+    EXPECT_EQ(shownAtCentre(QPoint(40, 0)), QColor(Qt::white)) << "and no more of the mark than 5 times its size";
+
+    QTest::mouseMove(view, QPoint(250, 120));
+    EXPECT_EQ(shownAtCentre(), QColor(Qt::white)) << "the mark is left behind";
+
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(250, 120));
     EXPECT_FALSE(magnifier->isVisible());
 }
 

@@ -320,3 +320,83 @@ TEST_F(SaveTest, UnchangedPagesOfALongDocumentAreCopiedWithTheirLayers)
     for (int i = 0; i < window->pageCount(); ++i)
         EXPECT_TRUE(window->document().page(i).isStored()) << "no page is held after the save";
 }
+
+namespace {
+
+// A white 1-bit page, as a scanner gives it, written as saveType.
+void writeBitonalPage(const QString &path, int saveType)
+{
+    QImage page(120, 90, QImage::Format_Mono);
+    page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    page.fill(0);
+    imaging::SaveOptions options;
+    options.fileType = saveType;
+    ASSERT_TRUE(imaging::savePage(path, rasterFromImage(page), options).ok());
+}
+
+bool isYellow(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) < 200;
+}
+
+} // namespace
+
+TEST_F(SaveTest, ColouredAnnotationsOnABitonalPageKeepTheirColourWhereTheFormatHoldsIt)
+{
+    struct Case {
+        const char *name;
+        int savedAsType;      // the document's type at the save
+        int pages;
+    };
+    const Case cases[] = {{"page.jpg", 8, 1}, {"page.pcx", 2, 1}, {"pages.dcx", 24, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSharedState();
+        const QString source = scratchPath(QStringLiteral("source-%1.tif").arg(c.name));
+        writeFaxTiff(source, c.pages, 120, 90);
+        window->fnOpenImgFile(source);
+        ASSERT_EQ(window->ixMain()->BitsPerPixel(), 1);
+        drawRectangle({40, 30}, {100, 80});   // a translucent yellow highlight
+        // What the save-as dialog leaves behind for this format.
+        const QString target = scratchPath(QString::fromLatin1(c.name));
+        modVars.CurFileName = target;
+        modVars.CurFileType = c.savedAsType;
+
+        window->mnuFileSave_Click();
+        EXPECT_TRUE(script.shownMessages().empty());
+        const Result<imaging::DecodedPage> saved = imaging::loadPage(target, {1, {}});
+        ASSERT_TRUE(saved.ok());
+        EXPECT_TRUE(isYellow(saved->raster.image.pixel(70, 55)))
+            << std::hex << saved->raster.image.pixel(70, 55) << ": the highlight is still yellow";
+        EXPECT_GT(qGray(saved->raster.image.pixel(110, 85)), 200) << "the paper stays white";
+        ASSERT_TRUE(window->fnCloseFile(true));
+    }
+}
+
+TEST_F(SaveTest, ColouredAnnotationsBurntIntoABlackAndWhiteFormatAreAskedAbout)
+{
+    const QString source = scratchPath("page.png");
+    writeBitonalPage(source, 10);
+    window->fnOpenImgFile(source);
+    ASSERT_EQ(window->ixMain()->BitsPerPixel(), 1);
+    drawRectangle({40, 30}, {100, 80});
+    const QString target = scratchPath("page.pbm");
+    modVars.CurFileName = target;
+    modVars.CurFileType = 23;
+
+    script.answerMessage(Answer::Cancel);
+    window->mnuFileSave_Click();
+    auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "PBM - Portable Bitmap cannot hold colour.\r"
+                                "The annotations are burnt into the page and lose their colours: light colours such as "
+                                "a highlighter may disappear.\rDo you want to continue?");
+    EXPECT_EQ(messages[0].title, "Warning");
+    EXPECT_FALSE(QFile::exists(target)) << "Cancel writes nothing";
+    EXPECT_EQ(window->nxMain()->AnnotationCount(window->nxMain()->CurrentLayer()), 1) << "and burns nothing in";
+    EXPECT_TRUE(modVars.ImageModified);
+
+    script.answerMessage(Answer::OK);
+    window->mnuFileSave_Click();
+    EXPECT_EQ(imaging::detectFileType(target), 23);
+}

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
 #include <memory>
 
 using dialogs::Answer;
@@ -115,4 +117,66 @@ TEST_F(WideAndDamagedFilesTest, ADamagedJpegOpensWithANoteThatItIsDamaged)
     window->fnOpenImgFile(scratchCopy(QStringLiteral("jpeg_data_after_end_marker.jpg")));
     EXPECT_EQ(modVars.CurFileType, 8);
     EXPECT_TRUE(script.shownMessages().empty());
+}
+
+namespace {
+
+// A fax TIFF of `declared` pages cut off inside the directory of page `firstLost`, as an
+// interrupted copy leaves it: the chain of pages leads out of the file there.
+QString cutShortFax(const QString &name, int declared, int firstLost)
+{
+    const QString path = scratchPath(name);
+    writeFaxTiff(path, declared);
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    TIFFSetDirectory(tif, tdir_t(firstLost - 1));
+    const qint64 lostAt = qint64(TIFFCurrentDirOffset(tif));
+    TIFFClose(tif);
+    QFile file(path);
+    file.resize(lostAt + 6);
+    return path;
+}
+
+} // namespace
+
+TEST_F(WideAndDamagedFilesTest, ACutShortTiffSaysHowManyPagesCouldNotBeRead)
+{
+    struct Case {
+        int declared;
+        int firstLost;
+        const char *missing;
+        const char *kept;
+    };
+    const Case cases[] = {{3, 3, "1 page", "2 pages"}, {4, 2, "3 pages", "1 page"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.declared);
+        const QString path = cutShortFax(QStringLiteral("cut%1.tif").arg(c.declared), c.declared, c.firstLost);
+        script.answerMessage(Answer::OK);
+        window->fnOpenImgFile(path);
+
+        const auto messages = script.shownMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QStringLiteral("%1 of \"%2\" could not be read: the file is cut short.\r"
+                                                   "The document holds the %3 that could be read, and saving it "
+                                                   "writes only those.")
+                                        .arg(QLatin1String(c.missing), path, QLatin1String(c.kept)));
+        EXPECT_EQ(messages[0].icon, dialogs::Icon::Exclamation);
+        ASSERT_EQ(window->pageCount(), c.firstLost - 1);
+        // The pages that were read stay usable.
+        const int last = c.firstLost - 1;
+        window->ixTmb_Click(last - 1);
+        EXPECT_EQ(faxPageMark(window->ixMain()->CopyImageHandle().image), last * 10);
+        EXPECT_EQ(window->windowTitle(), "   Image Sorvane - " + path);
+        ASSERT_TRUE(window->fnCloseFile(true));
+        script.clear();
+    }
+}
+
+TEST_F(WideAndDamagedFilesTest, AWholeTiffOpensWithoutAWarning)
+{
+    const QString path = scratchPath("whole.tif");
+    writeFaxTiff(path, 3);
+    window->fnOpenImgFile(path);
+    EXPECT_TRUE(script.shownMessages().empty());
+    EXPECT_EQ(imaging::unreadablePages(path), 0);
+    EXPECT_EQ(window->pageCount(), 3);
 }

@@ -81,7 +81,7 @@ struct Truncation {
 QImage bigColour() { return samples::colour().scaled(200, 150); }
 QImage bigMono() { return samples::mono().scaled(200, 150); }
 
-TEST(BadInput, TruncatedFilesAreRefused)
+TEST(BadInput, TruncatedFilesAreRefusedByName)
 {
     const std::vector<Truncation> cases = {
         // A JPEG cut short is shown as far as it decodes, with a note (foreign_files_test).
@@ -100,6 +100,9 @@ TEST(BadInput, TruncatedFilesAreRefused)
             const QString cut = scratchPath(QStringLiteral("cut.%1").arg(QLatin1String(c.name)));
             ASSERT_TRUE(samples::writeAll(cut, bytes.left(qsizetype(bytes.size() * keep))));
             expectRefused(cut);
+            const Result<DecodedPage> page = loadPage(cut, {});
+            ASSERT_FALSE(page.ok());
+            EXPECT_TRUE(page.error().contains(cut)) << "the message names the file: " << page.error().toStdString();
         }
     }
 }

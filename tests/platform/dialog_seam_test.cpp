@@ -3,6 +3,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -50,4 +51,20 @@ TEST(AppDirs, WorkingFilesLiveInTheUsersDataFolder)
     EXPECT_EQ(dir, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Sorvane");
     EXPECT_TRUE(QDir(dir).exists());
     EXPECT_EQ(appdirs::workingFile("DVL_WORKING.ACH"), dir + "/DVL_WORKING.ACH");
+}
+
+TEST(FileDialogs, OpenAndSaveShowAFoldersColumnsWithinTheScreen)
+{
+    struct Case { QSize available; QSize expected; };
+    const Case cases[] = {
+        {{1920, 1040}, {900, 600}},   // a common screen: room for every column
+        {{1280, 984}, {900, 600}},
+        {{800, 560}, {720, 504}},     // a small one: nine tenths of it
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dialogs::fileDialogSize(c.available), c.expected) << c.available.width();
+    // What Qt's own file dialog asks for by itself cuts the columns of a folder.
+    QFileDialog plain;
+    plain.setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_GT(dialogs::fileDialogSize({1920, 1040}).width(), plain.sizeHint().width());
 }

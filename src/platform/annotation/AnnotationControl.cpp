@@ -305,13 +305,31 @@ Status AnnotationControl::BurnIn(int)
 {
     // The page keeps its own depth: the caller's depth may be another view's (a save burns
     // into each page while passing the main view's depth).
+    return burnInto(PageColour::KeepDepth);
+}
+
+Status AnnotationControl::BurnInKeepingColour()
+{
+    return burnInto(PageColour::TakeColour);
+}
+
+bool AnnotationControl::BurnInLosesColour() const
+{
+    const Layer *l = d->currentLayer();
+    if (!d->client || !d->client->hasImage() || !l || l->items.isEmpty())
+        return false;
+    return burnInLosesColour(d->client->CopyImageHandle(), l->items);
+}
+
+Status AnnotationControl::burnInto(PageColour colour)
+{
     if (!d->client || !d->client->hasImage())
         return Status::failure(kNoImage);
     const Layer *l = d->currentLayer();
     if (!l || l->items.isEmpty())
         return {};
     ImageHandle page = d->client->CopyImageHandle();
-    const Status burnt = burnIn(page, l->items);
+    const Status burnt = burnIn(page, l->items, colour);
     if (!burnt)
         return burnt;
     d->client->setImageHandle(page);

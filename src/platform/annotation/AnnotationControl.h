@@ -13,6 +13,10 @@
 class ImageView;
 class QWidget;
 
+namespace annotation {
+enum class PageColour;
+}
+
 // Tool codes (CurrentTool).
 enum AnnoTool : qint32 {
     AnnoToolNone = 0,
@@ -110,6 +114,11 @@ public:
     // depth (see annotation/BurnIn.h), and raises AnnotationChanged(1002). The layer keeps
     // its annotations; callers empty it with SelectAllInLayer + DeleteSelectedInLayer.
     Status BurnIn(int bitsPerPixel);
+    // The same, for a page about to be written in a format that holds colour: a 1-bit or
+    // grey page under coloured annotations becomes a 24-bit page rather than losing them.
+    Status BurnInKeepingColour();
+    // Whether BurnIn would lose colours the current layer draws in (see BurnIn.h).
+    bool BurnInLosesColour() const;
 
     // --- Tools and their defaults ---
     qint32 CurrentTool() const;
@@ -154,6 +163,8 @@ signals:
     void CurrentLayerChanged(qint32 layer);
 
 private:
+    Status burnInto(annotation::PageColour colour);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

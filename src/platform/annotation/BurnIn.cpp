@@ -72,7 +72,58 @@ void burnThroughCopy(QImage &page, bool bitonal, const QList<Annotation> &items,
     }
 }
 
+bool isGreyOrBitonal(const QImage &page)
+{
+    switch (page.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+        return true;
+    case QImage::Format_Indexed8:
+        return page.isGrayscale();
+    default:
+        return false;
+    }
+}
+
+// The page drawn on a colour copy, when the annotations leave a coloured pixel on a 1-bit
+// or grey page; a null image when they leave none (or the page holds colour itself).
+QImage colouredCopy(const Raster &raster, const QList<Annotation> &items)
+{
+    if (raster.isNull() || items.isEmpty() || !isGreyOrBitonal(raster.image))
+        return {};
+    QImage after = raster.image.convertToFormat(QImage::Format_RGB32);
+    paintAll(after, items, pagePixelsPerPoint(raster.resolutionUnit, raster.resolutionY));
+    for (int y = 0; y < after.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+        for (int x = 0; x < after.width(); ++x) {
+            if (qRed(line[x]) != qGreen(line[x]) || qGreen(line[x]) != qBlue(line[x]))
+                return after;
+        }
+    }
+    return {};
+}
+
 } // namespace
+
+Status burnIn(Raster &raster, const QList<Annotation> &items, PageColour colour)
+{
+    if (colour == PageColour::TakeColour) {
+        const QImage coloured = colouredCopy(raster, items);
+        if (!coloured.isNull()) {
+            raster.image = coloured;
+            raster.bitsPerPixel = 24;
+            return {};
+        }
+    }
+    return burnIn(raster, items);
+}
+
+bool burnInLosesColour(const Raster &raster, const QList<Annotation> &items)
+{
+    return !colouredCopy(raster, items).isNull();
+}
 
 double pagePixelsPerPoint(int resolutionUnit, double resolutionY)
 {

@@ -28,4 +28,18 @@ double pagePixelsPerPoint(int resolutionUnit, double resolutionY);
 // Pixels the annotations do not touch keep their exact value.
 Status burnIn(Raster &raster, const QList<Annotation> &items);
 
+// What becomes of a bitonal or grey page whose annotations draw in colour.
+enum class PageColour {
+    KeepDepth,     // as burnIn above: the colours are reduced to the page's own kind
+    TakeColour,    // the page becomes a 24-bit colour page, so the colours survive
+};
+
+// burnIn, except that with PageColour::TakeColour a 1-bit or grey page on which the
+// annotations leave a coloured pixel is burnt into a 24-bit colour copy instead.
+Status burnIn(Raster &raster, const QList<Annotation> &items, PageColour colour);
+
+// Whether burning items into the page at its own depth would lose colours the annotations
+// draw in (a 1-bit or grey page under a coloured annotation).
+bool burnInLosesColour(const Raster &raster, const QList<Annotation> &items);
+
 } // namespace annotation

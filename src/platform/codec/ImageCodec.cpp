@@ -124,6 +124,12 @@ Result<int> pageCount(const QString &path)
     return isTiffType(*type) ? tiff::pageCount(path) : formats::pageCount(path, *type);
 }
 
+int unreadablePages(const QString &path)
+{
+    const Result<int> type = readableType(path);
+    return type.ok() && isTiffType(*type) ? tiff::unreadablePages(path) : 0;
+}
+
 Result<FileInfo> fileInfo(const QString &path, int page)
 {
     const Result<int> type = readableType(path, page);

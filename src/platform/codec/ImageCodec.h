@@ -83,6 +83,11 @@ int detectFileType(const QString &path);
 // Number of pages, without decoding pixels.
 Result<int> pageCount(const QString &path);
 
+// Pages a multi-page file declares that cannot be read because the file is cut short
+// (a TIFF whose chain of pages leads out of the file): 0 for a whole file. pageCount counts
+// only the pages that can be reached.
+int unreadablePages(const QString &path);
+
 // One page's facts, without decoding its pixels.
 Result<FileInfo> fileInfo(const QString &path, int page);
 

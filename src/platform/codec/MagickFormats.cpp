@@ -47,9 +47,9 @@ const char *coderOf(int fileType)
     return name[0] != '\0' ? name : coderAfterQt(fileType);
 }
 
-QString cannotRead(int fileType)
+QString cannotRead(int fileType, const QString &path)
 {
-    return QStringLiteral("Cannot read the %1 file").arg(QLatin1String(coderOf(fileType)));
+    return QStringLiteral("Cannot read the %1 file \"%2\"").arg(QLatin1String(coderOf(fileType)), path);
 }
 
 Result<QByteArray> readWhole(const QString &path)
@@ -65,13 +65,14 @@ Result<QByteArray> readWhole(const QString &path)
     return bytes;
 }
 
-Status checkPcx(const QByteArray &pcx)
+// whose names the file in the message, as every other reader's message does.
+Status checkPcx(const QByteArray &pcx, const QString &whose)
 {
     const Result<header::PcxHeader> h = header::pcxHeader(pcx);
     if (!h)
         return h.status();
     if (pcx.size() - 128 < h->minimumDataBytes())
-        return Status::failure(QStringLiteral("The PCX data is truncated: it is shorter than the image it declares."));
+        return Status::failure(QStringLiteral("The PCX data of %1 is truncated: it is shorter than the image it declares.").arg(whose));
     return {};
 }
 
@@ -81,7 +82,7 @@ struct Encoded {
     const char *magick = "";
 };
 
-Result<Encoded> encodedPage(const QByteArray &file, int fileType, int page)
+Result<Encoded> encodedPage(const QByteArray &file, const QString &path, int fileType, int page)
 {
     if (fileType != 24 && page != 1)
         return pageOutOfRange(page, 1);
@@ -89,12 +90,12 @@ Result<Encoded> encodedPage(const QByteArray &file, int fileType, int page)
     Encoded e{file, coderOf(fileType)};
     switch (fileType) {
     case 2:
-        if (Status s = checkPcx(file); !s)
+        if (Status s = checkPcx(file, QStringLiteral("\"%1\"").arg(path)); !s)
             return s;
         break;
     case 24: // file holds the page's PCX bytes (dcx::readPage)
-        if (Status s = checkPcx(file); !s)
-            return Status::failure(QStringLiteral("Page %1 of the DCX file is damaged: %2").arg(page).arg(s.error()));
+        if (Status s = checkPcx(file, QStringLiteral("this page")); !s)
+            return Status::failure(QStringLiteral("Page %1 of the DCX file \"%2\" is damaged: %3").arg(page).arg(path, s.error()));
         e = {file, "PCX"};
         break;
     case 1:
@@ -228,10 +229,10 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
     const Result<QByteArray> file = readWhole(path);
     if (!file)
         return file.status();
-    const Result<Encoded> encoded = encodedPage(*file, fileType, page);
+    const Result<Encoded> encoded = encodedPage(*file, path, fileType, page);
     if (!encoded)
         return encoded.status();
-    const Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType));
+    const Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType, path));
     if (!raster)
         return raster.status();
     FileInfo info;
@@ -252,10 +253,10 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     const Result<QByteArray> file = fileType == 24 ? dcx::readPage(path, request.page) : readWhole(path);
     if (!file)
         return file.status();
-    const Result<Encoded> encoded = encodedPage(*file, fileType, request.page);
+    const Result<Encoded> encoded = encodedPage(*file, path, fileType, request.page);
     if (!encoded)
         return encoded.status();
-    Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType));
+    Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType, path));
     if (!raster)
         return raster.status();
     // CALS pages are bitonal by definition; ImageMagick decodes them as grey.

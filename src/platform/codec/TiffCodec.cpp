@@ -213,6 +213,25 @@ Result<int> pageCount(const QString &path)
     return int(std::min<tdir_t>(std::max<tdir_t>(count, 1), tdir_t(std::numeric_limits<int>::max())));
 }
 
+int unreadablePages(const QString &path)
+{
+    const std::optional<FileStamp> stamp = stampOf(path);
+    const std::shared_ptr<const Directories> directories = stamp ? directoriesOf(path, *stamp) : nullptr;
+    if (!directories || directories->ending != Directories::Ending::LeadsOutside || directories->offsets.empty())
+        return 0;
+    const int readable = int(std::min<size_t>(directories->offsets.size(), size_t(std::numeric_limits<int>::max())));
+    // The chain of pages leads out of the file: at least one page is missing, and as many
+    // as the first page's page-number tag says the document has, when it says more.
+    int declared = 0;
+    if (Result<TiffHandle *> file = openAtPage(path, 1); file.ok()) {
+        quint16 number = 0;
+        quint16 total = 0;
+        if (TIFFGetField((*file)->get(), TIFFTAG_PAGENUMBER, &number, &total) == 1)
+            declared = total;
+    }
+    return std::max(1, declared - readable);
+}
+
 Result<FileInfo> fileInfo(const QString &path, int page)
 {
     Result<TiffHandle *> file = openAtPage(path, page);

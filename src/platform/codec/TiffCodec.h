@@ -13,6 +13,9 @@ bool hasTiffSignature(const QByteArray &head);
 // The file-type code of a TIFF by the compression of its first page (4, 13..19, 26).
 Result<int> fileType(const QString &path);
 Result<int> pageCount(const QString &path);
+
+// Pages the file declares beyond those pageCount finds (see imaging::unreadablePages).
+int unreadablePages(const QString &path);
 Result<FileInfo> fileInfo(const QString &path, int page);
 Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request);
 Result<QByteArray> readAnnotationBlock(const QString &path, int page);

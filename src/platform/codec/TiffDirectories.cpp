@@ -63,8 +63,14 @@ Directories readDirectories(int fd, qint64 fileSize)
             d.ending = Directories::Ending::LeadsOutside;
             return d;
         }
+        const quint64 linkAt = *next + quint64(d.countBytes()) + *entries * quint64(d.entryBytes());
+        // A directory cut off by the end of the file is no page that can be read.
+        if (linkAt + quint64(d.offsetBytes()) > quint64(fileSize)) {
+            d.ending = Directories::Ending::LeadsOutside;
+            return d;
+        }
         d.offsets.push_back(*next);
-        d.lastLinkAt = *next + quint64(d.countBytes()) + *entries * quint64(d.entryBytes());
+        d.lastLinkAt = linkAt;
         next = readNumber(fd, d.lastLinkAt, d.offsetBytes(), d.littleEndian);
     }
     if (!next)
