@@ -1,5 +1,6 @@
 #include "platform/codec/PdfReader.h"
 
+#include "platform/codec/MemoryBudget.h"
 #include "platform/codec/PageRendition.h"
 
 #include <QFile>
@@ -57,15 +58,35 @@ Result<OpenDocument> open(const QString &path, int page)
     return open;
 }
 
-// The resolution that renders the page at kRenderDpi, or smaller to fit box and the caps.
-double renderDpi(const QSizeF &points, const QSize &box)
+// The resolution that renders the page at kRenderDpi, or smaller to fit the caps.
+double fullDpi(const QSizeF &points)
 {
     const double inchesW = points.width() / 72.0, inchesH = points.height() / 72.0;
     double dpi = kRenderDpi;
     dpi = std::min(dpi, std::sqrt(kMaxRenderedPixels / (inchesW * inchesH)));
-    dpi = std::min(dpi, kMaxRenderedSide / std::max(inchesW, inchesH));
+    return std::min(dpi, kMaxRenderedSide / std::max(inchesW, inchesH));
+}
+
+// A page that would not fit the caps even at one dot per inch is refused: rendering it any
+// coarser would make a picture that is not the page.
+Status checkRenderable(const OpenDocument &doc, const QString &path, int page)
+{
+    if (fullDpi(doc.points) >= 1.0)
+        return {};
+    return Status::failure(QStringLiteral("Page %1 of the PDF file \"%2\" is too large to show (%3 x %4 points).")
+                               .arg(page)
+                               .arg(path)
+                               .arg(qRound64(doc.points.width()))
+                               .arg(qRound64(doc.points.height())));
+}
+
+// fullDpi, or smaller to fit box; a thumbnail is never drawn coarser than one dot per inch
+// (a page checkRenderable let through is within the caps at that).
+double renderDpi(const QSizeF &points, const QSize &box)
+{
+    double dpi = fullDpi(points);
     if (box.isValid() && !box.isEmpty())
-        dpi = std::min(dpi, std::min(box.width() / inchesW, box.height() / inchesH));
+        dpi = std::min(dpi, std::min(box.width() / (points.width() / 72.0), box.height() / (points.height() / 72.0)));
     return std::max(dpi, 1.0);
 }
 
@@ -99,6 +120,8 @@ Result<FileInfo> fileInfo(const QString &path, int page)
     const Result<OpenDocument> doc = open(path, page);
     if (!doc)
         return doc.status();
+    if (Status s = checkRenderable(*doc, path, page); !s)
+        return s;
     const double dpi = renderDpi(doc->points, QSize());
     const QSize size = pixelSize(doc->points, dpi);
     FileInfo info;
@@ -115,14 +138,23 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     const Result<OpenDocument> doc = open(path, request.page);
     if (!doc)
         return doc.status();
-    const double fullDpi = renderDpi(doc->points, QSize());
+    if (Status s = checkRenderable(*doc, path, request.page); !s)
+        return s;
+    const double pageDpi = renderDpi(doc->points, QSize());
     const double dpi = renderDpi(doc->points, request.reduceTo);
+    const QSize expected = pixelSize(doc->points, dpi);
+    // Poppler's picture, then the page converted from it.
+    budget::Share share;
+    if (Status s = share.take(path, qint64(expected.width()) * expected.height() * 4 * 2); !s)
+        return s;
     poppler::page_renderer renderer;
     renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
     renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
     renderer.set_image_format(poppler::image::format_argb32);
     const poppler::image rendered = renderer.render_page(doc->page.get(), dpi, dpi);
-    if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32)
+    // Poppler may hand back a picture of another size (or none) for a page it cannot draw.
+    if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32
+        || std::abs(rendered.width() - expected.width()) > 1 || std::abs(rendered.height() - expected.height()) > 1)
         return Result<DecodedPage>::failure(QStringLiteral("Page %1 of the PDF file \"%2\" cannot be rendered.")
                                                 .arg(request.page)
                                                 .arg(path));
@@ -137,9 +169,9 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     raster.resolutionUnit = 2;
     raster.resolutionX = raster.resolutionY = dpi;
     DecodedPage page = finishPage(raster, request);
-    if (dpi < fullDpi) {
+    if (dpi < pageDpi) {
         page.reduced = true;
-        page.fullSize = pixelSize(doc->points, fullDpi);
+        page.fullSize = pixelSize(doc->points, pageDpi);
     }
     return page;
 }

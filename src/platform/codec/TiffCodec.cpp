@@ -1,6 +1,7 @@
 #include "platform/codec/TiffCodec.h"
 
 #include "platform/codec/Conversions.h"
+#include "platform/codec/MemoryBudget.h"
 #include "platform/codec/ScaleToGrey.h"
 #include "platform/codec/TiffDecode.h"
 #include "platform/codec/TiffHandle.h"
@@ -204,6 +205,9 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
         return page;
     }
 
+    budget::Share share;
+    if (Status s = share.take(path, decodeBytes(tif, *layout, QFileInfo(path).size())); !s)
+        return s;
     Result<Raster> raster = decodePage(tif, *layout);
     if (!raster)
         return pageFailure(path, request.page, raster.error(), *file);
