@@ -12,6 +12,9 @@ cmake -S "$root" -B "$root/build" -DSORVANE_BUILD_TESTS=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
 (cd "$root/build" && ctest -j"$jobs" --output-on-failure --timeout 300)
 
+# Leaks are not checked: Qt, ImageMagick and the SANE backends keep caches for the life
+# of the process.
+export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$root" -B "$root/build-asan" -DSORVANE_BUILD_TESTS=ON -DSORVANE_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" >/dev/null
