@@ -47,8 +47,8 @@ TEST(MemoryBudget, BombsAreRefusedBeforeTheirMemoryIsTaken)
     const QString pngInflates = QStringLiteral("is damaged: its zTXt chunk inflates to more than 8 MB.");
     const QString pdfTooLarge = QStringLiteral("is too large to show (3000000 x 3000000 points).");
     const Case cases[] = {
-        {"gif_screen_64048x3434_beyond_budget.gif", QStringLiteral("needs 2518 MB ") + kOverBudget,
-         QStringLiteral("needs 2518 MB ") + kOverBudget},
+        {"gif_screen_64048x3434_beyond_budget.gif", QStringLiteral("needs 3357 MB ") + kOverBudget,
+         QStringLiteral("needs 3357 MB ") + kOverBudget},
         {"png_text_chunk_declares_1_7_gb.png", pngTooLong, pngTooLong},
         {"png_ztxt_inflates_to_9_mb.png", pngInflates, pngInflates},
         // Every coefficient of a progressive frame is kept, even when decoding at an eighth.

@@ -110,10 +110,11 @@ Result<qint64> decodeBytes(const QString &path, int fileType, QSize output)
     const qint64 pixels = qint64(output.width()) * output.height();
     const QByteArray head = headOf(path).left(32);
     if (fileType == 3 && head.size() >= 10) {
-        // Every frame is drawn on a canvas the size of the logical screen, which the reader
-        // keeps beside the frame it hands back, and the colours are then mapped back to a palette.
+        // Every frame is drawn on a 32-bit canvas the size of the logical screen, which the
+        // reader keeps beside the frame it hands back; our conversion of the frame to the
+        // raster's layout and back to a palette makes two more (measured: 3.2 canvases).
         const qint64 screen = qint64(header::le16(head, 6)) * header::le16(head, 8);
-        return std::max(screen, pixels) * 4 * 3;
+        return std::max(screen, pixels) * 4 * 4;
     }
     if (isJpeg(fileType)) {
         const detect::JpegFrame frame = detect::jpegFrame(path);
