@@ -81,9 +81,12 @@ Status checkChunks(QIODevice &device)
         if (type == "IEND")
             break;
         if (type == "zTXt" || type == "iTXt" || type == "iCCP") {
-            const QByteArray data = device.read(length);
+            // Deflate makes data at most a little larger (stored blocks add 5 bytes in 64 kB),
+            // so a chunk of twice the cap inflates past it: it is refused unread.
+            const bool tooLong = qint64(length) > 2 * kMaxInflatedMetadata;
+            const QByteArray data = tooLong ? QByteArray() : device.read(length);
             const int start = compressedStart(type, data);
-            if (start >= 0 && start < data.size() && !inflatesWithinCap(data.mid(start)))
+            if (tooLong || (start >= 0 && start < data.size() && !inflatesWithinCap(data.mid(start))))
                 return Status::failure(QStringLiteral("its %1 chunk inflates to more than %2 MB")
                                            .arg(QString::fromLatin1(type))
                                            .arg(kMaxInflatedMetadata >> 20));
