@@ -137,6 +137,13 @@ def bad_files():
     pdf += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
     write('pdf_mediabox_3000000_points.pdf', pdf)
 
+    # A PDF that numbers an object 30,000,058: Poppler sizes its cross-reference table by
+    # it (found by the loader fuzz target: 1.2 GB and seconds for a few hundred bytes).
+    write('pdf_object_numbered_30000058.pdf', b'%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n'
+          b'2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n'
+          b'3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>\nendobj\n'
+          b'30000058 0 obj\n<< >>\nendobj\ntrailer\n<< /Size 4 /Root 1 0 R >>\n%%EOF\n')
+
     cals = b''
     for rec in [b'srcdocid: NONE', b'dstdocid: NONE', b'txtfilid: NONE', b'figid: NONE', b'srcgph: NONE',
                 b'docls: NONE', b'rtype: 1', b'rorient: 000,270', b'rpelcnt: 065000,065000',

@@ -46,6 +46,7 @@ TEST(MemoryBudget, BombsAreRefusedBeforeTheirMemoryIsTaken)
     const QString pngTooLong = QStringLiteral("is damaged: its tEXt chunk declares 1700000000 bytes, more than the file holds.");
     const QString pngInflates = QStringLiteral("is damaged: its zTXt chunk inflates to more than 8 MB.");
     const QString pdfTooLarge = QStringLiteral("is too large to show (3000000 x 3000000 points).");
+    const QString pdfObjectNumber = QStringLiteral("is damaged: it numbers an object 30000058, more objects than the file can hold.");
     const Case cases[] = {
         {"gif_screen_64048x3434_beyond_budget.gif", QStringLiteral("needs 3357 MB ") + kOverBudget,
          QStringLiteral("needs 3357 MB ") + kOverBudget},
@@ -58,6 +59,7 @@ TEST(MemoryBudget, BombsAreRefusedBeforeTheirMemoryIsTaken)
         {"jpeg_progressive_subsampled_declares_20000x20000.jpg", QStringLiteral("needs 2671 MB ") + kOverBudget,
          QStringLiteral("is damaged: it holds too little data for its 20000 x 20000 pixels.")},
         {"pdf_mediabox_3000000_points.pdf", pdfTooLarge, pdfTooLarge},
+        {"pdf_object_numbered_30000058.pdf", pdfObjectNumber, pdfObjectNumber},
     };
     QElapsedTimer clock;
     clock.start();
@@ -80,7 +82,10 @@ TEST(MemoryBudget, BombsAreRefusedBeforeTheirMemoryIsTaken)
         SCOPED_TRACE(file);
         EXPECT_FALSE(fileInfo(testDataPath(QString::fromLatin1(file)), 1).ok());
     }
-    EXPECT_FALSE(pageCount(testDataPath(QStringLiteral("png_text_chunk_declares_1_7_gb.png"))).ok());
+    for (const char *file : {"png_text_chunk_declares_1_7_gb.png", "pdf_object_numbered_30000058.pdf"}) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(pageCount(testDataPath(QString::fromLatin1(file))).ok());
+    }
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_LT(peakResidentMb(), 600);
 }

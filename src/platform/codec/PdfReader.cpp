@@ -25,6 +25,74 @@ constexpr double kMaxRenderedSide = 20000;
 // reach us as a document or page that cannot be had.
 void ignoreDiagnostic(const std::string &, void *) {}
 
+// Poppler sizes its cross-reference table by the largest object number it meets (the
+// trailer's /Size, or any "N 0 obj" when it rebuilds a damaged table): a 200-byte file
+// numbering an object 30 million makes it take over a gigabyte. Real files number their
+// objects from 1 up, a few bytes of file each at the least.
+constexpr qint64 kMinObjectLimit = 100000;
+
+qint64 numberBefore(const char *data, qint64 end, qint64 *start)
+{
+    qint64 at = end;
+    while (at > 0 && data[at - 1] >= '0' && data[at - 1] <= '9' && end - at < 12)
+        --at;
+    *start = at;
+    return at == end ? -1 : QByteArray(data + at, int(end - at)).toLongLong();
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// The largest object number the file names, in "N G obj" or "/Size N".
+qint64 largestObjectNumber(const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 largest = 0;
+    for (qint64 at = bytes.indexOf("obj"); at >= 0; at = bytes.indexOf("obj", at + 3)) {
+        qint64 end = at;
+        while (end > 0 && isSpace(data[end - 1]))
+            --end;
+        qint64 start = 0;
+        if (numberBefore(data, end, &start) < 0)
+            continue;
+        end = start;
+        while (end > 0 && isSpace(data[end - 1]))
+            --end;
+        if (end == start)
+            continue;
+        largest = std::max(largest, numberBefore(data, end, &start));
+    }
+    for (qint64 at = bytes.indexOf("/Size"); at >= 0; at = bytes.indexOf("/Size", at + 5)) {
+        qint64 from = at + 5;
+        while (from < bytes.size() && isSpace(data[from]))
+            ++from;
+        qint64 to = from;
+        while (to < bytes.size() && to - from < 12 && data[to] >= '0' && data[to] <= '9')
+            ++to;
+        if (to > from)
+            largest = std::max(largest, QByteArray(data + from, int(to - from)).toLongLong());
+    }
+    return largest;
+}
+
+Status checkObjectNumbers(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    const uchar *mapped = file.map(0, file.size());
+    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
+                                    : file.readAll();
+    const qint64 largest = largestObjectNumber(bytes);
+    if (largest > std::max(kMinObjectLimit, file.size()))
+        return Status::failure(QStringLiteral("The PDF file \"%1\" is damaged: it numbers an object %2, more objects than the file can hold.")
+                                   .arg(path)
+                                   .arg(largest));
+    return {};
+}
+
 struct OpenDocument {
     std::unique_ptr<poppler::document> document;
     std::unique_ptr<poppler::page> page;
@@ -33,6 +101,8 @@ struct OpenDocument {
 
 Result<OpenDocument> open(const QString &path, int page)
 {
+    if (Status s = checkObjectNumbers(path); !s)
+        return s;
     OpenDocument open;
     open.document.reset(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
     if (!open.document)
@@ -105,6 +175,8 @@ void initialise()
 
 Result<int> pageCount(const QString &path)
 {
+    if (Status s = checkObjectNumbers(path); !s)
+        return s;
     std::unique_ptr<poppler::document> document(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
     if (!document)
         return Result<int>::failure(QStringLiteral("The PDF file \"%1\" is damaged or not a PDF file.").arg(path));
