@@ -36,6 +36,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -157,7 +158,9 @@ int saveBench(int count, const QString &path, const QString &keepAs)
     if (!folder.isValid())
         return fail(QStringLiteral("No temporary folder."));
     const QString target = keepAs.isEmpty() ? folder.filePath(QStringLiteral("TEMPSAVE")) : keepAs;
-    QFile::remove(target);
+    // The pages are appended: a target left from before would add its pages to the count.
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return fail(QStringLiteral("Cannot remove \"%1\" to write the pages there.").arg(target));
 
     imaging::SaveOptions options;
     options.fileType = 4;

@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes, as a file, through every reading entry point of the codec layer:
-// detection, page count, page facts, a full decode and a thumbnail decode.
+// detection, page count, page facts, a full decode and a thumbnail decode, and the stored
+// annotation blocks with the reader of the layer they hold.
+#include "platform/annotation/AnnotationFormat.h"
 #include "platform/codec/ImageCodec.h"
 
 #include <QDir>
@@ -49,6 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     imaging::LoadRequest thumbnail;
     thumbnail.reduceTo = QSize(96, 96);
     imaging::loadPage(path, thumbnail);
+    if (const Result<QList<QByteArray>> blocks = imaging::readAnnotationBlocks(path)) {
+        for (const QByteArray &block : *blocks) {
+            if (!block.isEmpty())
+                annotation::decodeLayer(block);
+        }
+    }
     if (pages.ok() && *pages > 1) {
         imaging::LoadRequest last;
         last.page = std::min(*pages, 4);

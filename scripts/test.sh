@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Image Sorvane with its tests into build/ and runs every test.
+# Installs what is missing, builds Image Sorvane with its tests into build/ and runs every
+# test; then builds the library, the tests and the fuzz targets again with AddressSanitizer
+# and UBSan into build-asan/ (clang) and runs the suite and every fuzz target over its
+# corpus there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
 "$root/scripts/install-deps.sh" packages.txt test-packages.txt
+
 cmake -S "$root" -B "$root/build" -DSORVANE_BUILD_TESTS=ON >/dev/null
-cmake --build "$root/build" -j"$(nproc)"
-cd "$root/build"
-ctest -j"$(nproc)" --output-on-failure --timeout 300
+cmake --build "$root/build" -j"$jobs"
+(cd "$root/build" && ctest -j"$jobs" --output-on-failure --timeout 300)
+
+# Leaks are not checked: Qt, ImageMagick and the SANE backends keep caches for the life
+# of the process.
+export ASAN_OPTIONS=detect_leaks=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake -S "$root" -B "$root/build-asan" -DSORVANE_BUILD_TESTS=ON -DSORVANE_FUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" >/dev/null
+cmake --build "$root/build-asan" -j"$jobs"
+(cd "$root/build-asan" && ctest -j"$jobs" --output-on-failure --timeout 600)

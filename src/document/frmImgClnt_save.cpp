@@ -11,6 +11,7 @@
 #include "document/SavePrecision.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
+#include "platform/codec/AtomicWrite.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
@@ -44,11 +45,7 @@ Status replaceFile(const QString &finished, const QString &target)
 {
     if (QFileInfo::exists(target))
         QFile::setPermissions(finished, QFile::permissions(target));
-    if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(finished);
-        return Status::failure(QStringLiteral("The file \"%1\" could not be replaced.").arg(target));
-    }
-    return {};
+    return imaging::replaceDurably(finished, target);
 }
 
 // A fresh name for the pages being written, in the target's own folder so the finished

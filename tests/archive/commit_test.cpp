@@ -103,7 +103,7 @@ TEST_F(Commit, TheServersRefusalIsShownAsItCame)
     server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: RECORD IN USE BY MSMITH"), 1);
     send();
     ASSERT_EQ(script.shownMessages().size(), 2u);
-    const auto &box = script.shownMessages()[1];
+    const auto box = script.shownMessages()[1];
     EXPECT_EQ(box.text, "ARCH: RECORD IN USE BY MSMITH");
     EXPECT_EQ(box.title, "Error");
     EXPECT_EQ(box.icon, Icon::None);

@@ -59,6 +59,12 @@ def good_files():
     bitmap = wpg_record(0x0B, struct.pack('<HHHHH', 16, 4, 1, 75, 75) + raster)
     write('bitonal_16x4.wpg', header + start + bitmap + wpg_record(0x10, b''))
 
+    # A fax page whose width is not a whole number of bytes, inked up to its last pixel:
+    # its thumbnail once read and wrote past the end of the column sums.
+    subprocess.run(['convert', '-size', '2001x50', 'xc:white', '-fill', 'black',
+                    '-draw', 'rectangle 1990,0 2000,49', '-draw', 'rectangle 0,10 30,20',
+                    '-monochrome', '-compress', 'Group4', 'g4_2001x50_ink_in_last_partial_byte.tif'], check=True)
+
 
 def bad_files():
     # A line of 4 bytes cannot hold 100 one-bit pixels.
@@ -90,6 +96,53 @@ def bad_files():
     sof = jpg.find(b'\xff\xc0')
     struct.pack_into('>HH', jpg, sof + 5, 65500, 65500)
     write('jpeg_huge_dimensions.jpg', bytes(jpg))
+
+    # Memory bombs: a few bytes that once made a decoder take gigabytes.
+    # A 64048 x 3434 logical screen around a 1 x 1 picture: the reader draws every frame on
+    # a canvas the size of the screen.
+    write('gif_screen_64048x3434_beyond_budget.gif', b'GIF89a' + struct.pack('<HHBBB', 64048, 3434, 0x80, 0, 0)
+          + b'\0\0\0\xff\xff\xff' + b'\x2c' + struct.pack('<HHHHB', 0, 0, 1, 1, 0)
+          + b'\x02\x02\x44\x01\x00\x3b')
+    # A text chunk declaring 1.7 GB in a file of a few dozen bytes: libpng takes the
+    # declared length before it reads.
+    png_start = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0))
+    write('png_text_chunk_declares_1_7_gb.png', png_start + struct.pack('>I', 1700000000) + b'tEXtComment\0'
+          + b'x' * 16)
+    # A compressed text chunk of 9 MB of blanks in 9 kB.
+    write('png_ztxt_inflates_to_9_mb.png', png_start
+          + chunk(b'zTXt', b'Comment\0\0' + zlib.compress(b' ' * (9 << 20), 9))
+          + chunk(b'IDAT', zlib.compress(b'\0\0\0\0')) + chunk(b'IEND', b''))
+    # A small progressive JPEG whose frame header declares 20000 x 20000: libjpeg keeps
+    # every coefficient of a progressive frame (1.2 GB here) besides the picture.
+    for name, sampling in [('jpeg_progressive_declares_20000x20000.jpg', '1x1'),
+                           ('jpeg_progressive_subsampled_declares_20000x20000.jpg', '2x2')]:
+        subprocess.run(['convert', '-size', '16x16', 'xc:red', '-interlace', 'JPEG', '-sampling-factor', sampling,
+                        '/tmp/sorvane_progressive.jpg'], check=True)
+        jpg = bytearray(open('/tmp/sorvane_progressive.jpg', 'rb').read())
+        sof = jpg.find(b'\xff\xc2')
+        struct.pack_into('>HH', jpg, sof + 5, 20000, 20000)
+        write(name, bytes(jpg))
+
+    # A PDF page of 3,000,000 x 3,000,000 points: too large to draw even at one dot per inch.
+    objects = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+               b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 3000000 3000000] >>']
+    pdf = b'%PDF-1.4\n'
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(pdf))
+        pdf += b'%d 0 obj\n' % number + body + b'\nendobj\n'
+    xref = len(pdf)
+    pdf += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
+    pdf += b''.join(b'%010d 00000 n \n' % o for o in offsets)
+    pdf += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
+    write('pdf_mediabox_3000000_points.pdf', pdf)
+
+    # A PDF that numbers an object 30,000,058: Poppler sizes its cross-reference table by
+    # it (found by the loader fuzz target: 1.2 GB and seconds for a few hundred bytes).
+    write('pdf_object_numbered_30000058.pdf', b'%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n'
+          b'2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n'
+          b'3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>\nendobj\n'
+          b'30000058 0 obj\n<< >>\nendobj\ntrailer\n<< /Size 4 /Root 1 0 R >>\n%%EOF\n')
 
     cals = b''
     for rec in [b'srcdocid: NONE', b'dstdocid: NONE', b'txtfilid: NONE', b'figid: NONE', b'srcgph: NONE',

@@ -1,7 +1,9 @@
 #include "platform/codec/Conversions.h"
+#include "platform/codec/ImageCodec.h"
 #include "platform/codec/JpegQuality.h"
 #include "platform/codec/ScaleToGrey.h"
 #include "platform/TiffFixtures.h"
+#include "support/TestPaths.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -180,6 +182,21 @@ TEST(Conversions, ScaleToGreyAveragesEachBox)
         const QImage grey = mono.convertToFormat(QImage::Format_Grayscale8);
         EXPECT_EQ(fixtures::maxChannelDifference(convert::scaleToFit(grey, c.box), expected), 0);
     }
+}
+
+TEST(Conversions, FaxThumbnailInkedToTheLastPartialByte)
+{
+    const QString path = testDataPath(QStringLiteral("g4_2001x50_ink_in_last_partial_byte.tif"));
+    const Result<DecodedPage> full = loadPage(path, LoadRequest{});
+    ASSERT_TRUE(full.ok()) << full.error().toStdString();
+    LoadRequest thumbnail;
+    thumbnail.reduceTo = QSize(96, 96);
+    const Result<DecodedPage> reduced = loadPage(path, thumbnail);
+    ASSERT_TRUE(reduced.ok()) << reduced.error().toStdString();
+    ASSERT_TRUE(reduced->reduced);
+    const QImage expected = referenceReduction(full->raster.image, reduced->raster.image.size());
+    EXPECT_EQ(fixtures::maxChannelDifference(reduced->raster.image, expected), 0);
+    EXPECT_LT(qGray(reduced->raster.image.pixel(reduced->raster.width() - 1, 0)), 128);
 }
 
 TEST(Conversions, ScaleToFitKeepsShapeAndNeverEnlarges)

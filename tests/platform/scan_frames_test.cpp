@@ -23,6 +23,16 @@ SANE_Parameters frame(SANE_Frame format, int depth, int pixels, int bytesPerLine
     return p;
 }
 
+// A frame whose format is an integer outside SANE_Frame, as a faulty backend may report:
+// stored as the integer it is, since making it a SANE_Frame first would be undefined.
+SANE_Parameters frameOfRawFormat(int rawFormat, int depth, int pixels, int bytesPerLine, int lines)
+{
+    SANE_Parameters p = frame(SANE_FRAME_GRAY, depth, pixels, bytesPerLine, lines);
+    static_assert(sizeof rawFormat == sizeof p.format);
+    std::memcpy(&p.format, &rawFormat, sizeof rawFormat);
+    return p;
+}
+
 QByteArray bytes(std::initializer_list<int> values)
 {
     QByteArray out;
@@ -145,7 +155,8 @@ TEST(ScanFrames, FramesThatCannotBeDecodedAreDeviceErrors)
         {"lines shorter than their pixels", frame(SANE_FRAME_RGB, 8, 4, 6, 1), QByteArray(6, 0), SANE_STATUS_INVAL},
         {"no pixels", frame(SANE_FRAME_GRAY, 8, 0, 4, 1), QByteArray(4, 0), SANE_STATUS_INVAL},
         {"no whole line", frame(SANE_FRAME_GRAY, 8, 4, 4, -1), QByteArray(3, 0), SANE_STATUS_IO_ERROR},
-        {"unknown frame format", frame(SANE_Frame(11), 8, 4, 4, 1), QByteArray(4, 0), SANE_STATUS_INVAL},
+        {"negative frame format", frameOfRawFormat(-1, 8, 4, 4, 1), QByteArray(4, 0), SANE_STATUS_INVAL},
+        {"unknown frame format", frameOfRawFormat(11, 8, 4, 4, 1), QByteArray(4, 0), SANE_STATUS_INVAL},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "platform/annotation/AnnotationFormat.h"
 
+#include "platform/codec/PngChunks.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -164,6 +166,10 @@ QImage decodePicture(const QByteArray &png, ByteReader &in)
     QBuffer buffer;
     buffer.setData(png);
     buffer.open(QIODevice::ReadOnly);
+    if (Status s = imaging::png::checkChunks(buffer); !s) {
+        in.fail(QStringLiteral("a picture is damaged: %1").arg(s.error()));
+        return {};
+    }
     QImageReader reader(&buffer, "png");
     reader.setAutoTransform(false);
     const QSize size = reader.size();

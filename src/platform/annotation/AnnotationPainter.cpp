@@ -130,7 +130,7 @@ void paintStroke(QPainter &painter, const Annotation &a)
 
 bool quarterTurned(qint32 orientation)
 {
-    const double deg = std::fmod(std::fmod(orientation / 10.0, 360.0) + 360.0, 360.0);
+    const double deg = std::fmod(std::fmod(double(orientation) / 10.0, 360.0) + 360.0, 360.0);
     return (deg > 45 && deg < 135) || (deg > 225 && deg < 315);
 }
 
@@ -144,7 +144,8 @@ void drawText(QPainter &painter, const QRectF &box, const QString &text, const Q
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
     painter.translate(box.center());
-    painter.rotate(-orientation / 10.0);
+    // In floating point: a stored orientation of INT_MIN has no integer negation.
+    painter.rotate(-double(orientation) / 10.0);
     QSizeF frame = box.size();
     if (quarterTurned(orientation))
         frame.transpose();

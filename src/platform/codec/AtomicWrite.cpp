@@ -5,7 +5,12 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace imaging {
 
@@ -42,10 +47,36 @@ Status writeAtomically(const QString &target, const std::function<Status(const Q
     else
         QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    // rename(2) replaces the target in one step; QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(tempPath);
+    if (Status s = replaceDurably(tempPath, target); !s)
         return Status::failure(QStringLiteral("Cannot replace %1.").arg(target));
+    return {};
+}
+
+Status replaceDurably(const QString &finished, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(finished);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    const int flushError = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!flushed) {
+        QFile::remove(finished);
+        return Status::failure(QStringLiteral("The file \"%1\" could not be written to the disk: %2.")
+                                   .arg(target, QString::fromLocal8Bit(std::strerror(flushError))));
+    }
+    // rename(2) replaces the target in one step; QFile::rename refuses an existing target.
+    if (std::rename(from.constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(finished);
+        return Status::failure(QStringLiteral("The file \"%1\" could not be replaced.").arg(target));
+    }
+    // The new name is only lasting once the folder is; a folder that cannot be flushed (some
+    // file systems refuse) still has the whole file under one name or the other.
+    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
     return {};
 }

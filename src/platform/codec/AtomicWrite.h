@@ -11,4 +11,9 @@ namespace imaging {
 // target is left exactly as it was. Keeps the target's permissions when it existed.
 Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write);
 
+// Renames a finished file over target so that a power loss leaves either the old target or
+// the whole new file: the file's data reaches the disk before the rename, and the folder's
+// entry after it. On failure the finished file is removed and the target left as it was.
+Status replaceDurably(const QString &finished, const QString &target);
+
 } // namespace imaging

@@ -69,7 +69,7 @@ struct SaveOptions {
 
 // Upper bounds on what a decoder may allocate for one page.
 constexpr qint64 kMaxPixels = 400LL * 1000 * 1000;
-constexpr qint64 kMaxDecodedBytes = 1600LL * 1024 * 1024;
+constexpr qint64 kMaxDecodedBytes = 1600LL * 1024 * 1024;   // the decoders' shared memory budget (MemoryBudget.h)
 constexpr int kMaxDimension = 65000;
 
 // Sets library-wide limits (ImageMagick resources, Qt's reader allocation cap). Idempotent;

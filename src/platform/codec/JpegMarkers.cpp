@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace imaging::detect {
 namespace {
 
@@ -41,7 +43,29 @@ struct FrameFacts {
     bool progressive = false;
     int components = 0;
     qint64 firstScan = -1;   // offset of the first start-of-scan marker, -1 if not reached
+    JpegFrame frame;
 };
+
+// The frame header's size and sampling factors: what libjpeg sizes its buffers by.
+void readFrame(MarkerSource &source, qint64 at, quint8 code, JpegFrame &frame)
+{
+    const QByteArray head = source.bytes(at + 4, 6);
+    if (head.size() < 6)
+        return;
+    const int count = quint8(head[5]);
+    const QByteArray table = source.bytes(at + 10, 3 * count);
+    if (table.size() < 3 * count)
+        return;
+    frame.height = quint8(head[1]) << 8 | quint8(head[2]);
+    frame.width = quint8(head[3]) << 8 | quint8(head[4]);
+    frame.progressive = code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce;
+    frame.arithmetic = code >= 0xc9;
+    frame.sampling.clear();
+    for (int i = 0; i < count; ++i) {
+        const int factors = quint8(table[3 * i + 1]);
+        frame.sampling.append({std::max(1, factors >> 4), std::max(1, factors & 15)});
+    }
+}
 
 FrameFacts walkSegments(MarkerSource &source)
 {
@@ -90,6 +114,7 @@ FrameFacts walkSegments(MarkerSource &source)
             const QByteArray frame = source.bytes(at + 4, 6);
             if (frame.size() == 6)
                 components = quint8(frame[5]);
+            readFrame(source, at, code, facts.frame);
         }
         at += 2 + length;
     }
@@ -132,6 +157,52 @@ bool jpegHasEndMarker(const QByteArray &file)
     MarkerSource source(file, QString());
     const qint64 scan = walkSegments(source).firstScan;
     return scan >= 0 && file.indexOf("\xff\xd9", scan) >= 0;
+}
+
+JpegFrame jpegFrame(const QString &path)
+{
+    const QByteArray none;
+    MarkerSource source(none, path);
+    if (source.bytes(0, 2) != QByteArray("\xff\xd8", 2))
+        return {};
+    return walkSegments(source).frame;
+}
+
+namespace {
+
+qint64 ceilDiv(qint64 a, qint64 b)
+{
+    return (a + b - 1) / b;
+}
+
+} // namespace
+
+qint64 jpegCoefficientBytes(const JpegFrame &frame)
+{
+    if (!frame.valid())
+        return 0;
+    int maxH = 1, maxV = 1;
+    for (const auto &[h, v] : frame.sampling) {
+        maxH = std::max(maxH, h);
+        maxV = std::max(maxV, v);
+    }
+    // libjpeg keeps every component's 8 x 8 blocks of 64 two-byte coefficients, rounded
+    // up to whole sampling units, for the whole frame.
+    qint64 bytes = 0;
+    for (const auto &[h, v] : frame.sampling) {
+        const qint64 blocksWide = ceilDiv(ceilDiv(qint64(frame.width) * h, maxH), 8);
+        const qint64 blocksHigh = ceilDiv(ceilDiv(qint64(frame.height) * v, maxV), 8);
+        bytes += ceilDiv(blocksWide, h) * h * ceilDiv(blocksHigh, v) * v * 128;
+    }
+    return bytes;
+}
+
+qint64 jpegLeastHuffmanBytes(const JpegFrame &frame)
+{
+    if (!frame.valid() || frame.arithmetic)
+        return 0;
+    // Each block takes at least one bit of Huffman code in the first scan that covers it.
+    return jpegCoefficientBytes(frame) / 128 / 8;
 }
 
 } // namespace imaging::detect

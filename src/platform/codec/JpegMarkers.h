@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // Walks a JPEG's marker segments (not its compressed data) to tell its variant and to
@@ -21,5 +23,26 @@ int jpegTypeCode(const QByteArray &head, const QString &path);
 // cut-off picture with grey and calls it a warning, so a truncated file would otherwise
 // load as if it were whole.
 bool jpegHasEndMarker(const QByteArray &file);
+
+// A JPEG's frame header: its size, scan order and each component's sampling factors.
+struct JpegFrame {
+    int width = 0;
+    int height = 0;
+    bool progressive = false;
+    bool arithmetic = false;
+    QList<QPair<int, int>> sampling;   // horizontal, vertical, per component
+    bool valid() const { return width > 0 && height > 0 && !sampling.isEmpty(); }
+};
+
+// The frame header of a JPEG file (invalid when none is found before the first scan).
+JpegFrame jpegFrame(const QString &path);
+
+// What libjpeg holds for the whole frame's coefficients when it must keep them all
+// (progressive and multi-scan files).
+qint64 jpegCoefficientBytes(const JpegFrame &frame);
+
+// The fewest bytes of Huffman-coded data that can cover every block of the frame (0 for
+// arithmetic coding, which can spend less than a bit on a block).
+qint64 jpegLeastHuffmanBytes(const JpegFrame &frame);
 
 } // namespace imaging::detect

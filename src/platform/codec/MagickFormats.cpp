@@ -4,6 +4,7 @@
 #include "platform/codec/EpsPreview.h"
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/MagickImages.h"
+#include "platform/codec/MemoryBudget.h"
 #include "platform/codec/PageRendition.h"
 
 #include <QFile>
@@ -122,6 +123,24 @@ Result<Encoded> encodedPage(const QByteArray &file, const QString &path, int fil
     }
     return e;
 }
+
+// The page's pixels as its header declares them (0 for formats whose header we do not
+// read; ImageMagick's own resource limits hold those).
+qint64 declaredPixels(const QByteArray &bytes, int fileType)
+{
+    auto area = [](const auto &h) { return h ? qint64(h->width) * h->height : 0; };
+    switch (fileType) {
+    case 1: return area(header::tgaHeader(bytes, -1));
+    case 2: case 24: return area(header::pcxHeader(bytes));
+    case 12: return area(header::utahRleHeader(bytes));
+    case 33: return area(header::calsHeader(bytes));
+    default: return 0;
+    }
+}
+
+// ImageMagick's pixel cache takes 8 bytes a pixel (16 bits a channel); the page is then
+// copied out at 4 bytes a pixel and converted once.
+constexpr qint64 kMagickBytesPerPixel = 8 + 4 + 4;
 
 // ImageMagick hands back a file's palette of whatever size; the page's depth is the
 // one its header states.
@@ -256,6 +275,9 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     const Result<Encoded> encoded = encodedPage(*file, path, fileType, request.page);
     if (!encoded)
         return encoded.status();
+    budget::Share share;
+    if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * kMagickBytesPerPixel); !s)
+        return s;
     Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType, path));
     if (!raster)
         return raster.status();

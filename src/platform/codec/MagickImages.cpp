@@ -1,6 +1,7 @@
 #include "platform/codec/MagickImages.h"
 
 #include "platform/codec/ImageCodec.h"
+#include "platform/codec/MemoryBudget.h"
 
 #include <Magick++.h>
 
@@ -142,8 +143,8 @@ void initialise()
         // The system policy may lower these further, never raise them. A 16-bit-per-channel
         // pixel cache takes 8 bytes a pixel, so memory and map together hold a large
         // colour page; past them a decode fails rather than filling the disk.
-        Magick::ResourceLimits::memory(kMaxDecodedBytes / 4);
-        Magick::ResourceLimits::map(kMaxDecodedBytes / 2);
+        Magick::ResourceLimits::memory(budget::kBytes / 4);
+        Magick::ResourceLimits::map(budget::kBytes / 2);
         Magick::ResourceLimits::disk(256LL * 1024 * 1024);
         Magick::ResourceLimits::area(kMaxPixels);
         Magick::ResourceLimits::width(kMaxDimension);

@@ -1,6 +1,7 @@
 #include "platform/codec/PdfReader.h"
 
 #include "platform/codec/FileStamp.h"
+#include "platform/codec/MemoryBudget.h"
 #include "platform/codec/PageRendition.h"
 
 #include <QFile>
@@ -25,19 +26,91 @@ constexpr double kMaxRenderedSide = 20000;
 // reach us as a document or page that cannot be had.
 void ignoreDiagnostic(const std::string &, void *) {}
 
+// Poppler sizes its cross-reference table by the largest object number it meets (the
+// trailer's /Size, or any "N 0 obj" when it rebuilds a damaged table): a 200-byte file
+// numbering an object 30 million makes it take over a gigabyte. Real files number their
+// objects from 1 up, a few bytes of file each at the least.
+constexpr qint64 kMinObjectLimit = 100000;
+
+qint64 numberBefore(const char *data, qint64 end, qint64 *start)
+{
+    qint64 at = end;
+    while (at > 0 && data[at - 1] >= '0' && data[at - 1] <= '9' && end - at < 12)
+        --at;
+    *start = at;
+    return at == end ? -1 : QByteArray(data + at, int(end - at)).toLongLong();
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// The largest object number the file names, in "N G obj" or "/Size N".
+qint64 largestObjectNumber(const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 largest = 0;
+    for (qint64 at = bytes.indexOf("obj"); at >= 0; at = bytes.indexOf("obj", at + 3)) {
+        qint64 end = at;
+        while (end > 0 && isSpace(data[end - 1]))
+            --end;
+        qint64 start = 0;
+        if (numberBefore(data, end, &start) < 0)
+            continue;
+        end = start;
+        while (end > 0 && isSpace(data[end - 1]))
+            --end;
+        if (end == start)
+            continue;
+        largest = std::max(largest, numberBefore(data, end, &start));
+    }
+    for (qint64 at = bytes.indexOf("/Size"); at >= 0; at = bytes.indexOf("/Size", at + 5)) {
+        qint64 from = at + 5;
+        while (from < bytes.size() && isSpace(data[from]))
+            ++from;
+        qint64 to = from;
+        while (to < bytes.size() && to - from < 12 && data[to] >= '0' && data[to] <= '9')
+            ++to;
+        if (to > from)
+            largest = std::max(largest, QByteArray(data + from, int(to - from)).toLongLong());
+    }
+    return largest;
+}
+
+Status checkObjectNumbers(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    const uchar *mapped = file.map(0, file.size());
+    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
+                                    : file.readAll();
+    const qint64 largest = largestObjectNumber(bytes);
+    if (largest > std::max(kMinObjectLimit, file.size()))
+        return Status::failure(QStringLiteral("The PDF file \"%1\" is damaged: it numbers an object %2, more objects than the file can hold.")
+                                   .arg(path)
+                                   .arg(largest));
+    return {};
+}
+
 // Each thread keeps its last PDF loaded (a Poppler document is not shared between
-// threads), so its pages are reached without parsing the file again for every page.
+// threads), so its pages are reached without parsing the file again for every page. A file
+// is checked before Poppler first loads it.
 struct ThreadDocument {
     FileStamp stamp;
     std::unique_ptr<poppler::document> document;
 };
 
-poppler::document *documentOf(const QString &path)
+Result<poppler::document *> documentOf(const QString &path)
 {
     thread_local ThreadDocument cached;
     const std::optional<FileStamp> stamp = stampOf(path);
     if (cached.document && stamp && *stamp == cached.stamp)
         return cached.document.get();
+    cached.document.reset();
+    if (Status s = checkObjectNumbers(path); !s)
+        return s;
     cached.document.reset(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
     cached.stamp = stamp ? *stamp : FileStamp {};
     return cached.document.get();
@@ -51,8 +124,11 @@ struct OpenDocument {
 
 Result<OpenDocument> open(const QString &path, int page)
 {
+    const Result<poppler::document *> document = documentOf(path);
+    if (!document)
+        return document.status();
     OpenDocument open;
-    open.document = documentOf(path);
+    open.document = *document;
     if (!open.document)
         return Result<OpenDocument>::failure(QStringLiteral("The PDF file \"%1\" is damaged or not a PDF file.").arg(path));
     if (open.document->is_locked())
@@ -76,15 +152,35 @@ Result<OpenDocument> open(const QString &path, int page)
     return open;
 }
 
-// The resolution that renders the page at kRenderDpi, or smaller to fit box and the caps.
-double renderDpi(const QSizeF &points, const QSize &box)
+// The resolution that renders the page at kRenderDpi, or smaller to fit the caps.
+double fullDpi(const QSizeF &points)
 {
     const double inchesW = points.width() / 72.0, inchesH = points.height() / 72.0;
     double dpi = kRenderDpi;
     dpi = std::min(dpi, std::sqrt(kMaxRenderedPixels / (inchesW * inchesH)));
-    dpi = std::min(dpi, kMaxRenderedSide / std::max(inchesW, inchesH));
+    return std::min(dpi, kMaxRenderedSide / std::max(inchesW, inchesH));
+}
+
+// A page that would not fit the caps even at one dot per inch is refused: rendering it any
+// coarser would make a picture that is not the page.
+Status checkRenderable(const OpenDocument &doc, const QString &path, int page)
+{
+    if (fullDpi(doc.points) >= 1.0)
+        return {};
+    return Status::failure(QStringLiteral("Page %1 of the PDF file \"%2\" is too large to show (%3 x %4 points).")
+                               .arg(page)
+                               .arg(path)
+                               .arg(qRound64(doc.points.width()))
+                               .arg(qRound64(doc.points.height())));
+}
+
+// fullDpi, or smaller to fit box; a thumbnail is never drawn coarser than one dot per inch
+// (a page checkRenderable let through is within the caps at that).
+double renderDpi(const QSizeF &points, const QSize &box)
+{
+    double dpi = fullDpi(points);
     if (box.isValid() && !box.isEmpty())
-        dpi = std::min(dpi, std::min(box.width() / inchesW, box.height() / inchesH));
+        dpi = std::min(dpi, std::min(box.width() / (points.width() / 72.0), box.height() / (points.height() / 72.0)));
     return std::max(dpi, 1.0);
 }
 
@@ -103,7 +199,10 @@ void initialise()
 
 Result<int> pageCount(const QString &path)
 {
-    poppler::document *document = documentOf(path);
+    const Result<poppler::document *> loaded = documentOf(path);
+    if (!loaded)
+        return loaded.status();
+    poppler::document *document = *loaded;
     if (!document)
         return Result<int>::failure(QStringLiteral("The PDF file \"%1\" is damaged or not a PDF file.").arg(path));
     if (document->is_locked())
@@ -118,6 +217,8 @@ Result<FileInfo> fileInfo(const QString &path, int page)
     const Result<OpenDocument> doc = open(path, page);
     if (!doc)
         return doc.status();
+    if (Status s = checkRenderable(*doc, path, page); !s)
+        return s;
     const double dpi = renderDpi(doc->points, QSize());
     const QSize size = pixelSize(doc->points, dpi);
     FileInfo info;
@@ -134,14 +235,23 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     const Result<OpenDocument> doc = open(path, request.page);
     if (!doc)
         return doc.status();
-    const double fullDpi = renderDpi(doc->points, QSize());
+    if (Status s = checkRenderable(*doc, path, request.page); !s)
+        return s;
+    const double pageDpi = renderDpi(doc->points, QSize());
     const double dpi = renderDpi(doc->points, request.reduceTo);
+    const QSize expected = pixelSize(doc->points, dpi);
+    // Poppler's picture, then the page converted from it.
+    budget::Share share;
+    if (Status s = share.take(path, qint64(expected.width()) * expected.height() * 4 * 2); !s)
+        return s;
     poppler::page_renderer renderer;
     renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
     renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
     renderer.set_image_format(poppler::image::format_argb32);
     const poppler::image rendered = renderer.render_page(doc->page.get(), dpi, dpi);
-    if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32)
+    // Poppler may hand back a picture of another size (or none) for a page it cannot draw.
+    if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32
+        || std::abs(rendered.width() - expected.width()) > 1 || std::abs(rendered.height() - expected.height()) > 1)
         return Result<DecodedPage>::failure(QStringLiteral("Page %1 of the PDF file \"%2\" cannot be rendered.")
                                                 .arg(request.page)
                                                 .arg(path));
@@ -156,9 +266,9 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     raster.resolutionUnit = 2;
     raster.resolutionX = raster.resolutionY = dpi;
     DecodedPage page = finishPage(raster, request);
-    if (dpi < fullDpi) {
+    if (dpi < pageDpi) {
         page.reduced = true;
-        page.fullSize = pixelSize(doc->points, fullDpi);
+        page.fullSize = pixelSize(doc->points, pageDpi);
     }
     return page;
 }

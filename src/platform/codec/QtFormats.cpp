@@ -4,11 +4,14 @@
 #include "platform/codec/GifFrames.h"
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/JpegMarkers.h"
+#include "platform/codec/MemoryBudget.h"
+#include "platform/codec/PngChunks.h"
 #include "platform/codec/PageRendition.h"
 #include "platform/codec/HeaderFacts.h"
 #include "platform/codec/Truncation.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace imaging::formats::qt {
@@ -52,6 +55,10 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     open.file.setFileName(path);
     if (!open.file.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, open.file.errorString()));
+    if (fileType == 10) {
+        if (Status s = png::checkChunks(open.file); !s)
+            return Status::failure(QStringLiteral("The PNG file \"%1\" is damaged: %2.").arg(path, s.error()));
+    }
     // A JPEG behind junk is read from its start-of-image marker.
     if (isJpeg(fileType)) {
         const qint64 start = detect::jpegStart(open.file.peek(detect::kHeadSize), path);
@@ -123,6 +130,39 @@ QByteArray headOf(const QString &path)
     return file.read(64 * 1024);
 }
 
+// What Qt's reader and our conversions hold at the peak of decoding a page to `output`
+// pixels, or a failure for a file that cannot hold the picture it declares.
+Result<qint64> decodeBytes(const QString &path, int fileType, QSize output)
+{
+    const qint64 pixels = qint64(output.width()) * output.height();
+    const QByteArray head = headOf(path).left(32);
+    if (fileType == 3 && head.size() >= 10) {
+        // Every frame is drawn on a 32-bit canvas the size of the logical screen, which the
+        // reader keeps beside the frame it hands back; our conversion of the frame to the
+        // raster's layout and back to a palette makes two more (measured: 3.2 canvases).
+        const qint64 screen = qint64(header::le16(head, 6)) * header::le16(head, 8);
+        return std::max(screen, pixels) * 4 * 4;
+    }
+    if (isJpeg(fileType)) {
+        const detect::JpegFrame frame = detect::jpegFrame(path);
+        if (!frame.valid())
+            return pixels * 4;
+        // libjpeg keeps a progressive file's every coefficient until its last scan.
+        const qint64 coefficients = frame.progressive ? detect::jpegCoefficientBytes(frame) : 0;
+        const qint64 need = pixels * (frame.sampling.size() == 1 ? 1 : 4) + coefficients;
+        if (need <= budget::kBytes && detect::jpegLeastHuffmanBytes(frame) > QFileInfo(path).size())
+            return Status::failure(QStringLiteral("The JPEG file \"%1\" is damaged: it holds too little data for its %2 x %3 pixels.")
+                                       .arg(path)
+                                       .arg(frame.width)
+                                       .arg(frame.height));
+        return need;
+    }
+    // A 16-bit PNG is read at 8 bytes a pixel, then brought to 4.
+    if (fileType == 10 && head.size() > 24 && quint8(head[24]) == 16)
+        return pixels * 12;
+    return pixels * 4;
+}
+
 int bitsOfFormat(QImage::Format format)
 {
     switch (format) {
@@ -188,6 +228,12 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         && (fullSize.width() > box.width() || fullSize.height() > box.height());
     if (scaleWhileDecoding)
         open.reader.setScaledSize(fullSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const Result<qint64> need = decodeBytes(path, fileType, scaleWhileDecoding ? open.reader.scaledSize() : fullSize);
+    if (!need)
+        return need.status();
+    budget::Share share;
+    if (Status s = share.take(path, *need); !s)
+        return s;
     QImage image;
     if (fileType == 3 && request.page > 1) {
         Result<QImage> frame = gif::composedFrame(path, request.page);

@@ -90,7 +90,10 @@ GreyReducer::GreyReducer(Input input, QSize source, QSize target, const std::arr
             while (m_columnStart[column + 1] <= firstPixel)
                 ++column;
             m_byteColumn[b] = column;
-            m_byteSplit[b] = uchar(std::min(8, m_columnStart[column + 1] - firstPixel));
+            // The last column takes the whole of its last byte: the bits past the row's
+            // end are masked off, and there is no column after it to give them to.
+            const bool lastColumn = column + 1 == target.width();
+            m_byteSplit[b] = uchar(lastColumn ? 8 : std::min(8, m_columnStart[column + 1] - firstPixel));
         }
     }
     m_bandStart = 0;

@@ -1,6 +1,7 @@
 #include "platform/codec/TiffCodec.h"
 
 #include "platform/codec/Conversions.h"
+#include "platform/codec/MemoryBudget.h"
 #include "platform/codec/ScaleToGrey.h"
 #include "platform/codec/TiffDecode.h"
 #include "platform/codec/TiffDirectories.h"
@@ -8,6 +9,7 @@
 #include "platform/codec/TiffWideSamples.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace imaging::tiff {
 namespace {
@@ -309,6 +311,9 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
         return page;
     }
 
+    budget::Share share;
+    if (Status s = share.take(path, decodeBytes(tif, *layout, QFileInfo(path).size())); !s)
+        return s;
     Result<Raster> raster = needsWideSampleReader(tif, *layout) ? decodeWideSamples(path, request.page, *layout)
                                                                  : decodePage(tif, *layout);
     if (!raster)

@@ -364,6 +364,26 @@ Result<Raster> decodePage(TIFF *tif, const PageLayout &layout)
     return raster;
 }
 
+qint64 decodeBytes(TIFF *tif, const PageLayout &layout, qint64 fileSize)
+{
+    const Form form = formOf(layout);
+    const qint64 pixels = qint64(layout.width) * layout.height;
+    qint64 page = 0;
+    switch (form) {
+    case Form::Bitonal: page = (qint64(layout.width) + 31) / 32 * 4 * layout.height; break;
+    case Form::LowBit: case Form::Grey8: case Form::Palette8: page = pixels; break;
+    default: page = pixels * 4; break;
+    }
+    // Turning the page upright, or undoing premultiplied alpha row by row, makes a second page.
+    const bool secondCopy = layout.orientation != ORIENTATION_TOPLEFT || form == Form::RgbPremultiplied;
+    // libtiff reads a strip or tile of stored bytes (never more than the file holds) and the
+    // RGBA reader also decodes a whole strip or tile at a time.
+    const qint64 block = layout.tiled ? qint64(TIFFTileSize64(tif)) : qint64(TIFFStripSize64(tif));
+    const qint64 stored = std::min(block, fileSize);
+    const qint64 buffers = form == Form::ThroughRgba ? block + stored : stored + qint64(TIFFScanlineSize64(tif));
+    return page * (secondCopy ? 2 : 1) + buffers;
+}
+
 bool canReduceStreaming(const PageLayout &layout)
 {
     const Form form = formOf(layout);

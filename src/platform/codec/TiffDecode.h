@@ -49,6 +49,10 @@ QImage upright(const QImage &image, quint16 orientation);
 // Decodes the current directory whole, keeping its nature (1 bit, palette, grey, colour).
 Result<Raster> decodePage(TIFF *tif, const PageLayout &layout);
 
+// What decodePage holds at its peak: the page, a second one while it is turned or
+// converted, and libtiff's strip or tile buffers.
+qint64 decodeBytes(TIFF *tif, const PageLayout &layout, qint64 fileSize);
+
 // Whether reduceStreaming can take this page: an upright 1-bit or 8-bit grey page in
 // strips, which is reduced row by row without ever holding the page.
 bool canReduceStreaming(const PageLayout &layout);

@@ -1,6 +1,7 @@
 #include "platform/codec/TiffHandle.h"
 
 #include "platform/codec/ImageCodec.h"
+#include "platform/codec/MemoryBudget.h"
 
 #include <QFile>
 
@@ -78,7 +79,7 @@ int keepCutShortWarning(TIFF *, void *user, const char *, const char *format, va
 struct OpenOptions {
     explicit OpenOptions(TiffHandle::State *state) : options(TIFFOpenOptionsAlloc())
     {
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMaxDecodedBytes));
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(budget::kBytes));
         TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, state);
         TIFFOpenOptionsSetWarningHandlerExtR(options, keepCutShortWarning, state);
     }

@@ -103,8 +103,13 @@ ScanError PageAssembler::addFrame(const SANE_Parameters &p, const QByteArray &da
 {
     if (p.depth != 1 && p.depth != 8 && p.depth != 16)
         return badFrame(QStringLiteral("%1 bits per sample").arg(p.depth));
-    if (p.format > SANE_FRAME_BLUE)
-        return badFrame(QStringLiteral("frame format %1").arg(int(p.format)));
+    // A backend may report any integer: it is checked as one, since reading a value outside
+    // the enumeration through SANE_Frame is undefined and lets the compiler drop the check.
+    int rawFormat = 0;
+    static_assert(sizeof rawFormat == sizeof p.format);
+    std::memcpy(&rawFormat, &p.format, sizeof rawFormat);
+    if (rawFormat < SANE_FRAME_GRAY || rawFormat > SANE_FRAME_BLUE)
+        return badFrame(QStringLiteral("frame format %1").arg(rawFormat));
     if (p.pixels_per_line <= 0 || p.pixels_per_line > kMaxSide)
         return badFrame(QStringLiteral("%1 pixels per line").arg(p.pixels_per_line));
     if (p.bytes_per_line < neededBytesPerLine(p))

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace annotation;
 
 namespace {
@@ -169,6 +171,21 @@ TEST(AnnotationPainter, TextHonoursColourOrientationAndJustification)
     EXPECT_GT(inked.height(), inked.width());
     EXPECT_GT(inked.bottom(), 100);   // left-justified text starts at the bottom when turned 90
     EXPECT_GT(inked.top(), 20);
+}
+
+TEST(AnnotationPainter, TextTurnedByTheSmallestStoredOrientationStillDraws)
+{
+    // A block from a file may hold any 32-bit orientation; INT_MIN has no integer negation.
+    Annotation text = box(Kind::Text, {10, 10, 180, 100});
+    text.text = QStringLiteral("WWWW");
+    text.font = QFont(QStringLiteral("DejaVu Sans"));
+    text.font.setPointSizeF(14);
+    text.attributes.textColor = 0x0000FF;
+    text.attributes.backStyle = AnnoBackTransparent;
+    text.attributes.textOrientation = std::numeric_limits<qint32>::min();
+    const QImage out = render({text});
+    EXPECT_GT(countPixels(out, out.rect(), [](QRgb p) { return qRed(p) > 150 && qGreen(p) < 100; }), 20);
+    EXPECT_GT(textBoxSize(text.text, text.font, 1, kScreenPixelsPerPoint, text.attributes.textOrientation).width(), 0);
 }
 
 TEST(AnnotationPainter, ImageKeysOutItsTransparentColourAndButtonsHaveBevels)

@@ -1,0 +1,53 @@
+#include "support/TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BenchRun {
+    int exitCode = -1;
+    QString output;
+};
+
+BenchRun runBench(const QStringList &arguments)
+{
+    QProcess bench;
+    bench.setProcessChannelMode(QProcess::MergedChannels);
+    bench.start(QStringLiteral(SORVANE_BUILD_DIR "/sorvane_bench"), arguments);
+    if (!bench.waitForFinished(60000))
+        return {};
+    return {bench.exitCode(), QString::fromLocal8Bit(bench.readAll())};
+}
+
+} // namespace
+
+TEST(SaveBench, CountsOnlyThePagesItWrote)
+{
+    const QString source = testDataPath(QStringLiteral("g4_2001x50_ink_in_last_partial_byte.tif"));
+    const QString target = scratchPath(QStringLiteral("kept.tif"));
+    ASSERT_EQ(runBench({QStringLiteral("--save-tiff"), QStringLiteral("3"), source, target}).exitCode, 0);
+    const BenchRun again = runBench({QStringLiteral("--save-tiff"), QStringLiteral("2"), source, target});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.output.contains(QLatin1String("\"pages\": 2,")))
+        << again.output.toStdString();
+}
+
+TEST(SaveBench, FailsWhenItCannotRemoveItsTarget)
+{
+    // A folder with a file in it cannot be removed as a file is.
+    const QString target = scratchPath(QStringLiteral("occupied"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    QFile inside(target + QStringLiteral("/page.tif"));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    const BenchRun run = runBench({QStringLiteral("--save-tiff"), QStringLiteral("2"),
+                              testDataPath(QStringLiteral("g4_2001x50_ink_in_last_partial_byte.tif")), target});
+    EXPECT_NE(run.exitCode, 0);
+    // The message comes as a JSON text, its quotes escaped.
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Cannot remove \\\"%1\\\"").arg(target))) << run.output.toStdString();
+    EXPECT_TRUE(QFile::exists(target + QStringLiteral("/page.tif")));
+}

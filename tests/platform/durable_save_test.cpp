@@ -1,0 +1,60 @@
+#include "platform/codec/AtomicWrite.h"
+#include "support/TestPaths.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+TEST(DurableSave, TheNewFileReachesTheDiskBeforeItReplacesTheTarget)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString target = scratchPath(QStringLiteral("saved.tif"));
+    const QString trace = scratchPath(QStringLiteral("calls.txt"));
+    // The benchmark's first page is a plain save of a new file, as the program makes one.
+    QProcess run;
+    run.start(strace, {QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2"),
+                       QStringLiteral("-o"), trace, QStringLiteral(SORVANE_BUILD_DIR "/sorvane_bench"),
+                       QStringLiteral("--save-tiff"), QStringLiteral("1"),
+                       testDataPath(QStringLiteral("g4_2001x50_ink_in_last_partial_byte.tif")), target});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    if (run.exitCode() != 0 && !QFile::exists(target))
+        GTEST_SKIP() << "strace cannot trace here";
+    QFile calls(trace);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    QStringList order;
+    for (const QByteArray &line : calls.readAll().split('\n')) {
+        if (line.contains("sync("))
+            order << QStringLiteral("sync");
+        else if (line.contains("rename") && line.contains(QFile::encodeName(target) + "\""))
+            order << QStringLiteral("rename");
+    }
+    const qsizetype renamed = order.indexOf(QStringLiteral("rename"));
+    ASSERT_GE(renamed, 0) << order.join(' ').toStdString();
+    EXPECT_GE(order.lastIndexOf(QStringLiteral("sync"), renamed), 0) << "the file is flushed before the rename";
+    EXPECT_GE(order.indexOf(QStringLiteral("sync"), renamed), 0) << "the folder is flushed after it";
+}
+
+TEST(DurableSave, ReplacingKeepsTheWholeNewFileOrTheOldOne)
+{
+    const QString target = scratchPath(QStringLiteral("page.txt"));
+    const QString finished = scratchPath(QStringLiteral(".page.txt.new"));
+    for (const auto &[path, text] : {std::pair{target, "old"}, std::pair{finished, "new"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(imaging::replaceDurably(finished, target).ok());
+    QFile replaced(target);
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), "new");
+    EXPECT_FALSE(QFile::exists(finished));
+
+    const Status missing = imaging::replaceDurably(scratchPath(QStringLiteral("gone")), target);
+    EXPECT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().startsWith(QStringLiteral("The file \"%1\" could not be written to the disk: ").arg(target)));
+    EXPECT_TRUE(QFile::exists(target));
+}
