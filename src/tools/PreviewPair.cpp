@@ -3,10 +3,14 @@
 #include "platform/effects/Effects.h"
 
 #include <QAction>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -167,6 +171,25 @@ ImageView *makePreviewView(const QString &name, QWidget *parent)
     view->setObjectName(name);
     view->setFixedSize(kViewSide, kViewSide);
     return view;
+}
+
+BeforeAfter makeBeforeAfter(QWidget *parent, const std::function<void(const QString &)> &onZoomKey)
+{
+    BeforeAfter pair;
+    pair.frame = new QGroupBox(parent);
+    pair.frame->setObjectName(QStringLiteral("fraBA"));
+    pair.before = makePreviewView(QStringLiteral("ixBefore"), pair.frame);
+    pair.after = makePreviewView(QStringLiteral("ixAfter"), pair.frame);
+    pair.zoom = makeZoomToolbar(pair.frame, onZoomKey);
+    auto *views = new QGridLayout;
+    views->addWidget(new QLabel(QStringLiteral("Before"), pair.frame), 0, 0);
+    views->addWidget(new QLabel(QStringLiteral("After"), pair.frame), 0, 1);
+    views->addWidget(pair.before, 1, 0);
+    views->addWidget(pair.after, 1, 1);
+    views->addWidget(pair.zoom, 2, 0);
+    pair.layout = new QVBoxLayout(pair.frame);
+    pair.layout->addLayout(views);
+    return pair;
 }
 
 } // namespace preview

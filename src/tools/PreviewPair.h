@@ -10,6 +10,9 @@ class QWidget;
 
 // The before-and-after preview of the editing dialogs: a source view holding an untouched
 // copy of the main view's image and followers that show its zoom and scroll position.
+class QGroupBox;
+class QVBoxLayout;
+
 namespace preview {
 
 // The zoom ladder: 0.15, 0.25, 0.5, 0.75, 1.0.
@@ -41,5 +44,16 @@ QToolBar *makeZoomToolbar(QWidget *parent, const std::function<void(const QStrin
 
 // A view the size of the dialogs' preview boxes.
 ImageView *makePreviewView(const QString &name, QWidget *parent);
+
+// The before/after frame fraBA: "Before" and "After" over the views ixBefore and ixAfter,
+// the zoom toolbar under the first. The dialog adds its own controls to layout.
+struct BeforeAfter {
+    QGroupBox *frame = nullptr;
+    ImageView *before = nullptr;
+    ImageView *after = nullptr;
+    QToolBar *zoom = nullptr;
+    QVBoxLayout *layout = nullptr;
+};
+BeforeAfter makeBeforeAfter(QWidget *parent, const std::function<void(const QString &)> &onZoomKey);
 
 } // namespace preview

@@ -48,17 +48,12 @@ frmImgColDep::frmImgColDep(ImageView &ixMain, QWidget *parent)
     setObjectName(QStringLiteral("frmImgColDep"));
     setWindowTitle(QStringLiteral("   Colour Depth"));
 
-    auto *fraBA = new QGroupBox(this);
-    fraBA->setObjectName(QStringLiteral("fraBA"));
-    ixBefore = preview::makePreviewView(QStringLiteral("ixBefore"), fraBA);
-    ixAfter = preview::makePreviewView(QStringLiteral("ixAfter"), fraBA);
-    tlbBefore = preview::makeZoomToolbar(fraBA, [this](const QString &key) { preview::zoomStep(key, *ixBefore, {ixAfter}); });
-    auto *views = new QGridLayout;
-    views->addWidget(new QLabel(QStringLiteral("Before"), fraBA), 0, 0);
-    views->addWidget(new QLabel(QStringLiteral("After"), fraBA), 0, 1);
-    views->addWidget(ixBefore, 1, 0);
-    views->addWidget(ixAfter, 1, 1);
-    views->addWidget(tlbBefore, 2, 0);
+    const preview::BeforeAfter pair =
+        preview::makeBeforeAfter(this, [this](const QString &key) { preview::zoomStep(key, *ixBefore, {ixAfter}); });
+    QGroupBox *fraBA = pair.frame;
+    ixBefore = pair.before;
+    ixAfter = pair.after;
+    tlbBefore = pair.zoom;
 
     auto *fraSel = new QGroupBox(fraBA);
     fraSel->setObjectName(QStringLiteral("fraSel"));
@@ -76,9 +71,7 @@ frmImgColDep::frmImgColDep(ImageView &ixMain, QWidget *parent)
     form->addRow(QStringLiteral("Bits Per Pixel :"), cmbBitsPixel);
     form->addRow(QStringLiteral("Palette :"), cmbPalette);
     form->addRow(QStringLiteral("Dither :"), cmbDither);
-    auto *baLayout = new QVBoxLayout(fraBA);
-    baLayout->addLayout(views);
-    baLayout->addWidget(fraSel);
+    pair.layout->addWidget(fraSel);
 
     cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
     cmdApply->setObjectName(QStringLiteral("cmdApply"));

@@ -22,19 +22,13 @@ frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
     setObjectName(QStringLiteral("frmImgColRep"));
     setWindowTitle(QStringLiteral("   Replace Colours"));
 
-    auto *fraBA = new QGroupBox(this);
-    fraBA->setObjectName(QStringLiteral("fraBA"));
-    ixBefore = preview::makePreviewView(QStringLiteral("ixBefore"), fraBA);
-    ixAfter = preview::makePreviewView(QStringLiteral("ixAfter"), fraBA);
-    tlbBefore = preview::makeZoomToolbar(fraBA, [this](const QString &key) { preview::zoomStep(key, *ixBefore, {ixAfter}); });
-    auto *views = new QGridLayout;
-    views->addWidget(new QLabel(QStringLiteral("Before"), fraBA), 0, 0);
-    views->addWidget(new QLabel(QStringLiteral("After"), fraBA), 0, 1);
-    views->addWidget(ixBefore, 1, 0);
-    views->addWidget(ixAfter, 1, 1);
-    views->addWidget(tlbBefore, 2, 0);
-    auto *baLayout = new QVBoxLayout(fraBA);
-    baLayout->addLayout(views);
+    const preview::BeforeAfter pair =
+        preview::makeBeforeAfter(this, [this](const QString &key) { preview::zoomStep(key, *ixBefore, {ixAfter}); });
+    QGroupBox *fraBA = pair.frame;
+    QVBoxLayout *baLayout = pair.layout;
+    ixBefore = pair.before;
+    ixAfter = pair.after;
+    tlbBefore = pair.zoom;
 
     const char *groups[] = {"From", "To", "With"};
     const char *components[] = {"R", "G", "B"};

@@ -48,18 +48,12 @@ frmImgProc::frmImgProc(ImageView &ixMain, const QString &word, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmImgProc"));
 
-    fraBA = frame(QStringLiteral("fraBA"), this);
-    ixBefore = preview::makePreviewView(QStringLiteral("ixBefore"), fraBA);
-    ixAfter = preview::makePreviewView(QStringLiteral("ixAfter"), fraBA);
-    tlbBefore = preview::makeZoomToolbar(fraBA, [this](const QString &key) { tlbBefore_ButtonClick(key); });
-    auto *views = new QGridLayout;
-    views->addWidget(new QLabel(QStringLiteral("Before"), fraBA), 0, 0);
-    views->addWidget(new QLabel(QStringLiteral("After"), fraBA), 0, 1);
-    views->addWidget(ixBefore, 1, 0);
-    views->addWidget(ixAfter, 1, 1);
-    views->addWidget(tlbBefore, 2, 0);
-    auto *baLayout = new QVBoxLayout(fraBA);
-    baLayout->addLayout(views);
+    const preview::BeforeAfter pair = preview::makeBeforeAfter(this, [this](const QString &key) { tlbBefore_ButtonClick(key); });
+    fraBA = pair.frame;
+    QVBoxLayout *baLayout = pair.layout;
+    ixBefore = pair.before;
+    ixAfter = pair.after;
+    tlbBefore = pair.zoom;
 
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i + 1);
