@@ -103,19 +103,19 @@ QToolBar *frmAlbum::buildToolbar(const char *name, const ToolButtonSpec *first, 
     bar->setObjectName(QString::fromLatin1(name));
     bar->setIconSize(QSize(20, 20));
     for (size_t i = 0; i < count; ++i) {
-        const ToolButtonSpec &spec = first[i];
-        if (spec.separatorBefore)
+        const ToolButtonSpec &entry = first[i];
+        if (entry.separatorBefore)
             bar->addSeparator();
-        const QString key = QString::fromLatin1(spec.key);
+        const QString key = QString::fromLatin1(entry.key);
         QIcon icon;
-        for (const QString &iconName : QString::fromLatin1(spec.icon).split(QLatin1Char('|'))) {
+        for (const QString &iconName : QString::fromLatin1(entry.icon).split(QLatin1Char('|'))) {
             icon = QIcon::fromTheme(iconName);
             if (!icon.isNull())
                 break;
         }
         QAction *action = bar->addAction(icon, key);
         action->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + key);
-        action->setToolTip(QString::fromLatin1(spec.toolTip));
+        action->setToolTip(QString::fromLatin1(entry.toolTip));
         action->setData(key);
         connect(action, &QAction::triggered, this, [this, dispatch, key] { (this->*dispatch)(key); });
         buttons.insert(key, action);

@@ -98,32 +98,32 @@ QList<qint64> choiceValues(ItemKind kind)
 ItemSpec item(const QString &prefix, ItemKind kind)
 {
     const KindSpec &k = kindSpec(kind);
-    ItemSpec spec;
-    spec.kind = kind;
-    spec.name = QStringLiteral("mnu") + prefix + QLatin1String(k.ending);
-    spec.caption = QLatin1String(k.caption);
+    ItemSpec entry;
+    entry.kind = kind;
+    entry.name = QStringLiteral("mnu") + prefix + QLatin1String(k.ending);
+    entry.caption = QLatin1String(k.caption);
     if (k.arrayEnding) {
-        spec.choiceArray = QStringLiteral("mnu") + prefix + QLatin1String(k.arrayEnding);
-        spec.choices = choiceCaptions(kind);
+        entry.choiceArray = QStringLiteral("mnu") + prefix + QLatin1String(k.arrayEnding);
+        entry.choices = choiceCaptions(kind);
     }
-    spec.attribute = k.attribute;
+    entry.attribute = k.attribute;
     if (k.dialogTitle)
-        spec.dialogTitle = QLatin1String(k.dialogTitle);
-    return spec;
+        entry.dialogTitle = QLatin1String(k.dialogTitle);
+    return entry;
 }
 
 ToolMenuSpec menu(const char *key, qint32 tool, const QString &prefix, const char *caption,
                   std::initializer_list<ItemKind> items, std::initializer_list<ItemKind> checked)
 {
-    ToolMenuSpec spec;
-    spec.key = QLatin1String(key);
-    spec.tool = tool;
-    spec.menuName = QStringLiteral("mnu") + prefix;
-    spec.caption = QLatin1String(caption);
+    ToolMenuSpec entry;
+    entry.key = QLatin1String(key);
+    entry.tool = tool;
+    entry.menuName = QStringLiteral("mnu") + prefix;
+    entry.caption = QLatin1String(caption);
     for (ItemKind kind : items)
-        spec.items << item(prefix, kind);
-    spec.checkedChoices = checked;
-    return spec;
+        entry.items << item(prefix, kind);
+    entry.checkedChoices = checked;
+    return entry;
 }
 
 QList<ToolMenuSpec> buildMenus()
@@ -157,9 +157,9 @@ QList<ToolMenuSpec> buildMenus()
              shapeChecks),
     };
     // The stamp's pen width alone reads with three dots.
-    for (ItemSpec &spec : menus[7].items) {
-        if (spec.kind == K::PenWidth)
-            spec.caption = QStringLiteral("Pen Width...");
+    for (ItemSpec &entry : menus[7].items) {
+        if (entry.kind == K::PenWidth)
+            entry.caption = QStringLiteral("Pen Width...");
     }
     return menus;
 }
@@ -174,9 +174,9 @@ const QList<ToolMenuSpec> &toolMenus()
 
 const ToolMenuSpec *toolMenu(const QString &key)
 {
-    for (const ToolMenuSpec &spec : toolMenus()) {
-        if (spec.key == key)
-            return &spec;
+    for (const ToolMenuSpec &entry : toolMenus()) {
+        if (entry.key == key)
+            return &entry;
     }
     return nullptr;
 }

@@ -152,10 +152,10 @@ void frmImgProc::Form_Activate()
         for (int i = 0; i < 3; ++i)
             fraSel[i]->setVisible(i < count);
         for (int i = 0; i < count; ++i) {
-            const catalogue::SliderSpec &spec = m_entry->sliders[size_t(i)];
+            const catalogue::SliderSpec &slider = m_entry->sliders[size_t(i)];
             const QSignalBlocker quiet(sldSel[i]);
-            sldSel[i]->setRange(spec.min, spec.max);
-            sldSel[i]->setValue(ixBefore->EffectDefault(spec.property));
+            sldSel[i]->setRange(slider.min, slider.max);
+            sldSel[i]->setValue(ixBefore->EffectDefault(slider.property));
         }
         for (int i = 0; i < count; ++i)
             lblAttrib[i]->setText(m_entry->sliders[size_t(i)].label);

@@ -21,14 +21,14 @@ QString convertTool()
     return QStandardPaths::findExecutable(QStringLiteral("convert"));
 }
 
-// Every frame or page ImageMagick reads from spec ("file" or "file[2]"), composed as an
+// Every frame or page ImageMagick reads from source ("file" or "file[2]"), composed as an
 // animation shows them when coalesce is set, as 8-bit RGBA.
-QList<QImage> magickReading(const QString &spec, bool coalesce = false)
+QList<QImage> magickReading(const QString &source, bool coalesce = false)
 {
-    const QString folder = scratchPath(QStringLiteral("magick-%1").arg(qHash(spec)));
+    const QString folder = scratchPath(QStringLiteral("magick-%1").arg(qHash(source)));
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    QStringList args{spec};
+    QStringList args{source};
     if (coalesce)
         args << QStringLiteral("-coalesce");
     // Some BMP headers give ImageMagick a gamma its PNG writer cannot store; the pixels need none.
