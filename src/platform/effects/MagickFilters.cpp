@@ -66,7 +66,10 @@ Result<QImage> adjustRgb(const QImage &image, int red, int green, int blue)
     return throughMagick(image, Kind::Colour, [=](Magick::Image &m) {
         const std::pair<MagickCore::ChannelType, int> shifts[] = {
             {MagickCore::RedChannel, red}, {MagickCore::GreenChannel, green}, {MagickCore::BlueChannel, blue}};
-        for (const auto &[channel, percent] : shifts) {
+        for (const auto &shift : shifts) {
+            // Plain names: a lambda cannot capture a structured binding with every compiler.
+            const MagickCore::ChannelType channel = shift.first;
+            const int percent = shift.second;
             if (percent == 0)
                 continue;
             const double amount = detail::quantumRange() * percent / 100.0;
