@@ -1,5 +1,5 @@
 #include "archive/frmArchRetOpt.h"
-#include "archive/DialogButtons.h"
+#include "platform/DialogButtons.h"
 
 #include "common/modVars.h"
 #include "archive/ArchiveMessages.h"

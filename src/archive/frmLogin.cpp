@@ -1,5 +1,5 @@
 #include "archive/frmLogin.h"
-#include "archive/DialogButtons.h"
+#include "platform/DialogButtons.h"
 
 #include "common/modVars.h"
 #include "archive/ArchiveHost.h"

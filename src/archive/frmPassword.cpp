@@ -1,5 +1,5 @@
 #include "archive/frmPassword.h"
-#include "archive/DialogButtons.h"
+#include "platform/DialogButtons.h"
 
 #include "common/modVars.h"
 #include "archive/ArchiveInput.h"

@@ -1,6 +1,6 @@
 #include "archive/frmSelDir.h"
 
-#include "archive/DialogButtons.h"
+#include "platform/DialogButtons.h"
 #include "common/modVars.h"
 #include "platform/Registry.h"
 

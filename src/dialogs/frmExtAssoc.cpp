@@ -2,6 +2,7 @@
 
 #include "dialogs/MimeAppsList.h"
 #include "dialogs/Registration.h"
+#include "platform/DialogButtons.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
@@ -78,20 +79,15 @@ frmExtAssoc::frmExtAssoc(QWidget *parent)
         grid->addWidget(box, 1 + i % kRowsPerColumn, i / kRowsPerColumn);
         chkExtensions.append(box);
     }
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    const DialogButtons buttons = makeDialogButtons(this, QStringLiteral("&OK"), QStringLiteral("cmdOK"), false);
+    cmdOK = buttons.confirm;
+    cmdCancel = buttons.cancel;
     cmdOK->setEnabled(false);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(cmdOK, &QPushButton::clicked, this, &frmExtAssoc::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(frame);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     Form_Load();
 }
 

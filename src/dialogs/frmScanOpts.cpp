@@ -1,5 +1,6 @@
 #include "dialogs/frmScanOpts.h"
 
+#include "platform/DialogButtons.h"
 #include "platform/Dialogs.h"
 #include "platform/scan/ScanControl.h"
 
@@ -59,21 +60,15 @@ frmScanOpts::frmScanOpts(ScanControl &scanner, QWidget *parent)
         box->installEventFilter(this);
         *boxes[i] = box;
     }
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
+    const DialogButtons buttons = makeDialogButtons(this);
+    cmdOK = buttons.confirm;
+    cmdCancel = buttons.cancel;
     cmdOK->setEnabled(false);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(cmdOK, &QPushButton::clicked, this, &frmScanOpts::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(frame);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     Form_Load();
 }

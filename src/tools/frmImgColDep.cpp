@@ -1,6 +1,7 @@
 #include "tools/frmImgColDep.h"
 
 #include "common/modVars.h"
+#include "platform/DialogButtons.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/view/ImageView.h"
@@ -73,17 +74,12 @@ frmImgColDep::frmImgColDep(ImageView &ixMain, QWidget *parent)
     form->addRow(QStringLiteral("Dither :"), cmbDither);
     pair.layout->addWidget(fraSel);
 
-    cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdApply);
-    buttons->addWidget(cmdCancel);
+    const DialogButtons buttons = makeDialogButtons(this, QStringLiteral("&Apply"), QStringLiteral("cmdApply"), false);
+    cmdApply = buttons.confirm;
+    cmdCancel = buttons.cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(fraBA);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     for (QComboBox *c : {cmbBitsPixel, cmbPalette, cmbDither})

@@ -1,6 +1,7 @@
 #include "tools/frmImgColRep.h"
 
 #include "common/modVars.h"
+#include "platform/DialogButtons.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/view/ImageView.h"
@@ -65,17 +66,14 @@ frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
 
     cmdPreview = new QPushButton(QStringLiteral("Preview"), this);
     cmdPreview->setObjectName(QStringLiteral("cmdPreview"));
-    cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    const DialogButtons dialogButtons =
+        makeDialogButtons(this, QStringLiteral("&Apply"), QStringLiteral("cmdApply"), false);
+    cmdApply = dialogButtons.confirm;
+    cmdCancel = dialogButtons.cancel;
     cmdPreview->setEnabled(false);
     cmdApply->setEnabled(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(cmdPreview);
-    buttons->addStretch();
-    buttons->addWidget(cmdApply);
-    buttons->addWidget(cmdCancel);
+    QHBoxLayout *buttons = dialogButtons.row;
+    buttons->insertWidget(0, cmdPreview);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(fraBA);
     layout->addLayout(buttons);

@@ -1,6 +1,7 @@
 #include "tools/frmImgProc.h"
 
 #include "common/modVars.h"
+#include "platform/DialogButtons.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/view/ImageView.h"
@@ -98,17 +99,12 @@ frmImgProc::frmImgProc(ImageView &ixMain, const QString &word, QWidget *parent)
     baLayout->addWidget(fraText);
     fraText->hide();
 
-    cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdApply);
-    buttons->addWidget(cmdCancel);
+    const DialogButtons buttons = makeDialogButtons(this, QStringLiteral("&Apply"), QStringLiteral("cmdApply"), false);
+    cmdApply = buttons.confirm;
+    cmdCancel = buttons.cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(fraBA);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdDirect, &QPushButton::clicked, this, &frmImgProc::cmdDirect_Click);

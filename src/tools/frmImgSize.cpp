@@ -1,6 +1,7 @@
 #include "tools/frmImgSize.h"
 
 #include "common/modVars.h"
+#include "platform/DialogButtons.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/view/ImageView.h"
@@ -104,15 +105,12 @@ frmImgSize::frmImgSize(ImageView &ixMain, const QString &word, std::function<voi
 
     cmdDefaults = new QPushButton(QStringLiteral("&Defaults"), this);
     cmdDefaults->setObjectName(QStringLiteral("cmdDefaults"));
-    cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(cmdDefaults);
-    buttons->addStretch();
-    buttons->addWidget(cmdApply);
-    buttons->addWidget(cmdCancel);
+    const DialogButtons dialogButtons =
+        makeDialogButtons(this, QStringLiteral("&Apply"), QStringLiteral("cmdApply"), false);
+    cmdApply = dialogButtons.confirm;
+    cmdCancel = dialogButtons.cancel;
+    QHBoxLayout *buttons = dialogButtons.row;
+    buttons->insertWidget(0, cmdDefaults);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(fraProp);
     layout->addLayout(buttons);
