@@ -1,5 +1,6 @@
 #include "archive/ExchangeLine.h"
 
+#include "archive/ArchiveProtocol.h"
 #include "archive/ArchiveTimings.h"
 
 #include <QTcpSocket>
@@ -23,6 +24,13 @@ ExchangeLine::ExchangeLine(QTcpSocket *socket, QTimer *timer, QObject *parent)
         if (m_open && !m_quieting)
             emit bytesSent();
     });
+}
+
+void ExchangeLine::extendUploadWait()
+{
+    const QList<ReplyRule> &awaited = acceptedReplies();
+    if (awaited.size() == 1 && awaited.front().text == reply::ArchCompleted.text)
+        arm(archiveTimings().uploadWaitMs);
 }
 
 void ExchangeLine::arm(int ms)

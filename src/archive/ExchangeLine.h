@@ -37,6 +37,11 @@ public:
     // Bytes still waiting in the socket to go out.
     qint64 bytesToWrite() const;
 
+    // Called as part of an upload leaves: while the only reply awaited is the server's
+    // confirmation of the transfer, the upload wait counts again from now, so a large file
+    // that keeps moving is never cut off.
+    void extendUploadWait();
+
 signals:
     void ticked();                                // the armed timer expired
     void connected();

@@ -24,14 +24,6 @@
 using namespace archive;
 
 namespace {
-// After a file body only the server's confirmation is awaited.
-bool isAwaitingStorage(const ExchangeLine &line)
-{
-    return line.acceptedReplies().size() == 1 && line.acceptedReplies().front().text == reply::ArchCompleted.text;
-}
-} // namespace
-
-namespace {
 const QList<ReplyRule> kBatchReplies = {reply::ArchProceed, reply::ArchCompleted};
 const char *const kTag = "Tag";
 const QString kAssigned = QStringLiteral("ASSIGNED");
@@ -72,8 +64,8 @@ frmArchBatch::frmArchBatch(QWidget *owner)
     connect(m_line, &ExchangeLine::replyReceived, this, &frmArchBatch::sckBatch_Reply);
     connect(m_line, &ExchangeLine::lost, this, &frmArchBatch::sckBatch_Lost);
     connect(m_line, &ExchangeLine::bytesSent, this, [this] {
-        if (BatchState == ReplyWait && isAwaitingStorage(*m_line) && m_line->bytesToWrite() > 0)
-            m_line->arm(archiveTimings().uploadWaitMs);
+        if (BatchState == ReplyWait)
+            m_line->extendUploadWait();
     });
     connect(cmdStart, &QPushButton::clicked, this, &frmArchBatch::cmdStart_Click);
 }

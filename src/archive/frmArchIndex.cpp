@@ -31,14 +31,6 @@
 using namespace archive;
 
 namespace {
-// After a file body only the server's confirmation is awaited.
-bool isAwaitingStorage(const ExchangeLine &line)
-{
-    return line.acceptedReplies().size() == 1 && line.acceptedReplies().front().text == reply::ArchCompleted.text;
-}
-} // namespace
-
-namespace {
 constexpr int kAchIdMaxLength = 20;
 constexpr int kParmMaxLength = 50;
 const QString kLabelSuffix = QStringLiteral(" :");
@@ -123,9 +115,8 @@ frmArchIndex::frmArchIndex(ArchiveHost &host, QWidget *owner)
     connect(m_line, &ExchangeLine::replyReceived, this, &frmArchIndex::sckIndex_Reply);
     connect(m_line, &ExchangeLine::lost, this, &frmArchIndex::sckIndex_Lost);
     connect(m_line, &ExchangeLine::bytesSent, this, [this] {
-        // A large file takes a while to leave: the upload wait counts from the last progress.
-        if (IndexState == ReplyWait && isAwaitingStorage(*m_line) && m_line->bytesToWrite() > 0)
-            m_line->arm(archiveTimings().uploadWaitMs);
+        if (IndexState == ReplyWait)
+            m_line->extendUploadWait();
     });
 
     for (QLineEdit *box : {txtAchID, txtParm1, txtParm2}) {

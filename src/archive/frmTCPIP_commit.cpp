@@ -100,8 +100,6 @@ void frmTCPIP::sckCmt_Lost()
 
 void frmTCPIP::sckCmt_Sent()
 {
-    // A large file takes a while to leave: the upload wait counts from the last progress.
-    if (TcpState == ArchReplyWait && m_cmt->acceptedReplies().size() == 1
-        && m_cmt->acceptedReplies().front().text == reply::ArchCompleted.text)
-        m_cmt->arm(archiveTimings().uploadWaitMs);
+    if (TcpState == ArchReplyWait)
+        m_cmt->extendUploadWait();
 }
