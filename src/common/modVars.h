@@ -70,5 +70,7 @@ struct ModTCP {
 extern ModVars modVars;
 extern ModTCP modTCP;
 
-// Puts every shared variable back to its start value (the main window's load step).
+// Puts every shared variable but the slide-show parameters back to its start value, so a
+// test starts from a fresh program (the main window's own load step clears only what it
+// lists).
 void resetSharedState();
