@@ -489,15 +489,16 @@ TEST_F(Retrieve, ASizeFieldSplitAcrossAPauseIsReadWhole)
 }
 
 // A reply that never stops growing is taken when the wait armed for it is over; the
-// retrieve then fails instead of waiting for ever.
+// retrieve then fails instead of waiting for ever. The field that grows is the last
+// index, so whatever part of it has come when the wait ends is a reply without a count.
 TEST_F(Retrieve, AReplyThatTricklesOnIsBoundedByItsWait)
 {
     logIn();
     archiveTimings().waitMs = 600;
     archiveTimings().replyQuietMs = 300;
-    QList<QByteArray> pieces{"ACK: INDICES, BYTES - A1,P,Q,"};
+    QList<QByteArray> pieces{"ACK: INDICES, BYTES - A1,P,Q"};
     for (int i = 0; i < 200; ++i)
-        pieces.append("1");
+        pieces.append("Q");
     server.overrideReply("INIT - ", ArchiveTestServer::Reply::split(pieces, 50), 1);
     script.answerMessage(Answer::OK);
     expectUnlockWindow();
@@ -506,6 +507,7 @@ TEST_F(Retrieve, AReplyThatTricklesOnIsBoundedByItsWait)
     retrieve(QStringLiteral("A1"));
     EXPECT_LT(clock.elapsed(), 4000) << "the trickle would last ten seconds";
     ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_TRUE(script.shownMessages()[0].text.startsWith(msg::kUnexpectedMessage + "\nACK: INDICES, BYTES - A1,P,QQ"));
     EXPECT_EQ(host.Tag(), "False");
     EXPECT_TRUE(host.openedFiles.isEmpty());
 }

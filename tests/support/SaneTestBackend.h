@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -22,9 +22,11 @@ inline QString useSaneTestBackend()
             {"dll.conf", "test\n"},
             {"test.conf", "number_of_devices 2\n"},
         };
+        // Test processes run side by side and share the folder: each file is replaced
+        // whole, so a process opening its session never reads one half written.
         for (const auto &[name, text] : files) {
-            QFile file(path + QLatin1Char('/') + QLatin1String(name));
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0)
+            QSaveFile file(path + QLatin1Char('/') + QLatin1String(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit())
                 ADD_FAILURE() << "cannot write " << file.fileName().toStdString();
         }
         qputenv("SANE_CONFIG_DIR", path.toLocal8Bit());
