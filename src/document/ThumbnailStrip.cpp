@@ -4,10 +4,6 @@
 #include "platform/Twips.h"
 
 #include <QApplication>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -76,7 +72,6 @@ QSize PageThumbDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 ThumbnailStrip::ThumbnailStrip(PageListModel &model, QWidget *parent)
     : QWidget(parent), m_model(model), m_selection(new QItemSelectionModel(&model, this))
 {
-    setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
@@ -283,40 +278,4 @@ void ThumbnailStrip::wheelEvent(QWheelEvent *event)
     if (steps != 0)
         emit wheelTurned(steps);
     event->accept();
-}
-
-void ThumbnailStrip::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (event->mimeData()->hasFormat(QLatin1String(kControlMimeType)))
-        event->acceptProposedAction();
-}
-
-void ThumbnailStrip::dropEvent(QDropEvent *event)
-{
-    const QString name = QString::fromUtf8(event->mimeData()->data(QLatin1String(kControlMimeType)));
-    QObject *source = window()->findChild<QObject *>(name);
-    const QPointF p = event->position();
-    emit DragDrop(source, twips::fromPixelsX(int(p.x())), twips::fromPixelsY(int(p.y())));
-    event->acceptProposedAction();
-}
-
-// --- SplitterHandle ---
-
-SplitterHandle::SplitterHandle(QWidget *parent)
-    : QFrame(parent)
-{
-    setCursor(Qt::SizeHorCursor);
-    setFrameShape(QFrame::VLine);
-    setFrameShadow(QFrame::Raised);
-}
-
-void SplitterHandle::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    auto *mime = new QMimeData;
-    mime->setData(QLatin1String(kControlMimeType), objectName().toUtf8());
-    auto *drag = new QDrag(this);
-    drag->setMimeData(mime);
-    drag->exec(Qt::MoveAction);
 }

@@ -2,7 +2,6 @@
 
 #include "document/PageListModel.h"
 
-#include <QFrame>
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -59,8 +58,6 @@ signals:
     void KeyDown(int index, int keyCode, int shift);
     // Vertical wheel turns (notches, positive = away from the user) over the strip.
     void wheelTurned(int steps);
-    // A control dropped on the canvas (x, y in the canvas's twips).
-    void DragDrop(QObject *source, double x, double y);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,8 +66,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
 
 private:
     void updateRow(int row);
@@ -87,17 +82,3 @@ private:
     int m_focusPage = -1;          // the page keys go to: the last one clicked
     int m_wheelRemainder = 0;
 };
-
-// The splitter between the thumbnail strip and the page view: dragged with the platform's
-// drag and drop and dropped on the canvas or on the main view.
-class SplitterHandle : public QFrame {
-    Q_OBJECT
-public:
-    explicit SplitterHandle(QWidget *parent = nullptr);
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-};
-
-// The MIME format naming the dragged control by its object name.
-inline constexpr const char *kControlMimeType = "application/x-sorvane-control";

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 
@@ -40,6 +41,10 @@ using layout::kInnerWidthMargin;
 constexpr int kRightMargin = layout::kFrameRightMargin;
 constexpr int kBottomMargin = 1180;
 constexpr int kDividerWidth = 75;
+// The narrowest the strip and the page may be dragged: the divider stays this far from
+// either edge of the window.
+constexpr int kSplitterMinLeft = 2100;
+constexpr int kSplitterMinRoom = 2100;
 constexpr int kStartWidth = 11000;
 constexpr int kStartHeight = 11200;
 
@@ -90,9 +95,18 @@ void frmImgClnt::buildControls()
     setCentralWidget(m_central);
     m_central->installEventFilter(this);
 
-    m_fraTmb = new QFrame(m_central);
+    // The strip and the page share the width; the strip keeps its width when the window
+    // is resized, and neither can be dragged narrower than the room it needs.
+    m_splitter = new QSplitter(Qt::Horizontal, m_central);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(twips::pixelsX(kDividerWidth));
+
+    m_fraTmb = new QFrame(m_splitter);
     m_fraTmb->setObjectName(QStringLiteral("fraTmb"));
     m_fraTmb->setFrameShape(QFrame::StyledPanel);
+    m_fraTmb->setMinimumWidth(twips::pixelsX(kSplitterMinLeft - kFrameGap));
+    m_fraTmb->installEventFilter(this);
 
     m_picMain = new QWidget(m_fraTmb);
     m_picMain->setObjectName(QStringLiteral("picMain"));
@@ -103,7 +117,6 @@ void frmImgClnt::buildControls()
     m_pageList = new PageListModel(*m_document, this);
     m_picChild = new ThumbnailStrip(*m_pageList, m_picMain);
     m_picChild->setObjectName(QStringLiteral("picChild"));
-    connect(m_picChild, &ThumbnailStrip::DragDrop, this, &frmImgClnt::picChild_DragDrop);
     connect(m_picChild, &ThumbnailStrip::Click, this, [this](int i) { ixTmb_Click(i); });
     connect(m_picChild, &ThumbnailStrip::DblClick, this, &frmImgClnt::ixTmb_DblClick);
     connect(m_picChild, &ThumbnailStrip::MouseDown, this, &frmImgClnt::ixTmb_MouseDown);
@@ -121,18 +134,19 @@ void frmImgClnt::buildControls()
             m_vsTmb->setValue(m_vsTmb->value() - steps * 3);
     });
 
-    m_imgDivider = new SplitterHandle(m_central);
-    m_imgDivider->setObjectName(QStringLiteral("imgDivider"));
-
-    m_fraEdt = new QFrame(m_central);
+    m_fraEdt = new QFrame(m_splitter);
     m_fraEdt->setObjectName(QStringLiteral("fraEdt"));
     m_fraEdt->setFrameShape(QFrame::StyledPanel);
+    m_fraEdt->setMinimumWidth(twips::pixelsX(kSplitterMinRoom - kRightMargin));
+    m_fraEdt->installEventFilter(this);
+    m_splitter->addWidget(m_fraTmb);
+    m_splitter->addWidget(m_fraEdt);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { rememberStripWidth(); });
 
     m_ixMain = new ImageView(m_fraEdt);
     m_ixMain->setObjectName(QStringLiteral("ixMain"));
-    m_ixMain->setAcceptDrops(true);
-    connect(m_ixMain, &ImageView::DragDrop, this,
-            [this](int, QObject *source, double x, double y) { ixMain_DragDrop(source, x, y); });
     connect(m_ixMain, &ImageView::LostFocus, this, [this](int) { CommitPendingPaste(); });
     connectMainViewMouse();
 
@@ -152,15 +166,9 @@ void frmImgClnt::Form_Load()
     // Layout.
     m_ixMain->setBackColor(QColor(0xC0, 0xC0, 0xC0));
     resize(twips::pixelsX(kStartWidth), twips::pixelsY(kStartHeight));
-    twips::setGeometry(m_fraTmb, kFrameGap, kFrameGap, kStartTmbFrameWidth, std::max(1, formHeight() - kFrameGap - kBottomMargin));
-    twips::setGeometry(m_imgDivider, twips::Left(m_fraTmb) + twips::Width(m_fraTmb), -20000, kDividerWidth, 60000);
-    const int edtLeft = twips::Left(m_imgDivider) + twips::Width(m_imgDivider);
-    twips::setGeometry(m_fraEdt, edtLeft, kFrameGap, std::max(1, formWidth() - edtLeft - kRightMargin), twips::Height(m_fraTmb));
-    twips::setGeometry(m_picMain, kInnerLeft, kInnerTop, twips::Width(m_fraTmb) - kInnerWidthMargin,
-                       twips::Height(m_fraTmb) - kInnerHeightMargin);
-    picMain_Resize();
-    twips::setGeometry(m_ixMain, kInnerLeft, kInnerTop, twips::Width(m_fraEdt) - kInnerWidthMargin,
-                       twips::Height(m_fraEdt) - kInnerHeightMargin);
+    m_stripWidth = twips::pixelsX(kStartTmbFrameWidth);
+    placeSplitter();
+    restoreStripWidth();
     m_picChild->setGrid(1, 1460, 1825);
 
     // The shared document, identity, directory and rights variables start afresh.
@@ -240,37 +248,46 @@ void frmImgClnt::Form_Resize()
 {
     if (!m_loaded || isMinimized())
         return;
-    const int top = kFrameGap;
-    if (top > 0) {
-        twips::setTop(m_fraTmb, top);
-        twips::setTop(m_fraEdt, top);
-    }
-    if (int h = formHeight() - twips::Top(m_fraTmb) - kBottomMargin; h > 0)
-        twips::setHeight(m_fraTmb, h);
-    if (int h = formHeight() - twips::Top(m_fraEdt) - kBottomMargin; h > 0)
-        twips::setHeight(m_fraEdt, h);
-    if (int h = twips::Height(m_fraTmb) - kInnerHeightMargin; h > 0) {
-        twips::setHeight(m_picMain, h);
-        picMain_Resize();
-    }
-    if (int h = twips::Height(m_fraEdt) - kInnerHeightMargin; h > 0)
-        twips::setHeight(m_ixMain, h);
-    if (menuItem(QStringLiteral("mnuViewThumbsOnly"))->isChecked()) {
-        if (int w = formWidth() - twips::Left(m_fraTmb) - kRightMargin; w > 0) {
-            twips::setWidth(m_fraTmb, w);
-            if (int pw = w - kInnerWidthMargin; pw > 0) {
-                twips::setWidth(m_picMain, pw);
-                picMain_Resize();
-            }
-        }
-    } else {
-        if (int w = formWidth() - twips::Left(m_fraEdt) - kRightMargin; w > 0) {
-            twips::setWidth(m_fraEdt, w);
-            if (int iw = w - kInnerWidthMargin; iw > 0)
-                twips::setWidth(m_ixMain, iw);
-        }
-    }
-    fnOrganizeThumbs();
+    placeSplitter();
+}
+
+void frmImgClnt::placeSplitter()
+{
+    // The frames fill the window below the cool bar, short of its right and bottom margins;
+    // the splitter shares that width between them.
+    twips::setGeometry(m_splitter, kFrameGap, kFrameGap, std::max(1, formWidth() - kFrameGap - kRightMargin),
+                       std::max(1, formHeight() - kFrameGap - kBottomMargin));
+    // A frame just shown or hidden takes or gives up its room now, not at the next layout pass.
+    m_splitter->refresh();
+    fitStripFrame();
+    fitPageFrame();
+}
+
+void frmImgClnt::fitStripFrame()
+{
+    twips::setGeometry(m_picMain, kInnerLeft, kInnerTop, std::max(1, twips::Width(m_fraTmb) - kInnerWidthMargin),
+                       std::max(1, twips::Height(m_fraTmb) - kInnerHeightMargin));
+    picMain_Resize();
+    if (m_loaded)
+        fnOrganizeThumbs();
+}
+
+void frmImgClnt::fitPageFrame()
+{
+    twips::setGeometry(m_ixMain, kInnerLeft, kInnerTop, std::max(1, twips::Width(m_fraEdt) - kInnerWidthMargin),
+                       std::max(1, twips::Height(m_fraEdt) - kInnerHeightMargin));
+}
+
+void frmImgClnt::rememberStripWidth()
+{
+    if (m_fraTmb->isVisibleTo(m_splitter) && m_fraEdt->isVisibleTo(m_splitter))
+        m_stripWidth = m_fraTmb->width();
+}
+
+void frmImgClnt::restoreStripWidth()
+{
+    const int room = m_splitter->width() - m_splitter->handleWidth();
+    m_splitter->setSizes({m_stripWidth, std::max(1, room - m_stripWidth)});
 }
 
 bool frmImgClnt::Form_Unload()
@@ -332,6 +349,10 @@ bool frmImgClnt::eventFilter(QObject *watched, QEvent *event)
             Form_Resize();
         else if (watched == m_picMain)
             picMain_Resize();
+        else if (watched == m_fraTmb)
+            fitStripFrame();
+        else if (watched == m_fraEdt)
+            fitPageFrame();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -350,7 +371,7 @@ QWidget *frmImgClnt::fraTmb() const { return m_fraTmb; }
 QWidget *frmImgClnt::fraEdt() const { return m_fraEdt; }
 QWidget *frmImgClnt::picMain() const { return m_picMain; }
 QWidget *frmImgClnt::picChild() const { return m_picChild; }
-QWidget *frmImgClnt::imgDivider() const { return m_imgDivider; }
+QSplitter *frmImgClnt::splitter() const { return m_splitter; }
 int frmImgClnt::pageCount() const { return m_document->pageCount(); }
 bool frmImgClnt::isPageMarked(int index) const { return m_picChild->isMarked(index); }
 

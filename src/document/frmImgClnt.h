@@ -25,11 +25,11 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QScrollBar;
+class QSplitter;
 class QToolBar;
 class Document;
 class PageListModel;
 class ThumbnailStrip;
-class SplitterHandle;
 struct Raster;
 
 // The pages (1-based) a print of from..to covers in a document of pageCount pages.
@@ -104,7 +104,7 @@ public:
     QWidget *picMain() const;
     QWidget *picChild() const;
     QScrollBar *vsTmb() const { return m_vsTmb; }
-    QWidget *imgDivider() const;
+    QSplitter *splitter() const;
     QString zoomPanelText() const;
     // A menu item or top menu by its control name ("mnuFileSave", "mnuEdit").
     QAction *menuItem(const QString &name) const;
@@ -256,8 +256,6 @@ public:
     void ixTmb_DblClick(int index);
     void ixTmb_MouseDown(int index, int button, int shift, double x, double y);
     void ixTmb_KeyDown(int index, int keyCode, int shift);
-    void picChild_DragDrop(QObject *source, double x, double y);
-    void ixMain_DragDrop(QObject *source, double x, double y);
     void vsTmb_Change();
 
 protected:
@@ -284,7 +282,11 @@ private:
     std::optional<Raster> pageForDisplay(int index);
     bool isSinglePageDocument() const;
     void picMain_Resize();
-    void fitFramesToSplitter();
+    void placeSplitter();
+    void fitStripFrame();
+    void fitPageFrame();
+    void rememberStripWidth();
+    void restoreStripWidth();
 
     // Annotations of pages: the stored layer of every page of path (one per page; empty
     // list, with the reason in m_lastOpenError, when the file cannot be read).
@@ -372,7 +374,8 @@ private:
     PageListModel *m_pageList = nullptr;
     ThumbnailStrip *m_picChild = nullptr;
     QScrollBar *m_vsTmb = nullptr;
-    SplitterHandle *m_imgDivider = nullptr;
+    QSplitter *m_splitter = nullptr;
+    int m_stripWidth = 0;   // pixels, while the strip and the page are shown side by side
     QFrame *m_fraEdt = nullptr;
     ImageView *m_ixMain = nullptr;
     AnnotationControl *m_nxMain = nullptr;

@@ -28,9 +28,6 @@ constexpr int kNarrowCanvasWidth = 2020;
 constexpr int kCellHeight = 2105;
 constexpr int kViewportInset = layout::kInnerWidthMargin;
 constexpr int kScrollUnit = 200;
-constexpr int kSplitterMinLeft = 2100;
-constexpr int kSplitterMinRoom = 2100;
-constexpr int kEdtRightMargin = layout::kFrameRightMargin;
 
 } // namespace
 
@@ -151,38 +148,6 @@ void frmImgClnt::vsTmb_Change()
 void frmImgClnt::picMain_Resize()
 {
     twips::setGeometry(m_picChild, 0, 0, twips::Width(m_picMain), twips::Height(m_picMain));
-}
-
-void frmImgClnt::fitFramesToSplitter()
-{
-    // Both frames follow the splitter: the page view starts at its right edge, the strip
-    // ends at its left edge.
-    twips::setLeft(m_fraEdt, twips::Left(m_imgDivider) + twips::Width(m_imgDivider));
-    twips::setWidth(m_fraEdt, formWidth() - twips::Left(m_fraEdt) - kEdtRightMargin);
-    twips::setWidth(m_ixMain, twips::Width(m_fraEdt) - kViewportInset);
-    twips::setWidth(m_fraTmb, twips::Left(m_imgDivider) - twips::Left(m_fraTmb));
-    twips::setWidth(m_picMain, twips::Width(m_fraTmb) - kViewportInset);
-    picMain_Resize();
-    fnOrganizeThumbs();
-}
-
-void frmImgClnt::picChild_DragDrop(QObject *source, double x, double)
-{
-    if (!source || source->objectName() != QLatin1String("imgDivider"))
-        return;
-    twips::setLeft(m_imgDivider, x <= kSplitterMinLeft ? kSplitterMinLeft : int(x));
-    fitFramesToSplitter();
-}
-
-void frmImgClnt::ixMain_DragDrop(QObject *source, double x, double)
-{
-    if (!source || source->objectName() != QLatin1String("imgDivider"))
-        return;
-    if (twips::Width(m_fraEdt) - x <= kSplitterMinRoom)
-        twips::setLeft(m_imgDivider, formWidth() - kSplitterMinRoom - twips::Width(m_imgDivider));
-    else
-        twips::setLeft(m_imgDivider, twips::Left(m_fraEdt) + int(x));
-    fitFramesToSplitter();
 }
 
 void frmImgClnt::ixTmb_DblClick(int index)

@@ -4,7 +4,6 @@
 #include "common/modVars.h"
 #include "document/ThumbnailStrip.h"
 #include "platform/Twips.h"
-#include "document/WindowLayout.h"
 #include "platform/view/ImageView.h"
 
 #include <QAction>
@@ -13,9 +12,6 @@
 
 namespace {
 
-using layout::kInnerHeightMargin;
-using layout::kInnerWidthMargin;
-constexpr int kRightMargin = layout::kFrameRightMargin;
 constexpr float kZoomMax = 4.0f;
 constexpr float kZoomMin = 0.2f;
 
@@ -52,16 +48,10 @@ void frmImgClnt::mnuZoom_Click()
 void frmImgClnt::mnuViewPageOnly_Click()
 {
     setLayoutChecks(false, false, true);
+    rememberStripWidth();
     m_fraTmb->hide();
     m_fraEdt->show();
-    m_imgDivider->hide();
-    twips::setLeft(m_fraEdt, twips::Left(m_fraTmb));
-    if (int w = formWidth() - twips::Left(m_fraEdt) - kRightMargin; w > 0)
-        twips::setWidth(m_fraEdt, w);
-    if (int h = twips::Height(m_fraEdt) - kInnerHeightMargin; h > 0)
-        twips::setHeight(m_ixMain, h);
-    if (int w = twips::Width(m_fraEdt) - kInnerWidthMargin; w > 0)
-        twips::setWidth(m_ixMain, w);
+    placeSplitter();
 }
 
 void frmImgClnt::mnuViewPageThumbs_Click()
@@ -69,37 +59,17 @@ void frmImgClnt::mnuViewPageThumbs_Click()
     setLayoutChecks(true, false, false);
     m_fraTmb->show();
     m_fraEdt->show();
-    m_imgDivider->show();
-    twips::setWidth(m_fraTmb, twips::Left(m_imgDivider) - twips::Left(m_fraTmb));
-    twips::setLeft(m_fraEdt, twips::Left(m_imgDivider) + twips::Width(m_imgDivider));
-    if (int w = formWidth() - twips::Left(m_fraEdt) - kRightMargin; w > 0)
-        twips::setWidth(m_fraEdt, w);
-    if (int h = twips::Height(m_fraTmb) - kInnerHeightMargin; h > 0)
-        twips::setHeight(m_picMain, h);
-    if (int w = twips::Width(m_fraTmb) - kInnerWidthMargin; w > 0)
-        twips::setWidth(m_picMain, w);
-    picMain_Resize();
-    if (int h = twips::Height(m_fraEdt) - kInnerHeightMargin; h > 0)
-        twips::setHeight(m_ixMain, h);
-    if (int w = twips::Width(m_fraEdt) - kInnerWidthMargin; w > 0)
-        twips::setWidth(m_ixMain, w);
-    fnOrganizeThumbs();
+    restoreStripWidth();
+    placeSplitter();
 }
 
 void frmImgClnt::mnuViewThumbsOnly_Click()
 {
     setLayoutChecks(false, true, false);
+    rememberStripWidth();
     m_fraTmb->show();
     m_fraEdt->hide();
-    m_imgDivider->hide();
-    if (int w = formWidth() - twips::Left(m_fraTmb) - kRightMargin; w > 0)
-        twips::setWidth(m_fraTmb, w);
-    if (int h = twips::Height(m_fraTmb) - kInnerHeightMargin; h > 0)
-        twips::setHeight(m_picMain, h);
-    if (int w = twips::Width(m_fraTmb) - kInnerWidthMargin; w > 0)
-        twips::setWidth(m_picMain, w);
-    picMain_Resize();
-    fnOrganizeThumbs();
+    placeSplitter();
 }
 
 void frmImgClnt::mnuViewNext_Click()

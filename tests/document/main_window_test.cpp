@@ -21,11 +21,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using dialogs::Answer;
@@ -451,35 +453,87 @@ TEST_F(MainWindowTest, DeleteKeyOnAThumbnailRunsEditDelete)
     EXPECT_EQ(script.shownMessages().size(), 1u);
 }
 
-TEST_F(MainWindowTest, SplitterDrops)
+// Drags the divider between the strip and the page by dx pixels, as the mouse does.
+void dragDivider(frmImgClnt &w, int dx)
 {
-    frmImgClnt &w = start(faxDocument(3));
-    w.picChild_DragDrop(w.imgDivider(), 500, 10);
-    EXPECT_EQ(twips::Left(w.imgDivider()), 2100);
-    EXPECT_EQ(twips::Left(w.fraEdt()), 2100 + twips::Width(w.imgDivider()));
-    EXPECT_EQ(twips::Width(w.fraTmb()), 2100 - twips::Left(w.fraTmb()));
-
-    const int dropX = twips::Width(w.fraEdt()) - 1000;
-    w.ixMain_DragDrop(w.imgDivider(), dropX, 10);
-    EXPECT_EQ(twips::Left(w.imgDivider()), w.formWidth() - 2100 - twips::Width(w.imgDivider()));
-
-    w.picChild_DragDrop(w.ixMain(), 3000, 10); // not the splitter: ignored
-    EXPECT_EQ(twips::Left(w.imgDivider()), w.formWidth() - 2100 - twips::Width(w.imgDivider()));
+    QSplitterHandle *handle = w.splitter()->handle(1);
+    const QPointF from(handle->width() / 2.0, handle->height() / 2.0);
+    const QPointF to = from + QPointF(dx, 0);
+    auto send = [handle](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
-TEST_F(MainWindowTest, LayoutsKeepTheSplitterPosition)
+// The divider stops 2,100 twips from either edge of the window; the page view inside its
+// frame follows every move.
+TEST_F(MainWindowTest, DividerKeepsRoomForTheStripAndThePage)
 {
     frmImgClnt &w = start(faxDocument(3));
-    w.picChild_DragDrop(w.imgDivider(), 3000, 10);
+    QSplitter *splitter = w.splitter();
+    const int startWidth = w.fraTmb()->width();
+    EXPECT_EQ(startWidth, twips::pixelsX(2100));
+    EXPECT_EQ(splitter->handleWidth(), twips::pixelsX(75));
+
+    struct Case {
+        const char *name;
+        int dx;
+        std::function<int()> expectedStrip;
+    };
+    const int stripFloor = twips::pixelsX(2100 - 30);
+    const int room = splitter->width() - splitter->handleWidth();
+    const Case cases[] = {
+        {"a little wider", 60, [&] { return startWidth + 60; }},
+        {"past the left edge", -2000, [&] { return stripFloor; }},
+        {"past the right edge", 5000, [&] { return room - twips::pixelsX(2100 - 130); }},
+        {"back into the middle", -(room / 2), [&] { return room - twips::pixelsX(2100 - 130) - room / 2; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dragDivider(w, c.dx);
+        EXPECT_EQ(w.fraTmb()->width(), c.expectedStrip());
+        EXPECT_EQ(w.fraTmb()->width() + splitter->handleWidth() + w.fraEdt()->width(), splitter->width());
+        EXPECT_EQ(twips::Width(w.ixMain()), twips::Width(w.fraEdt()) - 80);
+        EXPECT_LE(twips::Width(w.picMain()), twips::Width(w.fraTmb()) - 80);
+    }
+}
+
+TEST_F(MainWindowTest, WiderWindowWidensThePageAndKeepsTheStrip)
+{
+    frmImgClnt &w = start(faxDocument(3));
+    dragDivider(w, 90);
+    const int strip = w.fraTmb()->width();
+    const int page = w.fraEdt()->width();
+    w.resize(w.width() + 200, w.height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(w.fraTmb()->width(), strip);
+    EXPECT_EQ(w.fraEdt()->width(), page + 200);
+    EXPECT_EQ(twips::Width(w.ixMain()), twips::Width(w.fraEdt()) - 80);
+    EXPECT_EQ(twips::Height(w.ixMain()), twips::Height(w.fraEdt()) - 180);
+    EXPECT_NEAR(twips::Left(w.splitter()) + twips::Width(w.splitter()), w.formWidth() - 130, 15);
+}
+
+TEST_F(MainWindowTest, LayoutsKeepTheDividerPosition)
+{
+    frmImgClnt &w = start(faxDocument(3));
+    dragDivider(w, 60);
+    const int strip = w.fraTmb()->width();
     w.mnuViewPageOnly_Click();
     EXPECT_FALSE(w.fraTmb()->isVisible());
-    EXPECT_EQ(twips::Left(w.fraEdt()), twips::Left(w.fraTmb()));
+    EXPECT_EQ(w.fraEdt()->geometry(), w.splitter()->rect()) << "the page takes the strip's room";
+    EXPECT_EQ(twips::Width(w.ixMain()), twips::Width(w.fraEdt()) - 80);
     w.mnuViewThumbsOnly_Click();
     EXPECT_FALSE(w.fraEdt()->isVisible());
-    EXPECT_EQ(twips::Width(w.fraTmb()), w.formWidth() - twips::Left(w.fraTmb()) - 130);
+    EXPECT_EQ(w.fraTmb()->geometry(), w.splitter()->rect());
+    // Within a pixel (15 twips) of the frame margin.
+    EXPECT_NEAR(twips::Left(w.splitter()) + twips::Width(w.fraTmb()), w.formWidth() - 130, 15);
     w.mnuViewPageThumbs_Click();
-    EXPECT_EQ(twips::Left(w.imgDivider()), 3000);
-    EXPECT_EQ(twips::Width(w.fraTmb()), 3000 - twips::Left(w.fraTmb()));
+    EXPECT_TRUE(w.fraTmb()->isVisible());
+    EXPECT_TRUE(w.fraEdt()->isVisible());
+    EXPECT_EQ(w.fraTmb()->width(), strip);
     EXPECT_TRUE(w.menuItem("mnuViewPageThumbs")->isChecked());
     EXPECT_FALSE(w.menuItem("mnuViewPageOnly")->isChecked());
 }
