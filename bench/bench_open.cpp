@@ -63,10 +63,10 @@ int runOpenBench(const QString &file)
 
     QElapsedTimer clock;
     clock.start();
+    // The page decoded here is let go at once: the memory figures below are the window's.
     imaging::LoadRequest first;
     first.page = 1;
-    const Result<imaging::DecodedPage> plain = imaging::loadPage(file, first);
-    if (!plain)
+    if (const Result<imaging::DecodedPage> plain = imaging::loadPage(file, first); !plain)
         return fail(file, plain.error());
     const double decodeMs = clock.nsecsElapsed() / 1e6;
 
