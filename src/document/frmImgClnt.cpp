@@ -28,6 +28,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 namespace {
 
@@ -234,6 +235,17 @@ void frmImgClnt::Form_Activate()
         registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("1"));
 }
 
+void frmImgClnt::activateOnceOnScreen()
+{
+    // A window manager places the window before it maps it: a message shown before then
+    // (a bad file on the command line) would be centred on where the window was not.
+    if (!windowHandle() || !windowHandle()->isExposed()) {
+        m_awaitingExposure = true;
+        return;
+    }
+    Form_Activate();
+}
+
 int frmImgClnt::formWidth() const
 {
     return int(twips::fromPixelsX(m_central->width())) + kOuterExtraWidth;
@@ -313,8 +325,15 @@ bool frmImgClnt::event(QEvent *event)
         break;
     case QEvent::Show:
         // A window manager may never activate the window (a bare X server): the first
-        // showing runs the activation too, once the window is up.
-        QTimer::singleShot(0, this, &frmImgClnt::Form_Activate);
+        // showing runs the activation too, once the window is on screen.
+        QTimer::singleShot(0, this, &frmImgClnt::activateOnceOnScreen);
+        break;
+    case QEvent::Paint:
+        if (m_awaitingExposure) {
+            m_awaitingExposure = false;
+            // After the events that came with the exposure, the window's place among them.
+            QTimer::singleShot(0, this, &frmImgClnt::Form_Activate);
+        }
         break;
     default:
         break;

@@ -271,6 +271,7 @@ private:
     void buildStatusBar();
     void Form_Load();
     void Form_Activate();
+    void activateOnceOnScreen();
     void Form_Resize();
     bool Form_Unload();
 
@@ -404,6 +405,7 @@ private:
     QPointer<frmMagWindow> m_magnifier;
     QPointer<frmAnnoPalette> m_palette;
     bool m_loaded = false;
+    bool m_awaitingExposure = false;   // shown, but not yet placed on screen by the window manager
     QString m_lastOpenError;
     quint64 m_displayRequest = 0;   // the newest page asked for the main view
     std::unique_ptr<ArchiveCommands> m_archive;

@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "support/StripProbe.h"
 #include "support/DocumentFixtures.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTest>
 #include <QWheelEvent>
@@ -94,6 +96,28 @@ TEST_F(MainWindowTest, CommandLineOpensAMultiPageTiff)
     EXPECT_EQ(w.zoomPanelText(), "100%");
     EXPECT_EQ(w.document().pageCount(), 3);
     EXPECT_EQ(registry::appValue("FileAssoc"), "0") << "no association offer when a file was given";
+}
+
+// A window manager places the window before it maps it; a message about the command line
+// shown before then is centred on where the window is not. It waits for the window.
+TEST_F(MainWindowTest, StartUpMessageWaitsUntilTheWindowIsOnScreen)
+{
+    const QString missing = scratchPath(QStringLiteral("no such file.tif"));
+    window = std::make_unique<frmImgClnt>();
+    window->setCommandLine(missing);
+    QShowEvent shownButNotYetMapped;
+    QApplication::sendEvent(window.get(), &shownButNotYetMapped);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(script.shownMessages().empty()) << "a message before the window is on screen";
+
+    script.answerMessage(Answer::OK);
+    window->show();
+    ASSERT_TRUE(spinUntil([this] { return !script.shownMessages().empty(); }, 2000));
+    EXPECT_EQ(script.shownMessages().size(), 1u) << "the start-up runs once";
+    EXPECT_EQ(script.shownMessages()[0].text, QStringLiteral("The file \"%1\" does not exist.").arg(missing));
+    QApplication::processEvents();
+    EXPECT_EQ(script.shownMessages().size(), 1u);
 }
 
 TEST_F(MainWindowTest, AssociationsAreOfferedOnceWithoutACommandLine)
