@@ -48,6 +48,9 @@ TEST(BadInput, CraftedFilesAreRefused)
         "rle_huge_dimensions.rle",              "tga_huge_dimensions.tga",  "eps_preview_beyond_eof.eps",
         // Found by the fuzzer: the row size times the height overflowed in the truncation test.
         "bmp_size_product_overflows.bmp",
+        // Found by the fuzzer: an icon directory naming 57009 entries in a 24-byte file was
+        // tried entry by entry, seconds of work.
+        "ico_count_57009_in_24_bytes.ico",
     };
     for (const char *name : files) {
         SCOPED_TRACE(name);

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <thread>
+
+#include <jpeglib.h>
 
 using namespace imaging;
 
@@ -56,6 +59,10 @@ TEST(MemoryBudget, BombsAreRefusedBeforeTheirMemoryIsTaken)
         {"jpeg_progressive_declares_20000x20000.jpg", QStringLiteral("needs 3815 MB ") + kOverBudget,
          QStringLiteral("needs 2289 MB ") + kOverBudget},
         // Subsampled, its coefficients fit the budget beside a thumbnail, but not its data.
+        // Found by the fuzzer: the frame header came after a stuffed zero (0xff 0x00) among
+        // stray bytes, which libjpeg passes over and the size check once took for a segment.
+        {"jpeg_progressive_frame_behind_stuffed_zero.jpg", QStringLiteral("needs 3815 MB ") + kOverBudget,
+         QStringLiteral("needs 2289 MB ") + kOverBudget},
         {"jpeg_progressive_subsampled_declares_20000x20000.jpg", QStringLiteral("needs 2671 MB ") + kOverBudget,
          QStringLiteral("is damaged: it holds too little data for its 20000 x 20000 pixels.")},
         {"pdf_mediabox_3000000_points.pdf", pdfTooLarge, pdfTooLarge},
@@ -145,6 +152,19 @@ TEST(MemoryBudget, DecodesShareOneBudgetAndWaitForEachOther)
     const Status refused = tooMuch.take(QStringLiteral("/docs/huge.tif"), budget::kBytes + 1);
     EXPECT_EQ(refused.error(), QStringLiteral("The file \"/docs/huge.tif\" needs 1601 MB ") + kOverBudget);
     EXPECT_EQ(budget::held(), 0);
+}
+
+// Every libjpeg decoder the process makes, Qt's among them, carries the budget as its own
+// limit, so a progressive file's coefficient buffers cannot grow past it inside libjpeg.
+TEST(MemoryBudget, LibjpegDecodersCarryTheBudgetAsTheirLimit)
+{
+    imaging::initialise();
+    jpeg_decompress_struct decoder{};
+    jpeg_error_mgr errors{};
+    decoder.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&decoder);
+    EXPECT_EQ(decoder.mem->max_memory_to_use, imaging::budget::kBytes / 1000 * 1000);
+    jpeg_destroy_decompress(&decoder);
 }
 
 TEST(MemoryBudget, AnImageAnnotationsPictureIsCheckedBeforeItIsRead)

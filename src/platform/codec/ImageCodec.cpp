@@ -3,6 +3,7 @@
 #include "platform/codec/AtomicWrite.h"
 #include "platform/codec/Detect.h"
 #include "platform/codec/FileStamp.h"
+#include "platform/codec/MemoryBudget.h"
 #include "platform/codec/OtherFormats.h"
 #include "platform/codec/TiffCodec.h"
 #include "platform/codec/TiffWideSamples.h"
@@ -106,6 +107,12 @@ void initialise()
     static std::once_flag once;
     std::call_once(once, [] {
         QImageReader::setAllocationLimit(int(kMaxDecodedBytes / (1024 * 1024)));
+        // libjpeg takes its memory limit from JPEGMEM (in thousands of bytes) whenever a
+        // decoder is made, Qt's and ImageMagick's included: whole-image coefficient buffers
+        // (progressive and multi-scan files) past the budget then fail instead of growing.
+        // A limit the user has set is kept.
+        if (!qEnvironmentVariableIsSet("JPEGMEM"))
+            qputenv("JPEGMEM", QByteArray::number(budget::kBytes / 1000));
         formats::initialise();
     });
 }

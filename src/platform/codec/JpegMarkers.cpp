@@ -93,6 +93,14 @@ FrameFacts walkSegments(MarkerSource &source)
             ++at;
             continue;
         }
+        if (code == 0x00) {
+            // A stuffed zero is no marker: libjpeg passes over it looking for the next one.
+            if ((skipped += 2) > kMaxStrayBytes)
+                break;
+            at += 2;
+            --segment;
+            continue;
+        }
         if (code == 0xda) {
             facts.firstScan = at; // every frame header has been seen
             break;

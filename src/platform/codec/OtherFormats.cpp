@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 // Routes every non-TIFF type to the library that reads or writes it best: Qt for the
 // formats it decodes natively, Poppler for PDF, ImageMagick for the rest; libjpeg for
 // JPEG writing, and our own DCX container around ImageMagick's PCX pages.
@@ -60,6 +62,10 @@ Result<int> pageCount(const QString &path, int fileType)
         // An icon's directory may name more entries than the file holds; only the icons
         // that can be read count (each is small).
         if (fileType == 20) {
+            // Each entry takes 16 bytes after the 6-byte header: a count the file cannot
+            // hold is cut to what it can before any entry is tried.
+            const qint64 entriesHeld = (QFileInfo(path).size() - 6) / 16;
+            *count = int(std::clamp<qint64>(entriesHeld, 1, *count));
             while (*count > 1 && !loadPage(path, fileType, LoadRequest{*count, QSize(1, 1)}))
                 --*count;
         }
