@@ -192,10 +192,9 @@ QImage scaleToFit(const QImage &image, QSize box)
     if (image.format() == QImage::Format_Indexed8 && greyPalette(image, greys))
         return reduceRows(GreyReducer::Input::Bytes, image, target, greys);
 
-    const QImage colour = image.format() == QImage::Format_Indexed8
-        ? image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32)
-        : image;
-    return colour.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Qt brings what it scales smoothly to 32 bits itself: a palette image handed over as
+    // it is makes that the one full-size 32-bit copy, where converting it here made two.
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace imaging::convert

@@ -235,7 +235,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (Status s = share.take(path, *need); !s)
         return s;
     QImage image;
-    if (fileType == 3 && request.page > 1) {
+    if (fileType == 3) {
         Result<QImage> frame = gif::composedFrame(path, request.page);
         if (!frame)
             return frame.status();
