@@ -269,10 +269,9 @@ void frmImgClnt::placeSplitter()
     // the splitter shares that width between them.
     twips::setGeometry(m_splitter, kFrameGap, kFrameGap, std::max(1, formWidth() - kFrameGap - kRightMargin),
                        std::max(1, formHeight() - kFrameGap - kBottomMargin));
-    // A frame just shown or hidden takes or gives up its room now, not at the next layout pass.
+    // A frame just shown or hidden takes or gives up its room now, not at the next layout
+    // pass; each frame fits its view when its size changes (its resize event).
     m_splitter->refresh();
-    fitStripFrame();
-    fitPageFrame();
 }
 
 void frmImgClnt::fitStripFrame()
