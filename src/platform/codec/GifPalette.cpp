@@ -56,4 +56,30 @@ QImage paletteMarkingTransparent(const QImage &page, QRgb colour, const std::fun
     return indexed;
 }
 
+QImage withTransparentShownAs(const QImage &page, QRgb colour)
+{
+    const QRgb opaque = colour | 0xFF000000u;
+    if (page.format() == QImage::Format_Indexed8) {
+        QList<QRgb> table = page.colorTable();
+        for (QRgb &entry : table) {
+            if (qAlpha(entry) == 0)
+                entry = opaque;
+        }
+        QImage shown = page;
+        shown.setColorTable(table);
+        return shown;
+    }
+    if (!page.hasAlphaChannel())
+        return page;
+    QImage shown = page.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < shown.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                line[x] = opaque;
+        }
+    }
+    return shown;
+}
+
 } // namespace imaging::formats::gif

@@ -15,4 +15,9 @@ namespace imaging::formats::gif {
 QImage paletteMarkingTransparent(const QImage &page, QRgb colour,
                                  const std::function<QImage(const QImage &)> &reduce);
 
+// The page read back from such a GIF as the document shows it: the pixels the file marks
+// transparent show `colour` again, opaque (the colour is transparent for other programs, and
+// still the page's own colour here).
+QImage withTransparentShownAs(const QImage &page, QRgb colour);
+
 } // namespace imaging::formats::gif
