@@ -18,12 +18,11 @@ public:
 
     struct Extension {
         QString extension;   // ".bmp"
-        QString mimeType;    // the desktop's type for it; empty when it knows no image type
+        QString mimeType;    // the type its files have on the desktop; empty when none can be associated
+        QString reason;      // why not, for a box that is greyed out
     };
     // The twenty extensions in their order, with their types.
     static QList<Extension> extensions();
-    // The image types the dialog can associate (for the desktop entry).
-    static QStringList offeredMimeTypes();
 
     QList<QCheckBox *> chkExtensions;   // chkBMP .. chkWPG, in the order of extensions()
     QCheckBox *check(const QString &extension) const;
