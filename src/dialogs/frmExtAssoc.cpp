@@ -28,9 +28,17 @@ const QString kUnreadableList = QStringLiteral(
     "The list of default applications \"%1\" could not be read (%2).\r"
     "It was left as it is; no file type was associated.");
 
-const QString kCannotOpen = QStringLiteral("Image Sorvane cannot open .%1 files.");
+const QString kCannotOpen = QStringLiteral("Image Sorvane cannot open %1 files.");
 const QString kNoImageType = QStringLiteral(
-    "This desktop knows no image type for .%1 files, so no program can be made their default here.");
+    "This desktop knows no image type for %1 files, so no program can be made their default here.");
+
+// ".a", ".a and .b", ".a, .b and .c"
+QString listed(const QStringList &extensions)
+{
+    if (extensions.size() < 2)
+        return extensions.join(QString());
+    return extensions.mid(0, extensions.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + extensions.last();
+}
 
 struct Offered {
     const char *extension;
@@ -59,16 +67,19 @@ QList<frmExtAssoc::Extension> frmExtAssoc::extensions()
     QList<Extension> out;
     for (const Offered &offered : kOffered) {
         const QString name = QString::fromLatin1(offered.extension);
-        Extension e {QLatin1Char('.') + name, {}, {}};
+        Extension e {QLatin1Char('.') + name, {}, Unusable::No, {}};
         const QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + e.extension, QMimeDatabase::MatchExtension);
-        if (!offered.opens)
-            e.reason = kCannotOpen.arg(name);
-        else if (type.isValid() && !type.isDefault() && type.name().startsWith(QLatin1String("image/")))
+        if (!offered.opens) {
+            e.why = Unusable::CannotOpen;
+            e.reason = kCannotOpen.arg(e.extension);
+        } else if (type.isValid() && !type.isDefault() && type.name().startsWith(QLatin1String("image/"))) {
             e.mimeType = type.name();
-        else if (offered.ownType)
+        } else if (offered.ownType) {
             e.mimeType = *offered.ownType;
-        else
-            e.reason = kNoImageType.arg(name);
+        } else {
+            e.why = Unusable::NoImageType;
+            e.reason = kNoImageType.arg(e.extension);
+        }
         out.append(e);
     }
     return out;
@@ -95,6 +106,22 @@ frmExtAssoc::frmExtAssoc(QWidget *parent)
         grid->addWidget(box, 1 + i % kRowsPerColumn, i / kRowsPerColumn);
         chkExtensions.append(box);
     }
+    // Tool tips of disabled boxes do not show: the reasons are written under the boxes too.
+    QStringList reasons;
+    for (const auto &[why, text] : {std::pair{Unusable::CannotOpen, kCannotOpen}, std::pair{Unusable::NoImageType, kNoImageType}}) {
+        QStringList greyed;
+        for (const Extension &e : std::as_const(m_extensions)) {
+            if (e.why == why)
+                greyed.append(e.extension);
+        }
+        if (!greyed.isEmpty())
+            reasons.append(text.arg(listed(greyed)));
+    }
+    lblGreyed = new QLabel(reasons.join(QLatin1Char('\n')), frame);
+    lblGreyed->setObjectName(QStringLiteral("lblGreyed"));
+    lblGreyed->setWordWrap(true);
+    lblGreyed->setVisible(!reasons.isEmpty());
+    grid->addWidget(lblGreyed, 1 + kRowsPerColumn, 0, 1, 3);
     const DialogButtons buttons = makeDialogButtons(this, QStringLiteral("&OK"), QStringLiteral("cmdOK"), false);
     cmdOK = buttons.confirm;
     cmdCancel = buttons.cancel;

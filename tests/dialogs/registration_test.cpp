@@ -5,6 +5,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -309,6 +310,8 @@ TEST(FileAssociationDialog, EveryBoxEitherWorksOrIsGreyedWithItsReason)
         EXPECT_EQ(box->isEnabled(), *c.mimeType != 0);
         EXPECT_EQ(box->toolTip().toStdString(), c.reason);
     }
+    EXPECT_TRUE(d.lblGreyed->text().startsWith("Image Sorvane cannot open .dca, .mod and .pic files."))
+        << d.lblGreyed->text().toStdString();
     // Whatever the desktop knows, no box is left enabled that OK would pass over.
     const QList<frmExtAssoc::Extension> extensions = frmExtAssoc::extensions();
     for (int i = 0; i < extensions.size(); ++i) {
