@@ -256,7 +256,8 @@ QString gioDefault(const QString &type, const QString &others)
 
 TEST(DesktopRegistration, StartingTakesNoImageTypeFromAnotherViewerOnlyConsentDoes)
 {
-    // Another viewer, installed system-wide, opens TIFF and GIF files.
+    // A clean profile; another viewer, installed system-wide, opens TIFF and GIF files.
+    writeText(MimeAppsList::userFilePath(), QString());
     const QString others = QDir::tempPath() + QStringLiteral("/system");
     writeText(others + "/applications/otherviewer.desktop",
               "[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=/bin/true %f\n"
@@ -301,6 +302,7 @@ TEST(FileAssociationDialog, EveryBoxEitherWorksOrIsGreyedWithItsReason)
         {".mod", "", "Image Sorvane cannot open .mod files."},
         {".dca", "", "Image Sorvane cannot open .dca files."},
     };
+    writeText(MimeAppsList::userFilePath(), QString());   // no type is the program's yet
     ScriptedDialogs script;
     frmExtAssoc d;
     for (const Case &c : cases) {
@@ -320,7 +322,6 @@ TEST(FileAssociationDialog, EveryBoxEitherWorksOrIsGreyedWithItsReason)
         EXPECT_EQ(d.chkExtensions[i]->toolTip().isEmpty(), !extensions[i].mimeType.isEmpty());
     }
 
-    writeText(MimeAppsList::userFilePath(), QString());
     d.check(".dcx")->setChecked(true);
     d.check(".cal")->setChecked(true);
     script.answerMessage(Answer::Yes);

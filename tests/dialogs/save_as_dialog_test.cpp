@@ -207,12 +207,12 @@ TEST_F(SaveAsDialogTest, TiffCompressionsAreWrittenAsChosen)
 TEST_F(SaveAsDialogTest, ColourToCcittWarnsAndCancelWritesNothing)
 {
     newColourImage();
-    const QString path = scratchPath(QStringLiteral("fax.tif"));
+    const QString path = scratchPath(QStringLiteral("colour_to_fax.tif"));
     script.answerMessage(Answer::Cancel);
     script.onModal([&](QDialog *dialog) {
         auto *d = qobject_cast<frmImgSvSettings *>(dialog);
         d->setFolder(scratchPath());
-        d->txtFileName->setText(QStringLiteral("fax"));
+        d->txtFileName->setText(QStringLiteral("colour_to_fax"));
         d->selectFormat(4);
         d->cmdSave_Click();
         EXPECT_FALSE(d->isHidden() && d->result() == QDialog::Accepted) << "the dialog stays for another choice";
@@ -382,7 +382,7 @@ TEST_F(SaveAsDialogTest, OnePageFormatShowsPageOneThenDropsTheOthers)
     EXPECT_EQ(faxPageMark(written->raster.image), 10);
 }
 
-TEST_F(SaveAsDialogTest, OverwriteNoKeepsTheOldPath)
+TEST_F(SaveAsDialogTest, OverwriteNoKeepsTheOldPathAndEnterInTheSaveInBoxThenSavesNothing)
 {
     newColourImage();
     const QString existing = scratchPath(QStringLiteral("taken.bmp"));
@@ -397,10 +397,17 @@ TEST_F(SaveAsDialogTest, OverwriteNoKeepsTheOldPath)
         d->txtFileName->setText(QStringLiteral("taken"));
         d->selectFormat(5);
         d->cmdSave_Click();
-        return int(d->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
+        // The user, still in the dialog, presses Enter in the folder box: no second save.
+        return driveModal(d, [d] {
+            d->show();
+            QApplication::processEvents();
+            d->txtFolder->setFocus();
+            QTest::keyClick(d->txtFolder, Qt::Key_Return);
+            QTimer::singleShot(200, d, &QDialog::reject);
+        });
     });
     window->mnuFileSaveAs_Click();
-    ASSERT_EQ(script.shownMessages().size(), 1u);
+    ASSERT_EQ(script.shownMessages().size(), 1u) << "only the overwrite question";
     EXPECT_EQ(script.shownMessages()[0].text, "File already exist! Overwrite?");
     EXPECT_EQ(script.shownMessages()[0].title, "Confirmation");
     EXPECT_TRUE(modVars.CurFileName.isEmpty());
@@ -557,36 +564,6 @@ TEST(SaveAsDialogPath, EnterInTheSaveInBoxGoesToTheFolderAndNeverSaves)
     EXPECT_EQ(script.shownMessages()[0].text.toStdString(),
               QStringLiteral("The folder \"%1\" does not exist.\rPlease choose another folder.").arg(missing).toStdString());
     EXPECT_EQ(d.txtFolder->selectedText(), missing) << "the typed folder is selected for correction";
-}
-
-TEST_F(SaveAsDialogTest, EnterInTheSaveInBoxAfterNoToOverwriteLeavesTheRecordedPath)
-{
-    newColourImage();
-    const QString existing = scratchPath(QStringLiteral("taken.bmp"));
-    QFile f(existing);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("keep");
-    f.close();
-    script.answerMessage(Answer::No);
-    script.onModal([&](QDialog *dialog) {
-        auto *d = qobject_cast<frmImgSvSettings *>(dialog);
-        d->setFolder(scratchPath());
-        d->txtFileName->setText(QStringLiteral("taken"));
-        d->selectFormat(5);
-        d->cmdSave_Click();
-        return driveModal(d, [d] {
-            d->show();
-            QApplication::processEvents();
-            d->txtFolder->setFocus();
-            QTest::keyClick(d->txtFolder, Qt::Key_Return);
-            QTimer::singleShot(200, d, &QDialog::reject);
-        });
-    });
-    window->mnuFileSaveAs_Click();
-    EXPECT_EQ(script.shownMessages().size(), 1u) << "only the overwrite question";
-    EXPECT_TRUE(modVars.CurFileName.isEmpty());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("keep"));
 }
 
 TEST(SaveAsOptions, SlidersShowTheirNumbers)
