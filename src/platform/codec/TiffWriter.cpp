@@ -282,15 +282,23 @@ void setTags(TIFF *tif, const PreparedPage &page, const Raster &raster, const Co
 bool writeJpegStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows, const SaveOptions &options)
 {
     const QImage &image = page.image;
-    const bool grey = page.layout == Layout::Grey8;
+    // The rows are packed as the TIFF stores them (three bytes a pixel, or one for grey),
+    // which is also how libjpeg takes them, into one buffer used for every strip.
+    const int rowBytes = bytesPerRow(page.layout, image.width());
+    std::vector<uchar> strip;
+    try {
+        strip.resize(size_t(rowBytes) * stripRows);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const QImage::Format format = page.layout == Layout::Grey8 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
     quint32 stripIndex = 0;
     for (int top = 0; top < image.height(); top += int(stripRows), ++stripIndex) {
         const int rows = std::min(int(stripRows), image.height() - top);
-        const QImage band = image.copy(0, top, image.width(), rows);
-        const QImage pixels = grey ? band : band.convertToFormat(QImage::Format_RGB888);
-        if (pixels.isNull())
-            return false;
-        const Result<QByteArray> coded = jpeg::encodeStrip(pixels, options);
+        for (int r = 0; r < rows; ++r)
+            packRow(page.layout, image, top + r, strip.data() + size_t(r) * size_t(rowBytes));
+        const QImage band(strip.data(), image.width(), rows, rowBytes, format);
+        const Result<QByteArray> coded = jpeg::encodeStrip(band, options);
         if (!coded || TIFFWriteRawStrip(tif, stripIndex, const_cast<char *>(coded->constData()), tmsize_t(coded->size())) < 0)
             return false;
     }
