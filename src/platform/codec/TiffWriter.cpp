@@ -276,36 +276,10 @@ void setTags(TIFF *tif, const PreparedPage &page, const Raster &raster, const Co
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "Image Sorvane");
 }
 
-// JPEG strips are coded here rather than by libtiff's codec, which offers one quality for
-// both tables and neither progressive scans nor vertical-only subsampling: each strip is a
-// whole JPEG stream with its own tables, as TIFF allows, coded exactly as a JPEG file is.
-bool writeJpegStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows, const SaveOptions &options)
-{
-    const QImage &image = page.image;
-    // The rows are packed as the TIFF stores them (three bytes a pixel, or one for grey),
-    // which is also how libjpeg takes them, into one buffer used for every strip.
-    const int rowBytes = bytesPerRow(page.layout, image.width());
-    std::vector<uchar> strip;
-    try {
-        strip.resize(size_t(rowBytes) * stripRows);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    const QImage::Format format = page.layout == Layout::Grey8 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
-    quint32 stripIndex = 0;
-    for (int top = 0; top < image.height(); top += int(stripRows), ++stripIndex) {
-        const int rows = std::min(int(stripRows), image.height() - top);
-        for (int r = 0; r < rows; ++r)
-            packRow(page.layout, image, top + r, strip.data() + size_t(r) * size_t(rowBytes));
-        const QImage band(strip.data(), image.width(), rows, rowBytes, format);
-        const Result<QByteArray> coded = jpeg::encodeStrip(band, options);
-        if (!coded || TIFFWriteRawStrip(tif, stripIndex, const_cast<char *>(coded->constData()), tmsize_t(coded->size())) < 0)
-            return false;
-    }
-    return true;
-}
-
-bool writeStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows)
+// Packs the page's rows as the TIFF stores them, strip by strip into one buffer used for
+// every strip, and hands each strip (its index, rows and row length) to write.
+bool forEachStrip(const PreparedPage &page, quint32 stripRows,
+                  const std::function<bool(quint32, uchar *, int, int)> &write)
 {
     const QImage &image = page.image;
     const int rowBytes = bytesPerRow(page.layout, image.width());
@@ -321,10 +295,31 @@ bool writeStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows)
         const int rows = std::min(int(stripRows), height - top);
         for (int r = 0; r < rows; ++r)
             packRow(page.layout, image, top + r, strip.data() + size_t(r) * size_t(rowBytes));
-        if (TIFFWriteEncodedStrip(tif, stripIndex, strip.data(), tmsize_t(rows) * rowBytes) < 0)
+        if (!write(stripIndex, strip.data(), rows, rowBytes))
             return false;
     }
     return true;
+}
+
+bool writeStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows)
+{
+    return forEachStrip(page, stripRows, [tif](quint32 index, uchar *data, int rows, int rowBytes) {
+        return TIFFWriteEncodedStrip(tif, index, data, tmsize_t(rows) * rowBytes) >= 0;
+    });
+}
+
+// JPEG strips are coded here rather than by libtiff's codec, which offers one quality for
+// both tables and neither progressive scans nor vertical-only subsampling: each strip is a
+// whole JPEG stream with its own tables, as TIFF allows, coded exactly as a JPEG file is.
+// The packed rows (three bytes a pixel, or one for grey) are what libjpeg takes.
+bool writeJpegStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows, const SaveOptions &options)
+{
+    const QImage::Format format = page.layout == Layout::Grey8 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+    const int width = page.image.width();
+    return forEachStrip(page, stripRows, [&](quint32 index, uchar *data, int rows, int rowBytes) {
+        const Result<QByteArray> coded = jpeg::encodeStrip(QImage(data, width, rows, rowBytes, format), options);
+        return coded && TIFFWriteRawStrip(tif, index, const_cast<char *>(coded->constData()), tmsize_t(coded->size())) >= 0;
+    });
 }
 
 Status writeFailure(const QString &path, const TiffHandle &file)
