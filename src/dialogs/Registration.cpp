@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace registration {
 
 namespace {
@@ -45,6 +47,13 @@ void refreshInBackground(const QString &tool, const QString &folder)
 
 QString quotedExecArgument(const QString &argument)
 {
+    // A path without reserved characters goes in as it is: xdg-mime reads the program of a
+    // default application from the Exec line's first word and finds no quoted one.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool plain = !argument.isEmpty()
+        && std::none_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); });
+    if (plain)
+        return QString(argument).replace(QLatin1Char('%'), QStringLiteral("%%"));
     // Inside the quotes, ", `, $ and \ are escaped with a backslash; then the whole value is
     // a desktop entry string, whose own escape doubles each backslash; % is doubled as the
     // Exec field codes ask.
@@ -60,14 +69,9 @@ QString quotedExecArgument(const QString &argument)
     return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
-QString desktopEntryText(const QString &programPath, const QStringList &imageMimeTypes)
+QString desktopEntryText(const QString &programPath)
 {
     const QString exec = quotedExecArgument(programPath) + QStringLiteral(" %f");
-    QStringList types = {kAlbumMimeType};
-    for (const QString &type : imageMimeTypes) {
-        if (!types.contains(type))
-            types.append(type);
-    }
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Image Sorvane\n"
@@ -84,10 +88,10 @@ QString desktopEntryText(const QString &programPath, const QStringList &imageMim
                           "[Desktop Action Open]\n"
                           "Name=Open\n"
                           "Exec=%1\n")
-        .arg(exec, QString(programPath).replace(QLatin1Char('\\'), QStringLiteral("\\\\")), types.join(QLatin1Char(';')));
+        .arg(exec, QString(programPath).replace(QLatin1Char('\\'), QStringLiteral("\\\\")), kAlbumMimeType);
 }
 
-QString albumMimePackageText()
+QString mimePackageText()
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
@@ -96,8 +100,19 @@ QString albumMimePackageText()
                           "    <sub-class-of type=\"text/plain\"/>\n"
                           "    <glob pattern=\"*.dvl\"/>\n"
                           "  </mime-type>\n"
+                          "  <mime-type type=\"%2\">\n"
+                          "    <comment>DCX multi-page PCX image</comment>\n"
+                          "    <magic priority=\"50\">\n"
+                          "      <match type=\"little32\" value=\"0x3ade68b1\" offset=\"0\"/>\n"
+                          "    </magic>\n"
+                          "    <glob pattern=\"*.dcx\"/>\n"
+                          "  </mime-type>\n"
+                          "  <mime-type type=\"%3\">\n"
+                          "    <comment>CALS raster image</comment>\n"
+                          "    <glob pattern=\"*.cal\"/>\n"
+                          "  </mime-type>\n"
                           "</mime-info>\n")
-        .arg(kAlbumMimeType);
+        .arg(kAlbumMimeType, kDcxMimeType, kCalsMimeType);
 }
 
 QString desktopEntryPath()
@@ -105,10 +120,20 @@ QString desktopEntryPath()
     return dataHome() + QStringLiteral("/applications/") + kDesktopId;
 }
 
-QString albumMimePackagePath()
+QString mimePackagePath()
+{
+    return dataHome() + QStringLiteral("/mime/packages/sorvane.xml");
+}
+
+namespace {
+
+// The package of earlier versions, which declared the album type alone.
+QString earlierMimePackagePath()
 {
     return dataHome() + QStringLiteral("/mime/packages/sorvane-album.xml");
 }
+
+} // namespace
 
 } // namespace registration
 
@@ -126,9 +151,10 @@ void fnRegisterProgID()
     registry::setValue(root, QStringLiteral(".dvl"), QString(), kProgId);
     registry::setValue(root, QStringLiteral(".dvl"), QStringLiteral("Perceived Type"), QStringLiteral("text"));
 
-    if (writeIfChanged(albumMimePackagePath(), albumMimePackageText()))
+    const bool earlierPackageGone = QFile::exists(earlierMimePackagePath()) && QFile::remove(earlierMimePackagePath());
+    if (writeIfChanged(mimePackagePath(), mimePackageText()) || earlierPackageGone)
         refreshInBackground(QStringLiteral("update-mime-database"), dataHome() + QStringLiteral("/mime"));
-    if (writeIfChanged(desktopEntryPath(), desktopEntryText(program, frmExtAssoc::offeredMimeTypes())))
+    if (writeIfChanged(desktopEntryPath(), desktopEntryText(program)))
         refreshInBackground(QStringLiteral("update-desktop-database"), dataHome() + QStringLiteral("/applications"));
 }
 

@@ -13,24 +13,31 @@ namespace registration {
 inline const QString kDesktopId = QStringLiteral("sorvane.desktop");
 // The program's own file type: albums, *.dvl.
 inline const QString kAlbumMimeType = QStringLiteral("application/x-sorvane-album");
+// The types of the files the program writes that desktops do not know: multi-page PCX and
+// CALS raster. Declared so that their files can be associated; claimed by no desktop entry.
+inline const QString kDcxMimeType = QStringLiteral("image/x-dcx");
+inline const QString kCalsMimeType = QStringLiteral("image/x-cals");
 inline const QString kProgId = QStringLiteral("ImageSorvane.Application.1");
 
 // The desktop entry for the program at programPath (Exec quoted as the desktop entry
-// format asks), offering the album type and the image types of the association dialog.
-QString desktopEntryText(const QString &programPath, const QStringList &imageMimeTypes);
-// The shared-mime-info package declaring the album type with its glob.
-QString albumMimePackageText();
+// format asks). It claims the album type alone: an image type claimed here would make the
+// program the default for it over an existing choice, at its first start, without asking;
+// only the association dialog makes it a default, with the user's consent.
+QString desktopEntryText(const QString &programPath);
+// The shared-mime-info package declaring the album type and the DCX and CALS types.
+QString mimePackageText();
 // Where they go under $XDG_DATA_HOME.
 QString desktopEntryPath();
-QString albumMimePackagePath();
+QString mimePackagePath();
 
-// Quotes one argument of an Exec line and escapes it for the desktop entry's string value.
+// One argument of an Exec line, quoted when it holds a reserved character, and escaped for
+// the desktop entry's string value.
 QString quotedExecArgument(const QString &argument);
 
 } // namespace registration
 
 // Registers the program at every start: the settings keys of its commands and album type,
-// the desktop entry and the album MIME type (rewritten only when they changed; the desktop's
+// the desktop entry and the program's MIME types (rewritten only when they changed; the desktop's
 // caches are refreshed in the background when their tools are installed). Failures are
 // silent: the program starts in any case.
 void fnRegisterProgID();

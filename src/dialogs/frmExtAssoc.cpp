@@ -28,9 +28,32 @@ const QString kUnreadableList = QStringLiteral(
     "The list of default applications \"%1\" could not be read (%2).\r"
     "It was left as it is; no file type was associated.");
 
-constexpr const char *kExtensionOrder[] = {
-    "bmp", "cal", "dib", "dca", "dcx", "gif", "jif", "jpg", "jpeg", "mod",
-    "pcx", "pbm", "pgm", "pic", "ppm", "png", "tga", "tif", "wmf", "wpg",
+const QString kCannotOpen = QStringLiteral("Image Sorvane cannot open %1 files.");
+const QString kNoImageType = QStringLiteral(
+    "This desktop knows no image type for %1 files, so no program can be made their default here.");
+
+// ".a", ".a and .b", ".a, .b and .c"
+QString listed(const QStringList &extensions)
+{
+    if (extensions.size() < 2)
+        return extensions.join(QString());
+    return extensions.mid(0, extensions.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + extensions.last();
+}
+
+struct Offered {
+    const char *extension;
+    bool opens;                 // the program reads files of this extension
+    const QString *ownType;     // the type the program declares for it, when the desktop has none
+};
+
+// In the dialog's order. PIC (EPIC) and MOD:CA (.mod, .dca) files cannot be read on Linux.
+const Offered kOffered[] = {
+    {"bmp", true, nullptr}, {"cal", true, &registration::kCalsMimeType}, {"dib", true, nullptr},
+    {"dca", false, nullptr}, {"dcx", true, &registration::kDcxMimeType}, {"gif", true, nullptr},
+    {"jif", true, nullptr}, {"jpg", true, nullptr}, {"jpeg", true, nullptr}, {"mod", false, nullptr},
+    {"pcx", true, nullptr}, {"pbm", true, nullptr}, {"pgm", true, nullptr}, {"pic", false, nullptr},
+    {"ppm", true, nullptr}, {"png", true, nullptr}, {"tga", true, nullptr}, {"tif", true, nullptr},
+    {"wmf", true, nullptr}, {"wpg", true, nullptr},
 };
 constexpr int kRowsPerColumn = 7;
 
@@ -42,23 +65,24 @@ QList<frmExtAssoc::Extension> frmExtAssoc::extensions()
     // an image (".mod" is a music module to most desktops) is left to its own program.
     QMimeDatabase db;
     QList<Extension> out;
-    for (const char *ext : kExtensionOrder) {
-        const QString extension = QLatin1Char('.') + QString::fromLatin1(ext);
-        const QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + extension, QMimeDatabase::MatchExtension);
-        const bool image = type.isValid() && !type.isDefault() && type.name().startsWith(QLatin1String("image/"));
-        out.append({extension, image ? type.name() : QString()});
+    for (const Offered &offered : kOffered) {
+        const QString name = QString::fromLatin1(offered.extension);
+        Extension e {QLatin1Char('.') + name, {}, Unusable::No, {}};
+        const QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + e.extension, QMimeDatabase::MatchExtension);
+        if (!offered.opens) {
+            e.why = Unusable::CannotOpen;
+            e.reason = kCannotOpen.arg(e.extension);
+        } else if (type.isValid() && !type.isDefault() && type.name().startsWith(QLatin1String("image/"))) {
+            e.mimeType = type.name();
+        } else if (offered.ownType) {
+            e.mimeType = *offered.ownType;
+        } else {
+            e.why = Unusable::NoImageType;
+            e.reason = kNoImageType.arg(e.extension);
+        }
+        out.append(e);
     }
     return out;
-}
-
-QStringList frmExtAssoc::offeredMimeTypes()
-{
-    QStringList types;
-    for (const Extension &e : extensions()) {
-        if (!e.mimeType.isEmpty() && !types.contains(e.mimeType))
-            types.append(e.mimeType);
-    }
-    return types;
 }
 
 frmExtAssoc::frmExtAssoc(QWidget *parent)
@@ -75,10 +99,29 @@ frmExtAssoc::frmExtAssoc(QWidget *parent)
         const QString ext = m_extensions[i].extension.mid(1);
         auto *box = new QCheckBox(ext, frame);
         box->setObjectName(QStringLiteral("chk") + ext.toUpper());
+        // A box that could never do anything is greyed out and says why.
+        box->setEnabled(!m_extensions[i].mimeType.isEmpty());
+        box->setToolTip(m_extensions[i].reason);
         connect(box, &QCheckBox::toggled, this, &frmExtAssoc::fnEnableAssocOK);
         grid->addWidget(box, 1 + i % kRowsPerColumn, i / kRowsPerColumn);
         chkExtensions.append(box);
     }
+    // Tool tips of disabled boxes do not show: the reasons are written under the boxes too.
+    QStringList reasons;
+    for (const auto &[why, text] : {std::pair{Unusable::CannotOpen, kCannotOpen}, std::pair{Unusable::NoImageType, kNoImageType}}) {
+        QStringList greyed;
+        for (const Extension &e : std::as_const(m_extensions)) {
+            if (e.why == why)
+                greyed.append(e.extension);
+        }
+        if (!greyed.isEmpty())
+            reasons.append(text.arg(listed(greyed)));
+    }
+    lblGreyed = new QLabel(reasons.join(QLatin1Char('\n')), frame);
+    lblGreyed->setObjectName(QStringLiteral("lblGreyed"));
+    lblGreyed->setWordWrap(true);
+    lblGreyed->setVisible(!reasons.isEmpty());
+    grid->addWidget(lblGreyed, 1 + kRowsPerColumn, 0, 1, 3);
     const DialogButtons buttons = makeDialogButtons(this, QStringLiteral("&OK"), QStringLiteral("cmdOK"), false);
     cmdOK = buttons.confirm;
     cmdCancel = buttons.cancel;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 // The file association dialog: makes the program the default application for the image
@@ -16,17 +17,20 @@ class frmExtAssoc : public QDialog {
 public:
     explicit frmExtAssoc(QWidget *parent = nullptr);
 
+    // Why a box can never do anything (it is then greyed out).
+    enum class Unusable { No, CannotOpen, NoImageType };
     struct Extension {
         QString extension;   // ".bmp"
-        QString mimeType;    // the desktop's type for it; empty when it knows no image type
+        QString mimeType;    // the type its files have on the desktop; empty when none can be associated
+        Unusable why = Unusable::No;
+        QString reason;      // why not, in words, for a box that is greyed out
     };
     // The twenty extensions in their order, with their types.
     static QList<Extension> extensions();
-    // The image types the dialog can associate (for the desktop entry).
-    static QStringList offeredMimeTypes();
 
     QList<QCheckBox *> chkExtensions;   // chkBMP .. chkWPG, in the order of extensions()
     QCheckBox *check(const QString &extension) const;
+    QLabel *lblGreyed = nullptr;   // why the greyed boxes are greyed; hidden when none is
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
 

@@ -11,21 +11,28 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
+// A resolution in its shortest form (96, 72.5). Files store resolutions as single-precision
+// numbers: 118.11 read from a TIFF is 118.110000610352 as a double, and is shown as 118.11.
 QString number(double value)
 {
-    return QString::number(value, 'g', 15);
+    char text[64];
+    const float single = float(value);
+    const std::to_chars_result written = double(single) == value ? std::to_chars(text, text + sizeof text, single)
+                                                                 : std::to_chars(text, text + sizeof text, value);
+    return QString::fromLatin1(text, written.ptr - text);
 }
 
 const QString kNotGiven = QStringLiteral("Not given");
 
-// Without an absolute unit (a JPEG's density of 1 x 1 with no unit is an aspect ratio) the
-// numbers are no resolution, and a page without any states none.
-QString resolutionText(int unit, double value)
+// The numbers are shown whatever the unit (without one they are an aspect ratio); a page
+// that states no resolution at all says so.
+QString resolutionText(double value)
 {
-    return (unit == 2 || unit == 3) && value > 0 ? number(value) : kNotGiven;
+    return value > 0 ? number(value) : kNotGiven;
 }
 
 } // namespace
@@ -111,8 +118,8 @@ void frmImgProp::fillLabels()
         lblImgHeight->setText(QString::number(info->height) + pixels);
         lblBPP->setText(QString::number(info->bitsPerPixel));
         lblResUnit->setText(resolutionUnitText(info->resolutionUnit));
-        lblXRes->setText(resolutionText(info->resolutionUnit, info->resolutionX));
-        lblYRes->setText(resolutionText(info->resolutionUnit, info->resolutionY));
+        lblXRes->setText(resolutionText(info->resolutionX));
+        lblYRes->setText(resolutionText(info->resolutionY));
         return;
     }
     ixProp->setImageHandle(m_subject.shownImage);
@@ -124,6 +131,6 @@ void frmImgProp::fillLabels()
     lblImgHeight->setText(QString::number(ixProp->ImageHeight()) + pixels);
     lblBPP->setText(QString::number(ixProp->BitsPerPixel()));
     lblResUnit->setText(resolutionUnitText(ixProp->ResolutionUnit()));
-    lblXRes->setText(resolutionText(ixProp->ResolutionUnit(), ixProp->ResolutionX()));
-    lblYRes->setText(resolutionText(ixProp->ResolutionUnit(), ixProp->ResolutionY()));
+    lblXRes->setText(resolutionText(ixProp->ResolutionX()));
+    lblYRes->setText(resolutionText(ixProp->ResolutionY()));
 }

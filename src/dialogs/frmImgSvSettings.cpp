@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -29,6 +30,7 @@ const QString kDiscardPages = QStringLiteral(
     "All pages other than the first page will be discarded!\rDo you want to continue?");
 // A format the list offers that this system reads about but cannot write.
 const QString kCannotWrite = QStringLiteral("Image Sorvane cannot write %1 files.\rPlease choose another format.");
+const QString kNoSuchFolder = QStringLiteral("The folder \"%1\" does not exist.\rPlease choose another folder.");
 const QString kOptionsClosed = QStringLiteral("&Options >>");
 const QString kOptionsOpen = QStringLiteral("&Options <<");
 
@@ -159,10 +161,8 @@ void frmImgSvSettings::buildFilePart()
     cmdOptions = new QPushButton(kOptionsClosed, this);
     cmdOptions->setObjectName(QStringLiteral("cmdOptions"));
 
-    connect(txtFolder, &QLineEdit::returnPressed, this, [this] {
-        if (QFileInfo(txtFolder->text().trimmed()).isDir())
-            setFolder(txtFolder->text().trimmed());
-    });
+    // Enter in the folder box goes to the folder; it must never reach the Save button.
+    txtFolder->installEventFilter(this);
     // The folder list is read in the background: the start folder is shown once its
     // parents have been read.
     connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
@@ -198,6 +198,36 @@ void frmImgSvSettings::setFolder(const QString &path)
     if (index.isValid() && dirSave->currentIndex() != index)
         showFolderInTree(index);
     fleSave->setRootIndex(m_files->setRootPath(clean));
+}
+
+bool frmImgSvSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtFolder && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            goToTypedFolder();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmImgSvSettings::goToTypedFolder()
+{
+    const QString typed = folder();
+    if (QFileInfo(typed).isDir()) {
+        setFolder(typed);
+        return;
+    }
+    refuseMissingFolder(typed);
+    txtFolder->setFocus();
+    txtFolder->selectAll();
+}
+
+bool frmImgSvSettings::refuseMissingFolder(const QString &missing)
+{
+    dialogs::showError(kNoSuchFolder.arg(missing), this);
+    return false;
 }
 
 void frmImgSvSettings::showFolderInTree(const QModelIndex &index)
@@ -242,7 +272,7 @@ int frmImgSvSettings::selectedCode() const
 void frmImgSvSettings::cmbFormat_Click()
 {
     cmdOptions->setText(kOptionsClosed);
-    fraPara->hide();
+    setPanelShown(false);
     if (cmbFormat->currentIndex() >= 0) {
         fnDisableAllOptions();
         static const QHash<int, QString> optionFrames = {
@@ -260,23 +290,38 @@ void frmImgSvSettings::cmbFormat_Click()
 
 void frmImgSvSettings::cmdOptions_Click()
 {
-    if (cmdOptions->text() != kOptionsClosed) {
-        cmdOptions->setText(kOptionsClosed);
-        const int panelHeight = fraPara->height() + layout()->spacing();
+    const bool open = cmdOptions->text() == kOptionsClosed;
+    cmdOptions->setText(open ? kOptionsOpen : kOptionsClosed);
+    setPanelShown(open);
+    // The taller window is centred vertically; hiding the panel does not move it.
+    if (const QScreen *screen = this->screen(); open && screen) {
+        const QRect available = screen->availableGeometry();
+        move(x(), std::max(available.top(), available.top() + (available.height() - frameGeometry().height()) / 2));
+    }
+}
+
+void frmImgSvSettings::setPanelShown(bool shown)
+{
+    if (shown == optionsShown())
+        return;
+    if (!shown) {
         fraPara->hide();
-        resize(width(), height() - panelHeight);
+        layout()->activate();
+        // Back to the height the window had before the panel opened, whatever the panel took.
+        if (m_heightWithoutPanel > 0)
+            resize(width(), m_heightWithoutPanel);
         return;
     }
-    cmdOptions->setText(kOptionsOpen);
-    // The window grows by the panel, the folder and file lists keep their height, and the
-    // taller window is centred vertically.
-    const int listsHeight = dirSave->height();
+    m_heightWithoutPanel = height();
     fraPara->show();
     layout()->activate();
-    const int grown = minimumSizeHint().height() + std::max(0, listsHeight - dirSave->minimumSizeHint().height());
-    resize(width(), grown);
-    if (const QScreen *screen = this->screen())
-        move(x(), std::max(screen->availableGeometry().top(), screen->availableGeometry().top() + (screen->availableGeometry().height() - frameGeometry().height()) / 2));
+    int wanted = m_heightWithoutPanel + fraPara->sizeHint().height() + layout()->spacing();
+    if (const QScreen *screen = this->screen()) {
+        // The folder and file lists give up height before the window leaves the screen.
+        const int decoration = std::max(0, frameGeometry().height() - height());
+        wanted = std::min(wanted, screen->availableGeometry().height() - decoration);
+    }
+    resize(width(), std::max(wanted, minimumSizeHint().height()));
 }
 
 bool frmImgSvSettings::optionsShown() const
@@ -330,8 +375,10 @@ int frmImgSvSettings::formatForExtension(const QString &extension)
 
 QString frmImgSvSettings::fnApplyExtensionRule(const QString &folder, const QString &typedName, int code)
 {
-    QString path = folder.trimmed();
-    if (!path.endsWith(QLatin1Char('/')))
+    // A full path typed as the name stands alone; any other name goes into the folder.
+    const bool fullPath = QDir::isAbsolutePath(typedName);
+    QString path = fullPath ? QString() : folder.trimmed();
+    if (!fullPath && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     path += typedName;
     // The typed extension is what follows the name's last "."; a "." in a folder's name
@@ -376,6 +423,10 @@ void frmImgSvSettings::cmdSave_Click()
     const int saveType = code == 4 ? 4 : code;
     if (!imaging::canWriteType(saveType)) {
         dialogs::showError(kCannotWrite.arg(cmbFormat->currentText().mid(3).trimmed()), this);
+        return;
+    }
+    if (const QString into = QFileInfo(path).absolutePath(); !QFileInfo(into).isDir()) {
+        refuseMissingFolder(into);
         return;
     }
     if (QFileInfo::exists(path)

@@ -5,6 +5,7 @@
 
 class ImageView;
 class QComboBox;
+class QEvent;
 class QFileSystemModel;
 class QFrame;
 class QGroupBox;
@@ -76,6 +77,15 @@ public:
     QComboBox *cmbPNGInterlace = nullptr;
     QComboBox *cmbPPMType = nullptr;
     QComboBox *cmbCompression = nullptr;
+    // The number each slider stands at, beside it.
+    QLabel *lblRedValue = nullptr;
+    QLabel *lblGreenValue = nullptr;
+    QLabel *lblBlueValue = nullptr;
+    QLabel *lblChromValue = nullptr;
+    QLabel *lblLuminanceValue = nullptr;
+    // What the chosen variant cannot hold: a GIF87a's transparency, a TIFF's progressive JPEG.
+    QLabel *lblGifNote = nullptr;
+    QLabel *lblJpegNote = nullptr;
 
     // The folder the file goes to; the file list follows it.
     QString folder() const;
@@ -93,6 +103,11 @@ public:
     bool optionsShown() const;
 
     const SaveAsChoice &choice() const { return m_choice; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
     // Puts the chosen format's options on view (the save options it writes with).
     void applyOptions(ImageView &view) const;
 
@@ -112,6 +127,13 @@ private:
     bool isBitonalChoice() const;
     QString chosenFormatText() const;
     void paintColourPreview();
+    void showVariantNotes();
+    // Shows or hides the option panel; the window's height follows, within the screen.
+    void setPanelShown(bool shown);
+    // Goes to the folder typed in the Save In box; a folder that does not exist is refused there.
+    void goToTypedFolder();
+    // Says that a folder does not exist; false.
+    bool refuseMissingFolder(const QString &folder);
     void showFolderInTree(const QModelIndex &index);
     void buildFilePart();
     void buildOptionPanel();
@@ -120,4 +142,5 @@ private:
     SaveAsChoice m_choice;
     QFileSystemModel *m_folders = nullptr;
     QFileSystemModel *m_files = nullptr;
+    int m_heightWithoutPanel = 0;   // the window's height when the panel was last opened
 };

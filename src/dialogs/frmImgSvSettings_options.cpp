@@ -43,6 +43,37 @@ QGroupBox *optionFrame(QWidget *parent, const char *name, const char *caption)
     return frame;
 }
 
+// The number a slider stands at, shown beside it.
+QLabel *sliderValue(QWidget *parent, const char *name, QSlider *slider)
+{
+    auto *label = new QLabel(QString::number(slider->value()), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+    QObject::connect(slider, &QSlider::valueChanged, label, qOverload<int>(&QLabel::setNum));
+    return label;
+}
+
+QHBoxLayout *withValue(QSlider *slider, QLabel *value)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(slider, 1);
+    row->addWidget(value);
+    return row;
+}
+
+QLabel *variantNote(QWidget *parent, const char *name, const QString &text)
+{
+    auto *note = new QLabel(text, parent);
+    note->setObjectName(QString::fromLatin1(name));
+    note->setWordWrap(true);
+    note->hide();
+    return note;
+}
+
+const QString kGif87aNote = QStringLiteral("GIF87a has no transparency: every colour is saved as it is.");
+const QString kTiffJpegNote = QStringLiteral("TIFF allows no progressive JPEG: the page is written baseline.");
+
 const QStringList kTrueFalse = {QStringLiteral("TRUE"), QStringLiteral("FALSE")};
 const QStringList kBinaryAscii = {QStringLiteral("0 Binary"), QStringLiteral("1 ASCII")};
 
@@ -75,18 +106,23 @@ void frmImgSvSettings::buildOptionPanel()
     shpCol->setFrameShape(QFrame::Box);
     shpCol->setMinimumSize(40, 40);
     shpCol->setAutoFillBackground(true);
+    lblRedValue = sliderValue(fraGIF, "lblRedValue", sldRed);
+    lblGreenValue = sliderValue(fraGIF, "lblGreenValue", sldGreen);
+    lblBlueValue = sliderValue(fraGIF, "lblBlueValue", sldBlue);
+    lblGifNote = variantNote(fraGIF, "lblGifNote", kGif87aNote);
     auto *gif = new QGridLayout(fraGIF);
     auto *gifLists = new QFormLayout;
     gifLists->addRow(QStringLiteral("Type :"), cmbGIFType);
     gifLists->addRow(QStringLiteral("Interlace :"), cmbGIFInterlace);
     gifLists->addRow(QStringLiteral("Transparent :"), cmbTransparent);
     auto *gifColour = new QFormLayout;
-    gifColour->addRow(QStringLiteral("Red :"), sldRed);
-    gifColour->addRow(QStringLiteral("Green :"), sldGreen);
-    gifColour->addRow(QStringLiteral("Blue :"), sldBlue);
+    gifColour->addRow(QStringLiteral("Red :"), withValue(sldRed, lblRedValue));
+    gifColour->addRow(QStringLiteral("Green :"), withValue(sldGreen, lblGreenValue));
+    gifColour->addRow(QStringLiteral("Blue :"), withValue(sldBlue, lblBlueValue));
     gif->addLayout(gifLists, 0, 0);
     gif->addLayout(gifColour, 0, 1);
     gif->addWidget(shpCol, 0, 2);
+    gif->addWidget(lblGifNote, 1, 0, 1, 3);
 
     fraJPG = optionFrame(fraPara, "fraJPG", "JPG Parameters");
     sldChrom = optionSlider(fraJPG, "sldChrom");
@@ -96,12 +132,16 @@ void frmImgSvSettings::buildOptionPanel()
     cmbSubSampling = optionList(fraJPG, "cmbSubSampling",
                                 {QStringLiteral("0 None"), QStringLiteral("1 Horizontal"), QStringLiteral("2 Both"),
                                  QStringLiteral("3 Vertical")});
+    lblChromValue = sliderValue(fraJPG, "lblChromValue", sldChrom);
+    lblLuminanceValue = sliderValue(fraJPG, "lblLuminanceValue", sldLuminance);
+    lblJpegNote = variantNote(fraJPG, "lblJpegNote", kTiffJpegNote);
     auto *jpg = new QFormLayout(fraJPG);
-    jpg->addRow(QStringLiteral("Chrom :"), sldChrom);
-    jpg->addRow(QStringLiteral("Luminance :"), sldLuminance);
+    jpg->addRow(QStringLiteral("Chrom :"), withValue(sldChrom, lblChromValue));
+    jpg->addRow(QStringLiteral("Luminance :"), withValue(sldLuminance, lblLuminanceValue));
     jpg->addRow(QStringLiteral("Gray Scale :"), cmbGrayScale);
     jpg->addRow(QStringLiteral("Progressive :"), cmbProgressive);
     jpg->addRow(QStringLiteral("Sub-Sampling :"), cmbSubSampling);
+    jpg->addRow(lblJpegNote);
 
     auto oneList = [this](const char *frameName, const char *caption, const char *label, QComboBox *&list,
                           const char *listName, const QStringList &items) {
@@ -141,10 +181,13 @@ void frmImgSvSettings::buildOptionPanel()
             fnEnableSave();
         });
     }
+    for (QComboBox *list : {cmbGIFType, cmbTransparent})
+        connect(list, &QComboBox::currentIndexChanged, this, &frmImgSvSettings::showVariantNotes);
     // The JPEG switch: JPEG compression in a TIFF takes the JPEG frame's options.
     connect(cmbCompression, &QComboBox::currentIndexChanged, this, [this] {
         if (!cmbCompression->currentText().isEmpty())
             fnSetFormatOptions(QStringLiteral("JPG"), cmbCompression->currentText().left(2).trimmed() == QLatin1String("6"));
+        showVariantNotes();
         fnEnableSave();
     });
 }
@@ -154,6 +197,15 @@ void frmImgSvSettings::paintColourPreview()
     QPalette p = shpCol->palette();
     p.setColor(QPalette::Window, QColor(sldRed->value(), sldGreen->value(), sldBlue->value()));
     shpCol->setPalette(p);
+}
+
+void frmImgSvSettings::showVariantNotes()
+{
+    lblGifNote->setVisible(cmbGIFType->currentText().startsWith(QLatin1Char('1')) && isTrue(cmbTransparent));
+    // JPEG pages inside a TIFF are always baseline: the progressive choice is fixed at FALSE.
+    const bool tiffJpeg = cmbCompression->currentText().startsWith(QLatin1Char('6'));
+    cmbProgressive->setEnabled(!tiffJpeg);
+    lblJpegNote->setVisible(tiffJpeg);
 }
 
 void frmImgSvSettings::fnDisableAllOptions()

@@ -337,6 +337,8 @@ private:
     // Writes every page into temp as saveType; false when it failed (error set) or was cancelled.
     bool writePagesTo(const QString &temp, int saveType, bool useDefaults, QString &error, bool &cancelled);
     void reloadAfterSave();
+    // After a GIF save that marked a colour transparent, shows that colour again.
+    void showGifTransparentColour();
 
     // Mouse tools on the main view (positions in twips)
     void connectMainViewMouse();

@@ -12,6 +12,7 @@
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
 #include "platform/codec/AtomicWrite.h"
+#include "platform/codec/GifPalette.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
@@ -117,11 +118,23 @@ void frmImgClnt::reloadAfterSave()
         m_nxMain->ClearAnnotations();
         m_ixMain->setPageNumber(1);
         m_ixMain->setFileName(modVars.CurFileName);
+        showGifTransparentColour();
         modVars.AnnoLayer = m_nxMain->CurrentLayer() != 0 ? m_nxMain->CurrentLayer() : m_nxMain->CreateLayer();
         m_document->replacePage(modVars.CurPage, m_ixMain->CopyImageHandle());
     }
     modVars.ImageModified = false;
     modVars.PageModified = false;
+}
+
+void frmImgClnt::showGifTransparentColour()
+{
+    // A GIF's transparent colour is for other programs: the open document keeps showing it.
+    if (fnGetSaveType(modVars.CurFileType, 1) != 3 || !m_ixMain->GifTransparent() || m_ixMain->GifType() == 1)
+        return;
+    const quint32 c = m_ixMain->GifTransparentColor();
+    Raster page = m_ixMain->CopyImageHandle();
+    page.image = imaging::formats::gif::withTransparentShownAs(page.image, qRgb(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)));
+    m_ixMain->setImageHandle(page);
 }
 
 bool frmImgClnt::fnSaveImgFile(bool useDefaults)

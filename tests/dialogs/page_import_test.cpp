@@ -1,5 +1,8 @@
 #include "common/modVars.h"
 #include "dialogs/frmSelImage.h"
+#include "platform/annotation/AnnotationControl.h"
+#include "platform/annotation/AnnotationFormat.h"
+#include "platform/codec/ImageCodec.h"
 #include "document/frmImgClnt.h"
 #include "platform/Twips.h"
 #include "platform/view/ImageView.h"
@@ -166,4 +169,56 @@ TEST_F(PageImportTest, AnUnreadablePageLeavesTheDocumentAsItWas)
     EXPECT_FALSE(window->fnImportPages(source, {1, 9}, 1));
     EXPECT_EQ(script.shownMessages().size(), 1u);
     EXPECT_EQ(window->pageCount(), 3);
+}
+
+namespace {
+
+// A copy of the source file whose page 2 carries a rectangle annotation and page 3 an
+// annotation block that cannot be read.
+QString sourceWithLayers(const QString &source)
+{
+    const QString path = scratchPath("annotated.tif");
+    annotation::Annotation box;
+    box.kind = annotation::Kind::Rectangle;
+    box.rect = QRectF(10, 10, 40, 30);
+    const QByteArray blocks[] = {QByteArray(), annotation::encodeLayer({box}), QByteArray("not a layer")};
+    for (int page = 1; page <= 3; ++page) {
+        imaging::SaveOptions options;
+        options.fileType = 4;
+        options.tiffCompression = 3;
+        options.append = page > 1;
+        const Result<imaging::DecodedPage> decoded = imaging::loadPage(source, {page, {}});
+        EXPECT_TRUE(decoded.ok());
+        EXPECT_TRUE(imaging::savePage(path, decoded->raster, options, blocks[page - 1]).ok());
+    }
+    return path;
+}
+
+} // namespace
+
+TEST_F(PageImportTest, ImportedPagesKeepTheirAnnotations)
+{
+    const QString annotated = sourceWithLayers(source);
+    const QByteArray layer = *imaging::readAnnotationBlock(annotated, 2);
+    ASSERT_FALSE(layer.isEmpty());
+    struct Case {
+        bool insert;
+        int current;     // the page shown before the import
+        int landsAt;     // where the first imported page lands
+    };
+    for (const Case c : {Case{true, 0, 1}, Case{false, 1, 3}}) {
+        SCOPED_TRACE(c.insert ? "insert" : "append");
+        window->fnOpenImgFile(document);
+        window->ixTmb_Click(c.current);
+        script.answerText(annotated);
+        script.onModal(importPages({1, 2, 0}, c.insert));
+        c.insert ? window->mnuEditInsert_Click() : window->mnuEditAppend_Click();
+        ASSERT_EQ(window->pageCount(), 6);
+        EXPECT_TRUE(window->document().PageData(c.landsAt).isEmpty()) << "page 1 had no layer";
+        EXPECT_EQ(window->document().PageData(c.landsAt + 1), layer) << "page 2 keeps its rectangle";
+        EXPECT_TRUE(window->document().PageData(c.landsAt + 2).isEmpty()) << "an unreadable layer is no layer";
+        window->ixTmb_Click(c.landsAt + 1);
+        EXPECT_EQ(window->nxMain()->AnnotationCount(window->nxMain()->CurrentLayer()), 1) << "and shows it";
+        window->fnCloseFile(true);
+    }
 }

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -97,13 +99,13 @@ QString jpegWithoutADensityUnit()
 
 } // namespace
 
-TEST(ImagePropertiesDialog, AJpegWithoutADensityUnitSaysItsResolutionIsNotGiven)
+TEST(ImagePropertiesDialog, AResolutionWithoutAUnitShowsItsValues)
 {
     const QString path = jpegWithoutADensityUnit();
     frmImgProp d(PropertiesSubject{path, 8, 0, {}});
     EXPECT_EQ(label(&d, "lblResUnit"), "None");
-    EXPECT_EQ(label(&d, "lblXRes"), "Not given");
-    EXPECT_EQ(label(&d, "lblYRes"), "Not given");
+    EXPECT_EQ(label(&d, "lblXRes"), "1");
+    EXPECT_EQ(label(&d, "lblYRes"), "1");
 }
 
 TEST(ImagePropertiesDialog, AResolutionInInchesIsShown)
@@ -114,4 +116,78 @@ TEST(ImagePropertiesDialog, AResolutionInInchesIsShown)
     EXPECT_EQ(label(&d, "lblResUnit"), "Inches");
     EXPECT_EQ(label(&d, "lblXRes"), "200");
     EXPECT_EQ(label(&d, "lblYRes"), "200");
+}
+
+TEST(ImagePropertiesDialog, AResolutionIsShownInItsShortestForm)
+{
+    QImage page(16, 8, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    Raster raster = rasterFromImage(page);
+    raster.resolutionUnit = 3;
+    raster.resolutionX = 118.11;
+    raster.resolutionY = 72.5;
+    imaging::SaveOptions options;
+    options.fileType = 4;
+    const QString path = scratchPath("centimetres.tif");
+    ASSERT_TRUE(imaging::savePage(path, raster, options).ok());
+    frmImgProp d(PropertiesSubject{path, 4, 0, {}});
+    EXPECT_EQ(label(&d, "lblResUnit"), "Centimeters");
+    EXPECT_EQ(label(&d, "lblXRes").toStdString(), "118.11");
+    EXPECT_EQ(label(&d, "lblYRes").toStdString(), "72.5");
+}
+
+namespace {
+
+// A Netpbm file of 16-bit samples (maximum value 65535), written as the format says.
+QString sixteenBitNetpbm(const char *magic, int samplesPerPixel)
+{
+    const QString path = scratchPath(QStringLiteral("deep.%1").arg(samplesPerPixel == 3 ? "ppm" : "pgm"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(magic) + "\n4 3\n65535\n");
+    file.write(QByteArray(4 * 3 * samplesPerPixel * 2, char(0x80)));
+    return path;
+}
+
+} // namespace
+
+TEST(ImagePropertiesDialog, BitsPerPixelAreThoseTheFileHolds)
+{
+    QImage rgb16(4, 3, QImage::Format_RGBX64);
+    rgb16.fill(Qt::red);
+    const QString rgbPng = scratchPath("deep_rgb.png");
+    ASSERT_TRUE(rgb16.save(rgbPng));
+    QImage grey16(4, 3, QImage::Format_Grayscale16);
+    grey16.fill(Qt::gray);
+    const QString greyPng = scratchPath("deep_grey.png");
+    ASSERT_TRUE(grey16.save(greyPng));
+    struct Case {
+        QString path;
+        int fileType;
+        const char *bits;
+    };
+    const Case cases[] = {
+        {rgbPng, 10, "48"},
+        {greyPng, 10, "16"},
+        {testDataPath("png_16bit.png"), 10, nullptr},
+        {sixteenBitNetpbm("P6", 3), 21, "48"},
+        {sixteenBitNetpbm("P5", 1), 22, "16"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        // What ImageMagick reads from the file: its depth per sample and its channels.
+        QProcess identify;
+        identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%z %[channels]"), c.path});
+        identify.waitForFinished(20000);
+        const QString facts = QString::fromLocal8Bit(identify.readAllStandardOutput()).trimmed();
+        const int depth = facts.section(QLatin1Char(' '), 0, 0).toInt();
+        const QString channels = facts.section(QLatin1Char(' '), 1);
+        const int perPixel = depth * (channels.startsWith(QLatin1String("srgba")) ? 4 : channels.startsWith(QLatin1String("srgb")) ? 3
+                                          : channels.startsWith(QLatin1String("graya")) ? 2 : 1);
+        frmImgProp d(PropertiesSubject{c.path, c.fileType, 0, {}});
+        EXPECT_EQ(label(&d, "lblBPP").toInt(), perPixel) << facts.toStdString();
+        if (c.bits) {
+            EXPECT_EQ(label(&d, "lblBPP").toStdString(), c.bits);
+        }
+    }
 }

@@ -5,9 +5,12 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -45,19 +48,26 @@ const QString kUsersList = QStringLiteral(
 
 } // namespace
 
-TEST(DesktopRegistration, WritesTheDesktopEntryAlbumTypeAndSettingsKeys)
+TEST(DesktopRegistration, WritesTheDesktopEntryOwnTypesAndSettingsKeys)
 {
     fnRegisterProgID();
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString program = QCoreApplication::applicationFilePath();
     const QString entry = readText(dataHome + "/applications/sorvane.desktop");
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\nName=Image Sorvane\n"));
-    EXPECT_TRUE(entry.contains("\nExec=\"" + program + "\" %f\n")) << entry.toStdString();
-    EXPECT_TRUE(entry.contains("\n[Desktop Action Open]\nName=Open\nExec=\"" + program + "\" %f\n"));
-    EXPECT_TRUE(entry.contains("\nMimeType=application/x-sorvane-album;image/bmp;"));
-    const QString package = readText(dataHome + "/mime/packages/sorvane-album.xml");
+    EXPECT_TRUE(entry.contains("\nExec=" + registration::quotedExecArgument(program) + " %f\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\n[Desktop Action Open]\nName=Open\nExec=" + registration::quotedExecArgument(program) + " %f\n"));
+    // Only the album type is claimed: no image type becomes the program's without the
+    // association dialog.
+    EXPECT_TRUE(entry.contains("\nMimeType=application/x-sorvane-album;\n")) << entry.toStdString();
+    const QString package = readText(dataHome + "/mime/packages/sorvane.xml");
     EXPECT_TRUE(package.contains("<mime-type type=\"application/x-sorvane-album\">"));
     EXPECT_TRUE(package.contains("<glob pattern=\"*.dvl\"/>"));
+    // The types of the files the program writes that the desktop does not know.
+    EXPECT_TRUE(package.contains("<mime-type type=\"image/x-dcx\">")) << package.toStdString();
+    EXPECT_TRUE(package.contains("<glob pattern=\"*.dcx\"/>"));
+    EXPECT_TRUE(package.contains("<mime-type type=\"image/x-cals\">"));
+    EXPECT_TRUE(package.contains("<glob pattern=\"*.cal\"/>"));
 
     using registry::Hive;
     EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1", ""), "Image Sorvane");
@@ -72,11 +82,12 @@ TEST(DesktopRegistration, WritesTheDesktopEntryAlbumTypeAndSettingsKeys)
 TEST(DesktopRegistration, ExecArgumentsAreQuotedAndEscaped)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"/usr/bin/sorvane", "\"/usr/bin/sorvane\""},
+        {"/usr/bin/sorvane", "/usr/bin/sorvane"},
         {"/opt/my apps/sorvane", "\"/opt/my apps/sorvane\""},
         {"/opt/a\"b/s", "\"/opt/a\\\\\"b/s\""},
         {"/opt/$HOME/s", "\"/opt/\\\\$HOME/s\""},
-        {"/opt/100%/s", "\"/opt/100%%/s\""},
+        {"/opt/100%/s", "/opt/100%%/s"},
+        {"/opt/a&b/s", "\"/opt/a&b/s\""},
         {"/opt/back\\slash/s", "\"/opt/back\\\\\\\\slash/s\""},
     };
     for (const auto &[path, quoted] : cases)
@@ -211,4 +222,113 @@ TEST(FileAssociationDialog, OnlyImageTypesAreOffered)
     EXPECT_EQ(frmExtAssoc::extensions()[15].extension, ".png");
     EXPECT_EQ(frmExtAssoc::extensions()[15].mimeType, "image/png");
     EXPECT_EQ(frmExtAssoc::extensions()[17].mimeType, "image/tiff");
+}
+
+namespace {
+
+// Runs a desktop tool the way a desktop session would, over this test's own folders, with
+// `others` (holding another viewer's entry) as the system's data folder.
+QString desktopTool(const QString &tool, const QStringList &arguments, const QString &others)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return QStringLiteral("(%1 is not installed)").arg(tool);
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), others + QStringLiteral(":/usr/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), others + QStringLiteral("/xdg"));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("X-Generic"));
+    for (const char *name : {"KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "KDE_SESSION_VERSION"})
+        env.remove(QString::fromLatin1(name));
+    run.setProcessEnvironment(env);
+    run.start(program, arguments);
+    run.waitForFinished(20000);
+    return QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed();
+}
+
+// The first line of `gio mime TYPE`: "Default application for “TYPE”: ID".
+QString gioDefault(const QString &type, const QString &others)
+{
+    return desktopTool(QStringLiteral("gio"), {QStringLiteral("mime"), type}, others).section(QLatin1Char('\n'), 0, 0);
+}
+
+} // namespace
+
+TEST(DesktopRegistration, StartingTakesNoImageTypeFromAnotherViewerOnlyConsentDoes)
+{
+    // A clean profile; another viewer, installed system-wide, opens TIFF and GIF files.
+    writeText(MimeAppsList::userFilePath(), QString());
+    const QString others = QDir::tempPath() + QStringLiteral("/system");
+    writeText(others + "/applications/otherviewer.desktop",
+              "[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=/bin/true %f\n"
+              "MimeType=image/tiff;image/gif;image/bmp;\n");
+    desktopTool(QStringLiteral("update-desktop-database"), {others + "/applications"}, others);
+    ASSERT_EQ(desktopTool(QStringLiteral("xdg-mime"), {"query", "default", "image/tiff"}, others), "otherviewer.desktop");
+
+    fnRegisterProgID();
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    desktopTool(QStringLiteral("update-desktop-database"), {dataHome + "/applications"}, others);
+    for (const char *type : {"image/tiff", "image/gif", "image/bmp"}) {
+        EXPECT_EQ(desktopTool(QStringLiteral("xdg-mime"), {"query", "default", type}, others), "otherviewer.desktop") << type;
+        EXPECT_TRUE(gioDefault(QString::fromLatin1(type), others).endsWith(": otherviewer.desktop")) << type;
+    }
+
+    // The user ticks TIFF in the association dialog and agrees.
+    ScriptedDialogs script;
+    frmExtAssoc d;
+    d.check(".tif")->setChecked(true);
+    script.answerMessage(Answer::Yes);
+    script.answerMessage(Answer::OK);
+    d.cmdOK_Click();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(desktopTool(QStringLiteral("xdg-mime"), {"query", "default", "image/tiff"}, others), "sorvane.desktop");
+    EXPECT_TRUE(gioDefault(QStringLiteral("image/tiff"), others).endsWith(": sorvane.desktop"))
+        << gioDefault(QStringLiteral("image/tiff"), others).toStdString();
+    EXPECT_EQ(desktopTool(QStringLiteral("xdg-mime"), {"query", "default", "image/gif"}, others), "otherviewer.desktop")
+        << "what was not ticked stays the other viewer's";
+}
+
+TEST(FileAssociationDialog, EveryBoxEitherWorksOrIsGreyedWithItsReason)
+{
+    struct Case {
+        const char *extension;
+        const char *mimeType;   // empty: greyed
+        const char *reason;
+    };
+    const Case cases[] = {
+        {".dcx", "image/x-dcx", ""},
+        {".cal", "image/x-cals", ""},
+        {".pic", "", "Image Sorvane cannot open .pic files."},
+        {".mod", "", "Image Sorvane cannot open .mod files."},
+        {".dca", "", "Image Sorvane cannot open .dca files."},
+    };
+    writeText(MimeAppsList::userFilePath(), QString());   // no type is the program's yet
+    ScriptedDialogs script;
+    frmExtAssoc d;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extension);
+        QCheckBox *box = d.check(QString::fromLatin1(c.extension));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isEnabled(), *c.mimeType != 0);
+        EXPECT_EQ(box->toolTip().toStdString(), c.reason);
+    }
+    EXPECT_TRUE(d.lblGreyed->text().startsWith("Image Sorvane cannot open .dca, .mod and .pic files."))
+        << d.lblGreyed->text().toStdString();
+    // Whatever the desktop knows, no box is left enabled that OK would pass over.
+    const QList<frmExtAssoc::Extension> extensions = frmExtAssoc::extensions();
+    for (int i = 0; i < extensions.size(); ++i) {
+        SCOPED_TRACE(extensions[i].extension.toStdString());
+        EXPECT_EQ(d.chkExtensions[i]->isEnabled(), !extensions[i].mimeType.isEmpty());
+        EXPECT_EQ(d.chkExtensions[i]->toolTip().isEmpty(), !extensions[i].mimeType.isEmpty());
+    }
+
+    d.check(".dcx")->setChecked(true);
+    d.check(".cal")->setChecked(true);
+    script.answerMessage(Answer::Yes);
+    script.answerMessage(Answer::OK);
+    d.cmdOK_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(readText(MimeAppsList::userFilePath()).toStdString(),
+              "[Default Applications]\nimage/x-cals=sorvane.desktop;\nimage/x-dcx=sorvane.desktop;\n\n"
+              "[Added Associations]\nimage/x-cals=sorvane.desktop;\nimage/x-dcx=sorvane.desktop;\n");
 }

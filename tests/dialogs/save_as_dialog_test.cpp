@@ -14,11 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -203,12 +207,12 @@ TEST_F(SaveAsDialogTest, TiffCompressionsAreWrittenAsChosen)
 TEST_F(SaveAsDialogTest, ColourToCcittWarnsAndCancelWritesNothing)
 {
     newColourImage();
-    const QString path = scratchPath(QStringLiteral("fax.tif"));
+    const QString path = scratchPath(QStringLiteral("colour_to_fax.tif"));
     script.answerMessage(Answer::Cancel);
     script.onModal([&](QDialog *dialog) {
         auto *d = qobject_cast<frmImgSvSettings *>(dialog);
         d->setFolder(scratchPath());
-        d->txtFileName->setText(QStringLiteral("fax"));
+        d->txtFileName->setText(QStringLiteral("colour_to_fax"));
         d->selectFormat(4);
         d->cmdSave_Click();
         EXPECT_FALSE(d->isHidden() && d->result() == QDialog::Accepted) << "the dialog stays for another choice";
@@ -378,7 +382,7 @@ TEST_F(SaveAsDialogTest, OnePageFormatShowsPageOneThenDropsTheOthers)
     EXPECT_EQ(faxPageMark(written->raster.image), 10);
 }
 
-TEST_F(SaveAsDialogTest, OverwriteNoKeepsTheOldPath)
+TEST_F(SaveAsDialogTest, OverwriteNoKeepsTheOldPathAndEnterInTheSaveInBoxThenSavesNothing)
 {
     newColourImage();
     const QString existing = scratchPath(QStringLiteral("taken.bmp"));
@@ -393,10 +397,17 @@ TEST_F(SaveAsDialogTest, OverwriteNoKeepsTheOldPath)
         d->txtFileName->setText(QStringLiteral("taken"));
         d->selectFormat(5);
         d->cmdSave_Click();
-        return int(d->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
+        // The user, still in the dialog, presses Enter in the folder box: no second save.
+        return driveModal(d, [d] {
+            d->show();
+            QApplication::processEvents();
+            d->txtFolder->setFocus();
+            QTest::keyClick(d->txtFolder, Qt::Key_Return);
+            QTimer::singleShot(200, d, &QDialog::reject);
+        });
     });
     window->mnuFileSaveAs_Click();
-    ASSERT_EQ(script.shownMessages().size(), 1u);
+    ASSERT_EQ(script.shownMessages().size(), 1u) << "only the overwrite question";
     EXPECT_EQ(script.shownMessages()[0].text, "File already exist! Overwrite?");
     EXPECT_EQ(script.shownMessages()[0].title, "Confirmation");
     EXPECT_TRUE(modVars.CurFileName.isEmpty());
@@ -423,4 +434,202 @@ TEST_F(SaveAsDialogTest, FormatsThatCannotBeWrittenAreRefusedBeforeAnythingChang
     EXPECT_EQ(script.shownMessages()[0].text, "Image Sorvane cannot write WPG - WordPerfect Bitmap files.\r"
                                               "Please choose another format.");
     EXPECT_EQ(window->pageCount(), 2) << "no page was dropped";
+}
+
+namespace {
+
+// The dialog shown on its own, as a user sees it, over a scratch folder.
+struct ShownSaveAsDialog {
+    ShownSaveAsDialog()
+        : dialog(SaveAsDocument{1, 24, 24, scratchPath()})
+    {
+        dialog.show();
+        QApplication::processEvents();
+    }
+    ~ShownSaveAsDialog() { dialog.close(); }
+    frmImgSvSettings dialog;
+};
+
+QString madeFolder(const QString &name)
+{
+    QDir().mkpath(scratchPath(name));
+    return scratchPath(name);
+}
+
+} // namespace
+
+TEST(SaveAsDialogHeight, FollowsThePanelAndStaysOnTheScreen)
+{
+    ShownSaveAsDialog shown;
+    frmImgSvSettings &d = shown.dialog;
+    d.selectFormat(3);
+    const int closed = d.height();
+    const QRect screen = d.screen()->availableGeometry();
+    std::vector<int> heights;
+    for (int toggle = 0; toggle < 4; ++toggle) {
+        d.cmdOptions_Click();
+        QApplication::processEvents();
+        heights.push_back(d.height());
+        EXPECT_TRUE(screen.contains(d.frameGeometry())) << "toggle " << toggle;
+    }
+    EXPECT_GT(heights[0], closed) << "the panel needs room";
+    EXPECT_EQ(heights, std::vector<int>({heights[0], closed, heights[0], closed}));
+
+    d.cmdOptions_Click();
+    QApplication::processEvents();
+    d.selectFormat(8);
+    QApplication::processEvents();
+    EXPECT_FALSE(d.optionsShown());
+    EXPECT_EQ(d.height(), closed) << "a new format closes the panel and the window with it";
+}
+
+TEST(SaveAsDialogPath, ATypedAbsolutePathStandsAlone)
+{
+    ScriptedDialogs script;
+    ShownSaveAsDialog shown;
+    frmImgSvSettings &d = shown.dialog;
+    d.setFolder(madeFolder(QStringLiteral("documents")));
+    const QString elsewhere = madeFolder(QStringLiteral("data"));
+    d.txtFileName->setText(elsewhere + QStringLiteral("/new"));
+    d.selectFormat(5);
+    d.cmdSave_Click();
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_EQ(d.choice().path.toStdString(), (elsewhere + QStringLiteral("/new.bmp")).toStdString());
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
+TEST(SaveAsDialogPath, AFolderThatDoesNotExistIsRefusedAndTheDialogStays)
+{
+    struct Case {
+        const char *folder;   // Save In
+        const char *typed;    // File Name
+    };
+    const QString missing = scratchPath(QStringLiteral("no/such/folder"));
+    const QString there = madeFolder(QStringLiteral("there"));
+    const Case cases[] = {
+        {"there", "no/such/folder/page"},   // relative, through a missing sub-folder
+        {"there", "ABSOLUTE"},              // absolute into a missing folder
+        {"missing", "page"},                // Save In typed but never gone to
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ScriptedDialogs script;
+        script.answerMessage(Answer::OK);
+        ShownSaveAsDialog shown;
+        frmImgSvSettings &d = shown.dialog;
+        d.setFolder(there);
+        if (QLatin1String(c.folder) == QLatin1String("missing"))
+            d.txtFolder->setText(missing);
+        d.txtFileName->setText(QLatin1String(c.typed) == QLatin1String("ABSOLUTE") ? missing + QStringLiteral("/page")
+                                                                                   : QString::fromLatin1(c.typed));
+        d.selectFormat(5);
+        d.cmdSave_Click();
+        EXPECT_NE(d.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open for another choice";
+        EXPECT_TRUE(d.choice().path.isEmpty());
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        const QString named = QLatin1String(c.typed).startsWith(QLatin1String("no/")) ? there + QStringLiteral("/no/such/folder") : missing;
+        EXPECT_EQ(script.shownMessages()[0].text.toStdString(),
+                  QStringLiteral("The folder \"%1\" does not exist.\rPlease choose another folder.").arg(named).toStdString());
+        EXPECT_EQ(script.shownMessages()[0].title.toStdString(), "Error");
+    }
+}
+
+TEST(SaveAsDialogPath, EnterInTheSaveInBoxGoesToTheFolderAndNeverSaves)
+{
+    ScriptedDialogs script;
+    ShownSaveAsDialog shown;
+    frmImgSvSettings &d = shown.dialog;
+    d.txtFileName->setText(QStringLiteral("page"));
+    d.selectFormat(5);
+    ASSERT_TRUE(d.cmdSave->isEnabled());
+    const QString target = madeFolder(QStringLiteral("target"));
+    d.txtFolder->setFocus();
+    d.txtFolder->setText(target);
+    QTest::keyClick(d.txtFolder, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_NE(d.result(), int(QDialog::Accepted)) << "Enter in the folder box saves nothing";
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.folder(), target);
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("/page.bmp")));
+
+    // A folder that does not exist is refused where it was typed.
+    script.answerMessage(Answer::OK);
+    const QString missing = scratchPath(QStringLiteral("nowhere"));
+    d.txtFolder->setText(missing);
+    QTest::keyClick(d.txtFolder, Qt::Key_Enter);
+    QApplication::processEvents();
+    EXPECT_NE(d.result(), int(QDialog::Accepted));
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text.toStdString(),
+              QStringLiteral("The folder \"%1\" does not exist.\rPlease choose another folder.").arg(missing).toStdString());
+    EXPECT_EQ(d.txtFolder->selectedText(), missing) << "the typed folder is selected for correction";
+}
+
+TEST(SaveAsOptions, SlidersShowTheirNumbers)
+{
+    frmImgSvSettings d(SaveAsDocument{1, 24, 24, QDir::tempPath()});
+    d.selectFormat(8);
+    EXPECT_EQ(d.lblChromValue->text(), "11");
+    EXPECT_EQ(d.lblLuminanceValue->text(), "8");
+    d.sldChrom->setValue(37);
+    d.sldLuminance->setValue(200);
+    EXPECT_EQ(d.lblChromValue->text(), "37");
+    EXPECT_EQ(d.lblLuminanceValue->text(), "200");
+    d.selectFormat(3);
+    d.sldRed->setValue(255);
+    d.sldGreen->setValue(12);
+    d.sldBlue->setValue(3);
+    EXPECT_EQ(d.lblRedValue->text() + d.lblGreenValue->text() + d.lblBlueValue->text(), "255123");
+    EXPECT_EQ(d.lblChromValue->text(), "0") << "the JPEG frame is neutral again";
+}
+
+TEST(SaveAsOptions, WhatTheChosenVariantCannotHoldIsSaid)
+{
+    frmImgSvSettings d(SaveAsDocument{1, 24, 24, QDir::tempPath()});
+    d.selectFormat(3);
+    choose(d.cmbTransparent, QStringLiteral("TRUE"));
+    EXPECT_TRUE(d.lblGifNote->isHidden());
+    choose(d.cmbGIFType, QStringLiteral("1 GIF87a"));
+    EXPECT_FALSE(d.lblGifNote->isHidden());
+    EXPECT_EQ(d.lblGifNote->text(), "GIF87a has no transparency: every colour is saved as it is.");
+    choose(d.cmbTransparent, QStringLiteral("FALSE"));
+    EXPECT_TRUE(d.lblGifNote->isHidden());
+
+    d.selectFormat(4);
+    choose(d.cmbCompression, QStringLiteral("6 JPEG"));
+    EXPECT_FALSE(d.cmbProgressive->isEnabled());
+    EXPECT_EQ(d.cmbProgressive->currentText(), "FALSE");
+    EXPECT_FALSE(d.lblJpegNote->isHidden());
+    EXPECT_EQ(d.lblJpegNote->text(), "TIFF allows no progressive JPEG: the page is written baseline.");
+    d.selectFormat(8);
+    EXPECT_TRUE(d.cmbProgressive->isEnabled());
+    EXPECT_TRUE(d.lblJpegNote->isHidden());
+}
+
+TEST_F(SaveAsDialogTest, ATransparentGifColourLeavesTheOpenDocumentItsColours)
+{
+    QImage page(40, 30, QImage::Format_RGB32);
+    page.fill(qRgb(255, 255, 255));
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 20; ++x)
+            page.setPixel(x, y, qRgb(255, 0, 0));
+    const QString png = scratchPath(QStringLiteral("blocks.png"));
+    ASSERT_TRUE(page.save(png));
+    window->fnOpenImgFile(png);
+    const QString gif = scratchPath(QStringLiteral("blocks.gif"));
+    script.onModal(saveAsWith(gif, 3, [](frmImgSvSettings &d) {
+        choose(d.cmbTransparent, QStringLiteral("TRUE"));
+        d.sldRed->setValue(255);
+    }));
+    window->mnuFileSaveAs_Click();
+    ASSERT_EQ(modVars.CurFileName, gif);
+    const QImage shown = window->ixMain()->CopyImageHandle().image.convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown.pixel(10, 10), qRgb(255, 0, 0)) << "the open document keeps its red";
+    EXPECT_EQ(shown.pixel(2, 2), qRgb(255, 255, 255));
+    const Result<imaging::DecodedPage> written = imaging::loadPage(gif, {1, {}});
+    ASSERT_TRUE(written.ok());
+    const QImage file = written->raster.image.convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(file.pixel(10, 10)), 0) << "the file marks the red transparent";
+    EXPECT_EQ(file.pixel(2, 2), qRgb(255, 255, 255));
 }

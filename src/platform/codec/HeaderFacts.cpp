@@ -81,12 +81,19 @@ int statedBitsPerPixel(const QByteArray &head, int fileType)
 {
     if (fileType == 10 && head.size() >= 26) {
         const int depth = quint8(head[24]);
+        const int wide = depth == 16 ? 2 : 1;   // 16-bit samples count twice
         switch (quint8(head[25])) {
-        case 0: return depth == 1 ? 1 : 8;
+        case 0: return depth == 1 ? 1 : 8 * wide;
         case 3: return depth == 1 ? 1 : depth <= 4 ? 4 : 8;
-        case 2: return 24;
-        default: return 32; // grey or colour with alpha
+        case 2: return 24 * wide;
+        case 4: return 16 * wide; // grey with alpha
+        default: return 32 * wide; // colour with alpha
         }
+    }
+    // Netpbm: as many samples a pixel as the type has, of the width its maximum value needs.
+    if ((fileType == 21 || fileType == 22) && head.size() >= 3) {
+        const int sample = statedBitsPerSample(head, fileType);
+        return sample == 0 ? 0 : fileType == 21 ? 3 * sample : sample;
     }
     if (fileType == 3 && head.size() >= 13) {
         // The global colour table's size; a file without one is given its first image's.

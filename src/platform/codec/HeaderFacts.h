@@ -17,7 +17,8 @@ struct StatedResolution {
 // head: the file's first bytes (the header segments lie within the first 64 KiB).
 StatedResolution statedResolution(const QByteArray &head, int fileType);
 
-// The bits per pixel a PNG, GIF or BMP header states (1, 4, 8, 24 or 32), 0 for other types.
+// The bits per pixel a PNG, GIF, BMP or PPM/PGM header states (1, 4, 8, 16, 24, 32, 48 or
+// 64: 16-bit samples count as they are stored), 0 for other types.
 int statedBitsPerPixel(const QByteArray &head, int fileType);
 
 // The bits of each stored sample a PNG or Netpbm header states (1 to 16), 0 for other types.

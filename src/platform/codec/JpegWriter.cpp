@@ -48,6 +48,7 @@ struct Job {
     bool progressive = false;
     int hSampling = 2;
     int vSampling = 2;
+    bool jfif = true;
     int densityUnit = 0;
     int densityX = 1;
     int densityY = 1;
@@ -83,7 +84,7 @@ bool compress(const Job &job, unsigned char **output, unsigned long *outputSize,
     }
     if (job.progressive)
         jpeg_simple_progression(&info);
-    info.write_JFIF_header = TRUE;
+    info.write_JFIF_header = job.jfif ? TRUE : FALSE;
     info.density_unit = UINT8(job.densityUnit);
     info.X_density = UINT16(job.densityX);
     info.Y_density = UINT16(job.densityY);
@@ -105,17 +106,11 @@ bool hasColour(const Raster &raster)
     return !(f == QImage::Format_Indexed8 && raster.image.isGrayscale());
 }
 
-} // namespace
-
-Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
+// The job for pixels already in libjpeg's layout (one byte a pixel for grey, three for RGB).
+Job jobFor(const QImage &pixels, const SaveOptions &options)
 {
     Job job;
-    job.grey = options.jpegGrayscale || !hasColour(raster);
-    // libjpeg reads packed rows of one byte (grey) or three bytes (RGB) a pixel.
-    const QImage pixels = job.grey ? convert::toGray8(raster.image)
-                                   : convert::toRgb32(raster.image).convertToFormat(QImage::Format_RGB888);
-    if (pixels.isNull())
-        return Result<QByteArray>::failure(QStringLiteral("Not enough memory to write the JPEG file."));
+    job.grey = pixels.format() == QImage::Format_Grayscale8;
     job.width = pixels.width();
     job.height = pixels.height();
     job.pixels = pixels.constBits();
@@ -123,17 +118,14 @@ Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
     job.lumaQuality = jpegQualityFromFactor(options.jpegLuminance);
     job.chromaQuality = jpegQualityFromFactor(options.jpegChrominance);
     job.progressive = options.jpegProgressive;
-    switch (options.jpegSubsampling) {
-    case 0: job.hSampling = 1; job.vSampling = 1; break;
-    case 1: job.hSampling = 2; job.vSampling = 1; break;
-    case 3: job.hSampling = 1; job.vSampling = 2; break;
-    default: job.hSampling = 2; job.vSampling = 2; break;
-    }
-    if (raster.resolutionX > 0 && raster.resolutionY > 0) {
-        job.densityUnit = raster.resolutionUnit == 2 ? 1 : raster.resolutionUnit == 3 ? 2 : 0;
-        job.densityX = std::clamp(int(std::lround(raster.resolutionX)), 1, 65535);
-        job.densityY = std::clamp(int(std::lround(raster.resolutionY)), 1, 65535);
-    }
+    const Sampling sampling = lumaSampling(options);
+    job.hSampling = sampling.horizontal;
+    job.vSampling = sampling.vertical;
+    return job;
+}
+
+Result<QByteArray> run(const Job &job, const char *what)
+{
     unsigned char *output = nullptr;
     unsigned long outputSize = 0;
     char message[JMSG_LENGTH_MAX] = {};
@@ -143,8 +135,46 @@ Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
         bytes = QByteArray(reinterpret_cast<const char *>(output), qsizetype(outputSize));
     std::free(output);
     if (!ok)
-        return Result<QByteArray>::failure(QStringLiteral("Cannot write the JPEG file: %1.").arg(QString::fromLocal8Bit(message)));
+        return Result<QByteArray>::failure(QStringLiteral("Cannot write the %1: %2.").arg(QLatin1String(what), QString::fromLocal8Bit(message)));
     return bytes;
+}
+
+} // namespace
+
+Sampling lumaSampling(const SaveOptions &options)
+{
+    switch (options.jpegSubsampling) {
+    case 0: return {1, 1};
+    case 1: return {2, 1};
+    case 3: return {1, 2};
+    default: return {2, 2};
+    }
+}
+
+Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
+{
+    const bool grey = options.jpegGrayscale || !hasColour(raster);
+    // libjpeg reads packed rows of one byte (grey) or three bytes (RGB) a pixel.
+    const QImage pixels = grey ? convert::toGray8(raster.image)
+                               : convert::toRgb32(raster.image).convertToFormat(QImage::Format_RGB888);
+    if (pixels.isNull())
+        return Result<QByteArray>::failure(QStringLiteral("Not enough memory to write the JPEG file."));
+    Job job = jobFor(pixels, options);
+    if (raster.resolutionX > 0 && raster.resolutionY > 0) {
+        job.densityUnit = raster.resolutionUnit == 2 ? 1 : raster.resolutionUnit == 3 ? 2 : 0;
+        job.densityX = std::clamp(int(std::lround(raster.resolutionX)), 1, 65535);
+        job.densityY = std::clamp(int(std::lround(raster.resolutionY)), 1, 65535);
+    }
+    return run(job, "JPEG file");
+}
+
+Result<QByteArray> encodeStrip(const QImage &pixels, const SaveOptions &options)
+{
+    Job job = jobFor(pixels, options);
+    job.jfif = false;
+    // TIFF allows baseline JPEG only; libtiff warns every reader of progressive strips.
+    job.progressive = false;
+    return run(job, "JPEG data of the TIFF page");
 }
 
 } // namespace imaging::formats::jpeg

@@ -11,4 +11,17 @@ namespace imaging::formats::jpeg {
 // chroma subsampling asked for, and the page's resolution as the JFIF density.
 Result<QByteArray> encode(const Raster &raster, const SaveOptions &options);
 
+// One coded strip of a JPEG-compressed TIFF: a whole JPEG stream of pixels (Format_RGB888
+// or Format_Grayscale8) with the same tables and subsampling as encode, no JFIF header (the
+// TIFF's own tags describe the page), and always baseline: TIFF has no progressive JPEG.
+Result<QByteArray> encodeStrip(const QImage &pixels, const SaveOptions &options);
+
+// The luminance sampling factors (horizontal, vertical) the options ask for: 2 x 2 for
+// both, 2 x 1 horizontal, 1 x 2 vertical, 1 x 1 none.
+struct Sampling {
+    int horizontal = 2;
+    int vertical = 2;
+};
+Sampling lumaSampling(const SaveOptions &options);
+
 } // namespace imaging::formats::jpeg

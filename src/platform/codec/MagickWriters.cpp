@@ -1,6 +1,7 @@
 #include "platform/codec/MagickWriters.h"
 
 #include "platform/codec/Conversions.h"
+#include "platform/codec/GifPalette.h"
 #include "platform/codec/MagickImages.h"
 
 #include <Magick++.h>
@@ -98,19 +99,45 @@ QString typeName(int fileType)
     }
 }
 
-void setGifOptions(Magick::Image &image, const SaveOptions &options)
+// A GIF87a file has no way to mark a colour transparent: its colours are written as they are.
+bool marksTransparentColour(const SaveOptions &options)
 {
-    if (image.classType() != Magick::PseudoClass || image.matte()) {
+    return options.fileType == 3 && options.gifTransparent && options.gifType != 1;
+}
+
+QRgb transparentColour(const SaveOptions &options)
+{
+    const quint32 c = options.gifTransparentColor;
+    return qRgb(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+// A colour page brought down to 255 colours, as a palette image.
+QImage reducedTo255Colours(const QImage &rgb)
+{
+    Magick::Image image = magick::fromRaster(rasterFromImage(rgb));
+    image.quantizeColors(255);
+    image.quantizeDither(true);
+    image.quantize();
+    return magick::toRaster(image).image;
+}
+
+// markedPage: the page is a palette whose transparent entry is already chosen
+// (gif::paletteMarkingTransparent), so it is written with exactly that palette.
+void setGifOptions(Magick::Image &image, const SaveOptions &options, bool markedPage)
+{
+    if (!markedPage && (image.classType() != Magick::PseudoClass || image.matte())) {
         image.quantizeColors(256);
         image.quantizeDither(true);
         image.quantize();
     }
     if (options.gifInterlaced)
         image.interlaceType(Magick::LineInterlace);
-    if (options.gifTransparent) {
-        const quint32 c = options.gifTransparentColor;
-        Magick::ColorRGB colour((c & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0);
-        image.transparent(colour);
+    if (markedPage) {
+        // The encoder gives the transparent entry this colour (black unless told), so the
+        // file keeps the colour for readers that show it.
+        const QRgb c = transparentColour(options);
+        image.modifyImage();
+        image.image()->transparent_color = Magick::ColorRGB(qRed(c) / 255.0, qGreen(c) / 255.0, qBlue(c) / 255.0);
     }
 }
 
@@ -165,11 +192,18 @@ Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
     magick::initialise();
     QByteArray bytes;
     const Status s = magick::guarded(QStringLiteral("Cannot write the %1 file").arg(typeName(options.fileType)), [&]() -> Status {
-        Magick::Image image = magick::fromRaster(page);
+        Raster source = page;
+        const bool marked = marksTransparentColour(options);
+        if (marked) {
+            source = withImage(page, gif::paletteMarkingTransparent(page.image, transparentColour(options), reducedTo255Colours));
+            if (source.isNull())
+                return Status::failure(QStringLiteral("Not enough memory to save the page."));
+        }
+        Magick::Image image = magick::fromRaster(source);
         image.depth(8);
         switch (options.fileType) {
         case 3:
-            setGifOptions(image, options);
+            setGifOptions(image, options, marked);
             break;
         case 10:
             if (options.pngInterlaced)

@@ -1,7 +1,7 @@
 #include "platform/codec/TiffCodec.h"
 
 #include "platform/codec/Conversions.h"
-#include "platform/codec/JpegQuality.h"
+#include "platform/codec/JpegWriter.h"
 #include "platform/codec/TiffDirectories.h"
 #include "platform/codec/TiffHandle.h"
 
@@ -20,6 +20,8 @@
 
 namespace imaging::tiff {
 namespace {
+
+namespace jpeg = imaging::formats::jpeg;
 
 struct Compression {
     quint16 scheme = COMPRESSION_NONE;
@@ -256,16 +258,13 @@ void setTags(TIFF *tif, const PreparedPage &page, const Raster &raster, const Co
     const bool multiBit = page.layout == Layout::Grey8 || page.layout == Layout::Rgb || page.layout == Layout::Rgba;
     if (multiBit && (compression.scheme == COMPRESSION_LZW || compression.scheme == COMPRESSION_ADOBE_DEFLATE))
         TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    if (compression.jpeg) {
-        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQualityFromFactor(options.jpegLuminance));
-        if (page.layout == Layout::Rgb) {
-            // TIFF allows vertical subsampling only together with horizontal, so the
-            // vertical-only choice keeps full chroma rather than being made coarser.
-            static constexpr std::array<std::array<quint16, 2>, 4> kSubsampling {{{1, 1}, {2, 1}, {2, 2}, {1, 1}}};
-            const auto &s = kSubsampling[size_t(std::clamp(options.jpegSubsampling, 0, 3))];
-            TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, s[0], s[1]);
-            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-        }
+    if (compression.jpeg && page.layout == Layout::Rgb) {
+        // The strips are coded by the program's own JPEG writer (see writeJpegStrips); the
+        // tags say how, as libtiff's codec would.
+        const jpeg::Sampling sampling = jpeg::lumaSampling(options);
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, quint16(sampling.horizontal), quint16(sampling.vertical));
+        const float referenceBlackWhite[] = {0.0f, 255.0f, 128.0f, 255.0f, 128.0f, 255.0f};
+        TIFFSetField(tif, TIFFTAG_REFERENCEBLACKWHITE, referenceBlackWhite);
     }
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
 
@@ -277,7 +276,10 @@ void setTags(TIFF *tif, const PreparedPage &page, const Raster &raster, const Co
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "Image Sorvane");
 }
 
-bool writeStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows)
+// Packs the page's rows as the TIFF stores them, strip by strip into one buffer used for
+// every strip, and hands each strip (its index, rows and row length) to write.
+bool forEachStrip(const PreparedPage &page, quint32 stripRows,
+                  const std::function<bool(quint32, uchar *, int, int)> &write)
 {
     const QImage &image = page.image;
     const int rowBytes = bytesPerRow(page.layout, image.width());
@@ -293,10 +295,31 @@ bool writeStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows)
         const int rows = std::min(int(stripRows), height - top);
         for (int r = 0; r < rows; ++r)
             packRow(page.layout, image, top + r, strip.data() + size_t(r) * size_t(rowBytes));
-        if (TIFFWriteEncodedStrip(tif, stripIndex, strip.data(), tmsize_t(rows) * rowBytes) < 0)
+        if (!write(stripIndex, strip.data(), rows, rowBytes))
             return false;
     }
     return true;
+}
+
+bool writeStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows)
+{
+    return forEachStrip(page, stripRows, [tif](quint32 index, uchar *data, int rows, int rowBytes) {
+        return TIFFWriteEncodedStrip(tif, index, data, tmsize_t(rows) * rowBytes) >= 0;
+    });
+}
+
+// JPEG strips are coded here rather than by libtiff's codec, which offers one quality for
+// both tables and neither progressive scans nor vertical-only subsampling: each strip is a
+// whole JPEG stream with its own tables, as TIFF allows, coded exactly as a JPEG file is.
+// The packed rows (three bytes a pixel, or one for grey) are what libjpeg takes.
+bool writeJpegStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows, const SaveOptions &options)
+{
+    const QImage::Format format = page.layout == Layout::Grey8 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+    const int width = page.image.width();
+    return forEachStrip(page, stripRows, [&](quint32 index, uchar *data, int rows, int rowBytes) {
+        const Result<QByteArray> coded = jpeg::encodeStrip(QImage(data, width, rows, rowBytes, format), options);
+        return coded && TIFFWriteRawStrip(tif, index, const_cast<char *>(coded->constData()), tmsize_t(coded->size())) >= 0;
+    });
 }
 
 Status writeFailure(const QString &path, const TiffHandle &file)
@@ -317,7 +340,8 @@ Status writePage(TiffHandle &file, const QString &path, const PreparedPage &page
     setTags(tif, page, raster, compression, options, stripRows);
     if (!annotationBlock.isEmpty())
         TIFFSetField(tif, kAnnotationTag, quint32(annotationBlock.size()), annotationBlock.constData());
-    if (!file.error().isEmpty() || !writeStrips(tif, page, stripRows) || !TIFFWriteDirectory(tif)) {
+    const bool written = compression.jpeg ? writeJpegStrips(tif, page, stripRows, options) : writeStrips(tif, page, stripRows);
+    if (!file.error().isEmpty() || !written || !TIFFWriteDirectory(tif)) {
         file.abandon();
         return writeFailure(path, file);
     }
