@@ -222,6 +222,12 @@ public:
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
         m_dialog.setValue(0);
+        if (maximum <= 0) {
+            // Work of unknown length (a scan) shows a busy bar, and shows it at once: until
+            // it is up, nothing else would wait for the work.
+            m_dialog.setRange(0, 0);
+            m_dialog.show();
+        }
     }
     bool setValue(int step) override
     {
