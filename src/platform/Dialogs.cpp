@@ -161,6 +161,8 @@ public:
             choice.toPage = request.maxPage;
         }
         choice.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+        choice.collate = printer.collateCopies();
+        choice.reverse = printer.pageOrder() == QPrinter::LastPageFirst;
         return choice;
     }
 

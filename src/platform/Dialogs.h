@@ -44,6 +44,8 @@ struct PrintChoice {
     int fromPage = 0;
     int toPage = 0;
     int orientation = 1;   // 1 portrait, 2 landscape
+    bool collate = true;   // copy after copy (1 2, 1 2) rather than each page's copies together (1 1, 2 2)
+    bool reverse = false;  // from the last page back
 };
 
 struct FontChoice {
