@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
 
@@ -18,47 +17,28 @@
 
 namespace {
 
-// The print dialog answered with every page to a PDF file; any other box is answered
-// without being shown, and its text kept as the failure.
-class PrintToPdf final : public dialogs::Provider {
+// The print dialog answered with every page to a PDF file; every other box as the other
+// benchmarks answer it.
+class PrintToPdf final : public bench::SilentDialogs {
 public:
     explicit PrintToPdf(QString pdf) : m_pdf(std::move(pdf)) {}
-    QString lastError;
     int pages = 1;
 
-    dialogs::Answer messageBox(const QString &text, dialogs::Buttons, dialogs::Icon, const QString &, QWidget *) override
-    {
-        lastError = text;
-        return dialogs::Answer::Cancel;
-    }
-    std::optional<QString> inputBox(const QString &, const QString &, const QString &, QWidget *) override { return {}; }
-    std::optional<QString> openFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
-    std::optional<QString> saveFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
-    std::optional<QString> chooseFolder(const QString &, const QString &, QWidget *) override { return {}; }
     std::optional<dialogs::PrintChoice> printDialog(QPrinter &printer, const dialogs::PrintRequest &, QWidget *) override
     {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_pdf);
         return dialogs::PrintChoice{1, 1, pages, 1};
     }
-    std::optional<QColor> colorDialog(const QString &, const QColor &, QWidget *) override { return {}; }
-    std::optional<dialogs::FontChoice> fontDialog(const QString &, const dialogs::FontChoice &, QWidget *) override { return {}; }
-    int showModal(QDialog *) override { return 0; }
 
 private:
     QString m_pdf;
 };
 
-void printJson(const QJsonObject &object)
-{
-    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
-
 int fail(const QString &file, const QString &message)
 {
-    printJson({{QStringLiteral("mode"), QStringLiteral("print")}, {QStringLiteral("file"), file},
-               {QStringLiteral("error"), message}});
+    bench::printJson({{QStringLiteral("mode"), QStringLiteral("print")}, {QStringLiteral("file"), file},
+                      {QStringLiteral("error"), message}});
     return 1;
 }
 
@@ -94,7 +74,7 @@ int runPrintBench(const QString &file, const QString &pdf)
     if (!QFile::exists(pdf))
         return fail(file, QStringLiteral("No PDF file was written."));
 
-    printJson({{QStringLiteral("mode"), QStringLiteral("print")},
+    bench::printJson({{QStringLiteral("mode"), QStringLiteral("print")},
                {QStringLiteral("file"), file},
                {QStringLiteral("pages"), answers.pages},
                {QStringLiteral("print_ms"), printMs},
