@@ -197,7 +197,8 @@ void frmImgClnt::mnuFilePrint_Click()
             return sheet;
         });
     };
-    const qsizetype ahead = std::max(2, QThread::idealThreadCount() * 2);
+    // A coded page is small; a page for the printer is held whole, so fewer wait for it.
+    const qsizetype ahead = std::max(2, QThread::idealThreadCount() * (toPdfFile ? 2 : 1));
     std::deque<QFuture<PreparedSheet>> preparing;
     qsizetype queued = 0;
 

@@ -7,6 +7,7 @@
 #include "document/model/Document.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
+#include "platform/Screen.h"
 #include "platform/view/ImageView.h"
 #include "platform/scan/ScanControl.h"
 
@@ -70,6 +71,7 @@ void frmImgClnt::reportScanError(const ScanError &error)
     if (!error.isError() || error.isQuiet())
         return;
     const QString text = error.userMessage();
+    screen::setMousePointer(screen::Default);
     dialogs::showError(text.isEmpty() ? QStringLiteral("The scanner reported an error.") : text, this);
 }
 
