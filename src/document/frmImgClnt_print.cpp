@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/print/PdfImagePages.h"
+#include "platform/print/StoredFaxPage.h"
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
@@ -184,6 +185,14 @@ void frmImgClnt::mnuFilePrint_Click()
     auto prepare = [&pages, toPdfFile](int index) {
         return QtConcurrent::run([page = pages.at(index), toPdfFile] {
             PreparedSheet sheet;
+            // A fax page unchanged since it was opened goes into a PDF file as it is coded.
+            if (toPdfFile && page.isStored() && page.annotations.isEmpty()) {
+                sheet.coded = print::storedFaxPage(page.storedFile, page.storedPage);
+                if (!sheet.coded.isNull()) {
+                    sheet.pixels = QSize(sheet.coded.width, sheet.coded.height);
+                    return sheet;
+                }
+            }
             const Result<Raster> printable = printablePage(page);
             if (!printable) {
                 sheet.error = printable.error();

@@ -177,26 +177,53 @@ TEST(PrintRangeRules, Normalised)
     }
 }
 
+// The picture of page `page` (1-based) of a PDF, as pdfimages extracts it.
+QImage extractedPicture(const QString &pdf, int page)
+{
+    const QString prefix = scratchPath(QStringLiteral("extracted-%1").arg(page));
+    const QString number = QString::number(page);
+    if (QProcess::execute(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), number,
+                                                        QStringLiteral("-l"), number, pdf, prefix}) != 0)
+        return {};
+    return QImage(prefix + QStringLiteral("-000.png")).convertToFormat(QImage::Format_RGB32);
+}
+
 // A black-and-white page prints as a black-and-white picture without loss: 1 bit per pixel
-// in the PDF, every mark where it was. Pages are prepared several at a time, yet come out
-// in order.
+// in the PDF, pixel for pixel the page. A fax page unchanged since it was opened goes in
+// as it is coded (white-is-zero or black-is-zero alike); an edited one is coded again.
+// Pages are prepared several at a time, yet come out in order.
 TEST_F(PrintTest, BlackAndWhitePagesPrintAsOneBitPictures)
 {
+    Result<Raster> edited = window->document().pageImage(4);
+    ASSERT_TRUE(edited.ok());
+    window->document().replacePage(4, *edited);   // page 5 now lives in memory
     EXPECT_EQ(print(1, 1, 10), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     const std::vector<std::string> kinds = pictureKinds(pdf);
     ASSERT_EQ(kinds.size(), 10u);
     for (const std::string &kind : kinds)
         EXPECT_EQ(kind, "gray 1");
-    // The picture of page 4 is the page itself, pixel for pixel.
-    const QString prefix = scratchPath("extracted");
-    ASSERT_EQ(QProcess::execute(QStringLiteral("pdfimages"),
-                                {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("4"), QStringLiteral("-l"),
-                                 QStringLiteral("4"), pdf, prefix}),
+    for (int page : {4, 5}) {
+        const QImage extracted = extractedPicture(pdf, page);
+        ASSERT_FALSE(extracted.isNull()) << page;
+        EXPECT_EQ(extracted, window->document().pageImage(page - 1)->image.convertToFormat(QImage::Format_RGB32))
+            << "page " << page;
+    }
+
+    // A page whose file keeps black as zero.
+    const QString blackIsZero = scratchPath("black-is-zero.tif");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                {scratchPath("ten.tif") + QStringLiteral("[2]"), QStringLiteral("-define"),
+                                 QStringLiteral("quantum:polarity=min-is-black"), QStringLiteral("-compress"),
+                                 QStringLiteral("Group4"), blackIsZero}),
               0);
-    const QImage extracted(prefix + QStringLiteral("-000.png"));
-    const QImage page = window->document().pageImage(3)->image;
-    ASSERT_FALSE(extracted.isNull());
-    EXPECT_EQ(extracted.convertToFormat(QImage::Format_RGB32), page.convertToFormat(QImage::Format_RGB32));
+    window->fnCloseFile(true);
+    window->fnOpenImgFile(blackIsZero);
+    ASSERT_EQ(window->pageCount(), 1);
+    print(1, 1, 1);
+    EXPECT_EQ(pictureKinds(pdf), (std::vector<std::string>{"gray 1"}));
+    const QImage extracted = extractedPicture(pdf, 1);
+    EXPECT_EQ(extracted, window->document().pageImage(0)->image.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(faxPageMark(extracted), 30);
 }
 
 // Annotations print burnt onto their page; coloured ones in colour. The shown page prints

@@ -174,6 +174,8 @@ Status PdfImagePages::addPage(const QSizeF &paperPoints, const PdfImage &image, 
         QByteArray head = "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(image.width) + " /Height "
             + QByteArray::number(image.height) + " /ColorSpace " + image.colourSpace + " /BitsPerComponent "
             + QByteArray::number(image.bitsPerComponent) + " /Filter " + image.filter;
+        if (!image.decodeParms.isEmpty())
+            head += " /DecodeParms " + image.decodeParms;
         if (!image.decode.isEmpty())
             head += " /Decode " + image.decode;
         write(head + " /Length " + QByteArray::number(image.data.size()) + " >>\nstream\n");

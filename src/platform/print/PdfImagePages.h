@@ -23,7 +23,8 @@ struct PdfImage {
     int bitsPerComponent = 8;
     QByteArray colourSpace;   // "/DeviceGray", "/DeviceRGB" or an "[/Indexed ...]" array
     QByteArray decode;        // a /Decode array, or empty
-    QByteArray filter;        // "/FlateDecode" or "/DCTDecode"
+    QByteArray filter;        // "/FlateDecode", "/DCTDecode" or "/CCITTFaxDecode"
+    QByteArray decodeParms;   // the filter's /DecodeParms dictionary, or empty
     QByteArray data;
 
     bool isNull() const { return data.isEmpty(); }
