@@ -10,21 +10,28 @@ namespace print {
 namespace {
 
 constexpr int kJpegQuality = 94;
-// Scanned pages are mostly paper: a light Flate level codes a black-and-white page within
-// a tenth of the default level's size at a third of its time.
+// Scanned pages are mostly paper: a light Flate level codes them within a tenth of the
+// default level's size at a third of its time, and a black-and-white page, all runs of
+// equal bytes, codes as small again with run-length matches alone, faster still.
 constexpr int kFlateLevel = 2;
 // Object 1 is the catalogue and object 2 the page tree, which is written last.
 constexpr int kCatalogue = 1;
 constexpr int kPageTree = 2;
 
-QByteArray flate(const uchar *bytes, qsizetype size)
+QByteArray flate(const QByteArray &bytes, bool bitonal)
 {
-    uLongf length = compressBound(uLong(size));
-    QByteArray out(qsizetype(length), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &length, bytes, uLong(size), kFlateLevel) != Z_OK)
+    z_stream stream {};
+    if (deflateInit2(&stream, kFlateLevel, Z_DEFLATED, 15, 8, bitonal ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
-    out.truncate(qsizetype(length));
-    return out;
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
 }
 
 // Rows packed to whole bytes, as PDF keeps them (a QImage pads them to 32 bits).
@@ -59,8 +66,7 @@ PdfImage lossless(const QImage &image, const QByteArray &space, const QByteArray
     out.colourSpace = space;
     out.decode = decode;
     out.filter = "/FlateDecode";
-    const QByteArray rows = packedRows(image);
-    out.data = flate(reinterpret_cast<const uchar *>(rows.constData()), rows.size());
+    out.data = flate(packedRows(image), image.depth() == 1);
     return out;
 }
 
