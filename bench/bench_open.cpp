@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -23,35 +22,10 @@
 
 namespace {
 
-// Answers every box without showing it, so a failure cannot stop the benchmark.
-class SilentDialogs final : public dialogs::Provider {
-public:
-    QString lastError;
-    dialogs::Answer messageBox(const QString &text, dialogs::Buttons, dialogs::Icon, const QString &, QWidget *) override
-    {
-        lastError = text;
-        return dialogs::Answer::Cancel;
-    }
-    std::optional<QString> inputBox(const QString &, const QString &, const QString &, QWidget *) override { return {}; }
-    std::optional<QString> openFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
-    std::optional<QString> saveFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
-    std::optional<QString> chooseFolder(const QString &, const QString &, QWidget *) override { return {}; }
-    std::optional<dialogs::PrintChoice> printDialog(QPrinter &, const dialogs::PrintRequest &, QWidget *) override { return {}; }
-    std::optional<QColor> colorDialog(const QString &, const QColor &, QWidget *) override { return {}; }
-    std::optional<dialogs::FontChoice> fontDialog(const QString &, const dialogs::FontChoice &, QWidget *) override { return {}; }
-    int showModal(QDialog *) override { return 0; }
-};
-
-void printJson(const QJsonObject &object)
-{
-    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
-
 int fail(const QString &file, const QString &message)
 {
-    printJson({{QStringLiteral("mode"), QStringLiteral("open")}, {QStringLiteral("file"), file},
-               {QStringLiteral("error"), message}});
+    bench::printJson({{QStringLiteral("mode"), QStringLiteral("open")}, {QStringLiteral("file"), file},
+                      {QStringLiteral("error"), message}});
     return 1;
 }
 
@@ -71,7 +45,7 @@ int runOpenBench(const QString &file)
     const double decodeMs = clock.nsecsElapsed() / 1e6;
 
     // --- Open through the main window: page 1 drawn in the main view ---
-    SilentDialogs silent;
+    bench::SilentDialogs silent;
     dialogs::setProvider(&silent);
     frmImgClnt window;
     window.resize(1330, 960);
@@ -135,18 +109,18 @@ int runOpenBench(const QString &file)
         fullPages += window.document().page(i).isStored() ? 0 : 1;
     dialogs::setProvider(nullptr);
 
-    printJson({{QStringLiteral("mode"), QStringLiteral("open")},
-               {QStringLiteral("file"), file},
-               {QStringLiteral("pages"), pages},
-               {QStringLiteral("decode_ms"), decodeMs},
-               {QStringLiteral("open_ms"), openMs},
-               {QStringLiteral("thumbs_ms"), thumbsMs},
-               {QStringLiteral("page_ms"), pageMs},
-               {QStringLiteral("zoom_ms"), zoomMs},
-               {QStringLiteral("save_ms"), saveMs},
-               {QStringLiteral("full_pages_held"), fullPages},
-               {QStringLiteral("open_peak_mb"), openPeakMb},
-               {QStringLiteral("rss_mb"), bench::statusMegabytes("VmRSS:")},
-               {QStringLiteral("peak_mb"), bench::statusMegabytes("VmHWM:")}});
+    bench::printJson({{QStringLiteral("mode"), QStringLiteral("open")},
+                      {QStringLiteral("file"), file},
+                      {QStringLiteral("pages"), pages},
+                      {QStringLiteral("decode_ms"), decodeMs},
+                      {QStringLiteral("open_ms"), openMs},
+                      {QStringLiteral("thumbs_ms"), thumbsMs},
+                      {QStringLiteral("page_ms"), pageMs},
+                      {QStringLiteral("zoom_ms"), zoomMs},
+                      {QStringLiteral("save_ms"), saveMs},
+                      {QStringLiteral("full_pages_held"), fullPages},
+                      {QStringLiteral("open_peak_mb"), openPeakMb},
+                      {QStringLiteral("rss_mb"), bench::statusMegabytes("VmRSS:")},
+                      {QStringLiteral("peak_mb"), bench::statusMegabytes("VmHWM:")}});
     return 0;
 }

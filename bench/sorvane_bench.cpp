@@ -22,6 +22,8 @@
 //                                      (see bench_reference.h)
 //   sorvane_bench --effect WORD FILE   the effects dialog's word WORD applied to page 1 at
 //                                      full size and on its preview copy (see bench_effect.h)
+//   sorvane_bench --print FILE OUT.pdf every page of FILE printed to the PDF file OUT.pdf
+//                                      through File, Print (see bench_print.h)
 //
 // Each run prints one JSON line; times are in milliseconds, memory in MiB (VmHWM).
 
@@ -30,6 +32,7 @@
 #include "bench_browse.h"
 #include "bench_effect.h"
 #include "bench_open.h"
+#include "bench_print.h"
 #include "bench_reference.h"
 #include "document/CutShortWarning.h"
 #include "platform/codec/ImageCodec.h"
@@ -270,6 +273,8 @@ int main(int argc, char **argv)
         return runReferenceBench(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "--effect") == 0)
         return runEffectBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--print") == 0)
+        return runPrintBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 1)
@@ -286,6 +291,7 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
                          "       sorvane_bench --open FILE\n       sorvane_bench --album FILE\n"
                          "       sorvane_bench --browse DIR\n       sorvane_bench --save-edited FILE\n"
-                         "       sorvane_bench --libtiff FILE\n       sorvane_bench --effect WORD FILE\n");
+                         "       sorvane_bench --libtiff FILE\n       sorvane_bench --effect WORD FILE\n"
+                         "       sorvane_bench --print FILE OUT.pdf\n");
     return 2;
 }

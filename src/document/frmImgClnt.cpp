@@ -5,6 +5,7 @@
 #include "archive/ArchiveCommands.h"
 #include "collections/frmAlbum.h"
 #include "dialogs/Registration.h"
+#include "document/RunningScan.h"
 #include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
 #include "platform/Twips.h"
@@ -188,7 +189,8 @@ void frmImgClnt::Form_Load()
     // Scanner and view menus.
     m_twnMain->setShowSourceUI(false);
     menuItem(QStringLiteral("mnuScanUI"))->setChecked(false);
-    setLayoutChecks(true, false, false);
+    // No layout is marked until a document chooses one.
+    setLayoutChecks(false, false, false);
 
     m_shiftHeld = false;
     m_pastePending = false;

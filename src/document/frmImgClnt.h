@@ -16,6 +16,7 @@
 
 class AnnotationControl;
 class ArchiveCommands;
+class RunningScan;
 class ScanControl;
 struct ScanError;
 class ImageView;
@@ -163,6 +164,8 @@ public:
     void mnuScanOpt_Click();
     void twnMain_PageScanned();
     ScanControl *twnMain() const { return m_twnMain; }
+    // A scan started by a scan command has not ended yet.
+    bool isScanning() const;
     void mnuAnn_Click();
     void mnuTools_Click();
     void mnuArchive_Click();
@@ -323,6 +326,11 @@ private:
     void scannerBecameAvailable();
     void reportScanError(const ScanError &error);
     void startAcquisition(const QString &mode);
+    // True (with the scanner's "busy" shown) while a scan runs.
+    bool refuseScanWhileScanning();
+    // The document is about to be closed or replaced: a running scan is cancelled and
+    // its pages go nowhere.
+    void abandonScan();
     void storeShownPageBeforeScan();
     void markOnly(int index);
 
@@ -412,4 +420,5 @@ private:
     quint64 m_displayRequest = 0;   // the newest page asked for the main view
     std::unique_ptr<ArchiveCommands> m_archive;
     ScanControl *m_twnMain = nullptr;
+    std::unique_ptr<RunningScan> m_scan;
 };

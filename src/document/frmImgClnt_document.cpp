@@ -42,6 +42,7 @@ QString archivedTitle()
 
 bool frmImgClnt::fnNewImgFile(int width, int height, int bitsPerPixel, quint32 colour)
 {
+    abandonScan();
     screen::BusyPointer busy;
     modVars.AchID.clear();
     modVars.CurFileName.clear();
@@ -70,6 +71,7 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
 {
     if (path.trimmed().isEmpty())
         return;
+    abandonScan();
     screen::BusyPointer busy;
     modVars.CurFileName = path;
 
@@ -154,6 +156,7 @@ bool frmImgClnt::fnCloseFile(bool force)
             archive::fnUnlockAchID(*this);
     }
 
+    abandonScan();
     m_document->clear();
     m_picChild->clearMarks();
     m_vsTmb->setValue(0);

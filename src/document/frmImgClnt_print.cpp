@@ -1,22 +1,103 @@
 // File, Print: pages of the document on the printer chosen in the print dialog.
 #include "document/frmImgClnt.h"
 
+#include "common/modVars.h"
+#include "document/PrintSheets.h"
 #include "document/model/Document.h"
 #include "platform/Dialogs.h"
+#include "platform/annotation/AnnotationControl.h"
+#include "platform/print/PdfImagePages.h"
+#include "platform/print/StoredFaxPage.h"
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
+#include <QFuture>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QThread>
+#include <QtConcurrent>
 
 #include <cmath>
+#include <deque>
 
 namespace {
 
 constexpr int kPrintOffset = 720;   // half an inch from the paper's left and top edges
 constexpr int kPrintMargin = 1440;  // taken from the paper's width and height in all
 const QString kPrintingPages = QStringLiteral("Printing the document...");
+const QString kPrinterNotStarted = QStringLiteral("The printer could not be started.");
+const QString kPrinterRefusedPage = QStringLiteral("The printer did not take another page.");
+const QString kPageNotPrinted = QStringLiteral("Page %1 could not be printed: %2");
+
+// One sheet made ready off the window's thread: the page with its annotations, and for a
+// PDF file the page already coded.
+struct PreparedSheet {
+    QImage page;              // for a printer
+    print::PdfImage coded;    // for a PDF file
+    QSize pixels;             // the page's size, which sets its printed size
+    QString error;
+};
+
+// Where the sheets go: the printer through a painter, or a PDF file written directly
+// (a PDF printer's file would otherwise be compressed page by page on one thread).
+class SheetOutput {
+public:
+    virtual ~SheetOutput() = default;
+    virtual Status begin() = 0;
+    virtual Status put(const PreparedSheet &sheet, const QRect &twips) = 0;
+    virtual Status finish() = 0;
+    // Nothing more is printed; what was sent is thrown away.
+    virtual void abort() = 0;
+};
+
+class PrinterOutput final : public SheetOutput {
+public:
+    explicit PrinterOutput(QPrinter &printer) : m_printer(printer) {}
+    Status begin() override
+    {
+        return m_painter.begin(&m_printer) ? Status() : Status::failure(kPrinterNotStarted);
+    }
+    Status put(const PreparedSheet &sheet, const QRect &twips) override
+    {
+        if (m_sheets++ > 0 && !m_printer.newPage())
+            return Status::failure(kPrinterRefusedPage);
+        printImage(m_painter, sheet.page, twips);
+        return {};
+    }
+    Status finish() override
+    {
+        m_painter.end();
+        return {};
+    }
+    void abort() override
+    {
+        m_printer.abort();
+        m_painter.end();
+    }
+
+private:
+    QPrinter &m_printer;
+    QPainter m_painter;
+    int m_sheets = 0;
+};
+
+class PdfFileOutput final : public SheetOutput {
+public:
+    PdfFileOutput(const QString &path, const QSizeF &paperPoints) : m_pdf(path), m_paper(paperPoints) {}
+    Status begin() override { return m_pdf.open(); }
+    Status put(const PreparedSheet &sheet, const QRect &twips) override
+    {
+        const QRectF points(twips.x() / 20.0, twips.y() / 20.0, twips.width() / 20.0, twips.height() / 20.0);
+        return m_pdf.addPage(m_paper, sheet.coded, points);
+    }
+    Status finish() override { return m_pdf.finish(); }
+    void abort() override {}   // the file is only put in place when finished
+
+private:
+    print::PdfImagePages m_pdf;
+    QSizeF m_paper;
+};
 
 } // namespace
 
@@ -62,50 +143,96 @@ void frmImgClnt::mnuFilePrint_Click()
         return;
     const PrintRange range = normalisedPrintRange(choice->fromPage, choice->toPage, pageCount());
     printer.setPageOrientation(choice->orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    // The copies are made here, pass after pass; the printer itself makes one of each, so
-    // the count is not multiplied a second time.
+    // The sheets are put in order here, copies and reversal included; the printer makes
+    // one of each as it comes, so nothing is multiplied or turned round a second time.
+    const QList<int> sheets = printOrder(range, choice->copies, choice->collate, choice->reverse);
     printer.setCopyCount(1);
+    printer.setPageOrder(QPrinter::FirstPageFirst);
     printer.setFullPage(true);
-    const int passes = std::max(1, choice->copies);
+
+    // What the user sees is what prints: the shown page with edits and annotations not yet
+    // stored back into the document.
+    QList<DocumentPage> pages;
+    for (int i = 0; i < pageCount(); ++i)
+        pages.append(m_document->page(i));
+    if (modVars.PageModified && m_document->isValidPage(modVars.CurPage)) {
+        DocumentPage &shown = pages[modVars.CurPage];
+        shown.raster = m_ixMain->CopyImageHandle();
+        shown.annotations.clear();
+        if (m_nxMain->CurrentLayer() != 0)
+            m_nxMain->SaveLayerToVariant(shown.annotations, m_nxMain->CurrentLayer(), 0);
+    }
+
+    const QSizeF paperPoints = printer.pageLayout().fullRectPoints().size();
+    const bool toPdfFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    std::unique_ptr<SheetOutput> output;
+    if (toPdfFile)
+        output = std::make_unique<PdfFileOutput>(printer.outputFileName(), paperPoints);
+    else
+        output = std::make_unique<PrinterOutput>(printer);
 
     screen::BusyPointer busy;
-    QPainter painter;
-    if (!painter.begin(&printer)) {
+    auto fail = [&](const QString &error) {
+        output->abort();
         screen::setMousePointer(screen::Default);
-        dialogs::showError(QStringLiteral("The printer could not be started."), this);
-        return;
-    }
-    const QSizeF paper = printer.pageLayout().fullRectPoints().size() * 20.0; // points to twips
-    const int sheets = passes * (range.to - range.from + 1);
+        dialogs::showError(error, this);
+    };
+    if (Status started = output->begin(); !started)
+        return fail(started.error());
+
+    // Pages are decoded, annotated and coded on every core, a few sheets ahead of the one
+    // going out; the sheets still go out one by one, in order.
+    auto prepare = [&pages, toPdfFile](int index) {
+        return QtConcurrent::run([page = pages.at(index), toPdfFile] {
+            PreparedSheet sheet;
+            // A fax page unchanged since it was opened goes into a PDF file as it is coded.
+            if (toPdfFile && page.isStored() && page.annotations.isEmpty()) {
+                sheet.coded = print::storedFaxPage(page.storedFile, page.storedPage);
+                if (!sheet.coded.isNull()) {
+                    sheet.pixels = QSize(sheet.coded.width, sheet.coded.height);
+                    return sheet;
+                }
+            }
+            const Result<Raster> printable = printablePage(page);
+            if (!printable) {
+                sheet.error = printable.error();
+                return sheet;
+            }
+            sheet.pixels = printable->image.size();
+            if (toPdfFile)
+                sheet.coded = print::codePdfImage(printable->image);
+            else
+                sheet.page = printableForPrinter(printable->image);
+            return sheet;
+        });
+    };
+    // A coded page is small; a page for the printer is held whole, so fewer wait for it.
+    const qsizetype ahead = std::max(2, QThread::idealThreadCount() * (toPdfFile ? 2 : 1));
+    std::deque<QFuture<PreparedSheet>> preparing;
+    qsizetype queued = 0;
+
+    const QSizeF paperTwips = paperPoints * 20.0;
     std::unique_ptr<dialogs::Progress> progress;
-    if (sheets > 1)
-        progress = dialogs::provider().progress(kPrintingPages, sheets, this);
-    int sheet = 0;
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int i = range.from - 1; i <= range.to - 1; ++i) {
-            if (!m_document->isValidPage(i))
-                continue;
-            if (progress && !progress->setValue(sheet)) {
-                // Nothing more goes to the printer; what it has is thrown away.
-                printer.abort();
-                painter.end();
-                return;
-            }
-            const Result<Raster> page = m_document->pageImage(i);
-            if (sheet > 0 && !printer.newPage()) {
-                painter.end();
-                screen::setMousePointer(screen::Default);
-                dialogs::showError(QStringLiteral("The printer did not take another page."), this);
-                return;
-            }
-            ++sheet;
-            if (!page)
-                continue;
-            const QSize size = printSizeTwips(page->image.size(), paper);
-            printImage(painter, page->image, QRect(kPrintOffset, kPrintOffset, size.width(), size.height()));
+    if (sheets.size() > 1)
+        progress = dialogs::provider().progress(kPrintingPages, int(sheets.size()), this);
+    for (qsizetype s = 0; s < sheets.size(); ++s) {
+        while (queued < sheets.size() && qsizetype(preparing.size()) < ahead)
+            preparing.push_back(prepare(sheets.at(queued++)));
+        if (progress && !progress->setValue(int(s))) {
+            // Nothing more goes to the printer; what it has is thrown away.
+            output->abort();
+            return;
         }
+        const PreparedSheet sheet = preparing.front().result();
+        preparing.pop_front();
+        if (!sheet.error.isEmpty())
+            return fail(kPageNotPrinted.arg(sheets.at(s) + 1).arg(sheet.error));
+        const QSize size = printSizeTwips(sheet.pixels, paperTwips);
+        if (Status put = output->put(sheet, QRect(kPrintOffset, kPrintOffset, size.width(), size.height())); !put)
+            return fail(put.error());
     }
     if (progress)
-        progress->setValue(sheets);
-    painter.end();
+        progress->setValue(int(sheets.size()));
+    if (Status done = output->finish(); !done)
+        return fail(done.error());
 }

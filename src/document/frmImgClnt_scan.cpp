@@ -2,10 +2,12 @@
 #include "document/frmImgClnt.h"
 
 #include "common/modVars.h"
+#include "document/RunningScan.h"
 #include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
+#include "platform/Screen.h"
 #include "platform/view/ImageView.h"
 #include "platform/scan/ScanControl.h"
 
@@ -22,8 +24,17 @@ void frmImgClnt::buildScanner()
 {
     m_twnMain = new ScanControl(this);
     m_twnMain->setObjectName(QStringLiteral("twnMain"));
-    connect(m_twnMain, &ScanControl::PageScanned, this, [this](int) { twnMain_PageScanned(); });
+    connect(m_twnMain, &ScanControl::PageScanned, this, [this](int) {
+        // A page of a scan whose document has been closed or replaced goes nowhere.
+        if (m_scan && !m_scan->filesPages())
+            return;
+        twnMain_PageScanned();
+        if (m_scan)
+            m_scan->pageFiled();
+    });
     connect(m_twnMain, &ScanControl::finished, this, [this](const Status &status) {
+        // The box and the busy pointer go before any message about how the scan ended.
+        m_scan.reset();
         if (!status.ok())
             reportScanError(m_twnMain->LastError());
     });
@@ -60,14 +71,40 @@ void frmImgClnt::reportScanError(const ScanError &error)
     if (!error.isError() || error.isQuiet())
         return;
     const QString text = error.userMessage();
+    screen::setMousePointer(screen::Default);
     dialogs::showError(text.isEmpty() ? QStringLiteral("The scanner reported an error.") : text, this);
 }
 
 void frmImgClnt::startAcquisition(const QString &mode)
 {
     modVars.ScanMode = mode;
-    if (Status started = m_twnMain->Acquire(); !started)
+    if (Status started = m_twnMain->Acquire(); !started) {
         reportScanError(m_twnMain->LastError());
+        return;
+    }
+    m_scan = std::make_unique<RunningScan>(mode, *m_twnMain, this);
+}
+
+bool frmImgClnt::refuseScanWhileScanning()
+{
+    // The scanner answers one scan at a time; a second command is refused before it
+    // stores, closes or changes anything, so the running scan's pages still go where
+    // they were meant to.
+    if (!m_scan && !m_twnMain->IsScanning())
+        return false;
+    reportScanError(ScanError::fromSaneStatus(SANE_STATUS_DEVICE_BUSY));
+    return true;
+}
+
+void frmImgClnt::abandonScan()
+{
+    if (m_scan)
+        m_scan->abandon();
+}
+
+bool frmImgClnt::isScanning() const
+{
+    return m_scan != nullptr;
 }
 
 void frmImgClnt::storeShownPageBeforeScan()
@@ -86,6 +123,8 @@ void frmImgClnt::mnuScanSelect_Click()
 
 void frmImgClnt::mnuScanNew_Click()
 {
+    if (refuseScanWhileScanning())
+        return;
     storeShownPageBeforeScan();
     if (!fnCloseFile(false))
         return;
@@ -95,18 +134,24 @@ void frmImgClnt::mnuScanNew_Click()
 
 void frmImgClnt::mnuScanAppend_Click()
 {
+    if (refuseScanWhileScanning())
+        return;
     storeShownPageBeforeScan();
     startAcquisition(QStringLiteral("APPEND"));
 }
 
 void frmImgClnt::mnuScanInsert_Click()
 {
+    if (refuseScanWhileScanning())
+        return;
     storeShownPageBeforeScan();
     startAcquisition(QStringLiteral("INSERT"));
 }
 
 void frmImgClnt::mnuScanPage_Click()
 {
+    if (refuseScanWhileScanning())
+        return;
     if (modVars.CurPage < 0 || modVars.CurPage >= pageCount()) {
         dialogs::msgBox(kSelectValidPage, dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
         return;
@@ -123,7 +168,8 @@ void frmImgClnt::mnuScanUI_Click()
 void frmImgClnt::twnMain_PageScanned()
 {
     const ImageHandle page = m_twnMain->ScannedImageHandle();
-    const QString &mode = modVars.ScanMode;
+    // Pages are filed by the mode of the scan that brought them.
+    const QString mode = m_scan ? m_scan->mode() : modVars.ScanMode;
     int shownPage = modVars.CurPage + 1;
     if (mode == QLatin1String("NEW")) {
         modVars.CurPage += 1;
@@ -143,6 +189,13 @@ void frmImgClnt::twnMain_PageScanned()
             m_document->clear();
             m_document->insertPage(0, page, pageData.value(0));
             markOnly(0);
+            // The window's first document shows the strip beside the page, as the window
+            // has since it opened; the View menu now says so.
+            const bool layoutMarked = menuItem(QStringLiteral("mnuViewPageThumbs"))->isChecked()
+                || menuItem(QStringLiteral("mnuViewThumbsOnly"))->isChecked()
+                || menuItem(QStringLiteral("mnuViewPageOnly"))->isChecked();
+            if (!layoutMarked)
+                setLayoutChecks(true, false, false);
         } else {
             m_document->insertPage(pageCount(), page);
             markOnly(pageCount() - 1);

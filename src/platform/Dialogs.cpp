@@ -161,6 +161,8 @@ public:
             choice.toPage = request.maxPage;
         }
         choice.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+        choice.collate = printer.collateCopies();
+        choice.reverse = printer.pageOrder() == QPrinter::LastPageFirst;
         return choice;
     }
 
@@ -222,6 +224,12 @@ public:
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
         m_dialog.setValue(0);
+        if (maximum <= 0) {
+            // Work of unknown length (a scan) shows a busy bar, and shows it at once: until
+            // it is up, nothing else would wait for the work.
+            m_dialog.setRange(0, 0);
+            m_dialog.show();
+        }
     }
     bool setValue(int step) override
     {

@@ -44,6 +44,8 @@ struct PrintChoice {
     int fromPage = 0;
     int toPage = 0;
     int orientation = 1;   // 1 portrait, 2 landscape
+    bool collate = true;   // copy after copy (1 2, 1 2) rather than each page's copies together (1 1, 2 2)
+    bool reverse = false;  // from the last page back
 };
 
 struct FontChoice {
@@ -82,7 +84,8 @@ public:
     // Shows one of the program's own windows modally and returns its result code.
     virtual int showModal(QDialog *dialog) = 0;
     // The progress of work of `maximum` steps, shown once it runs for more than a moment
-    // (Qt's progress dialog unless a provider shows its own).
+    // (Qt's progress dialog unless a provider shows its own). A maximum of 0 is work of
+    // unknown length: a busy bar, shown (and modal) at once.
     virtual std::unique_ptr<Progress> progress(const QString &label, int maximum, QWidget *owner);
 };
 

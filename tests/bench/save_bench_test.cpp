@@ -1,3 +1,4 @@
+#include "support/DocumentFixtures.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -50,4 +51,18 @@ TEST(SaveBench, FailsWhenItCannotRemoveItsTarget)
     // The message comes as a JSON text, its quotes escaped.
     EXPECT_TRUE(run.output.contains(QStringLiteral("Cannot remove \\\"%1\\\"").arg(target))) << run.output.toStdString();
     EXPECT_TRUE(QFile::exists(target + QStringLiteral("/page.tif")));
+}
+
+TEST(PrintBench, PrintsEveryPageToThePdfAndReportsItsTime)
+{
+    const QString source = scratchPath(QStringLiteral("three.tif"));
+    writeFaxTiff(source, 3);
+    const QString pdf = scratchPath(QStringLiteral("printed.pdf"));
+    const BenchRun run = runBench({QStringLiteral("--print"), source, pdf});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("\"pages\":3"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("\"print_ms\":"))) << run.output.toStdString();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(printed.readAll().count("/Type /Page "), 3);
 }

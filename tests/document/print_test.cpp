@@ -1,11 +1,16 @@
 #include "common/modVars.h"
 #include "document/frmImgClnt.h"
+#include "document/PrintSheets.h"
+#include "document/model/Document.h"
+#include "platform/annotation/AnnotationFormat.h"
+#include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -41,6 +46,38 @@ std::vector<int> printedPages(const QString &pdf)
     return pages;
 }
 
+// What pdfimages (poppler-utils) lists of each picture in a PDF: its colour space and bits
+// per component, as "gray 1" or "rgb 8".
+std::vector<std::string> pictureKinds(const QString &pdf)
+{
+    QProcess lister;
+    lister.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (!lister.waitForFinished(30000))
+        return {};
+    std::vector<std::string> kinds;
+    const QStringList lines = QString::fromLocal8Bit(lister.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines.mid(2)) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() > 7)
+            kinds.push_back((fields[5] + QLatin1Char(' ') + fields[7]).toStdString());
+    }
+    return kinds;
+}
+
+// The colour of a rendered PDF page (96 dpi) at a point.
+QRgb renderedPixel(const QString &pdf, int page, QPoint at)
+{
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf.toStdString()));
+    if (!doc || page >= doc->pages())
+        return 0;
+    std::unique_ptr<poppler::page> sheet(doc->create_page(page));
+    poppler::page_renderer renderer;
+    const poppler::image image = renderer.render_page(sheet.get(), 96, 96);
+    const QImage rendered(reinterpret_cast<const uchar *>(image.const_data()), image.width(), image.height(),
+                          image.bytes_per_row(), QImage::Format_ARGB32);
+    return rendered.pixel(at) & 0xFFFFFF;
+}
+
 class PrintTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,10 +92,10 @@ protected:
         script.setPrintOutput(pdf);
     }
 
-    std::vector<int> print(int copies, int from, int to)
+    std::vector<int> print(int copies, int from, int to, bool collate = true, bool reverse = false)
     {
         QFile::remove(pdf);
-        script.answerPrint(dialogs::PrintChoice{copies, from, to, 1});
+        script.answerPrint(dialogs::PrintChoice{copies, from, to, 1, collate, reverse});
         window->mnuFilePrint_Click();
         return printedPages(pdf);
     }
@@ -75,6 +112,8 @@ TEST_F(PrintTest, RangesAndCopies)
     struct Case {
         int copies, from, to;
         std::vector<int> pages;
+        bool collate = true;
+        bool reverse = false;
     };
     const Case cases[] = {
         {1, 2, 5, {2, 3, 4, 5}},
@@ -84,9 +123,15 @@ TEST_F(PrintTest, RangesAndCopies)
         {1, 0, 3, {3}},
         {2, 1, 2, {1, 2, 1, 2}},
         {1, 1, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        // Collate unticked and Reverse, as the print dialog offers them.
+        {2, 1, 3, {1, 1, 2, 2, 3, 3}, false},
+        {2, 1, 3, {3, 2, 1, 3, 2, 1}, true, true},
+        {2, 2, 3, {3, 3, 2, 2}, false, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(print(c.copies, c.from, c.to), c.pages) << c.copies << " copies of " << c.from << " to " << c.to;
+        EXPECT_EQ(print(c.copies, c.from, c.to, c.collate, c.reverse), c.pages)
+            << c.copies << " copies of " << c.from << " to " << c.to << (c.collate ? " collated" : "")
+            << (c.reverse ? " reversed" : "");
     const auto printDialog = std::find_if(script.shown().rbegin(), script.shown().rend(),
                                           [](const ScriptedDialogs::Shown &s) { return s.kind == "print"; });
     ASSERT_NE(printDialog, script.shown().rend());
@@ -130,4 +175,103 @@ TEST(PrintRangeRules, Normalised)
         EXPECT_EQ(r.from, c.wantFrom) << c.from << "-" << c.to;
         EXPECT_EQ(r.to, c.wantTo) << c.from << "-" << c.to;
     }
+}
+
+// The picture of page `page` (1-based) of a PDF, as pdfimages extracts it.
+QImage extractedPicture(const QString &pdf, int page)
+{
+    const QString prefix = scratchPath(QStringLiteral("extracted-%1").arg(page));
+    const QString number = QString::number(page);
+    if (QProcess::execute(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), number,
+                                                        QStringLiteral("-l"), number, pdf, prefix}) != 0)
+        return {};
+    return QImage(prefix + QStringLiteral("-000.png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// A black-and-white page prints as a black-and-white picture without loss: 1 bit per pixel
+// in the PDF, pixel for pixel the page. A fax page unchanged since it was opened goes in
+// as it is coded (white-is-zero or black-is-zero alike); an edited one is coded again.
+// Pages are prepared several at a time, yet come out in order.
+TEST_F(PrintTest, BlackAndWhitePagesPrintAsOneBitPictures)
+{
+    Result<Raster> edited = window->document().pageImage(4);
+    ASSERT_TRUE(edited.ok());
+    window->document().replacePage(4, *edited);   // page 5 now lives in memory
+    EXPECT_EQ(print(1, 1, 10), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    const std::vector<std::string> kinds = pictureKinds(pdf);
+    ASSERT_EQ(kinds.size(), 10u);
+    for (const std::string &kind : kinds)
+        EXPECT_EQ(kind, "gray 1");
+    for (int page : {4, 5}) {
+        const QImage extracted = extractedPicture(pdf, page);
+        ASSERT_FALSE(extracted.isNull()) << page;
+        EXPECT_EQ(extracted, window->document().pageImage(page - 1)->image.convertToFormat(QImage::Format_RGB32))
+            << "page " << page;
+    }
+
+    // A page whose file keeps black as zero.
+    const QString blackIsZero = scratchPath("black-is-zero.tif");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                {scratchPath("ten.tif") + QStringLiteral("[2]"), QStringLiteral("-define"),
+                                 QStringLiteral("quantum:polarity=min-is-black"), QStringLiteral("-compress"),
+                                 QStringLiteral("Group4"), blackIsZero}),
+              0);
+    window->fnCloseFile(true);
+    window->fnOpenImgFile(blackIsZero);
+    ASSERT_EQ(window->pageCount(), 1);
+    print(1, 1, 1);
+    EXPECT_EQ(pictureKinds(pdf), (std::vector<std::string>{"gray 1"}));
+    const QImage extracted = extractedPicture(pdf, 1);
+    EXPECT_EQ(extracted, window->document().pageImage(0)->image.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(faxPageMark(extracted), 30);
+}
+
+// Annotations print burnt onto their page; coloured ones in colour. The shown page prints
+// as it is shown, with what was drawn on it since it was last stored.
+TEST_F(PrintTest, AnnotationsPrintOnTheirPages)
+{
+    annotation::Annotation box;
+    box.kind = annotation::Kind::Rectangle;
+    box.rect = QRectF(50, 100, 100, 50);
+    box.attributes.backStyle = 2;
+    box.attributes.fillColor = 0x0000FF;   // red
+    box.attributes.penColor = 0x0000FF;
+    window->document().setPageData(1, annotation::encodeLayer({box}));
+
+    // An edit on the shown page 1 that has not been stored back yet: the page goes black.
+    QImage black(200, 260, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    window->ixMain()->setImageHandle(rasterFromImage(black));
+    modVars.PageModified = true;
+
+    print(1, 1, 3);
+    const std::vector<std::string> kinds = pictureKinds(pdf);
+    ASSERT_EQ(kinds.size(), 3u);
+    EXPECT_EQ(kinds[1], "rgb 8") << "the page with a coloured annotation prints in colour";
+    EXPECT_EQ(kinds[2], "gray 1") << "a page without annotations stays black and white";
+    const QRgb inside = renderedPixel(pdf, 1, {48 + 100, 48 + 125});
+    EXPECT_GT(qRed(inside), 200);
+    EXPECT_LT(qGreen(inside), 60);
+    EXPECT_EQ(renderedPixel(pdf, 1, {48 + 20, 48 + 125}), 0xFFFFFFu) << "paper outside the box";
+    EXPECT_LT(qGray(renderedPixel(pdf, 0, {48 + 100, 48 + 200})), 40) << "the shown page as shown";
+    EXPECT_EQ(faxPageMark(window->document().pageImage(0)->image), 10) << "printing stored nothing";
+}
+
+TEST_F(PrintTest, CancelLeavesNoFile)
+{
+    QFile::remove(pdf);
+    script.cancelProgressAt(3);
+    script.answerPrint(dialogs::PrintChoice{1, 1, 10, 1});
+    window->mnuFilePrint_Click();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
+TEST(PrintOrder, CopiesCollatedOrTogetherForwardsOrBack)
+{
+    EXPECT_EQ(printOrder({1, 3}, 1, true, false), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(printOrder({2, 3}, 2, true, false), (QList<int>{1, 2, 1, 2}));
+    EXPECT_EQ(printOrder({2, 3}, 2, false, false), (QList<int>{1, 1, 2, 2}));
+    EXPECT_EQ(printOrder({1, 3}, 1, true, true), (QList<int>{2, 1, 0}));
+    EXPECT_EQ(printOrder({1, 2}, 3, false, true), (QList<int>{1, 1, 1, 0, 0, 0}));
 }

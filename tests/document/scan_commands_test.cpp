@@ -1,5 +1,6 @@
 #include "common/modVars.h"
 #include "document/frmImgClnt.h"
+#include "platform/Screen.h"
 #include "platform/view/ImageView.h"
 #include "platform/scan/ScanControl.h"
 #include "support/StripProbe.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using dialogs::Answer;
@@ -64,6 +66,26 @@ protected:
         for (int i = 0; i < window->pageCount(); ++i)
             count += window->isPageMarked(i);
         return count;
+    }
+
+    // Each read of the test scanner then takes a fifth of a second, so a page takes about
+    // half a second and a test can act while the scan runs.
+    void slowScanner() { window->twnMain()->SetDeviceOption("read-delay-duration", 200000); }
+
+    // Opens a two-page document (page marks 10 and 20) and starts Scan Append on it.
+    QString appendingToTwoPages()
+    {
+        const QString path = scratchPath("two.tif");
+        writeFaxTiff(path, 2);
+        window->fnOpenImgFile(path);
+        slowScanner();
+        window->mnuScanAppend_Click();
+        return path;
+    }
+
+    bool waitForTheScanToEnd()
+    {
+        return spinUntil([&] { return !window->twnMain()->IsScanning() && !window->isScanning(); }, 20000);
     }
 
     int finishedRuns = 0;
@@ -206,4 +228,91 @@ TEST_F(ScanCommands, RescanWithoutAValidPageAndScanNewCancelled)
     EXPECT_EQ(window->pageCount(), 2);
     EXPECT_EQ(modVars.CurFileName, path);
     EXPECT_FALSE(window->twnMain()->IsScanning());
+}
+
+// While a scan runs the user sees it (the busy pointer, a box with Cancel shown at once),
+// the window goes on working, and Cancel stops the scan after the pages already scanned.
+TEST_F(ScanCommands, ARunningScanShowsItselfAndCancelStopsIt)
+{
+    window->twnMain()->SetDeviceOption("source", kFeeder);
+    slowScanner();
+    script.cancelProgressAt(1);
+    window->mnuScanNew_Click();
+    ASSERT_TRUE(window->twnMain()->IsScanning()) << "the command returns while the scan runs";
+    EXPECT_TRUE(window->isScanning());
+    EXPECT_EQ(screen::mousePointer(), screen::Hourglass);
+    const auto box = std::find_if(script.shown().begin(), script.shown().end(),
+                                  [](const ScriptedDialogs::Shown &s) { return s.kind == "progress"; });
+    ASSERT_NE(box, script.shown().end());
+    EXPECT_EQ(box->text, "Scanning...");
+    EXPECT_EQ(box->defaultText, "0") << "a busy bar: the page count is not known";
+
+    ASSERT_TRUE(waitForTheScanToEnd());
+    EXPECT_GE(window->pageCount(), 1) << "the page scanned before Cancel is kept";
+    EXPECT_LT(window->pageCount(), 10) << "Cancel stopped the feeder";
+    EXPECT_EQ(screen::mousePointer(), screen::Default);
+    EXPECT_TRUE(script.shownMessages().empty()) << "a cancel ends quietly";
+}
+
+// A document closed or replaced while its scan runs gets none of its pages, and neither
+// does the next one.
+TEST_F(ScanCommands, ClosingOrOpeningDuringAScanKeepsItsPagesOut)
+{
+    appendingToTwoPages();
+    ASSERT_TRUE(window->isScanning());
+    window->mnuFileClose_Click();
+    ASSERT_TRUE(waitForTheScanToEnd());
+    EXPECT_EQ(window->pageCount(), 0) << "no page in the no-document state";
+    EXPECT_FALSE(window->menu("mnuEdit")->menuAction()->isEnabled());
+    EXPECT_FALSE(modVars.ImageModified);
+
+    appendingToTwoPages();
+    const QString other = scratchPath("other.tif");
+    writeFaxTiff(other, 1);
+    script.answerText(other);
+    window->mnuFileOpen_Click();
+    ASSERT_TRUE(waitForTheScanToEnd());
+    EXPECT_EQ(modVars.CurFileName, other);
+    EXPECT_EQ(window->pageCount(), 1) << "the scanned page did not go into the file opened meanwhile";
+    EXPECT_FALSE(modVars.ImageModified);
+    EXPECT_EQ(screen::mousePointer(), screen::Default);
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
+// A scan command while a scan runs is refused before it stores, closes or changes
+// anything: the running scan's page still goes where it was meant to.
+TEST_F(ScanCommands, ASecondScanCommandIsRefusedAndChangesNothing)
+{
+    const QString path = appendingToTwoPages();
+    ASSERT_TRUE(window->isScanning());
+    modVars.ImageModified = true;
+    script.answerMessage(Answer::OK);
+    script.answerMessage(Answer::OK);
+    window->mnuScanPage_Click();
+    window->mnuScanNew_Click();
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 2u) << "no save question, only the refusals";
+    EXPECT_EQ(messages[0].text, "Error 3: Device busy");
+    EXPECT_EQ(messages[1].text, "Error 3: Device busy");
+    EXPECT_EQ(modVars.CurFileName, path) << "Scan New did not close the document";
+    EXPECT_EQ(modVars.ScanMode, "APPEND");
+
+    ASSERT_TRUE(waitForTheScanToEnd());
+    ASSERT_EQ(window->pageCount(), 3) << "the page was appended, not put over page 1";
+    EXPECT_EQ(faxPageMark(window->document().pageImage(0)->image), 10);
+    EXPECT_EQ(faxPageMark(window->document().pageImage(1)->image), 20);
+    EXPECT_EQ(modVars.CurPage, 2);
+}
+
+// Before any document no layout is marked; the first document marks the one it shows,
+// a scanned one too.
+TEST_F(ScanCommands, TheViewMenuMarksNoLayoutUntilTheFirstDocument)
+{
+    for (const char *item : {"mnuViewPageThumbs", "mnuViewThumbsOnly", "mnuViewPageOnly"})
+        EXPECT_FALSE(window->menuItem(item)->isChecked()) << item;
+    runScan(&frmImgClnt::mnuScanNew_Click);
+    ASSERT_EQ(window->pageCount(), 1);
+    EXPECT_TRUE(window->menuItem("mnuViewPageThumbs")->isChecked());
+    EXPECT_FALSE(window->menuItem("mnuViewPageOnly")->isChecked());
+    EXPECT_TRUE(window->fraTmb()->isVisible());
 }

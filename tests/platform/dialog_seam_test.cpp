@@ -2,12 +2,15 @@
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QDir>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace dialogs;
 
@@ -67,4 +70,25 @@ TEST(FileDialogs, OpenAndSaveShowAFoldersColumnsWithinTheScreen)
     QFileDialog plain;
     plain.setOption(QFileDialog::DontUseNativeDialog);
     EXPECT_GT(dialogs::fileDialogSize({1920, 1040}).width(), plain.sizeHint().width());
+}
+
+// Work of unknown length (a scan) must hold every other command from its first moment: its
+// box is up and modal at once. Work of known length still waits a moment before it shows.
+TEST(ProgressBoxes, UnknownLengthShowsAModalBusyBoxAtOnce)
+{
+    QWidget owner;
+    owner.show();
+    {
+        const std::unique_ptr<dialogs::Progress> busy = dialogs::provider().progress(QStringLiteral("Scanning..."), 0, &owner);
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        EXPECT_TRUE(busy->setValue(3)) << "not cancelled";
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box goes with its progress";
+    {
+        const std::unique_ptr<dialogs::Progress> counted = dialogs::provider().progress(QStringLiteral("Saving..."), 10, &owner);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QPrinter>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,41 @@ TEST(ImageViewPrint, PrintsAPageIntoAPdf)
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_TRUE(bytes.contains("/Type /Page") || bytes.contains("/Type/Page"));
     EXPECT_TRUE(bytes.contains("/Subtype /Image") || bytes.contains("/Subtype/Image"));
+}
+
+// A printer is fed through Qt's PDF engine (CUPS takes a PDF too). A fax page, whose colour
+// 0 is white, reaches it as a 1-bit picture with black as colour 0, which the engine keeps
+// 1 bit and lossless instead of turning it into an 8-bit colour JPEG with grey fringes.
+TEST(ImageViewPrint, ABlackAndWhitePageReachesThePrinterAsOneBit)
+{
+    QImage fax = monoPage(240, 120);
+    for (int x = 10; x < 60; ++x)
+        fax.setPixel(x, 20, 1);
+    const QImage printable = printableForPrinter(fax);
+    EXPECT_EQ(printable.format(), QImage::Format_Mono);
+    EXPECT_EQ(printable.color(0) | 0xFF000000u, qRgb(0, 0, 0));
+    EXPECT_EQ(printable.convertToFormat(QImage::Format_RGB32), fax.convertToFormat(QImage::Format_RGB32))
+        << "the same picture";
+
+    const QString path = scratchPath(QStringLiteral("fax.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    {
+        QPainter painter(&printer);
+        ASSERT_TRUE(painter.isActive());
+        printImage(painter, fax, QRect(720, 720, 3600, 1800));
+    }
+    QProcess lister;
+    lister.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    ASSERT_TRUE(lister.waitForFinished(30000));
+    const QStringList lines = QString::fromLocal8Bit(lister.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    const QStringList fields = lines[2].simplified().split(QLatin1Char(' '));
+    ASSERT_GT(fields.size(), 8);
+    EXPECT_EQ(fields[5], "gray");
+    EXPECT_EQ(fields[7], "1") << "bits per component";
+    EXPECT_NE(fields[8], "jpeg");
 }
 
 TEST(ImageViewPrint, NothingToPrintDrawsNothing)

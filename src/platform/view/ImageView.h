@@ -303,3 +303,8 @@ private:
 
 // Draws a page image into printRect (twips) on painter's device, as PrintToDC does.
 void printImage(QPainter &painter, const QImage &page, const QRect &printRect);
+// The page as a printer engine keeps it: a black-and-white page with black as colour 0,
+// the form Qt's PDF engine (which also feeds CUPS) embeds as a lossless 1-bit image; a
+// fax page (white as colour 0) would otherwise go out as an 8-bit colour JPEG. Other
+// pages are returned as they are.
+QImage printableForPrinter(const QImage &page);

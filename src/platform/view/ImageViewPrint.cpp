@@ -28,9 +28,27 @@ void ImageView::PrintToDC(QPainter &painter)
     printImage(painter, full->image, d->printRect);
 }
 
-void printImage(QPainter &painter, const QImage &page, const QRect &r)
+QImage printableForPrinter(const QImage &page)
 {
-    if (!painter.isActive() || page.isNull())
+    const QImage::Format format = page.format();
+    if ((format != QImage::Format_Mono && format != QImage::Format_MonoLSB) || page.colorCount() != 2)
+        return page;
+    const QRgb first = page.color(0) | 0xFF000000u;
+    const QRgb second = page.color(1) | 0xFF000000u;
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    QImage mono = format == QImage::Format_Mono ? page : page.convertToFormat(QImage::Format_Mono);
+    if (first == black && second == white) {
+        mono.setColorTable({black, white});
+    } else if (first == white && second == black) {
+        mono.invertPixels();
+        mono.setColorTable({black, white});
+    }
+    return mono;
+}
+
+void printImage(QPainter &painter, const QImage &source, const QRect &r)
+{
+    if (!painter.isActive() || source.isNull())
         return;
     QPaintDevice *device = painter.device();
     if (!device)
@@ -43,6 +61,7 @@ void printImage(QPainter &painter, const QImage &page, const QRect &r)
     if (printer) {
         dpiX = dpiY = printer->resolution();
     }
+    const QImage page = printer ? printableForPrinter(source) : source;
     if (dpiX <= 0 || dpiY <= 0)
         return;
     const QRectF target(r.x() / 1440.0 * dpiX, r.y() / 1440.0 * dpiY, r.width() / 1440.0 * dpiX, r.height() / 1440.0 * dpiY);

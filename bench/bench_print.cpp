@@ -1,0 +1,84 @@
+#include "bench_print.h"
+
+#include "BenchSupport.h"
+
+#include "document/frmImgClnt.h"
+#include "platform/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QPrinter>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The print dialog answered with every page to a PDF file; every other box as the other
+// benchmarks answer it.
+class PrintToPdf final : public bench::SilentDialogs {
+public:
+    explicit PrintToPdf(QString pdf) : m_pdf(std::move(pdf)) {}
+    int pages = 1;
+
+    std::optional<dialogs::PrintChoice> printDialog(QPrinter &printer, const dialogs::PrintRequest &, QWidget *) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_pdf);
+        return dialogs::PrintChoice{1, 1, pages, 1};
+    }
+
+private:
+    QString m_pdf;
+};
+
+int fail(const QString &file, const QString &message)
+{
+    bench::printJson({{QStringLiteral("mode"), QStringLiteral("print")}, {QStringLiteral("file"), file},
+                      {QStringLiteral("error"), message}});
+    return 1;
+}
+
+} // namespace
+
+int runPrintBench(const QString &file, const QString &pdf)
+{
+    const std::unique_ptr<QApplication> ownApp = bench::widgetApplication();
+    if (QFile::exists(pdf) && !QFile::remove(pdf))
+        return fail(file, QStringLiteral("Cannot remove \"%1\" to print there.").arg(pdf));
+
+    PrintToPdf answers(pdf);
+    dialogs::setProvider(&answers);
+    frmImgClnt window;
+    window.show();
+    QCoreApplication::processEvents();
+    window.fnOpenImgFile(file);
+    if (!answers.lastError.isEmpty()) {
+        dialogs::setProvider(nullptr);
+        return fail(file, answers.lastError);
+    }
+    answers.pages = window.pageCount();
+
+    // The menu item, as a user picks it.
+    QElapsedTimer clock;
+    clock.start();
+    window.menuItem(QStringLiteral("mnuFilePrint"))->trigger();
+    const double printMs = clock.nsecsElapsed() / 1e6;
+    window.fnCloseFile(true);
+    dialogs::setProvider(nullptr);
+    if (!answers.lastError.isEmpty())
+        return fail(file, answers.lastError);
+    if (!QFile::exists(pdf))
+        return fail(file, QStringLiteral("No PDF file was written."));
+
+    bench::printJson({{QStringLiteral("mode"), QStringLiteral("print")},
+               {QStringLiteral("file"), file},
+               {QStringLiteral("pages"), answers.pages},
+               {QStringLiteral("print_ms"), printMs},
+               {QStringLiteral("pdf_kb"), double(QFile(pdf).size()) / 1024.0},
+               {QStringLiteral("peak_mb"), bench::statusMegabytes("VmHWM:")}});
+    return 0;
+}
