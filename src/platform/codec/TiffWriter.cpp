@@ -478,7 +478,7 @@ bool copyable(TIFF *in, const Compression &compression, qint64 fileSize)
     const tstrip_t strips = TIFFNumberOfStrips(in);
     for (tstrip_t s = 0; s < strips; ++s) {
         const tmsize_t size = TIFFRawStripSize(in, s);
-        if (size < 0 || size > fileSize)
+        if (size < 0 || size > fileSize || TIFFGetStrileOffset(in, s) >= quint64(fileSize))
             return false;   // damaged: the decoder will say why
     }
     return true;
