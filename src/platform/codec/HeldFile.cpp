@@ -93,33 +93,19 @@ QString HeldFile::named(QString text) const
     return text.replace(readName, m_path);
 }
 
-template <typename T, typename Read>
-Result<T> HeldFile::guarded(Read read) const
-{
-    if (Status s = check(); !s)
-        return s;
-    Result<T> result = read(m_readPath);
-    // A file written over while it was read may have given a mix of both.
-    if (Status s = check(); !s)
-        return s;
-    if (!result)
-        return Status::failure(named(result.error()));
-    return result;
-}
-
 Result<int> HeldFile::pageCount() const
 {
-    return guarded<int>([](const QString &file) { return imaging::pageCount(file); });
+    return read<int>([](const QString &file) { return imaging::pageCount(file); });
 }
 
 Result<FileInfo> HeldFile::fileInfo(int page) const
 {
-    return guarded<FileInfo>([page](const QString &file) { return imaging::fileInfo(file, page); });
+    return read<FileInfo>([page](const QString &file) { return imaging::fileInfo(file, page); });
 }
 
 Result<DecodedPage> HeldFile::loadPage(const LoadRequest &request) const
 {
-    Result<DecodedPage> page = guarded<DecodedPage>([&](const QString &file) { return imaging::loadPage(file, request); });
+    Result<DecodedPage> page = read<DecodedPage>([&](const QString &file) { return imaging::loadPage(file, request); });
     if (page && !page->damage.isEmpty())
         page->damage = named(page->damage);
     return page;
@@ -133,7 +119,7 @@ bool HeldFile::storesMoreThan8BitsPerSample() const
 Result<bool> HeldFile::copyPageTo(int page, const QString &path, const SaveOptions &options,
                                   const QByteArray &annotationBlock) const
 {
-    return guarded<bool>([&](const QString &file) {
+    return read<bool>([&](const QString &file) {
         return imaging::savePageCopy(file, page, path, options, annotationBlock);
     });
 }

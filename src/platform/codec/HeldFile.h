@@ -42,12 +42,24 @@ public:
     Result<bool> copyPageTo(int page, const QString &path, const SaveOptions &options,
                             const QByteArray &annotationBlock) const;
 
+    // Any other read: read(name) is run with a name that reaches the held file, between two
+    // checks of it; what a failure says names the file by its path.
+    template <typename T, typename Read>
+    Result<T> read(Read read) const
+    {
+        if (Status s = check(); !s)
+            return s;
+        Result<T> result = read(m_readPath);
+        // A file written over while it was read may have given a mix of both.
+        if (Status s = check(); !s)
+            return s;
+        if (!result)
+            return Status::failure(named(result.error()));
+        return result;
+    }
+
 private:
     explicit HeldFile(const QString &path);
-    // Runs read on the held file's own name, between two checks, and names the file by
-    // its path in what it says.
-    template <typename T, typename Read>
-    Result<T> guarded(Read read) const;
     QString named(QString text) const;
 
     QString m_path;
