@@ -43,16 +43,19 @@ std::shared_ptr<const HeldFile> HeldFile::open(const QString &path, const QStrin
         file->m_openError = QStringLiteral("No file name was given.");
         return file;
     }
-    file->m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe under an image's name must not hold the program.
+    file->m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file->m_fd < 0) {
         file->m_openError = errno == ENOENT
             ? QStringLiteral("The file \"%1\" does not exist.").arg(path)
             : QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return file;
     }
+    struct stat kind;
     const std::optional<FileStamp> stamp = stampOf(file->m_fd);
-    if (!stamp || stamp->isDir) {
-        file->m_openError = QStringLiteral("\"%1\" is a folder, not an image file.").arg(path);
+    if (!stamp || ::fstat(file->m_fd, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+        file->m_openError = stamp && stamp->isDir ? QStringLiteral("\"%1\" is a folder, not an image file.").arg(path)
+                                                  : QStringLiteral("\"%1\" is not an image file.").arg(path);
         return file;
     }
     file->m_stamp = *stamp;
