@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -63,9 +64,9 @@ TEST(DurableSave, ReplacingKeepsTheWholeNewFileOrTheOldOne)
 
 TEST(DurableSave, ALinkIsWrittenThroughAndStaysALink)
 {
-    const QDir base(scratchPath());
-    ASSERT_TRUE(base.mkpath(QStringLiteral("links/a")) && base.mkpath(QStringLiteral("links/b")));
-    const QString folder = base.filePath(QStringLiteral("links"));
+    const QTemporaryDir links(scratchPath(QStringLiteral("links-XXXXXX")));
+    const QString folder = links.path();
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("a")) && QDir(folder).mkpath(QStringLiteral("b")));
     auto write = [](const QString &path, const char *text) {
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(text) == qint64(qstrlen(text));
