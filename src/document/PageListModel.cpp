@@ -120,7 +120,7 @@ void PageListModel::request(int row) const
         return false;
     };
     if (page.isStored()) {
-        ThumbnailRenderer::instance().request(self, page.storedFile, page.storedPage, m_box, stillWanted,
+        ThumbnailRenderer::instance().request(self, page.source, page.storedPage, m_box, stillWanted,
                                               [self, id](const Result<imaging::DecodedPage> &result) {
                                                   self->deliver(id, result ? result->raster.image : QImage(), !result);
                                               });

@@ -2,18 +2,18 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
-#include "platform/codec/ImageCodec.h"
+#include "platform/codec/HeldFile.h"
 
 const QString kSaveDropsPrecision = QStringLiteral(
     "The file \"%1\" stores more than 8 bits per sample. The pages Image Sorvane writes anew keep 8 bits "
     "per sample and lose some of their precision.\rDo you want to save anyway?");
 
-bool confirmSaveKeeps8BitsPerSample(const QString &sourceFile, QWidget *owner)
+bool confirmSaveKeeps8BitsPerSample(const imaging::HeldFile *sourceFile, QWidget *owner)
 {
-    if (sourceFile.isEmpty() || !imaging::storesMoreThan8BitsPerSample(sourceFile))
+    if (!sourceFile || !sourceFile->storesMoreThan8BitsPerSample())
         return true;
     screen::setMousePointer(screen::Default);
-    const bool goOn = dialogs::askConfirmation(kSaveDropsPrecision.arg(sourceFile), dialogs::Buttons::YesNo, owner)
+    const bool goOn = dialogs::askConfirmation(kSaveDropsPrecision.arg(sourceFile->path()), dialogs::Buttons::YesNo, owner)
         == dialogs::Answer::Yes;
     screen::setMousePointer(screen::Hourglass);
     return goOn;

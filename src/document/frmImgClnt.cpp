@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -352,10 +353,24 @@ void frmImgClnt::closeEvent(QCloseEvent *event)
 
 bool frmImgClnt::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    // A key that may be a menu item's shortcut reaches the window's focus first (then its
+    // parents): the item's state is settled before the shortcut is looked up, once.
+    if (event->type() == QEvent::ShortcutOverride && widget && widget->window() == this
+        && (widget == QApplication::focusWidget() || (!QApplication::focusWidget() && widget == this))) {
+        if (!shortcutMayAct(*static_cast<QKeyEvent *>(event))) {
+            event->accept();   // taken as an ordinary key: no shortcut acts
+            return true;
+        }
+    }
+    // A press anywhere on the cool bar (a toolbar's gap, a disabled button) merges a
+    // floating paste, as a click on a toolbar button does.
+    if (event->type() == QEvent::MouseButtonPress && widget && widget->window() == this && m_pastePending
+        && isOnCoolBar(widget, static_cast<QMouseEvent *>(event)->position().toPoint()))
+        CommitPendingPaste();
     // The window previews keys: Shift is tracked wherever the focus is within the window.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto *key = static_cast<QKeyEvent *>(event);
-        auto *widget = qobject_cast<QWidget *>(watched);
         // Pressed within this window it counts; released anywhere it ends, so a Shift let
         // go over another window is never left held.
         if (key->key() == Qt::Key_Shift) {
@@ -375,6 +390,17 @@ bool frmImgClnt::eventFilter(QObject *watched, QEvent *event)
             fitPageFrame();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmImgClnt::isOnCoolBar(const QWidget *widget, QPoint position) const
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const QToolBar *>(w))
+            return true;
+    }
+    // The window's own area around the toolbars (the menu bar, the page and the status bar
+    // are widgets of their own).
+    return widget == this && position.y() < centralWidget()->geometry().top();
 }
 
 QString frmImgClnt::loginPanelText() const

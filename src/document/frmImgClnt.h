@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveHost.h"
 #include "document/magnifier/frmMagWindow.h"
+#include "platform/base/Result.h"
 #include "tools/frmAnnoPalette.h"
 
 #include <QHash>
@@ -23,6 +24,7 @@ class ImageView;
 class QAction;
 class QActionGroup;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QScrollBar;
@@ -31,6 +33,7 @@ class QToolBar;
 class Document;
 class PageListModel;
 class ThumbnailStrip;
+struct DocumentPage;
 struct Raster;
 
 // The pages (1-based) a print of from..to covers in a document of pageCount pages.
@@ -67,8 +70,6 @@ public:
     void mnuFileSave_Click() override;
     // File, Save: true when the document was written.
     bool fnFileSave();
-    // Keeps page 1 only (a single-page format was chosen for a document of several pages).
-    void removePagesAfterFirst();
     // Puts pages (1-based) of another file, with their annotations, into the document at
     // insertAt (0-based; the page count appends); the first of them becomes current.
     // False, with the reason shown, when the file or a page cannot be read.
@@ -334,19 +335,45 @@ private:
     void storeShownPageBeforeScan();
     void markOnly(int index);
 
-    // Saving
+    // Saving. A save writes the whole new file first; only then does the document take the
+    // target's name and type (and, for a one-page format, drop its other pages).
+    struct SaveTarget {
+        QString path;
+        int fileType = 0;
+        bool firstPageOnly = false;   // a one-page format chosen for a document of several pages
+    };
     bool canSaveInPlace() const;
-    bool askSaveAs();
+    // The save-as dialog; the place, format and page choice the user made, or nothing.
+    std::optional<SaveTarget> askSaveAs();
     // Before a save in place: colour or grey pages going into a black-and-white-only
     // format are converted only once the user agreed (the save-as dialog asks itself).
-    bool fnConfirmBitonalSave();
+    bool fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite);
     bool m_bitonalLossAccepted = false;
-    bool fnSaveImgFile(bool useDefaults);
-    // Writes every page into temp as saveType; false when it failed (error set) or was cancelled.
-    bool writePagesTo(const QString &temp, int saveType, bool useDefaults, QString &error, bool &cancelled);
+    // Before a save of a document that took in only the first page of its file (a GIF's
+    // frames, a PDF's pages): true once the user agreed to leave the others behind.
+    bool confirmLeavingPagesInFile();
+    // A failure naming the pages (of the first pagesToWrite) whose file no longer holds them.
+    Status checkPagesReadable(const SaveTarget &target, int pagesToWrite) const;
+    bool fnSaveImgFile(bool useDefaults, SaveTarget target);
+    // Writes the page a one-page format keeps; false when it failed (error set) or was cancelled.
+    bool writeShownPage(const SaveTarget &target, bool useDefaults, QString &error, bool &cancelled);
+    // Writes the first pagesToWrite pages into a temporary file that then replaces the target.
+    bool writeDocumentPages(SaveTarget target, int pagesToWrite, bool useDefaults, QString &error, bool &cancelled);
+    // Writes pages into temp as saveType; messages name target. False when it failed (error
+    // set) or was cancelled.
+    bool writePagesTo(const QString &temp, const QString &target, const QList<DocumentPage> &pages, int saveType,
+                      int tiffCompression, bool useDefaults, QString &error, bool &cancelled);
+    // After a save: the document takes the target's name and type (and keeps one page for a
+    // one-page format).
+    void adoptSaveTarget(const SaveTarget &target);
+    // Page index as a save writes it: the shown page with its edits and layer from the view.
+    DocumentPage pageAsShown(int index) const;
+    QByteArray shownPageLayer() const;
     void reloadAfterSave();
     // After a GIF save that marked a colour transparent, shows that colour again.
     void showGifTransparentColour();
+    // Keeps page 1 only (a single-page format was chosen for a document of several pages).
+    void removePagesAfterFirst();
 
     // Mouse tools on the main view (positions in twips)
     void connectMainViewMouse();
@@ -356,6 +383,7 @@ private:
     void ixMain_KeyDown(int keyCode, int shift);
     void deleteOrEscapeKey(int keyCode);
     void selectionToRegion();
+    void dropSelectionOutline();
     void unloadAnnotationPalette();
     void showMagnifier();
     void moveMagnifier();
@@ -370,6 +398,13 @@ private:
     void finishNewDocument(const QString &title);
     // Failures while opening: close the half-opened document again and report.
     void abandonOpen(const QString &error);
+
+    // Before a key that is a menu item's shortcut acts: runs the item's menu opening (a
+    // paste is merged, the items' states settled); false when the menu is out of reach.
+    bool shortcutMayAct(const QKeyEvent &key);
+    // Whether a press on widget at position (its own coordinates) is on the cool bar: a
+    // toolbar, a button of one, or the window's area around them.
+    bool isOnCoolBar(const QWidget *widget, QPoint position) const;
 
     void setWindowTitleText(const QString &title);
     void setMenuEnabled(const QString &name, bool enabled);

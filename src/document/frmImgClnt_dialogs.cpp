@@ -29,7 +29,7 @@ namespace {
 
 // --- Save as ---------------------------------------------------------------------------
 
-bool frmImgClnt::askSaveAs()
+std::optional<frmImgClnt::SaveTarget> frmImgClnt::askSaveAs()
 {
     setTag(QStringLiteral("False"));
     SaveAsDocument document;
@@ -46,35 +46,31 @@ bool frmImgClnt::askSaveAs()
 
     frmImgSvSettings dialog(document, this);
     if (dialogs::provider().showModal(&dialog) != QDialog::Accepted)
-        return false;
+        return std::nullopt;
     const SaveAsChoice &choice = dialog.choice();
-    // Page 1 is shown first, so the shown page's edits are stored before the others go.
-    if (choice.dropPagesAfterFirst)
-        removePagesAfterFirst();
-    modVars.CurFileName = choice.path;
-    modVars.CurFileType = choice.fileType;
+    // The document keeps its name, type and pages until the save has written the new file.
     dialog.applyOptions(*m_ixMain);
     // The dialog has asked about colours lost to a black-and-white format already.
     m_bitonalLossAccepted = true;
     setTag(QStringLiteral("True"));
-    return true;
+    return SaveTarget{choice.path, choice.fileType, choice.dropPagesAfterFirst};
 }
 
-bool frmImgClnt::fnConfirmBitonalSave()
+bool frmImgClnt::fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite)
 {
     if (std::exchange(m_bitonalLossAccepted, false))
         return true;
-    const int saveType = fnGetSaveType(modVars.CurFileType, pageCount());
-    if (!bitonal::isBitonalOnly(saveType, fnGetTifCompression(modVars.CurFileType)))
+    const int saveType = fnGetSaveType(target.fileType, pagesToWrite);
+    if (!bitonal::isBitonalOnly(saveType, fnGetTifCompression(target.fileType)))
         return true;
     int deepest = m_ixMain->BitsPerPixel();
-    if (fnIsMultiPageType(modVars.CurFileType)) {
-        for (int i = 0; i < pageCount(); ++i) {
+    if (fnIsMultiPageType(target.fileType)) {
+        for (int i = 0; i < pagesToWrite; ++i) {
             if (i != modVars.CurPage)
                 deepest = std::max(deepest, m_document->pageBitsPerPixel(i));
         }
     }
-    return bitonal::confirmLoss(fnGetFormatDesc(modVars.CurFileType), deepest, this);
+    return bitonal::confirmLoss(fnGetFormatDesc(target.fileType), deepest, this);
 }
 
 // --- Page import -----------------------------------------------------------------------

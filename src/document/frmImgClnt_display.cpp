@@ -3,6 +3,8 @@
 
 #include "common/modVars.h"
 #include "document/model/Document.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
@@ -24,6 +26,9 @@ constexpr qint64 kLargePagePixels = 6'000'000;
 // How long a page decode may hold the window before it keeps painting while it waits.
 constexpr int kBlockingWaitMs = 40;
 
+const QString kPageUnreadable = QStringLiteral("Page %1 could not be read.\r%2");
+const QString kNoImage = QStringLiteral("The page holds no image.");
+
 struct DecodedForDisplay {
     Raster raster;
     QString error;
@@ -39,8 +44,8 @@ std::optional<Raster> frmImgClnt::pageForDisplay(int index)
         return page.raster;
     // A page of ordinary size decodes in a few milliseconds: handing it to a worker would
     // only add the hand-over. Its header tells.
-    if (const Result<imaging::FileInfo> facts = imaging::fileInfo(page.storedFile, page.storedPage);
-        facts && qint64(facts->width) * facts->height <= kLargePagePixels) {
+    if (const Result<imaging::FileInfo> facts = page.source->fileInfo(page.storedPage);
+        !facts || qint64(facts->width) * facts->height <= kLargePagePixels) {
         const Result<Raster> image = Document::decodePage(page);
         if (!image)
             m_lastOpenError = image.error();
@@ -77,6 +82,7 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
     const bool imageModified = modVars.ImageModified;
     const bool pageModified = modVars.PageModified;
 
+    m_lastOpenError.clear();
     const std::optional<Raster> image = pageForDisplay(index);
     if (!image || !m_document->isValidPage(index))
         return;   // a newer page is on its way
@@ -94,6 +100,11 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
         || buttonValue(QStringLiteral("selmagnify")))
         m_nxMain->setCurrentTool(AnnoToolNone);
     fnSetPageNavState();
+    // The view stays blank rather than show another page in its place; the user learns why.
+    if (image->isNull()) {
+        screen::setMousePointer(screen::Default);
+        dialogs::showError(kPageUnreadable.arg(page).arg(m_lastOpenError.isEmpty() ? kNoImage : m_lastOpenError), this);
+    }
 }
 
 QList<QByteArray> frmImgClnt::fnLoadPageAnnotations(const QString &path)

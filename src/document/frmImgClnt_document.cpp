@@ -9,6 +9,7 @@
 #include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
 #include "platform/annotation/AnnotationControl.h"
+#include "platform/codec/HeldFile.h"
 #include "platform/Dialogs.h"
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
@@ -19,6 +20,8 @@
 
 namespace {
 
+const QString kChangedWhileOpening = QStringLiteral(
+    "The file \"%1\" was changed by another program while it was being opened. Please open it again.");
 const QString kOpenFilter = QStringLiteral(
     "Image files (*.tif *.tiff *.jpg *.jpeg *.jif *.png *.bmp *.dib *.gif *.pcx *.dcx *.tga *.wpg *.wmf "
     "*.rle *.ico *.ppm *.pgm *.pbm *.pdf *.eps *.cal *.cals *.ach);;All files (*)");
@@ -74,6 +77,9 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
     abandonScan();
     screen::BusyPointer busy;
     modVars.CurFileName = path;
+    // The file is held from now on: its pages stay what they are now, whatever becomes of
+    // its name while the document is open.
+    const std::shared_ptr<const imaging::HeldFile> held = imaging::HeldFile::open(path);
 
     m_nxMain->ClearAnnotations();
     const QList<QByteArray> pageData = fnLoadPageAnnotations(path);
@@ -89,16 +95,26 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
         abandonOpen(m_ixMain->LastError());
         return;
     }
+    // What was read by the name is what is held, or another program changed the file meanwhile.
+    if (Status stillHeld = held->check(); !stillHeld || !held->isNamedBy(path)) {
+        abandonOpen(stillHeld.ok() ? kChangedWhileOpening.arg(path) : stillHeld.error());
+        return;
+    }
     modVars.AnnoLayer = m_nxMain->CurrentLayer() != 0 ? m_nxMain->CurrentLayer() : m_nxMain->CreateLayer();
     modVars.CurFileType = m_ixMain->FileType();
 
     if (!fnIsMultiPageType(modVars.CurFileType)) {
-        // The one page is what the main view read.
+        // The one page is what the main view read; a file of this type that holds more
+        // (the frames of a GIF, the pages of a PDF) keeps them, and a save asks before it
+        // leaves them behind.
         m_document->clear();
         m_document->insertPage(0, m_ixMain->CopyImageHandle(), pageData.value(0));
+        const Result<int> filePages = held->pageCount();
+        m_document->setOpenedFile(held, filePages.ok() ? *filePages - 1 : 0);
     } else {
         // Every page stays in the file as stored until it is shown or edited.
-        m_document->loadStoredPages(path, pageData);
+        m_document->loadStoredPages(held, pageData);
+        m_document->setOpenedFile(held, 0);
     }
     markOnly(0);
 
@@ -142,6 +158,8 @@ void frmImgClnt::abandonOpen(const QString &error)
 
 bool frmImgClnt::fnCloseFile(bool force)
 {
+    // A floating paste is an edit like any other: the save prompt counts it.
+    CommitPendingPaste();
     if (!force) {
         if (modVars.ImageModified) {
             const auto answer = dialogs::askConfirmation(QStringLiteral("Image has been modified! Save changes?"),

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -226,7 +227,42 @@ const ToolbarEntry kToolbars[] = {
     {"tbrAnno", &frmImgClnt::tbrAnno_ButtonClick},
 };
 
+// The top menu an item of `parent` belongs to (a Tools submenu's items: Tools).
+const char *topMenuOf(const char *parent)
+{
+    for (const MenuEntry &sub : kSubMenus) {
+        if (qstrcmp(sub.name, parent) == 0)
+            return sub.parent;
+    }
+    return parent;
+}
+
+// The name of the top menu whose opening decides whether an item's shortcut acts.
+constexpr const char *kTopMenuProperty = "topMenu";
+
 } // namespace
+
+bool frmImgClnt::shortcutMayAct(const QKeyEvent &key)
+{
+    const QKeySequence pressed(key.keyCombination());
+    for (QAction *action : std::as_const(m_menuItems)) {
+        if (action->shortcut().isEmpty() || action->shortcut() != pressed)
+            continue;
+        const QString topName = action->property(kTopMenuProperty).toString();
+        const QMenu *top = m_menus.value(topName);
+        // An item of a menu that is disabled as a whole cannot be reached.
+        if (!top || !top->menuAction()->isEnabled())
+            return false;
+        // What opening the menu does, the shortcut does: a floating paste is merged, and each
+        // item is enabled by its test as it stands now.
+        for (const MenuEntry &entry : kTopMenus) {
+            if (topName == QLatin1String(entry.name))
+                (this->*entry.handler)();
+        }
+        return true;
+    }
+    return true;
+}
 
 void frmImgClnt::buildMenus()
 {
@@ -257,6 +293,7 @@ void frmImgClnt::buildMenus()
         if (item.shortcut) {
             action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
             action->setShortcutContext(Qt::WindowShortcut);
+            action->setProperty(kTopMenuProperty, QString::fromLatin1(topMenuOf(item.parent)));
         }
         if (item.handler) {
             const Handler handler = item.handler;

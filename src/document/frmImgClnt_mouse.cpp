@@ -72,11 +72,20 @@ void frmImgClnt::connectMainViewMouse()
     connect(m_ixMain, &ImageView::KeyDown, this, [this](int, int key, int shift) { ixMain_KeyDown(key, shift); });
 }
 
+void frmImgClnt::dropSelectionOutline()
+{
+    // No command acts on a selection in these modes: neither the band nor the outline of
+    // the selected region stays on the page.
+    m_ixMain->RubberBand(false);
+    m_ixMain->setRegionActive(false);
+    m_ixMain->RegionClear();
+}
+
 void frmImgClnt::fnSetModeArrow()
 {
     setButtonValue(QStringLiteral("selarrow"), true);
     m_ixMain->setMousePointer(kPointerArrow);
-    m_ixMain->RubberBand(false);
+    dropSelectionOutline();
     m_nxMain->setCurrentTool(AnnoToolPointer);
 }
 
@@ -85,7 +94,7 @@ void frmImgClnt::fnSetModeHand()
     setButtonValue(QStringLiteral("selhand"), true);
     m_ixMain->setMouseIcon(handPicture(false));
     m_ixMain->setMousePointer(kPointerIcon);
-    m_ixMain->RubberBand(false);
+    dropSelectionOutline();
     m_nxMain->setCurrentTool(AnnoToolNone);
     unloadAnnotationPalette();
 }

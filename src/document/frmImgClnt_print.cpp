@@ -187,7 +187,9 @@ void frmImgClnt::mnuFilePrint_Click()
             PreparedSheet sheet;
             // A fax page unchanged since it was opened goes into a PDF file as it is coded.
             if (toPdfFile && page.isStored() && page.annotations.isEmpty()) {
-                sheet.coded = print::storedFaxPage(page.storedFile, page.storedPage);
+                const Result<print::PdfImage> coded = page.source->read<print::PdfImage>(
+                    [&](const QString &file) { return print::storedFaxPage(file, page.storedPage); });
+                sheet.coded = coded ? *coded : print::PdfImage();
                 if (!sheet.coded.isNull()) {
                     sheet.pixels = QSize(sheet.coded.width, sheet.coded.height);
                     return sheet;

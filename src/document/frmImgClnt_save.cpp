@@ -1,4 +1,6 @@
-// Saving the document: in place in its own format, or where the save-as dialog says.
+// Saving the document: in place in its own format, or where the save-as dialog says. The
+// document changes only once the new file is written whole: a failed or cancelled save
+// leaves its pages, name, type and flags as they were.
 #include "document/frmImgClnt.h"
 
 #include "common/FileTypes.h"
@@ -22,7 +24,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -35,6 +36,11 @@ const QString kPcxToDcx = QStringLiteral(
 const QString kSavingPages = QStringLiteral("Saving the document...");
 const QString kDcxToPcx = QStringLiteral(
     "The current DCX file extension is for multi-page images.\rDo you want to change the file extension to PCX?");
+const QString kPagesLeftInFile = QStringLiteral(
+    "The file \"%1\" holds %2 pages, and the document shows only the first.\r"
+    "All pages other than the first page will be discarded!\rDo you want to continue?");
+const QString kNotSavedPageUnread = QStringLiteral("\"%1\" was not saved: %2 could not be read.\r%3");
+const QString kNoFolder = QStringLiteral("Cannot write in the folder of \"%1\".");
 
 bool isReadOnlyFormat(int type)
 {
@@ -44,16 +50,18 @@ bool isReadOnlyFormat(int type)
 // Replaces target by the finished file in one step, keeping the target's permissions.
 Status replaceFile(const QString &finished, const QString &target)
 {
-    if (QFileInfo::exists(target))
-        QFile::setPermissions(finished, QFile::permissions(target));
+    const QString file = imaging::writeTarget(target);
+    if (QFileInfo::exists(file))
+        QFile::setPermissions(finished, QFile::permissions(file));
     return imaging::replaceDurably(finished, target);
 }
 
-// A fresh name for the pages being written, in the target's own folder so the finished
-// file replaces the target in one step. The file itself is created by the first page.
+// A fresh name for the pages being written, in the folder of the file the save replaces (a
+// link's target), so the finished file replaces it in one step. The file itself is created
+// by the first page.
 QString temporarySaveName(const QString &target, bool dcx)
 {
-    const QDir folder = QFileInfo(target).absoluteDir();
+    const QDir folder = QFileInfo(imaging::writeTarget(target)).absoluteDir();
     QTemporaryFile reserve(folder.filePath(dcx ? QStringLiteral(".TEMPSAVE.XXXXXX.DCX") : QStringLiteral(".TEMPSAVE.XXXXXX")));
     if (!reserve.open())
         return {};
@@ -61,6 +69,30 @@ QString temporarySaveName(const QString &target, bool dcx)
     reserve.close();
     reserve.remove();
     return name;
+}
+
+// "page 3", "pages 2 to 5", "pages 1, 3 and 6 to 8" (0-based indexes in, 1-based out).
+QString pageList(const QList<int> &indexes)
+{
+    QStringList runs;
+    for (int i = 0; i < indexes.size();) {
+        int j = i;
+        while (j + 1 < indexes.size() && indexes[j + 1] == indexes[j] + 1)
+            ++j;
+        runs << (j == i ? QString::number(indexes[i] + 1)
+                        : QStringLiteral("%1 to %2").arg(indexes[i] + 1).arg(indexes[j] + 1));
+        i = j + 1;
+    }
+    if (runs.size() > 1)
+        runs[runs.size() - 2] += QStringLiteral(" and ") + runs.takeLast();
+    return (indexes.size() == 1 ? QStringLiteral("page ") : QStringLiteral("pages ")) + runs.join(QStringLiteral(", "));
+}
+
+// Whether a failed copy of a stored page failed on the page's own file rather than on the
+// file being written.
+bool isReadFailure(const DocumentPage &page, const QString &error)
+{
+    return !page.source->check() || error.contains(QLatin1Char('"') + page.source->path() + QLatin1Char('"'));
 }
 
 } // namespace
@@ -85,16 +117,23 @@ void frmImgClnt::mnuFileSave_Click()
 
 bool frmImgClnt::fnFileSave()
 {
+    // A floating paste is part of what the user sees: it goes into the page first.
+    CommitPendingPaste();
+    SaveTarget target{modVars.CurFileName, modVars.CurFileType, false};
     if (!canSaveInPlace()) {
-        if (modVars.SavingForCommit || !askSaveAs())
+        std::optional<SaveTarget> chosen;
+        if (modVars.SavingForCommit || !(chosen = askSaveAs()))
             return false;
+        target = *chosen;
     }
-    if (isReadOnlyFormat(modVars.CurFileType)) {
+    if (isReadOnlyFormat(target.fileType)) {
         dialogs::msgBox(kReadOnlyFormats, dialogs::Buttons::OK, dialogs::Icon::None, QString(), this);
-        if (!askSaveAs())
+        const std::optional<SaveTarget> chosen = askSaveAs();
+        if (!chosen)
             return false;
+        target = *chosen;
     }
-    if (!fnSaveImgFile(true))
+    if (!fnSaveImgFile(true, target))
         return false;
     reloadAfterSave();
     return true;
@@ -102,9 +141,9 @@ bool frmImgClnt::fnFileSave()
 
 void frmImgClnt::mnuFileSaveAs_Click()
 {
-    if (!askSaveAs())
-        return;
-    if (fnSaveImgFile(false))
+    CommitPendingPaste();
+    const std::optional<SaveTarget> chosen = askSaveAs();
+    if (chosen && fnSaveImgFile(false, *chosen))
         reloadAfterSave();
 }
 
@@ -137,108 +176,73 @@ void frmImgClnt::showGifTransparentColour()
     m_ixMain->setImageHandle(page);
 }
 
-bool frmImgClnt::fnSaveImgFile(bool useDefaults)
+QByteArray frmImgClnt::shownPageLayer() const
 {
-    if (!fnConfirmBitonalSave())
+    QByteArray block;
+    if (m_nxMain->CurrentLayer() != 0)
+        m_nxMain->SaveLayerToVariant(block, m_nxMain->CurrentLayer(), 0);
+    return block;
+}
+
+DocumentPage frmImgClnt::pageAsShown(int index) const
+{
+    // The shown page carries edits and annotations its document page may not have yet.
+    if (index == modVars.CurPage && m_ixMain->hasImage())
+        return Document::rasterPage(m_ixMain->CopyImageHandle(), shownPageLayer());
+    return m_document->page(index);
+}
+
+bool frmImgClnt::confirmLeavingPagesInFile()
+{
+    const int left = m_document->pagesLeftInFile();
+    if (left <= 0 || !m_document->openedFile())
+        return true;
+    const QString question = kPagesLeftInFile.arg(m_document->openedFile()->path()).arg(left + 1);
+    return dialogs::askConfirmation(question, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes;
+}
+
+Status frmImgClnt::checkPagesReadable(const SaveTarget &target, int pagesToWrite) const
+{
+    for (const UnreadablePages &group : m_document->pagesThatCannotBeRead()) {
+        QList<int> pages;
+        for (int index : group.pages) {
+            // The shown page is written from the view, whatever became of its file.
+            if (index < pagesToWrite && !(index == modVars.CurPage && m_ixMain->hasImage()))
+                pages << index;
+        }
+        if (!pages.isEmpty())
+            return Status::failure(kNotSavedPageUnread.arg(target.path, pageList(pages), group.reason));
+    }
+    return {};
+}
+
+bool frmImgClnt::fnSaveImgFile(bool useDefaults, SaveTarget target)
+{
+    const int pagesToWrite = target.firstPageOnly ? 1 : pageCount();
+    if (!fnConfirmBitonalSave(target, pagesToWrite))
+        return false;
+    if (!confirmLeavingPagesInFile())
         return false;
     screen::BusyPointer busy;
-    const QString originalName = modVars.CurFileName;
     auto fail = [&](const QString &error) {
-        modVars.CurFileName = originalName;
         screen::setMousePointer(screen::Default);
         dialogs::showError(error, this);
         return false;
     };
     // Pages of more than 8 bits a sample are written with 8: the user decides first.
-    if (!confirmSaveKeeps8BitsPerSample(m_ixMain->FileName(), this))
+    if (!confirmSaveKeeps8BitsPerSample(m_document->openedFile().get(), this))
         return false;
+    // No page is written in place of one that cannot be read as it was opened.
+    if (Status readable = checkPagesReadable(target, pagesToWrite); !readable)
+        return fail(readable.error());
 
-    if (!fnIsMultiPageType(modVars.CurFileType)) {
-        // The page is written with its annotations burnt in; on failure the page and its
-        // layer are put back as they were.
-        const ImageHandle before = m_ixMain->CopyImageHandle();
-        QByteArray layerBefore;
-        if (m_nxMain->CurrentLayer() != 0)
-            m_nxMain->SaveLayerToVariant(layerBefore, m_nxMain->CurrentLayer(), 0);
-        if (m_nxMain->CurrentLayer() != 0 && m_nxMain->AnnotationCount(m_nxMain->CurrentLayer()) > 0) {
-            const bool colourTarget = bitonal::holdsColour(fnGetSaveType(modVars.CurFileType, pageCount()),
-                                                           fnGetTifCompression(modVars.CurFileType));
-            if (!colourTarget && m_nxMain->BurnInLosesColour()
-                && !bitonal::confirmAnnotationColourLoss(fnGetFormatDesc(modVars.CurFileType), this))
-                return false;
-            if (Status burnt = colourTarget ? m_nxMain->BurnInKeepingColour() : m_nxMain->BurnIn(m_ixMain->BitsPerPixel());
-                !burnt)
-                return fail(burnt.error());
-            m_nxMain->SelectAllInLayer(m_nxMain->CurrentLayer(), true);
-            m_nxMain->DeleteSelectedInLayer(m_nxMain->CurrentLayer());
-        }
-        m_ixMain->setSaveAppend(false);
-        m_ixMain->setSaveFileType(fnGetSaveType(modVars.CurFileType, pageCount()));
-        if (useDefaults) {
-            m_ixMain->setJpegChrominance(11);
-            m_ixMain->setJpegLuminance(8);
-        }
-        m_ixMain->setSaveFileName(modVars.CurFileName);
-        if (Status saved = m_ixMain->SaveFile(); !saved) {
-            m_ixMain->setImageHandle(before);
-            if (!layerBefore.isEmpty()) {
-                m_nxMain->ClearAnnotations();
-                if (Result<qint32> layer = m_nxMain->LoadLayerFromVariant(layerBefore); layer.ok())
-                    m_nxMain->ActivateLayer(*layer);
-            }
-            return fail(saved.error());
-        }
-        // The annotations are part of the pixels now.
-        m_document->replacePage(modVars.CurPage, m_ixMain->CopyImageHandle());
-        m_document->setPageData(modVars.CurPage, QByteArray());
-    } else {
-        const int saveType = fnGetSaveType(modVars.CurFileType, pageCount());
-        if (saveType == 24 && modVars.CurFileName.trimmed().toUpper().endsWith(QLatin1String(".PCX"))) {
-            screen::setMousePointer(screen::Default);
-            if (dialogs::askConfirmation(kPcxToDcx, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes)
-                modVars.CurFileName = modVars.CurFileName.trimmed().chopped(4) + QStringLiteral(".dcx");
-            screen::setMousePointer(screen::Hourglass);
-        } else if (saveType == 2 && modVars.CurFileName.trimmed().toUpper().endsWith(QLatin1String(".DCX"))) {
-            screen::setMousePointer(screen::Default);
-            if (dialogs::askConfirmation(kDcxToPcx, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes)
-                modVars.CurFileName = modVars.CurFileName.trimmed().chopped(4) + QStringLiteral(".pcx");
-            screen::setMousePointer(screen::Hourglass);
-        }
-        // The shown page goes back into its page and annotation entry first.
-        m_document->replacePage(modVars.CurPage, m_ixMain->CopyImageHandle());
-        fnStorePageAnnotations(modVars.CurPage);
-
-        const QString temp = temporarySaveName(modVars.CurFileName, saveType == 24);
-        if (temp.isEmpty())
-            return fail(QStringLiteral("Cannot write in the folder of \"%1\".").arg(modVars.CurFileName));
-
-        QString error;
-        bool cancelled = false;
-        bool written = writePagesTo(temp, saveType, useDefaults, error, cancelled);
-        if (written) {
-            const Status replaced = replaceFile(temp, modVars.CurFileName);
-            written = replaced.ok();
-            error = replaced.ok() ? QString() : replaced.error();
-        }
-        if (!written) {
-            QFile::remove(temp);
-            if (cancelled) {
-                // A cancelled save ends quietly; the old file and the document are as they were.
-                modVars.CurFileName = originalName;
-                return false;
-            }
-            return fail(error);
-        }
-
-        // The pages now live in the saved file as stored, which also brings burnt-in PCX
-        // and DCX pages into the document; the annotations stay with their pages (burnt in
-        // ones are gone).
-        for (int i = 0; i < pageCount(); ++i) {
-            m_document->replaceWithStored(i, modVars.CurFileName, i + 1);
-            if (saveType == 2 || saveType == 24)
-                m_document->setPageData(i, QByteArray());
-        }
-    }
+    QString error;
+    bool cancelled = false;
+    const bool written = fnIsMultiPageType(target.fileType)
+        ? writeDocumentPages(target, pagesToWrite, useDefaults, error, cancelled)
+        : writeShownPage(target, useDefaults, error, cancelled);
+    if (!written)
+        return cancelled ? false : fail(error);
 
     modVars.ImageModified = false;
     modVars.PageModified = false;
@@ -251,6 +255,126 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults)
     return true;
 }
 
+void frmImgClnt::adoptSaveTarget(const SaveTarget &target)
+{
+    // Page 1 is shown first, so the shown page's edits are stored before the others go.
+    if (target.firstPageOnly && pageCount() > 1)
+        removePagesAfterFirst();
+    modVars.CurFileName = target.path;
+    modVars.CurFileType = target.fileType;
+}
+
+bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, QString &error, bool &cancelled)
+{
+    // The page is written with its annotations burnt into a copy of it; the document and the
+    // view change only once the file is written.
+    const int index = target.firstPageOnly ? 0 : modVars.CurPage;
+    const DocumentPage page = pageAsShown(index);
+    Result<Raster> image = Document::decodePage(page);
+    if (!image) {
+        error = kNotSavedPageUnread.arg(target.path, pageList({index}), image.error());
+        return false;
+    }
+    const int saveType = fnGetSaveType(target.fileType, 1);
+    Raster raster = *image;
+    if (const auto items = annotation::decodeLayer(page.annotations); items && !items->isEmpty()) {
+        const bool colourTarget = bitonal::holdsColour(saveType, fnGetTifCompression(target.fileType));
+        if (!colourTarget && annotation::burnInLosesColour(raster, *items)
+            && !bitonal::confirmAnnotationColourLoss(fnGetFormatDesc(target.fileType), this)) {
+            cancelled = true;
+            return false;
+        }
+        const auto colour = colourTarget ? annotation::PageColour::TakeColour : annotation::PageColour::KeepDepth;
+        if (Status burnt = annotation::burnIn(raster, *items, colour); !burnt) {
+            error = burnt.error();
+            return false;
+        }
+    }
+    imaging::SaveOptions options = m_ixMain->saveOptions();
+    options.fileType = saveType;
+    options.append = false;
+    if (useDefaults) {
+        options.jpegChrominance = 11;
+        options.jpegLuminance = 8;
+    }
+    Status saved;
+    try {
+        saved = imaging::savePage(target.path, raster, options);
+    } catch (const std::exception &e) {
+        saved = Status::failure(QStringLiteral("The image could not be saved: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    if (!saved) {
+        error = saved.error();
+        return false;
+    }
+
+    adoptSaveTarget(target);
+    // The annotations are part of the pixels now; the view shows what was written.
+    m_nxMain->ClearAnnotations();
+    m_document->setPageData(modVars.CurPage, QByteArray());
+    m_document->setOpenedFile(imaging::HeldFile::open(target.path), 0);
+    return true;
+}
+
+bool frmImgClnt::writeDocumentPages(SaveTarget target, int pagesToWrite, bool useDefaults, QString &error,
+                                    bool &cancelled)
+{
+    const int saveType = fnGetSaveType(target.fileType, pagesToWrite);
+    if (saveType == 24 && target.path.trimmed().toUpper().endsWith(QLatin1String(".PCX"))) {
+        screen::setMousePointer(screen::Default);
+        if (dialogs::askConfirmation(kPcxToDcx, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes)
+            target.path = target.path.trimmed().chopped(4) + QStringLiteral(".dcx");
+        screen::setMousePointer(screen::Hourglass);
+    } else if (saveType == 2 && target.path.trimmed().toUpper().endsWith(QLatin1String(".DCX"))) {
+        screen::setMousePointer(screen::Default);
+        if (dialogs::askConfirmation(kDcxToPcx, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes)
+            target.path = target.path.trimmed().chopped(4) + QStringLiteral(".pcx");
+        screen::setMousePointer(screen::Hourglass);
+    }
+    QList<DocumentPage> pages;
+    for (int i = 0; i < pagesToWrite; ++i)
+        pages << pageAsShown(i);
+
+    const QString temp = temporarySaveName(target.path, saveType == 24);
+    if (temp.isEmpty()) {
+        error = kNoFolder.arg(target.path);
+        return false;
+    }
+    bool written = writePagesTo(temp, target.path, pages, saveType, fnGetTifCompression(target.fileType), useDefaults,
+                                error, cancelled);
+    // The finished file is held before it takes the target's place, so its pages are the
+    // very ones written.
+    std::shared_ptr<const imaging::HeldFile> saved;
+    if (written) {
+        saved = imaging::HeldFile::open(temp, target.path);
+        const Status replaced = replaceFile(temp, target.path);
+        written = replaced.ok();
+        error = replaced.error();
+    }
+    if (!written) {
+        QFile::remove(temp);
+        // The temporary file is ours, not the user's: a failure is the target's.
+        error.replace(temp, target.path);
+        return false;
+    }
+
+    const QByteArray shownLayer = shownPageLayer();
+    adoptSaveTarget(target);
+    // The pages now live in the saved file as stored, which also brings burnt-in PCX and
+    // DCX pages into the document; the annotations stay with their pages (burnt-in ones
+    // are gone).
+    const bool burnt = saveType == 2 || saveType == 24;
+    if (!burnt)
+        m_document->setPageData(modVars.CurPage, shownLayer);
+    for (int i = 0; i < pageCount(); ++i) {
+        m_document->replaceWithStored(i, saved, i + 1);
+        if (burnt)
+            m_document->setPageData(i, QByteArray());
+    }
+    m_document->setOpenedFile(saved, 0);
+    return true;
+}
+
 void frmImgClnt::removePagesAfterFirst()
 {
     // Page 1 becomes current first, so edits of the shown page are stored where they belong.
@@ -259,7 +383,8 @@ void frmImgClnt::removePagesAfterFirst()
     fnOrganizeThumbs();
 }
 
-bool frmImgClnt::writePagesTo(const QString &temp, int saveType, bool useDefaults, QString &error, bool &cancelled)
+bool frmImgClnt::writePagesTo(const QString &temp, const QString &target, const QList<DocumentPage> &pages,
+                              int saveType, int tiffCompression, bool useDefaults, QString &error, bool &cancelled)
 {
     // PCX and DCX hold no annotation layer: each page's annotations are burnt into a copy
     // of it. Other pages carry their layer, and a page still as stored is copied as coded
@@ -268,7 +393,7 @@ bool frmImgClnt::writePagesTo(const QString &temp, int saveType, bool useDefault
     imaging::SaveOptions options;
     options.fileType = saveType;
     options.append = true;
-    options.tiffCompression = fnGetTifCompression(modVars.CurFileType);
+    options.tiffCompression = tiffCompression;
     if (options.tiffCompression == 6) {
         options.jpegChrominance = useDefaults ? 11 : m_ixMain->JpegChrominance();
         options.jpegLuminance = useDefaults ? 8 : m_ixMain->JpegLuminance();
@@ -279,24 +404,27 @@ bool frmImgClnt::writePagesTo(const QString &temp, int saveType, bool useDefault
         }
     }
 
-    const int count = pageCount();
+    const int count = int(pages.size());
     std::unique_ptr<dialogs::Progress> progress;
     if (count > 1)
         progress = dialogs::provider().progress(kSavingPages, count, this);
+    // A page that cannot be read stops the save, and the user learns which page it was.
+    auto unread = [&](int index, const QString &reason) {
+        error = kNotSavedPageUnread.arg(target, pageList({index}), reason);
+        return false;
+    };
     for (int i = 0; i < count; ++i) {
         if (progress && !progress->setValue(i)) {
             cancelled = true;
             return false;
         }
-        const DocumentPage &page = m_document->page(i);
+        const DocumentPage &page = pages[i];
         Status status;
         try {
             if (burnIn) {
                 Result<Raster> image = Document::decodePage(page);
-                if (!image) {
-                    error = image.error();
-                    return false;
-                }
+                if (!image)
+                    return unread(i, image.error());
                 Raster raster = *image;
                 if (!page.annotations.isEmpty()) {
                     const auto items = annotation::decodeLayer(page.annotations);
@@ -312,8 +440,9 @@ bool frmImgClnt::writePagesTo(const QString &temp, int saveType, bool useDefault
             } else {
                 bool copied = false;
                 if (page.isStored()) {
-                    const Result<bool> copy = imaging::savePageCopy(page.storedFile, page.storedPage, temp, options,
-                                                                    page.annotations);
+                    const Result<bool> copy = page.source->copyPageTo(page.storedPage, temp, options, page.annotations);
+                    if (!copy && isReadFailure(page, copy.error()))
+                        return unread(i, copy.error());
                     if (!copy) {
                         error = copy.error();
                         return false;
@@ -322,10 +451,8 @@ bool frmImgClnt::writePagesTo(const QString &temp, int saveType, bool useDefault
                 }
                 if (!copied) {
                     Result<Raster> image = Document::decodePage(page);
-                    if (!image) {
-                        error = image.error();
-                        return false;
-                    }
+                    if (!image)
+                        return unread(i, image.error());
                     status = imaging::savePage(temp, *image, options, page.annotations);
                 }
             }

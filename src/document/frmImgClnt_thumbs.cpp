@@ -41,6 +41,8 @@ void frmImgClnt::ixTmb_Click(int index)
 {
     if (index < 0 || index >= pageCount())
         return;
+    // A floating paste belongs to the page it was pasted on, wherever the focus is.
+    CommitPendingPaste();
     fnClearSelection();
     if (isSinglePageDocument()) {
         m_document->replacePage(index, m_ixMain->CopyImageHandle());

@@ -94,7 +94,7 @@ TEST_F(WideAndDamagedFilesTest, PagesOf8BitsSaveWithoutAQuestion)
     ASSERT_EQ(modVars.CurFileType, 5);
     EXPECT_TRUE(window->fnFileSave());
     EXPECT_TRUE(script.shownMessages().empty());
-    EXPECT_TRUE(confirmSaveKeeps8BitsPerSample(QString(), nullptr)) << "a new document has no file to compare";
+    EXPECT_TRUE(confirmSaveKeeps8BitsPerSample(nullptr, nullptr)) << "a new document has no file to compare";
 }
 
 TEST_F(WideAndDamagedFilesTest, ADamagedJpegOpensWithANoteThatItIsDamaged)

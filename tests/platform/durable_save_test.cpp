@@ -1,9 +1,12 @@
 #include "platform/codec/AtomicWrite.h"
 #include "support/TestPaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -57,4 +60,42 @@ TEST(DurableSave, ReplacingKeepsTheWholeNewFileOrTheOldOne)
     EXPECT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error().startsWith(QStringLiteral("The file \"%1\" could not be written to the disk: ").arg(target)));
     EXPECT_TRUE(QFile::exists(target));
+}
+
+TEST(DurableSave, ALinkIsWrittenThroughAndStaysALink)
+{
+    const QTemporaryDir links(scratchPath(QStringLiteral("links-XXXXXX")));
+    const QString folder = links.path();
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("a")) && QDir(folder).mkpath(QStringLiteral("b")));
+    auto write = [](const QString &path, const char *text) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == qint64(qstrlen(text));
+    };
+    ASSERT_TRUE(write(folder + "/b/real.txt", "old"));
+    // A link in a to a link beside it, which leads into b; and a link to a file not there yet.
+    ASSERT_TRUE(QFile::link(QStringLiteral("../b/real.txt"), folder + "/a/inner"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("inner"), folder + "/a/outer"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../b/later.txt"), folder + "/a/dangling"));
+
+    const struct {
+        const char *link;
+        const char *file;   // in b
+    } cases[] = {{"outer", "real.txt"}, {"dangling", "later.txt"}};
+    for (const auto &c : cases) {
+        const QString link = folder + "/a/" + c.link;
+        EXPECT_EQ(imaging::writeTarget(link), QFileInfo(folder + "/b/" + c.file).absoluteFilePath()) << c.link;
+        const Status saved = imaging::writeAtomically(link, [&](const QString &temp) {
+            EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(folder + "/b").absoluteFilePath())
+                << "written in the folder of the file it replaces";
+            return write(temp, "new") ? Status() : Status::failure(QStringLiteral("not written"));
+        });
+        ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << c.link;
+        QFile file(folder + "/b/" + c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "new") << c.link;
+    }
+    EXPECT_EQ(QDir(folder + "/a").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_EQ(QDir(folder + "/b").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"later.txt", "real.txt"}));
 }

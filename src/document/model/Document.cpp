@@ -2,6 +2,7 @@
 
 #include "platform/codec/ImageCodec.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -67,7 +68,7 @@ int Document::pageBitsPerPixel(int index) const
     const DocumentPage &p = m_pages.at(index);
     if (!p.isStored())
         return p.raster.bitsPerPixel;
-    const Result<imaging::FileInfo> info = imaging::fileInfo(p.storedFile, p.storedPage);
+    const Result<imaging::FileInfo> info = p.source->fileInfo(p.storedPage);
     return info ? info->bitsPerPixel : 0;
 }
 
@@ -80,7 +81,7 @@ Result<Raster> Document::decodePage(const DocumentPage &page)
     try {
         imaging::LoadRequest request;
         request.page = page.storedPage;
-        Result<imaging::DecodedPage> decoded = imaging::loadPage(page.storedFile, request);
+        Result<imaging::DecodedPage> decoded = page.source->loadPage(request);
         if (!decoded)
             return decoded.status();
         Raster raster = decoded->raster;
@@ -103,14 +104,20 @@ Result<Raster> Document::pageImage(int index) const
     return decodePage(m_pages[index]);
 }
 
-DocumentPage Document::storedPage(const QString &file, int storedPage, const QByteArray &annotations)
+DocumentPage Document::storedPage(std::shared_ptr<const imaging::HeldFile> file, int storedPage,
+                                  const QByteArray &annotations)
 {
     DocumentPage page;
-    page.storedFile = file;
+    page.source = std::move(file);
     page.storedPage = storedPage;
     page.annotations = annotations;
     page.id = nextId();
     return page;
+}
+
+DocumentPage Document::storedPage(const QString &file, int storedPage, const QByteArray &annotations)
+{
+    return Document::storedPage(imaging::HeldFile::open(file), storedPage, annotations);
 }
 
 DocumentPage Document::rasterPage(const Raster &raster, const QByteArray &annotations)
@@ -125,6 +132,11 @@ DocumentPage Document::rasterPage(const Raster &raster, const QByteArray &annota
 }
 
 void Document::loadStoredPages(const QString &file, const QList<QByteArray> &blocks)
+{
+    loadStoredPages(imaging::HeldFile::open(file), blocks);
+}
+
+void Document::loadStoredPages(std::shared_ptr<const imaging::HeldFile> file, const QList<QByteArray> &blocks)
 {
     QList<DocumentPage> pages;
     pages.reserve(blocks.size());
@@ -197,7 +209,7 @@ void Document::replacePage(int index, const Raster &raster)
     if (!isValidPage(index))
         return;
     DocumentPage &page = m_pages[index];
-    page.storedFile.clear();
+    page.source.reset();
     page.storedPage = 0;
     page.raster = raster;
     if (!page.raster.isNull() && page.raster.bitsPerPixel == 0)
@@ -208,18 +220,54 @@ void Document::replacePage(int index, const Raster &raster)
 
 void Document::replaceWithStored(int index, const QString &file, int storedPageNumber)
 {
+    replaceWithStored(index, imaging::HeldFile::open(file), storedPageNumber);
+}
+
+void Document::replaceWithStored(int index, std::shared_ptr<const imaging::HeldFile> file, int storedPageNumber)
+{
     if (!isValidPage(index))
         return;
     DocumentPage &page = m_pages[index];
     page.raster = Raster();
-    page.storedFile = file;
+    page.source = std::move(file);
     page.storedPage = storedPageNumber;
     page.id = nextId();
     emit pageReplaced(index);
 }
 
+QList<UnreadablePages> Document::pagesThatCannotBeRead() const
+{
+    QList<UnreadablePages> unreadable;
+    QHash<const imaging::HeldFile *, QString> checked;   // each file is checked once
+    for (int i = 0; i < pageCount(); ++i) {
+        const DocumentPage &page = m_pages[i];
+        if (!page.isStored())
+            continue;
+        const auto known = checked.constFind(page.source.get());
+        const QString reason = known != checked.cend() ? *known : page.source->check().error();
+        checked.insert(page.source.get(), reason);
+        if (reason.isEmpty())
+            continue;
+        auto group = std::find_if(unreadable.begin(), unreadable.end(),
+                                  [&](const UnreadablePages &g) { return g.reason == reason; });
+        if (group == unreadable.end())
+            unreadable.append({{i}, reason});
+        else
+            group->pages.append(i);
+    }
+    return unreadable;
+}
+
+void Document::setOpenedFile(std::shared_ptr<const imaging::HeldFile> file, int pagesLeftInFile)
+{
+    m_openedFile = std::move(file);
+    m_pagesLeftInFile = std::max(0, pagesLeftInFile);
+}
+
 void Document::clear()
 {
+    m_openedFile.reset();
+    m_pagesLeftInFile = 0;
     if (m_pages.isEmpty())
         return;
     emit pagesAboutToBeReset();

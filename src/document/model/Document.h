@@ -3,6 +3,7 @@
 #include "common/modVars.h"
 #include "platform/base/Raster.h"
 #include "platform/base/Result.h"
+#include "platform/codec/HeldFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,18 +12,26 @@
 
 #include <memory>
 
-// One page of the open document: either page `storedPage` of `storedFile` exactly as it is
-// stored there (so a save can copy it as coded), or a raster held in memory (edited,
-// scanned, imported or new). Each page carries its own annotation block (the annotation
-// control's saved layer; empty when the page has none).
+// One page of the open document: either page `storedPage` of the file `source` exactly as it
+// is stored there (so a save can copy it as coded), or a raster held in memory (edited,
+// scanned, imported or new). The file is held open, so the page stays what it was when the
+// file was opened whatever becomes of the file's name. Each page carries its own annotation
+// block (the annotation control's saved layer; empty when the page has none).
 struct DocumentPage {
-    QString storedFile;
+    std::shared_ptr<const imaging::HeldFile> source;
     int storedPage = 0;        // 1-based; 0 when the page is a raster
     Raster raster;
     QByteArray annotations;
     quint64 id = 0;            // changes whenever the page's pixels change (thumbnail caches key on it)
 
-    bool isStored() const { return raster.isNull() && !storedFile.isEmpty() && storedPage > 0; }
+    bool isStored() const { return raster.isNull() && source && storedPage > 0; }
+    QString storedFile() const { return source ? source->path() : QString(); }
+};
+
+// Pages (0-based, ascending) that cannot be read as they were, and why.
+struct UnreadablePages {
+    QList<int> pages;
+    QString reason;
 };
 
 // The open document: its ordered pages with their annotation blocks, and the state every
@@ -74,6 +83,7 @@ public:
 
     // Every page of a file as stored, with the given annotation blocks (one per page, or
     // none). The document is emptied first.
+    void loadStoredPages(std::shared_ptr<const imaging::HeldFile> file, const QList<QByteArray> &blocks);
     void loadStoredPages(const QString &file, const QList<QByteArray> &blocks);
     // New pages at index (0..pageCount): rasters held in memory.
     void insertPage(int index, const Raster &raster, const QByteArray &annotations = {});
@@ -85,11 +95,24 @@ public:
     // The page's pixels become raster; its annotations stay.
     void replacePage(int index, const Raster &raster);
     // The page becomes page `storedPage` of `file` as stored (after a save); annotations stay.
+    void replaceWithStored(int index, std::shared_ptr<const imaging::HeldFile> file, int storedPage);
     void replaceWithStored(int index, const QString &file, int storedPage);
-    // No pages at all.
+    // No pages at all, and no opened file.
     void clear();
 
+    // The stored pages whose file no longer holds them as it did, grouped by the reason.
+    QList<UnreadablePages> pagesThatCannotBeRead() const;
+
+    // The file the document was opened from (or last saved as), and how many pages it holds
+    // that the document did not take in: a format shown one page at a time (GIF, PDF) may
+    // hold more. Both are gone when the document is cleared.
+    void setOpenedFile(std::shared_ptr<const imaging::HeldFile> file, int pagesLeftInFile);
+    const std::shared_ptr<const imaging::HeldFile> &openedFile() const { return m_openedFile; }
+    int pagesLeftInFile() const { return m_pagesLeftInFile; }
+
     // A page built from page `storedPage` of file, stored or decoded into memory.
+    static DocumentPage storedPage(std::shared_ptr<const imaging::HeldFile> file, int storedPage,
+                                   const QByteArray &annotations = {});
     static DocumentPage storedPage(const QString &file, int storedPage, const QByteArray &annotations = {});
     static DocumentPage rasterPage(const Raster &raster, const QByteArray &annotations = {});
 
@@ -112,4 +135,6 @@ private:
     std::unique_ptr<DocumentState> m_ownState;
     DocumentState *m_state;
     QList<DocumentPage> m_pages;
+    std::shared_ptr<const imaging::HeldFile> m_openedFile;
+    int m_pagesLeftInFile = 0;
 };

@@ -13,10 +13,63 @@
 #include <unistd.h>
 
 namespace imaging {
+namespace {
+
+// Links lead to links at most this deep (the system's own limit is of this order).
+constexpr int kMaxLinks = 40;
+
+QString reason(int errnum)
+{
+    return QString::fromLocal8Bit(std::strerror(errnum));
+}
+
+} // namespace
+
+QString writeTarget(const QString &path)
+{
+    QString current = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        current = info.symLinkTarget();
+    }
+    return current;
+}
+
+Status writeFailure(const QString &path, int errnum)
+{
+    return Status::failure(QStringLiteral("The file \"%1\" could not be written: %2.").arg(path, reason(errnum)));
+}
+
+Status writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return writeFailure(path, errno);
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write that takes nothing and gives no reason can only mean the disk is full.
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return writeFailure(path, error);
+        }
+        data += n;
+        left -= n;
+    }
+    if (::close(fd) != 0)
+        return writeFailure(path, errno);
+    return {};
+}
 
 Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write)
 {
-    const QFileInfo info(target);
+    const QFileInfo info(writeTarget(target));
     if (info.isDir())
         return Status::failure(QStringLiteral("%1 is a folder, not a file.").arg(target));
     const QDir folder = info.absoluteDir();
@@ -40,20 +93,20 @@ Status writeAtomically(const QString &target, const std::function<Status(const Q
         written = Status::failure(QStringLiteral("Nothing was written to %1.").arg(target));
     if (!written.ok()) {
         QFile::remove(tempPath);
-        return written;
+        // The temporary file is ours, not the user's: the failure is the target's.
+        return Status::failure(QString(written.error()).replace(tempPath, target));
     }
     if (info.exists())
-        QFile::setPermissions(tempPath, QFile::permissions(target));
+        QFile::setPermissions(tempPath, QFile::permissions(info.filePath()));
     else
         QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (Status s = replaceDurably(tempPath, target); !s)
-        return Status::failure(QStringLiteral("Cannot replace %1.").arg(target));
-    return {};
+    return replaceDurably(tempPath, target);
 }
 
 Status replaceDurably(const QString &finished, const QString &target)
 {
+    const QString file = writeTarget(target);
     const QByteArray from = QFile::encodeName(finished);
     const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     const bool flushed = fd >= 0 && ::fsync(fd) == 0;
@@ -63,16 +116,17 @@ Status replaceDurably(const QString &finished, const QString &target)
     if (!flushed) {
         QFile::remove(finished);
         return Status::failure(QStringLiteral("The file \"%1\" could not be written to the disk: %2.")
-                                   .arg(target, QString::fromLocal8Bit(std::strerror(flushError))));
+                                   .arg(target, reason(flushError)));
     }
-    // rename(2) replaces the target in one step; QFile::rename refuses an existing target.
-    if (std::rename(from.constData(), QFile::encodeName(target).constData()) != 0) {
+    // rename(2) replaces the file in one step; QFile::rename refuses an existing target.
+    if (std::rename(from.constData(), QFile::encodeName(file).constData()) != 0) {
+        const int renameError = errno;
         QFile::remove(finished);
-        return Status::failure(QStringLiteral("The file \"%1\" could not be replaced.").arg(target));
+        return Status::failure(QStringLiteral("The file \"%1\" could not be replaced: %2.").arg(target, reason(renameError)));
     }
     // The new name is only lasting once the folder is; a folder that cannot be flushed (some
     // file systems refuse) still has the whole file under one name or the other.
-    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+    const int folder = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);

@@ -2,18 +2,34 @@
 
 #include "platform/base/Result.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <functional>
 
 namespace imaging {
 
-// Runs write(tempPath) on a fresh temporary file in target's own folder and renames it
-// over target only when write succeeded; otherwise the temporary file is removed and the
-// target is left exactly as it was. Keeps the target's permissions when it existed.
+// The file a save of path writes: path itself, or, when path is a symbolic link, the file
+// the link leads to (through every link on the way), so the link stays a link.
+QString writeTarget(const QString &path);
+
+// Runs write(tempPath) on a fresh temporary file in the folder of target's write target and
+// renames it over that file only when write succeeded; otherwise the temporary file is
+// removed and the target is left exactly as it was. Keeps the target's permissions when it
+// existed. What a failure says names target, never the temporary file.
 Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write);
 
-// Renames a finished file over target so that a power loss leaves either the old target or
-// the whole new file: the file's data reaches the disk before the rename, and the folder's
-// entry after it. On failure the finished file is removed and the target left as it was.
+// Renames a finished file over target's write target so that a power loss leaves either the
+// old file or the whole new one: the file's data reaches the disk before the rename, and the
+// folder's entry after it. On failure the finished file is removed and the target left as
+// it was.
 Status replaceDurably(const QString &finished, const QString &target);
+
+// Writes bytes as the whole content of path (created, or emptied first). A failure says why
+// in the system's own words ("No space left on device").
+Status writeFileBytes(const QString &path, const QByteArray &bytes);
+
+// The failure "The file "path" could not be written: " and the system's reason for errnum.
+Status writeFailure(const QString &path, int errnum);
 
 } // namespace imaging

@@ -1,10 +1,15 @@
 #include "platform/codec/DcxContainer.h"
 
+#include "platform/codec/AtomicWrite.h"
 #include "platform/codec/HeaderChecks.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace imaging::formats::dcx {
 namespace {
@@ -16,12 +21,22 @@ QByteArray le32Bytes(quint32 value)
     return bytes;
 }
 
-Status writeWhole(const QString &path, const QByteArray &bytes)
+// Writes bytes at offset of the open file; false (errno set) when they did not all go.
+bool writeAt(int fd, qint64 offset, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, file.errorString()));
-    return {};
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 } // namespace
@@ -105,7 +120,7 @@ Status appendPage(const QString &path, const QByteArray &pcx)
 {
     QFile file(path);
     if (!QFileInfo::exists(path))
-        return writeWhole(path, build({pcx}));
+        return writeFileBytes(path, build({pcx}));
     if (!file.open(QIODevice::ReadWrite))
         return Status::failure(QStringLiteral("Cannot open \"%1\" to add a page: %2.").arg(path, file.errorString()));
     const QByteArray head = file.read(kFullHeaderSize);
@@ -116,7 +131,7 @@ Status appendPage(const QString &path, const QByteArray &pcx)
             return Status::failure(QStringLiteral("Cannot read \"%1\": %2.").arg(path, old.errorString()));
         const QByteArray first = old.readAll();
         old.close();
-        return writeWhole(path, build({first, pcx}));
+        return writeFileBytes(path, build({first, pcx}));
     }
     const Result<QList<qint64>> offsets = pageOffsets(head, file.size());
     if (!offsets)
@@ -138,16 +153,15 @@ Status appendPage(const QString &path, const QByteArray &pcx)
         }
         pages.append(pcx);
         file.close();
-        return writeWhole(path, build(pages));
+        return writeFileBytes(path, build(pages));
     }
     // The page goes in first and its offset after, so a write that fails half-way leaves
     // a file that still reads as the pages it had.
     const qint64 end = file.size();
     if (end > 0xffffffffLL - pcx.size())
         return Status::failure(QStringLiteral("The DCX file \"%1\" is too large to add a page.").arg(path));
-    if (!file.seek(end) || file.write(pcx) != pcx.size() || !file.flush() || !file.seek(slot)
-        || file.write(le32Bytes(quint32(end)) + le32Bytes(0)) != 8 || !file.flush())
-        return Status::failure(QStringLiteral("Cannot add a page to \"%1\": %2.").arg(path, file.errorString()));
+    if (!writeAt(file.handle(), end, pcx) || !writeAt(file.handle(), slot, le32Bytes(quint32(end)) + le32Bytes(0)))
+        return writeFailure(path, errno);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/codec/OtherFormats.h"
 
+#include "platform/codec/AtomicWrite.h"
 #include "platform/codec/DcxContainer.h"
 #include "platform/codec/JpegWriter.h"
 #include "platform/codec/MagickFormats.h"
@@ -22,16 +23,6 @@ namespace {
 Status unreadable(int fileType)
 {
     return Status::failure(QStringLiteral("Image Sorvane cannot read files of type %1.").arg(fileType));
-}
-
-Status writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, file.errorString()));
-    return {};
 }
 
 // What Qt's reader gave, or, when it refused a type ImageMagick also reads, what
@@ -122,7 +113,7 @@ Status savePage(const QString &path, const Raster &raster, const SaveOptions &op
         const Result<QByteArray> page = writers::encode(raster, pcx);
         if (!page)
             return page.status();
-        return options.append ? dcx::appendPage(path, *page) : writeFile(path, dcx::build({*page}));
+        return options.append ? dcx::appendPage(path, *page) : writeFileBytes(path, dcx::build({*page}));
     }
     // Only DCX holds several pages; the dispatcher writes any other append in place.
     if (options.append && QFileInfo(path).isFile())
@@ -130,7 +121,7 @@ Status savePage(const QString &path, const Raster &raster, const SaveOptions &op
     const Result<QByteArray> bytes = options.fileType == 8 ? jpeg::encode(raster, options) : writers::encode(raster, options);
     if (!bytes)
         return bytes.status();
-    return writeFile(path, *bytes);
+    return writeFileBytes(path, *bytes);
 }
 
 } // namespace imaging::formats

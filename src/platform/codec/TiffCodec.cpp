@@ -342,14 +342,14 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     return page;
 }
 
-TIFF *openPageForCopy(const QString &path, int page, qint64 &fileSize)
+TiffHandle *openPageForCopy(const QString &path, int page, qint64 &fileSize)
 {
     FileStamp stamp;
     Result<TiffHandle *> file = openAtPage(path, page, &stamp);
     if (!file)
         return nullptr;
     fileSize = stamp.size;
-    return (*file)->get();
+    return *file;
 }
 
 Result<QByteArray> readAnnotationBlock(const QString &path, int page)

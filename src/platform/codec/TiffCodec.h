@@ -28,9 +28,11 @@ Result<QList<QByteArray>> readAnnotationBlocks(const QString &path);
 Status savePage(const QString &path, const Raster &raster, const SaveOptions &options,
                 const QByteArray &annotationBlock);
 
+class TiffHandle;
+
 // This thread's reading handle of the TIFF at path, made current at page; nullptr when
 // the page cannot be reached. Valid until the next read on this thread.
-TIFF *openPageForCopy(const QString &path, int page, qint64 &fileSize);
+TiffHandle *openPageForCopy(const QString &path, int page, qint64 &fileSize);
 
 // Copies page `page` of the TIFF `source` into `path` as coded, without decoding it, when
 // the page is already coded the way options ask; false (nothing written) when it is not.

@@ -25,6 +25,7 @@ struct TiffHandle::State {
     QString cutShort;
     int errorCount = 0;
     int fd = -1;            // our own descriptor when opened for writing
+    int writeErrno = 0;     // why the first write that failed did
     bool abandoned = false;
     off_t position = 0;
     int shadowBytes = 0;    // bytes at the start of the file that go to shadow instead
@@ -127,8 +128,12 @@ tmsize_t writeProc(thandle_t handle, void *buffer, tmsize_t size)
         const ssize_t n = ::pwrite(state->fd, in + done, size_t(size - done), state->position);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // A write that takes nothing and gives no reason can only mean the disk is full.
+            if (state->writeErrno == 0)
+                state->writeErrno = n < 0 ? errno : ENOSPC;
             break;
+        }
         done += n;
         state->position += n;
     }
@@ -288,6 +293,11 @@ int TiffHandle::descriptor() const
 QString TiffHandle::error() const
 {
     return m_state ? m_state->error : QString();
+}
+
+int TiffHandle::writeErrno() const
+{
+    return m_state ? m_state->writeErrno : 0;
 }
 
 QString TiffHandle::dataCutShort() const

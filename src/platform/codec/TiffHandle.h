@@ -57,6 +57,9 @@ public:
 
     // The first error libtiff reported since the last clearError(), or empty.
     QString error() const;
+    // The system's error number of the first write to the file that failed, or 0: libtiff
+    // itself only says that a write failed, not why.
+    int writeErrno() const;
     // libtiff's decoders report image data that ends before the page does only as a
     // warning (and fill the rest); this is that warning, or empty.
     QString dataCutShort() const;

@@ -1,4 +1,5 @@
 #include "platform/codec/TiffCodec.h"
+#include "platform/codec/AtomicWrite.h"
 
 #include "platform/codec/Conversions.h"
 #include "platform/codec/JpegWriter.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -324,6 +326,8 @@ bool writeJpegStrips(TIFF *tif, const PreparedPage &page, quint32 stripRows, con
 
 Status writeFailure(const QString &path, const TiffHandle &file)
 {
+    if (file.writeErrno() != 0)
+        return imaging::writeFailure(path, file.writeErrno());
     const QString detail = file.error();
     return Status::failure(detail.isEmpty() ? QStringLiteral("The file \"%1\" could not be written.").arg(path)
                                             : QStringLiteral("The file \"%1\" could not be written: %2.").arg(path, detail));
@@ -402,8 +406,10 @@ Status linkAppended(const QString &path, const TiffHandle &file, const AppendTar
     for (int i = 0; i < bytes; ++i)
         link[before->littleEndian ? i : bytes - 1 - i] = uchar(at >> (8 * i));
     const std::optional<quint64> entries = readNumber(fd, at, before->countBytes(), before->littleEndian);
-    if (!entries || ::pwrite(fd, link, size_t(bytes), off_t(before->lastLinkAt)) != bytes)
+    if (!entries)
         return failure();
+    if (const ssize_t n = ::pwrite(fd, link, size_t(bytes), off_t(before->lastLinkAt)); n != bytes)
+        return imaging::writeFailure(path, n < 0 ? errno : ENOSPC);
     if (const std::optional<FileStamp> stamp = stampOf(fd)) {
         auto after = std::make_shared<Directories>(*before);
         after->offsets.push_back(at);
@@ -496,15 +502,18 @@ bool copyable(TIFF *in, const Compression &compression, qint64 fileSize)
     const tstrip_t strips = TIFFNumberOfStrips(in);
     for (tstrip_t s = 0; s < strips; ++s) {
         const tmsize_t size = TIFFRawStripSize(in, s);
-        if (size < 0 || size > fileSize)
+        if (size < 0 || size > fileSize || TIFFGetStrileOffset(in, s) >= quint64(fileSize))
             return false;   // damaged: the decoder will say why
     }
     return true;
 }
 
-// Writes the open input page as the output's next page, strip by strip as coded.
-Status copyStrips(TIFF *in, TiffHandle &output, const QString &outputPath, const QByteArray &annotationBlock)
+// Writes the open input page as the output's next page, strip by strip as coded. A strip
+// that cannot be read is the source's failure, not the output's.
+Status copyStrips(TiffHandle &input, const QString &source, int page, TiffHandle &output, const QString &outputPath,
+                  const QByteArray &annotationBlock)
 {
+    TIFF *in = input.get();
     TIFF *out = output.get();
     copyPageTags(in, out);
     if (!annotationBlock.isEmpty())
@@ -514,8 +523,16 @@ Status copyStrips(TIFF *in, TiffHandle &output, const QString &outputPath, const
     for (tstrip_t s = 0; s < strips; ++s) {
         const tmsize_t size = TIFFRawStripSize(in, s);
         buffer.resize(size_t(std::max<tmsize_t>(size, 1)));
+        input.clearError();
         const tmsize_t read = size > 0 ? TIFFReadRawStrip(in, s, buffer.data(), size) : 0;
-        if (read < 0 || TIFFWriteRawStrip(out, s, buffer.data(), read) < 0) {
+        if (read < 0) {
+            output.abandon();
+            const QString detail = input.error();
+            return Status::failure(QStringLiteral("Page %1 of \"%2\" cannot be read: %3.")
+                                       .arg(page)
+                                       .arg(source, detail.isEmpty() ? QStringLiteral("its data lies outside the file") : detail));
+        }
+        if (TIFFWriteRawStrip(out, s, buffer.data(), read) < 0) {
             output.abandon();
             return writeFailure(outputPath, output);
         }
@@ -536,11 +553,11 @@ Result<bool> copyPage(const QString &source, int page, const QString &path, cons
     if (!compression || page < 1)
         return false;
     qint64 sourceSize = 0;
-    TIFF *input = openPageForCopy(source, page, sourceSize);
-    if (!input || !copyable(input, *compression, sourceSize))
+    TiffHandle *input = openPageForCopy(source, page, sourceSize);
+    if (!input || !copyable(input->get(), *compression, sourceSize))
         return false;
     const Status copied = writeOnePage(path, options.append, [&](TiffHandle &file) {
-        return copyStrips(input, file, path, annotationBlock);
+        return copyStrips(*input, source, page, file, path, annotationBlock);
     });
     if (!copied)
         return copied;

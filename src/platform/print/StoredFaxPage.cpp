@@ -2,6 +2,7 @@
 
 #include "platform/codec/ImageCodec.h"
 #include "platform/codec/TiffCodec.h"
+#include "platform/codec/TiffHandle.h"
 
 namespace print {
 namespace {
@@ -21,7 +22,8 @@ PdfImage storedFaxPage(const QString &path, int page)
     if (!isTiffType(imaging::detectFileType(path)))
         return {};
     qint64 fileSize = 0;
-    TIFF *tif = imaging::tiff::openPageForCopy(path, page, fileSize);
+    imaging::tiff::TiffHandle *file = imaging::tiff::openPageForCopy(path, page, fileSize);
+    TIFF *tif = file ? file->get() : nullptr;
     if (!tif || TIFFIsTiled(tif) || TIFFNumberOfStrips(tif) != 1)
         return {};
     quint16 compression = 0, bits = 0, samples = 1, photometric = 0, fillOrder = FILLORDER_MSB2LSB,

@@ -31,7 +31,15 @@ ThumbnailRenderer::~ThumbnailRenderer()
 void ThumbnailRenderer::request(QObject *receiver, const QString &path, int page, QSize box,
                                 StillWanted stillWanted, Delivery deliver)
 {
-    m_pending.push_back(Job{receiver, path, page, box, std::move(stillWanted), std::move(deliver)});
+    m_pending.push_back(Job{receiver, path, nullptr, page, box, std::move(stillWanted), std::move(deliver)});
+    pump();
+}
+
+void ThumbnailRenderer::request(QObject *receiver, std::shared_ptr<const imaging::HeldFile> file, int page, QSize box,
+                                StillWanted stillWanted, Delivery deliver)
+{
+    const QString path = file ? file->path() : QString();
+    m_pending.push_back(Job{receiver, path, std::move(file), page, box, std::move(stillWanted), std::move(deliver)});
     pump();
 }
 
@@ -49,7 +57,7 @@ void ThumbnailRenderer::pump()
             request.reduceTo = job.box;
             Result<imaging::DecodedPage> result = Status::failure(QStringLiteral("The page could not be read."));
             try {
-                result = imaging::loadPage(job.path, request);
+                result = job.held ? job.held->loadPage(request) : imaging::loadPage(job.path, request);
             } catch (const std::exception &e) {
                 result = Status::failure(QStringLiteral("The page could not be read: %1").arg(QString::fromLocal8Bit(e.what())));
             } catch (...) {

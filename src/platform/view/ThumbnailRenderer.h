@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/codec/HeldFile.h"
 #include "platform/codec/ImageCodec.h"
 
 #include <QObject>
@@ -28,6 +29,9 @@ public:
     // just before the decode starts; deliver gets the result (on the UI thread) when the
     // receiver is still alive.
     void request(QObject *receiver, const QString &path, int page, QSize box, StillWanted stillWanted, Delivery deliver);
+    // The same for a page of a file held open (read only while it holds what it held).
+    void request(QObject *receiver, std::shared_ptr<const imaging::HeldFile> file, int page, QSize box,
+                 StillWanted stillWanted, Delivery deliver);
 
     // Decodes running or waiting; for tests and the benchmark.
     int outstanding() const { return int(m_pending.size()) + m_running; }
@@ -41,6 +45,7 @@ private:
     struct Job {
         QPointer<QObject> receiver;
         QString path;
+        std::shared_ptr<const imaging::HeldFile> held;   // read instead of path when set
         int page = 1;
         QSize box;
         StillWanted stillWanted;
