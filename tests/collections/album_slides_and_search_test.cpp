@@ -8,6 +8,7 @@
 #include "common/modVars.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/FittedView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
@@ -181,10 +182,8 @@ TEST(AlbumSearchRules, OnlyTheLastExtensionCounts)
 TEST_F(AlbumSlidesAndSearch, PagesBeyondSixteenBitsAreHeldAtItsEnds)
 {
     const QString album = scratchPath("huge-pages.dvl");
-    QFile f(album);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("/A.TIF, 1E10, \r\n/B.TIF, -1E10, \r\n/C.TIF, 1e400, \r\n/D.TIF, 2.5, \r\n");
-    f.close();
+    ASSERT_TRUE(AlbumFile::write(album, {{"/A.TIF", "1E10", ""}, {"/B.TIF", "-1E10", ""}, {"/C.TIF", "1e400", ""},
+                                         {"/D.TIF", "2.5", ""}}).ok());
     script.answerMessage(Answer::OK);   // the files are missing
     ASSERT_TRUE(window->fnOpenAlbum(album).ok());
     script.onModal([](QDialog *) { return 0; });
@@ -263,11 +262,7 @@ TEST_F(AlbumSlidesAndSearch, FolderSearchListsOnlyFilesThatCanBeOpenedAndFitsIts
         ImageView *preview = search->ixPre();
         EXPECT_EQ(preview->ImageWidth(), 2000);
         // The whole photo in the view, as the album manager's preview shows it.
-        EXPECT_LT(preview->ZoomFactor(), 1.0);
-        EXPECT_LE(2000 * preview->ZoomFactor(), preview->width());
-        EXPECT_LE(1500 * preview->ZoomFactor(), preview->height());
-        EXPECT_GT(std::max(2000 * preview->ZoomFactor() - preview->width(), 1500 * preview->ZoomFactor() - preview->height()), -12)
-            << "it fills the view one way";
+        EXPECT_TRUE(showsFittedWhole(*preview, {2000, 1500}));
         search->cmdCancel_Click();
         return d->result();
     });

@@ -2,6 +2,7 @@
 #include "collections/FolderChooser.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/FittedView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
@@ -218,11 +219,7 @@ TEST_F(KeywordSearch, TheResultsHaveTheirHeaderAndTheFittedPreviewAPageTheFileHa
     EXPECT_EQ(preview->PageNumber(), 1);
     EXPECT_FALSE(window->tlbMultiButton("prev")->isEnabled());
     // The whole photo in the view, as the album manager's preview shows it.
-    EXPECT_LT(preview->ZoomFactor(), 1.0);
-    EXPECT_LE(2000 * preview->ZoomFactor(), preview->width());
-    EXPECT_LE(1500 * preview->ZoomFactor(), preview->height());
-    EXPECT_GT(std::max(2000 * preview->ZoomFactor() - preview->width(), 1500 * preview->ZoomFactor() - preview->height()), -12)
-        << "it fills the view one way";
+    EXPECT_TRUE(showsFittedWhole(*preview, {2000, 1500}));
     window->close();
 }
 
