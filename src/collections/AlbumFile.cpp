@@ -68,9 +68,9 @@ QString takeField(QString &line, QStringView view)
         return view.toString();
     const qsizetype from = view.data() - line.constData();
     const qsizetype length = view.size();
+    // Cut in place; the few characters of the other fields stay as spare room.
     line.truncate(from + length);
     line.remove(0, from);
-    line.squeeze();
     return std::exchange(line, QString());
 }
 
@@ -330,9 +330,10 @@ QString AlbumPathResolver::resolve(const QString &storedPath)
     constexpr qsizetype kLongestName = 1024;
     if (storedPath.size() > kLongestPath || storedPath.trimmed().isEmpty())
         return {};
-    const QFileInfo exact(storedPath);
-    if (exact.exists())
-        return isReadableRegularFile(storedPath) ? storedPath : QString();
+    if (isReadableRegularFile(storedPath))
+        return storedPath;
+    if (QFileInfo::exists(storedPath))
+        return {};   // there, but no file that can be read
 
     const qsizetype slash = storedPath.lastIndexOf(QLatin1Char('/'));
     const QString name = storedPath.mid(slash + 1);
