@@ -330,10 +330,14 @@ QString AlbumPathResolver::resolve(const QString &storedPath)
     constexpr qsizetype kLongestName = 1024;
     if (storedPath.size() > kLongestPath || storedPath.trimmed().isEmpty())
         return {};
-    if (isReadableRegularFile(storedPath))
+    switch (fileAccess(storedPath)) {
+    case FileAccess::Readable:
         return storedPath;
-    if (QFileInfo::exists(storedPath))
+    case FileAccess::NotReadable:
         return {};   // there, but no file that can be read
+    case FileAccess::Missing:
+        break;       // perhaps named in another case
+    }
 
     const qsizetype slash = storedPath.lastIndexOf(QLatin1Char('/'));
     const QString name = storedPath.mid(slash + 1);

@@ -283,3 +283,16 @@ TEST(AlbumFile, ANamedPipeIsNoAlbum)
     EXPECT_FALSE(*read);
     EXPECT_FALSE(pipe.readerWaited());
 }
+
+TEST(AlbumFile, PageNumbersAreSignedDecimalsWithAnExponentAndFitSixteenBits)
+{
+    for (const char *text : {"7", " 7 ", "+7", "-7", "7.", ".5", "7.5", "1e10", "1E+3", "-2.5e-1"})
+        EXPECT_TRUE(AlbumFile::isNumber(QString::fromLatin1(text))) << text;
+    for (const char *text : {"", " ", ".", "+", "e5", "1e", "1e+", "1.2.3", "0x10", "1,5", "inf", "nan", "7 7", "--7"})
+        EXPECT_FALSE(AlbumFile::isNumber(QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(AlbumFile::isNumber(QString::fromUtf8("\u0661\u0662"))) << "digits of other scripts are no page";
+    const std::pair<const char *, int> pages[] = {{"3", 3}, {"2.5", 2}, {"3.5", 4}, {"-2.5E1", -25}, {"1e10", 32767},
+                                                  {"-1e10", -32768}, {"1e400", 32767}, {"two", 1}, {"", 1}};
+    for (const auto &[text, page] : pages)
+        EXPECT_EQ(AlbumFile::pageNumber(QString::fromLatin1(text)), page) << text;
+}

@@ -2,18 +2,23 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool isReadableRegularFile(const QString &path)
+FileAccess fileAccess(const QString &path)
 {
     if (path.isEmpty())
-        return false;
+        return FileAccess::Missing;
     const QByteArray name = QFile::encodeName(path);
     struct stat info;
     // Asked, not opened: even opening a device can have effects of its own, and checking the
     // files of a long album must stay cheap.
-    return ::stat(name.constData(), &info) == 0 && S_ISREG(info.st_mode)
-           && ::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) == 0;
+    if (::stat(name.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileAccess::Missing : FileAccess::NotReadable;
+    if (!S_ISREG(info.st_mode) || ::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
+        return FileAccess::NotReadable;
+    return FileAccess::Readable;
 }
