@@ -46,21 +46,8 @@ int runAlbumBench(const QString &file)
     QuietDialogs quiet;
     dialogs::setProvider(&quiet);
 
-    // The file alone and the existence check alone, for scale.
     QElapsedTimer clock;
     clock.start();
-    const Result<std::vector<AlbumRecord>> records = AlbumFile::read(file);
-    const double readMs = clock.nsecsElapsed() / 1e6;
-    clock.restart();
-    int present = 0;
-    if (records) {
-        AlbumPathResolver paths;
-        for (const AlbumRecord &record : *records)
-            present += paths.exists(record.path);
-    }
-    const double checkMs = clock.nsecsElapsed() / 1e6;
-
-    clock.restart();
     frmAlbum window;
     const Status opened = window.fnOpenAlbum(file);
     if (!opened) {
@@ -79,6 +66,24 @@ int runAlbumBench(const QString &file)
     bench::waitForThumbnails();
     window.repaint();
     const double firstPageMs = clock.nsecsElapsed() / 1e6;
+    // The window's own peak, before the figures below read the album a second time.
+    const double peakMb = bench::statusMegabytes("VmHWM:");
+
+    // The file alone and the existence check alone, for scale.
+    clock.restart();
+    double readMs = 0;
+    int present = 0;
+    {
+        const Result<std::vector<AlbumRecord>> records = AlbumFile::read(file);
+        readMs = clock.nsecsElapsed() / 1e6;
+        clock.restart();
+        if (records) {
+            AlbumPathResolver paths;
+            for (const AlbumRecord &record : *records)
+                present += paths.exists(record.path);
+        }
+    }
+    const double checkMs = clock.nsecsElapsed() / 1e6;
 
     QJsonObject line;
     line.insert(QStringLiteral("file"), file);
@@ -90,6 +95,7 @@ int runAlbumBench(const QString &file)
     line.insert(QStringLiteral("check_ms"), qRound(checkMs * 10) / 10.0);
     line.insert(QStringLiteral("open_ms"), qRound(openMs * 10) / 10.0);
     line.insert(QStringLiteral("first_page_ms"), qRound(firstPageMs * 10) / 10.0);
+    line.insert(QStringLiteral("peak_mb"), qRound(peakMb * 10) / 10.0);
     std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     dialogs::setProvider(nullptr);

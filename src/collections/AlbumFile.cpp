@@ -1,42 +1,86 @@
 #include "collections/AlbumFile.h"
 
+#include "platform/base/ReadableFile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
 const QString kSeparator = QStringLiteral(", ");
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+const QString kFirstPage = QStringLiteral("1");
+constexpr qsizetype kReadChunk = 1 << 20;
+// A field longer than this is cut out of its line's own buffer instead of copied.
+constexpr qsizetype kLongText = 1 << 16;
 
-QString windows1252(const QByteArray &bytes)
+QString windows1252(QByteArrayView bytes)
 {
     // The 0x80..0x9F block is where Windows-1252 differs from Latin-1.
     static const char16_t high[32] = {
         0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
         0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    QString text;
-    text.reserve(bytes.size());
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        text.append(b >= 0x80 && b < 0xA0 ? QChar(high[b - 0x80]) : QChar(b));
+        *out++ = b >= 0x80 && b < 0xA0 ? QChar(high[b - 0x80]) : QChar(b);
     }
     return text;
 }
 
-QString decodeText(const QByteArray &bytes)
+// The lines of a file as the reader sees them: a LF, a CR, or a CR LF ends one, and
+// so does the end of a file that does not end in a line end.
+qsizetype countLines(QIODevice &device)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return windows1252(bytes);
+    qsizetype lines = 0;
+    char last = '\n';
+    bool afterCarriageReturn = false;
+    QByteArray chunk(kReadChunk, Qt::Uninitialized);
+    for (qint64 got; (got = device.read(chunk.data(), kReadChunk)) > 0;) {
+        const char *bytes = chunk.constData();
+        for (qint64 i = 0; i < got; ++i) {
+            const char c = bytes[i];
+            if (c == '\r' || (c == '\n' && !afterCarriageReturn))
+                ++lines;
+            afterCarriageReturn = c == '\r';
+            last = c;
+        }
+    }
+    if (last != '\n' && last != '\r')
+        ++lines;
+    return lines;
+}
+
+// The text of view, a part of line: a copy, or, when it is long, line itself cut down to it,
+// so that a field of megabytes is never held twice. line is left empty then.
+QString takeField(QString &line, QStringView view)
+{
+    if (view.size() < kLongText)
+        return view.toString();
+    const qsizetype from = view.data() - line.constData();
+    const qsizetype length = view.size();
+    // Cut in place; the few characters of the other fields stay as spare room.
+    line.truncate(from + length);
+    line.remove(0, from);
+    return std::exchange(line, QString());
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+qsizetype skipDigits(QStringView text, qsizetype i)
+{
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -46,29 +90,75 @@ QString AlbumFile::formatLine(const AlbumRecord &record)
     return record.path.trimmed().toUpper() + kSeparator + record.page.trimmed() + kSeparator + record.remarks.trimmed();
 }
 
-bool AlbumFile::isNumber(const QString &text)
+bool AlbumFile::isNumber(QStringView text)
 {
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
-    return number.match(text).hasMatch();
+    // [blanks] [sign] (digits [. [digits]] | . digits) [(e|E) [sign] digits] [blanks]
+    text = text.trimmed();
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    const qsizetype whole = skipDigits(text, i);
+    bool digits = whole > i;
+    i = whole;
+    if (i < text.size() && text[i] == u'.') {
+        const qsizetype fraction = skipDigits(text, i + 1);
+        digits = digits || fraction > i + 1;
+        i = fraction;
+    }
+    if (!digits)
+        return false;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype e = i + 1;
+        if (e < text.size() && (text[e] == u'+' || text[e] == u'-'))
+            ++e;
+        const qsizetype exponent = skipDigits(text, e);
+        if (exponent == e)
+            return false;
+        i = exponent;
+    }
+    return i == text.size();
 }
 
-AlbumRecord AlbumFile::parseLine(const QString &rawLine)
+int AlbumFile::pageNumber(const QString &text)
 {
-    const QString line = rawLine.trimmed().toUpper();
+    if (!isNumber(text))
+        return 1;
+    // Whatever the text holds ("1e10", "-2.5E1"), the page fits the 16 bits a page has.
+    const double value = std::nearbyint(text.trimmed().toDouble());
+    return int(std::clamp(value, -32768.0, 32767.0));
+}
+
+bool AlbumFile::canHoldPath(const QString &path)
+{
+    return !path.isEmpty() && path == path.trimmed() && !path.contains(QLatin1Char(','))
+           && !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r'));
+}
+
+AlbumRecord AlbumFile::parseLine(QString line)
+{
+    line = std::move(line).trimmed().toUpper();
     AlbumRecord record;
     const qsizetype c1 = line.indexOf(QLatin1Char(','));
     if (c1 < 0) {
-        record.path = line;
+        record.path = std::move(line);
         return record;
     }
-    record.path = line.left(c1).trimmed();
-    const QString rest = line.mid(c1 + 1).trimmed();
+    const QStringView text(line);
+    const QStringView path = text.left(c1).trimmed();
+    const QStringView rest = text.mid(c1 + 1).trimmed();
     const qsizetype c2 = rest.indexOf(QLatin1Char(','));
-    const QString page = c2 < 0 ? rest : rest.left(c2).trimmed();
+    const QStringView page = c2 < 0 ? rest : rest.left(c2).trimmed();
+    const QStringView remarks = c2 < 0 ? QStringView() : rest.mid(c2 + 1).trimmed();
     if (isNumber(page))
-        record.page = page;
-    if (c2 >= 0)
-        record.remarks = rest.mid(c2 + 1).trimmed();
+        record.page = page == kFirstPage ? kFirstPage : page.toString();   // "1" shares one string
+    // The longer field last: it may take the line's own buffer.
+    if (path.size() >= remarks.size()) {
+        record.remarks = remarks.toString();
+        record.path = takeField(line, path);
+    } else {
+        record.path = path.toString();
+        record.remarks = takeField(line, remarks);
+    }
     return record;
 }
 
@@ -82,36 +172,105 @@ QByteArray AlbumFile::encode(const std::vector<AlbumRecord> &records)
 
 QStringList AlbumFile::decodeLines(const QByteArray &bytes)
 {
-    QStringList lines = decodeText(bytes).split(QLatin1Char('\n'));
-    // The last line end closes the last line rather than opening an empty one.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    AlbumLineReader reader(buffer);
+    QStringList lines;
+    QString line;
+    while (reader.next(line))
+        lines.append(std::move(line));
     return lines;
 }
 
 std::vector<AlbumRecord> AlbumFile::decode(const QByteArray &bytes)
 {
     std::vector<AlbumRecord> records;
-    const QStringList lines = decodeLines(bytes);
-    records.reserve(size_t(lines.size()));
-    for (const QString &line : lines)
-        records.push_back(parseLine(line));
+    for (QString &line : decodeLines(bytes))
+        records.push_back(parseLine(std::move(line)));
     return records;
+}
+
+// --- Reading lines ---
+
+bool AlbumLineReader::fill()
+{
+    // What was read already goes; the line begun stays.
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_scanned -= m_pos;
+        m_pos = 0;
+    }
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + kReadChunk);
+    const qint64 got = m_device.read(m_buffer.data() + had, kReadChunk);
+    m_buffer.resize(had + std::max<qint64>(got, 0));
+    return got > 0;
+}
+
+QString AlbumLineReader::decode(QByteArrayView bytes)
+{
+    if (m_firstLine) {
+        m_firstLine = false;
+        if (bytes.startsWith("\xEF\xBB\xBF"))   // a byte-order mark some editors write
+            bytes = bytes.sliced(3);
+    }
+    return bytes.isValidUtf8() ? QString::fromUtf8(bytes) : windows1252(bytes);
+}
+
+bool AlbumLineReader::next(QString &line)
+{
+    for (;;) {
+        if (m_skipLineFeed && m_pos < m_buffer.size()) {
+            m_skipLineFeed = false;
+            if (m_buffer.at(m_pos) == '\n')
+                m_scanned = ++m_pos;
+        }
+        const char *begin = m_buffer.constData();
+        const char *end = begin + m_buffer.size();
+        const char *found = std::find_if(begin + m_scanned, end, [](char c) { return c == '\n' || c == '\r'; });
+        if (found != end) {
+            line = decode(QByteArrayView(begin + m_pos, found - (begin + m_pos)));
+            m_skipLineFeed = *found == '\r';
+            m_pos = m_scanned = found - begin + 1;
+            return true;
+        }
+        m_scanned = m_buffer.size();
+        if (!fill()) {
+            // The last line end closes the last line rather than opening an empty one.
+            m_skipLineFeed = false;
+            if (m_pos >= m_buffer.size())
+                return false;
+            line = decode(QByteArrayView(m_buffer).sliced(m_pos));
+            m_pos = m_scanned = m_buffer.size();
+            return true;
+        }
+    }
 }
 
 Result<std::vector<AlbumRecord>> AlbumFile::read(const QString &path)
 {
     QFile file(path);
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         return Result<std::vector<AlbumRecord>>::failure(QStringLiteral("%1 is a folder, not an album file.").arg(path));
+    // A named pipe or a device would be waited on for ever, not read.
+    if (info.exists() && !info.isFile())
+        return Result<std::vector<AlbumRecord>>::failure(QStringLiteral("Cannot open the album %1: it is not a regular file.").arg(path));
     // A missing album is created empty, as opening a text file with "create" does.
     if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly))
         return Result<std::vector<AlbumRecord>>::failure(QStringLiteral("Cannot open the album %1: %2").arg(path, file.errorString()));
-    return decode(file.readAll());
+    // Counted first, so that the records are laid out once rather than grown and copied.
+    std::vector<AlbumRecord> records;
+    records.reserve(size_t(countLines(file)));
+    file.seek(0);
+    AlbumLineReader reader(file);
+    QString line;
+    while (reader.next(line))
+        records.push_back(parseLine(std::move(line)));
+    if (file.error() != QFileDevice::NoError)
+        return Result<std::vector<AlbumRecord>>::failure(QStringLiteral("Cannot read the album %1: %2").arg(path, file.errorString()));
+    return records;
 }
 
 Status AlbumFile::write(const QString &path, const std::vector<AlbumRecord> &records)
@@ -156,8 +315,8 @@ QString AlbumPathResolver::findEntry(const QString &folder, const QString &name,
     if (ordered.removeOne(name))
         ordered.prepend(name);
     for (const QString &candidate : ordered) {
-        const QFileInfo info(QDir(folder).filePath(candidate));
-        if (mustBeFile ? !info.isDir() : info.isDir())
+        const QString path = QDir(folder).filePath(candidate);
+        if (mustBeFile ? isReadableRegularFile(path) : QFileInfo(path).isDir())
             return candidate;
     }
     return {};
@@ -165,15 +324,24 @@ QString AlbumPathResolver::findEntry(const QString &folder, const QString &name,
 
 QString AlbumPathResolver::resolve(const QString &storedPath)
 {
-    if (storedPath.trimmed().isEmpty())
+    // No file system takes a path or a name longer than these; a long line of an album is
+    // turned away before it is split or upper-cased.
+    constexpr qsizetype kLongestPath = 4096;
+    constexpr qsizetype kLongestName = 1024;
+    if (storedPath.size() > kLongestPath || storedPath.trimmed().isEmpty())
         return {};
-    const QFileInfo exact(storedPath);
-    if (exact.exists())
-        return exact.isDir() ? QString() : storedPath;
+    switch (fileAccess(storedPath)) {
+    case FileAccess::Readable:
+        return storedPath;
+    case FileAccess::NotReadable:
+        return {};   // there, but no file that can be read
+    case FileAccess::Missing:
+        break;       // perhaps named in another case
+    }
 
     const qsizetype slash = storedPath.lastIndexOf(QLatin1Char('/'));
     const QString name = storedPath.mid(slash + 1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name.size() > kLongestName || name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
     const QString folder = resolveFolder(slash < 0 ? QString() : storedPath.left(slash + 1));
     if (folder.isEmpty())

@@ -3,11 +3,15 @@
 #include "platform/base/Result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <vector>
+
+class QIODevice;
 
 // One line of an album: an image file, the page of it to show and a free remark.
 struct AlbumRecord {
@@ -21,28 +25,58 @@ struct AlbumRecord {
 // no header and no trailer. A line is read upper-cased and split at its first two commas
 // only, so a remark may hold commas and a path may not.
 //
-// The text is written as UTF-8 without a byte-order mark; a file whose bytes are not valid
-// UTF-8 (an album written in a single-byte code page) is read as Windows-1252.
+// The text is written as UTF-8 without a byte-order mark. Each line is read on its own: as
+// UTF-8 when it is valid UTF-8, else as Windows-1252 (an album written in a single-byte code
+// page, or one line of it), so one stray byte never changes how the other lines read. CR LF,
+// LF and CR alone all end a line.
 class AlbumFile {
 public:
     // The line written for a record (without the line end).
     static QString formatLine(const AlbumRecord &record);
     // The record a line reads as; never fails (no comma: all path; a bad page reads "1").
-    static AlbumRecord parseLine(const QString &line);
+    // Taken by value: a long line is cut up in its own buffer rather than copied.
+    static AlbumRecord parseLine(QString line);
     // Whether text is a page number as the reader accepts it: optional sign, digits,
     // optional decimal part and exponent.
-    static bool isNumber(const QString &text);
+    static bool isNumber(QStringView text);
+    // The page a record's page text names, as the views and the slide show take it: the
+    // number rounded to a whole one and held within 16 bits; 1 when the text is no number.
+    static int pageNumber(const QString &text);
+    // Whether path can be stored in an album and read back unchanged: a comma would end it,
+    // a line break would split the record and blanks at either end would be trimmed away.
+    static bool canHoldPath(const QString &path);
 
     static QByteArray encode(const std::vector<AlbumRecord> &records);
-    // The lines of an album file's bytes, decoded (CR LF or LF ends a line).
+    // The lines of an album file's bytes, decoded.
     static QStringList decodeLines(const QByteArray &bytes);
     static std::vector<AlbumRecord> decode(const QByteArray &bytes);
 
     // Reads the album at path; a path that does not exist is created as an empty album.
+    // The file is read a line at a time, so an album takes about the room of its records.
     static Result<std::vector<AlbumRecord>> read(const QString &path);
     // Writes the records to a temporary file beside path and renames it over path only when
     // it is complete, so a failed save leaves the old album as it was.
     static Status write(const QString &path, const std::vector<AlbumRecord> &records);
+};
+
+// Reads the lines of an album file one at a time, each decoded on its own (see AlbumFile),
+// holding no more of the file than the line being read.
+class AlbumLineReader {
+public:
+    explicit AlbumLineReader(QIODevice &device) : m_device(device) {}
+    // The next line, without its line end; false at the end of the file.
+    bool next(QString &line);
+
+private:
+    bool fill();
+    QString decode(QByteArrayView bytes);
+
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;        // start of the line being read
+    qsizetype m_scanned = 0;    // how far the line has been searched for its end
+    bool m_skipLineFeed = false; // the last line ended in CR: a LF right after it belongs to it
+    bool m_firstLine = true;
 };
 
 // Album paths are stored upper-cased while the file system's names keep their case: this
@@ -51,8 +85,10 @@ public:
 // make a new one for each pass so that it sees later changes on disk.
 class AlbumPathResolver {
 public:
-    // The real path of the file the stored path names (an exact match is taken first),
-    // or the empty string when there is none or it is a folder.
+    // The real path of the file the stored path names (an exact match is taken first), or
+    // the empty string when there is none or it cannot be read: a record counts as present
+    // only when its file is a regular file this process can open (not a folder, a dangling
+    // link, a named pipe or a file it has no permission to read).
     QString resolve(const QString &storedPath);
     bool exists(const QString &storedPath) { return !resolve(storedPath).isEmpty(); }
 

@@ -1,5 +1,7 @@
 #include "collections/AlbumListModel.h"
 
+#include "collections/ShownText.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -35,9 +37,9 @@ QVariant AlbumListModel::data(const QModelIndex &index, int role) const
         return {};
     const AlbumRecord &r = m_records[size_t(index.row())];
     switch (index.column()) {
-    case PathColumn: return r.path;
-    case PageColumn: return r.page;
-    case RemarksColumn: return r.remarks;
+    case PathColumn: return shownText(r.path);
+    case PageColumn: return shownText(r.page);
+    case RemarksColumn: return shownText(r.remarks);
     }
     return {};
 }

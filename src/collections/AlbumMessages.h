@@ -28,9 +28,16 @@ inline const QString kImageFilter = QStringLiteral(
     "*.pbm *.pgm *.pic *.ppm *.png *.rle *.tga *.tif *.wmf *.wpg);;All Files (*)");
 inline const QString kItemAdded = QStringLiteral("Item added.");
 inline const QString kAlreadyInList = QStringLiteral("Item is already in the list.");
-// A comma would end the path when the album is read back.
-inline const QString kCommaInPath = QStringLiteral("The path of this file holds a comma, which an album cannot store!\r"
+// A comma would end the path when the album is read back (a line break would split it).
+inline const QString kCommaInPath = QStringLiteral("The path of this file holds a comma (or a line break), which an album "
+                                                   "cannot store!\r"
                                                    "Rename the file or its folder and add it again.");
+// kPathsLeftOutHead, a number and kPathsLeftOutTail: the folder search's report of the
+// files it did not add.
+inline const QString kPathsLeftOutHead = QStringLiteral("The ");
+inline const QString kPathsLeftOutTail = QStringLiteral(" chosen items were not added: their paths hold a comma (or a "
+                                                        "line break, or a blank at an end), which an album cannot store!\r"
+                                                        "Rename the files or their folders and add them again.");
 inline const QString kDeleteQuestion = QStringLiteral("Are you sure you want to delete the selected record(s)?");
 inline const QString kNoUniqueItems = QStringLiteral("No unique items found.");
 inline const QString kUniqueItemsAdded = QStringLiteral(" unique items added.");

@@ -1,5 +1,7 @@
 #include "collections/FolderWalk.h"
 
+#include "platform/base/ReadableFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -21,8 +23,10 @@ void walkFolder(const FolderWalk &walker, const QString &path, QSet<QString> &wa
         walker.enterFolder(shownPath);
     const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
     if (walker.file) {
-        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, order))
-            walker.file(shownPath, name);
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, order)) {
+            if ((!walker.wanted || walker.wanted(name)) && isReadableRegularFile(folder.filePath(name)))
+                walker.file(shownPath, name);
+        }
     }
     for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, order))
         walkFolder(walker, folder.filePath(name), walked);

@@ -8,10 +8,17 @@
 // order ignoring case. A link to a folder already walked (a loop, or a second way into the
 // same folder) is not followed again, and a folder that cannot be listed is skipped with
 // what lies below it; the rest of the tree is still walked.
+//
+// Only files that can be read are reported: regular files (also through a link) that this
+// process can open. A named pipe, a device, a dangling link, a file without read permission
+// and the files of a folder that can be listed but not entered are passed over.
 struct FolderWalk {
     // Called as the walk enters a folder (its path, without a trailing separator).
     std::function<void(const QString &folder)> enterFolder;
-    // Called for each file of the folder: the folder's path and the file's name.
+    // Which files the walk looks for, by name (all when unset); only these are opened to
+    // see whether they can be read.
+    std::function<bool(const QString &fileName)> wanted;
+    // Called for each wanted file that can be read: the folder's path and the file's name.
     std::function<void(const QString &folder, const QString &fileName)> file;
 
     void walk(const QString &root) const;

@@ -3,6 +3,7 @@
 
 #include "collections/AlbumListModel.h"
 #include "collections/AlbumMessages.h"
+#include "collections/FittedPreview.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
 #include "platform/view/ImageView.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -150,7 +152,10 @@ void frmAlbum::buildWindow()
     m_lsvAlbum->setAutoFillBackground(true);
     m_lsvAlbum->header()->setStretchLastSection(false);
     m_lsvAlbum->header()->resizeSection(AlbumListModel::PathColumn, twips::pixelsX(5400));
-    m_lsvAlbum->header()->resizeSection(AlbumListModel::PageColumn, twips::pixelsX(600));
+    // Wide enough for a page such as "-2.5E1" beside the cell's own margins.
+    const int textMargins = 2 * (m_lsvAlbum->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_lsvAlbum) + 1);
+    const int pageWidth = m_lsvAlbum->fontMetrics().horizontalAdvance(QStringLiteral("-8.8E88")) + textMargins;
+    m_lsvAlbum->header()->resizeSection(AlbumListModel::PageColumn, std::max(twips::pixelsX(600), pageWidth));
     m_lsvAlbum->header()->resizeSection(AlbumListModel::RemarksColumn, twips::pixelsX(5400));
     twips::setGeometry(m_lsvAlbum, 45, kViewTop, kViewWidth, kViewHeight);
     connect(m_lsvAlbum, &QTreeView::clicked, this, [this] { lsvAlbum_Click(); });
@@ -179,6 +184,7 @@ void frmAlbum::buildWindow()
         cell->hide();
         connect(cell, &ImageView::MouseDown, this, [this](int index) { ixTmb_MouseDown(index); });
         connect(cell, &ImageView::MouseUp, this, [this] { ixTmb_MouseUp(); });
+        connect(cell, &ImageView::renditionFailed, this, [this](int index) { passOverUnreadable(index); });
         m_ixTmb[size_t(i)] = cell;
         auto *caption = new QLabel(m_picChild);
         caption->setObjectName(QStringLiteral("lblTmb"));
@@ -194,6 +200,7 @@ void frmAlbum::buildWindow()
     m_ixPre = new ImageView(this);
     m_ixPre->setObjectName(QStringLiteral("ixPre"));
     twips::setGeometry(m_ixPre, side, kViewTop, kPreviewSize, kPreviewSize);
+    makeFittedPreview(m_ixPre);
     m_tlbMulti = buildToolbar("tlbMulti", kMultiButtons, std::size(kMultiButtons), &frmAlbum::tlbMulti_ButtonClick, m_multiButtons);
     twips::setGeometry(m_tlbMulti, side + kPreviewSize / 2 - 720, kViewTop + kPreviewSize + 60, 1500, 420);
     int top = kViewTop + kPreviewSize + 540;

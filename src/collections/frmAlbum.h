@@ -108,8 +108,6 @@ private:
     void setRecordDependentButtons(bool enabled);
     void setUpDownButtons();
     void emptyPreview();
-    // Loads the preview's current page of path, fitted whole into the view.
-    void loadPreview(const QString &path);
     void cmdNew();
     void cmdOpen();
     void cmdClose();
@@ -136,6 +134,9 @@ private:
     void picMain_Resize();
     void ixTmb_MouseDown(int index);
     void ixTmb_MouseUp();
+    // A file found unreadable when its cell was first drawn takes no cell after all: the
+    // cells after it close up.
+    void passOverUnreadable(int cell);
 
     QPointer<frmMagWindow> m_magnifier;
 

@@ -2,9 +2,12 @@
 
 #include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
+#include "collections/AlbumMessages.h"
+#include "collections/FittedPreview.h"
 #include "collections/FolderChooser.h"
 #include "collections/FolderWalk.h"
 #include "common/modVars.h"
+#include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/view/ImageView.h"
 
@@ -65,6 +68,7 @@ frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
     m_ixPre->setObjectName(QStringLiteral("ixPre"));
     auto *imgLayout = new QVBoxLayout(fraImg);
     imgLayout->addWidget(m_ixPre);
+    makeFittedPreview(m_ixPre);
     fraImg->setMinimumSize(220, 220);
 
     m_cmdAdd = new QPushButton(QStringLiteral("&Add"), this);
@@ -118,9 +122,9 @@ void frmAlbumSrch::cmdSearch_Click()
         // The walk may be long: keep the window painting, without taking input.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    walker.wanted = [](const QString &name) { return isImageExtension(fnGetFileExt(name)); };
     walker.file = [this](const QString &folder, const QString &name) {
-        if (isImageExtension(fnGetFileExt(name)))
-            new QTreeWidgetItem(m_lsvResults, {(folder + QLatin1Char('/') + name).toUpper()});
+        new QTreeWidgetItem(m_lsvResults, {(folder + QLatin1Char('/') + name).toUpper()});
     };
     walker.walk(m_dirSel->path());
     m_cmdAddAll->setEnabled(m_lsvResults->topLevelItemCount() > 0);
@@ -136,16 +140,22 @@ void frmAlbumSrch::lsvResults_Click()
     m_cmdAdd->setEnabled(true);
     m_ixPre->setFileName(QString());
     // The listed path is upper-cased; the real file keeps its own case on disk.
-    const QString real = AlbumPathResolver().resolve(item->text(0));
-    m_ixPre->setFileName(real.isEmpty() ? item->text(0) : real);
+    showPreviewPage(m_ixPre, AlbumPathResolver().resolve(item->text(0)), 1);
 }
 
 void frmAlbumSrch::addResults(bool selectedOnly)
 {
+    int leftOut = 0;
     for (int i = 0; i < m_lsvResults->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *item = m_lsvResults->topLevelItem(i);
         if (selectedOnly && !item->isSelected())
             continue;
+        // The rule of the album manager's own Add: a path the album could not read back as
+        // it is stays out.
+        if (!AlbumFile::canHoldPath(item->text(0))) {
+            ++leftOut;
+            continue;
+        }
         // Records added earlier in this loop count as present: a path is never added twice.
         if (m_album.find(item->text(0)) >= 0)
             continue;
@@ -155,6 +165,8 @@ void frmAlbumSrch::addResults(bool selectedOnly)
         m_album.append(record);
         ++modVars.AlbumAddCount;
     }
+    if (leftOut > 0)
+        dialogs::showInformation(album::kPathsLeftOutHead + QString::number(leftOut) + album::kPathsLeftOutTail, this);
     accept();
 }
 

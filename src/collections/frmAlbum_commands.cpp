@@ -67,10 +67,15 @@ void frmAlbum::setMultiButton(const char *key, bool enabled)
 
 QList<int> frmAlbum::selectedRows() const
 {
+    // Read from the selection's ranges of whole rows: a list of model indexes (what the
+    // selection model offers) costs a hundred megabytes when a million records are selected.
     QList<int> rows;
-    for (const QModelIndex &i : m_lsvAlbum->selectionModel()->selectedRows())
-        rows.append(i.row());
+    for (const QItemSelectionRange &range : m_lsvAlbum->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -82,8 +87,12 @@ int frmAlbum::selectedItem() const
     const QModelIndex current = selection->currentIndex();
     if (current.isValid() && selection->isRowSelected(current.row()))
         return current.row();
-    const QList<int> rows = selectedRows();
-    return rows.isEmpty() ? -1 : rows.first();
+    int first = -1;
+    for (const QItemSelectionRange &range : selection->selection()) {
+        if (first < 0 || range.top() < first)
+            first = range.top();
+    }
+    return first;
 }
 
 void frmAlbum::tlbRec_ButtonClick(const QString &key)
@@ -165,9 +174,7 @@ void frmAlbum::tlbSS_ButtonClick(const QString &key)
         const AlbumRecord &record = m_records->record(i);
         const QString real = resolver.resolve(record.path);
         modVars.SlideFiles << (real.isEmpty() ? record.path : real);
-        bool numeric = false;
-        const double page = record.page.trimmed().toDouble(&numeric);
-        modVars.SlidePages << (numeric ? int(std::nearbyint(page)) : 1);
+        modVars.SlidePages << AlbumFile::pageNumber(record.page);
     }
     modVars.SlideFiles << QString();
     modVars.SlidePages << 0;
@@ -375,12 +382,12 @@ void frmAlbum::cmdAdd()
     const std::optional<QString> chosen = dialogs::provider().openFile(request, this);
     if (!chosen)
         return;
-    const QString path = chosen->trimmed().toUpper();
-    // A comma would split the record when the album is read back; refuse it here.
-    if (path.contains(QLatin1Char(','))) {
+    // A path the album could not read back as it is (a comma in it) is refused here.
+    if (!AlbumFile::canHoldPath(chosen->trimmed())) {
         dialogs::showInformation(album::kCommaInPath, this);
         return;
     }
+    const QString path = chosen->trimmed().toUpper();
     if (m_records->rowCount() >= 1 && m_records->find(path) >= 0) {
         dialogs::showInformation(album::kAlreadyInList, this);
     } else {

@@ -75,6 +75,7 @@ void frmAlbum::fnSaveAlbum()
         dialogs::FileRequest request;
         request.title = album::kSaveTitle;
         request.filter = album::kAlbumFilter;
+        request.confirmOverwrite = false;   // the question below is the one asked
         const std::optional<QString> chosen = dialogs::provider().saveFile(request, this);
         if (!chosen)
             return;

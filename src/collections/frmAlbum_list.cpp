@@ -3,6 +3,7 @@
 
 #include "collections/AlbumListModel.h"
 #include "collections/AlbumMessages.h"
+#include "collections/FittedPreview.h"
 #include "common/FileTypes.h"
 #include "platform/Dialogs.h"
 #include "platform/view/ImageView.h"
@@ -14,27 +15,6 @@
 #include <QLabel>
 #include <QTreeView>
 
-#include <cmath>
-
-namespace {
-
-// The page a record names as the view takes it: its number when it is one, else 1.
-int pageOf(const QString &text)
-{
-    if (!AlbumFile::isNumber(text))
-        return 1;
-    const double value = std::nearbyint(text.trimmed().toDouble());
-    return int(std::clamp(value, -32768.0, 32767.0));
-}
-
-} // namespace
-
-void frmAlbum::loadPreview(const QString &path)
-{
-    m_ixPre->setFileName(path);
-    if (m_ixPre->FileType() != 0)
-        m_ixPre->ZoomToFit(2);
-}
 
 void frmAlbum::lsvAlbum_Click()
 {
@@ -43,9 +23,8 @@ void frmAlbum::lsvAlbum_Click()
         return;
     emptyPreview();
     const AlbumRecord &record = m_records->record(row);
-    m_ixPre->setPageNumber(pageOf(record.page));
-    const QString real = AlbumPathResolver().resolve(record.path);
-    loadPreview(real.isEmpty() ? record.path : real);
+    // A record whose file cannot be read (or a path no file system takes) loads nothing.
+    showPreviewPage(m_ixPre, AlbumPathResolver().resolve(record.path), AlbumFile::pageNumber(record.page));
     m_lblFileFormat->setText(fnGetFormatDesc(m_ixPre->FileType()));
     m_lblFileSize->setText(QString::number(m_ixPre->FileSize()) + QStringLiteral(" bytes"));
     if (m_ixPre->FileType() != 0) {
@@ -89,8 +68,7 @@ void frmAlbum::tlbMulti_ButtonClick(const QString &key)
 {
     if (key == QLatin1String("prev") || key == QLatin1String("next")) {
         const bool back = key == QLatin1String("prev");
-        m_ixPre->setPageNumber(m_ixPre->PageNumber() + (back ? -1 : 1));
-        loadPreview(m_ixPre->FileName());
+        showPreviewPage(m_ixPre, m_ixPre->FileName(), m_ixPre->PageNumber() + (back ? -1 : 1));
         if (back) {
             if (m_ixPre->PageNumber() <= 1)
                 setMultiButton("prev", false);

@@ -2,6 +2,8 @@
 #include "collections/frmAlbum.h"
 
 #include "collections/AlbumListModel.h"
+#include "collections/FittedPreview.h"
+#include "collections/ThumbCaption.h"
 #include "common/FileTypes.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -49,6 +51,7 @@ void frmAlbum::fnClearThumbs()
     for (int k = 0; k < kCellsPerPage; ++k) {
         m_ixTmb[size_t(k)]->setFileName(QString());
         m_lblTmb[size_t(k)]->clear();
+        m_lblTmb[size_t(k)]->setToolTip(QString());
         m_ixTmb[size_t(k)]->hide();
         m_lblTmb[size_t(k)]->hide();
         m_ixTmb[size_t(k)]->setFrameStyle(0);
@@ -74,11 +77,13 @@ void frmAlbum::fnFillThumbPage(int page)
         const AlbumRecord &record = m_records->record(i);
         ImageView *view = m_ixTmb[size_t(cell)];
         const QString real = paths.resolve(record.path);
-        view->setFileName(real.isEmpty() ? record.path : real);
+        if (real.isEmpty())
+            continue;   // nothing to read: the record takes no cell
+        view->setFileName(real);
         if (view->FileType() == 0)
             continue;
         view->setToolTip(record.remarks);
-        m_lblTmb[size_t(cell)]->setText(QStringLiteral(" %1. %2").arg(i + 1).arg(nameOf(record.path)));
+        setThumbCaption(m_lblTmb[size_t(cell)], i + 1, nameOf(record.path));
         if (selection->isRowSelected(i))
             view->setFrameStyle(3);
         m_cellRecord[size_t(cell)] = i;
@@ -94,6 +99,32 @@ void frmAlbum::fnFillThumbPage(int page)
     fnArrangeThumbs(m_thumbCount);
     if (const int row = selectedItem(); row >= 0)
         fnScrollTmbToSelected(row);
+}
+
+void frmAlbum::passOverUnreadable(int cell)
+{
+    if (cell < 0 || cell >= m_thumbCount)
+        return;
+    for (int k = cell; k + 1 < m_thumbCount; ++k) {
+        ImageView *to = m_ixTmb[size_t(k)];
+        const ImageView *from = m_ixTmb[size_t(k + 1)];
+        to->setFileName(from->FileName());
+        to->setToolTip(from->toolTip());
+        to->setFrameStyle(from->FrameStyle());
+        m_lblTmb[size_t(k)]->setText(m_lblTmb[size_t(k + 1)]->text());
+        m_lblTmb[size_t(k)]->setToolTip(m_lblTmb[size_t(k + 1)]->toolTip());
+        m_cellRecord[size_t(k)] = m_cellRecord[size_t(k + 1)];
+    }
+    const size_t last = size_t(--m_thumbCount);
+    m_ixTmb[last]->setFileName(QString());
+    m_ixTmb[last]->setFrameStyle(0);
+    m_ixTmb[last]->setToolTip(QString());
+    m_ixTmb[last]->hide();
+    m_lblTmb[last]->clear();
+    m_lblTmb[last]->setToolTip(QString());
+    m_lblTmb[last]->hide();
+    m_cellRecord[last] = -1;
+    fnArrangeThumbs(m_thumbCount);
 }
 
 void frmAlbum::fnArrangeThumbs(int cellCount)
@@ -175,7 +206,9 @@ void frmAlbum::ixTmb_MouseDown(int index)
     for (ImageView *view : m_ixTmb)
         view->setFrameStyle(0);
     cell->setFrameStyle(3);
-    loadPreview(cell->FileName());
+    // The preview keeps the page it showed last, as far as this file has that page.
+    emptyPreview();
+    showPreviewPage(m_ixPre, cell->FileName(), m_ixPre->PageNumber());
     m_lblFileFormat->setText(fnGetFormatDesc(m_ixPre->FileType()));
     m_lblFileSize->setText(QString::number(m_ixPre->FileSize()) + QStringLiteral(" bytes"));
     if (m_ixPre->FileType() != 0) {

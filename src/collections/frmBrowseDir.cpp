@@ -2,10 +2,12 @@
 
 #include "collections/FolderChooser.h"
 #include "collections/PageButtons.h"
+#include "collections/ThumbCaption.h"
 #include "document/magnifier/frmMagWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/Twips.h"
+#include "platform/base/ReadableFile.h"
 #include "platform/view/ImageView.h"
 
 #include <QDir>
@@ -20,6 +22,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -128,16 +132,17 @@ frmBrowseDir::~frmBrowseDir()
 QStringList frmBrowseDir::imageFilesOf(const QString &folder)
 {
     // Extensions match in any case, as they do on the systems the files often come from.
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // Only files that can be read are listed: a named pipe (or a link to one) would hold
+    // the browser waiting for a writer, and an unreadable file shows nothing.
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     QStringList images;
     for (const QString &name : names) {
         const QString extension = QFileInfo(name).suffix().toUpper();
-        for (const char *candidate : kExtensions) {
-            if (extension == QLatin1String(candidate)) {
-                images << name;
-                break;
-            }
-        }
+        const bool image = std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                                       [&](const char *candidate) { return extension == QLatin1String(candidate); });
+        if (image && isReadableRegularFile(dir.filePath(name)))
+            images << name;
     }
     return images;
 }
@@ -181,15 +186,17 @@ frmBrowseDir::Cell frmBrowseDir::makeCell(int index)
     connect(cell.view, &ImageView::MouseDown, this, [this](int i) { ixTmb_MouseDown(i); });
     connect(cell.view, &ImageView::MouseUp, this, [this](int i) { ixTmb_MouseUp(i); });
     connect(cell.view, &ImageView::DblClick, this, [this](int i) { ixTmb_DblClick(i); });
+    // A file whose picture turns out unreadable when first shown takes no cell after all.
+    connect(cell.view, &ImageView::renditionFailed, this, [this, view = cell.view] { passOverUnreadable(view); });
+    // Every caption is a copy of caption 0, grey background included.
     cell.caption = new QLabel(m_picChild);
     cell.caption->setObjectName(QStringLiteral("lblTmb(%1)").arg(index));
     cell.caption->setAlignment(Qt::AlignCenter);
-    if (index == 0) {
-        cell.caption->setAutoFillBackground(true);
-        QPalette grey = cell.caption->palette();
-        grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-        cell.caption->setPalette(grey);
-    }
+    cell.caption->setAutoFillBackground(true);
+    QPalette grey = cell.caption->palette();
+    grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    cell.caption->setPalette(grey);
+    twips::setGeometry(cell.caption, kGridOrigin, kGridOrigin + kCellHeight + kCaptionGap, kCaptionWidth, kCaptionHeight);
     cell.caption->hide();
     return cell;
 }
@@ -224,7 +231,7 @@ void frmBrowseDir::fnLoadThumbs(bool paged, int first, int last, int page)
         if (cell.view->FileType() == 0)
             continue;
         cell.path = path;
-        cell.caption->setText(QStringLiteral(" %1. %2").arg(position).arg(name));
+        setThumbCaption(cell.caption, position, name);
         m_cells << cell;
         cell = makeCell(int(m_cells.size()));
     }
@@ -244,6 +251,37 @@ void frmBrowseDir::fnLoadThumbs(bool paged, int first, int last, int page)
 
 void frmBrowseDir::fnArrangeThumbs()
 {
+    layOutCells();
+    m_picMain->verticalScrollBar()->setValue(0);
+}
+
+void frmBrowseDir::passOverUnreadable(ImageView *view)
+{
+    const auto at = std::find_if(m_cells.cbegin(), m_cells.cend(), [view](const Cell &c) { return c.view == view; });
+    if (at == m_cells.cend() || at->path.isEmpty())
+        return;
+    const int k = int(at - m_cells.cbegin());
+    at->view->deleteLater();
+    at->caption->deleteLater();
+    m_cells.removeAt(k);
+    // The cells after it close up; their numbers in the captions stay.
+    for (int i = k; i < m_cells.size(); ++i)
+        m_cells[i].view->setIndex(i);
+    if (m_marked > k)
+        --m_marked;
+    else if (m_marked == k)
+        m_marked = -1;
+    if (m_cells.isEmpty()) {
+        m_cells << makeCell(0);
+        m_cmdSelect->setEnabled(false);
+    } else if (m_marked < 0) {
+        fnSyncSelection(0);
+    }
+    layOutCells();
+}
+
+void frmBrowseDir::layOutCells()
+{
     const int n = int(m_cells.size());
     const int rows = (n + kColumns - 1) / kColumns;
     const int canvasHeight = kRowPitch * rows + kGridOrigin;
@@ -257,7 +295,6 @@ void frmBrowseDir::fnArrangeThumbs()
         m_cells[k].view->show();
         m_cells[k].caption->show();
     }
-    m_picMain->verticalScrollBar()->setValue(0);
 }
 
 void frmBrowseDir::cmdDisplay40_Click()

@@ -68,7 +68,12 @@ private:
 
     void fnLoadThumbs(bool paged, int first, int last, int page);
     void fnSyncSelection(int index);
+    // Lays out every cell, sizes the canvas and scrolls back to the top.
     void fnArrangeThumbs();
+    // Lays out every cell where it belongs, leaving the scroll position.
+    void layOutCells();
+    // Takes the cell of a file that turned out unreadable out of the page.
+    void passOverUnreadable(ImageView *view);
     void clearCells();
     Cell makeCell(int index);
     void fillFileList();

@@ -1,12 +1,15 @@
 #include "collections/frmSearch.h"
 
 #include "collections/AlbumFile.h"
+#include "collections/FittedPreview.h"
 #include "collections/FolderChooser.h"
 #include "collections/PageButtons.h"
 #include "collections/FolderWalk.h"
+#include "collections/ShownText.h"
 #include "common/FileTypes.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
+#include "platform/base/ReadableFile.h"
 #include "platform/view/ImageView.h"
 
 #include <QCoreApplication>
@@ -19,7 +22,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,14 +82,18 @@ frmSearch::frmSearch(QWidget *owner)
     m_fraResults = new QFrame(this);
     m_fraResults->setObjectName(QStringLiteral("fraResults"));
     m_fraResults->setFrameShape(QFrame::StyledPanel);
-    m_lsvResults = new QListWidget(m_fraResults);
+    m_lsvResults = new QTreeWidget(m_fraResults);
     m_lsvResults->setObjectName(QStringLiteral("lsvResults"));
+    m_lsvResults->setHeaderLabels({QStringLiteral("Results")});
+    m_lsvResults->setRootIsDecorated(false);
+    m_lsvResults->setUniformRowHeights(true);
     m_lblRemarks = new QLabel(QStringLiteral("Remarks :"), m_fraResults);
     m_lblRemarks->setObjectName(QStringLiteral("lblRemarks"));
     m_lblRemarks->setWordWrap(true);
     m_ixPre = new ImageView(m_fraResults);
     m_ixPre->setObjectName(QStringLiteral("ixPre"));
     m_ixPre->setMinimumSize(218, 218);
+    makeFittedPreview(m_ixPre);
     m_prev = makePageButton(m_fraResults, QStringLiteral("prev"), QStringLiteral("Previous"), Qt::LeftArrow);
     m_next = makePageButton(m_fraResults, QStringLiteral("next"), QStringLiteral("Next"), Qt::RightArrow);
     m_cmdClear = new QPushButton(QStringLiteral("&Clear"), m_fraResults);
@@ -131,9 +140,9 @@ frmSearch::frmSearch(QWidget *owner)
     connect(m_cmdSearch, &QPushButton::clicked, this, &frmSearch::cmdSearch_Click);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_cmdClear, &QPushButton::clicked, this, &frmSearch::cmdClear_Click);
-    connect(m_lsvResults, &QListWidget::itemClicked, this, &frmSearch::lsvResults_Click);
-    connect(m_lsvResults, &QListWidget::currentRowChanged, this, &frmSearch::lsvResults_Click);
-    connect(m_lsvResults, &QListWidget::itemDoubleClicked, this, &frmSearch::lsvResults_DblClick);
+    connect(m_lsvResults, &QTreeWidget::itemClicked, this, &frmSearch::lsvResults_Click);
+    connect(m_lsvResults, &QTreeWidget::currentItemChanged, this, &frmSearch::lsvResults_Click);
+    connect(m_lsvResults, &QTreeWidget::itemDoubleClicked, this, &frmSearch::lsvResults_DblClick);
     connect(m_prev, &QToolButton::clicked, this, [this] { tlbMulti_ButtonClick(QStringLiteral("prev")); });
     connect(m_next, &QToolButton::clicked, this, [this] { tlbMulti_ButtonClick(QStringLiteral("next")); });
     fillFileList(m_dirSel->path());
@@ -165,11 +174,10 @@ void frmSearch::fnFindAlbumFiles(const QString &root)
         // The walk may be long: keep the window painting, without taking input.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    walker.wanted = [](const QString &name) { return fnGetShortExt(name).trimmed().toUpper() == QLatin1String("DVL"); };
     walker.file = [this](const QString &folder, const QString &name) {
-        if (fnGetShortExt(name).trimmed().toUpper() == QLatin1String("DVL")) {
-            m_albumPaths << folder + QLatin1Char('/') + name;
-            m_albumFiles << m_albumPaths.last().toUpper();
-        }
+        m_albumPaths << folder + QLatin1Char('/') + name;
+        m_albumFiles << m_albumPaths.last().toUpper();
     };
     walker.walk(root);
 }
@@ -193,11 +201,15 @@ void frmSearch::cmdSearch_Click()
         return;
 
     const QString keyword = m_txtKeyWord->text().trimmed();
+    // The paths listed, so that each image is listed once however many lines name it.
+    QSet<QString> listed;
+    for (int i = 0; i < m_lsvResults->topLevelItemCount(); ++i)
+        listed.insert(resultPath(i));
     for (const QString &album : std::as_const(m_albumPaths))
-        readAlbum(album, keyword);
+        readAlbum(album, keyword, listed);
 
-    if (m_lsvResults->count() > 0) {
-        m_lsvResults->setCurrentRow(0);
+    if (m_lsvResults->topLevelItemCount() > 0) {
+        m_lsvResults->setCurrentItem(m_lsvResults->topLevelItem(0));
         lsvResults_Click();
         showResultsPage(true);
         m_lsvResults->setFocus();
@@ -208,14 +220,17 @@ void frmSearch::cmdSearch_Click()
     }
 }
 
-void frmSearch::readAlbum(const QString &path, const QString &keyword)
+void frmSearch::readAlbum(const QString &path, const QString &keyword, QSet<QString> &listed)
 {
     // Read only: an album that vanished or cannot be read is passed over, never created.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!isReadableRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return;
-    for (const QString &text : AlbumFile::decodeLines(file.readAll())) {
-        const QString line = text.trimmed().toUpper();
+    AlbumLineReader reader(file);
+    QList<QTreeWidgetItem *> found;
+    QString text;
+    while (reader.next(text)) {
+        const QString line = std::move(text).trimmed().toUpper();
         const int firstComma = int(line.indexOf(QLatin1Char(',')));
         if (firstComma < 0)
             continue;
@@ -227,11 +242,27 @@ void frmSearch::readAlbum(const QString &path, const QString &keyword)
         const QString remarks = rest.mid(secondComma + 1).trimmed();
         if (!remarks.contains(keyword))
             continue;
-        if (!m_lsvResults->findItems(imagePath, Qt::MatchExactly).isEmpty())
+        if (listed.contains(imagePath))
             continue;
+        listed.insert(imagePath);
         m_resultRemarks << remarks;
-        m_lsvResults->addItem(imagePath);
+        auto *item = new QTreeWidgetItem({shownText(imagePath)});
+        item->setData(0, Qt::UserRole, imagePath);
+        found << item;
     }
+    m_lsvResults->addTopLevelItems(found);
+}
+
+QString frmSearch::resultPath(int row) const
+{
+    const QTreeWidgetItem *item = m_lsvResults->topLevelItem(row);
+    return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
+int frmSearch::currentResult() const
+{
+    QTreeWidgetItem *item = m_lsvResults->currentItem();
+    return item ? m_lsvResults->indexOfTopLevelItem(item) : -1;
 }
 
 void frmSearch::showResultsPage(bool results)
@@ -242,13 +273,13 @@ void frmSearch::showResultsPage(bool results)
 
 void frmSearch::lsvResults_Click()
 {
-    const int row = m_lsvResults->currentRow();
+    const int row = currentResult();
     if (row < 0)
         return;
     m_ixPre->setFileName(QString());
-    // The page last reached stays: the next result opens at the same page.
-    m_ixPre->setFileName(realPath(m_lsvResults->item(row)->text()));
-    m_lblRemarks->setText(kRemarks + m_resultRemarks.value(row));
+    // The page last reached stays, as far as the next result has that page.
+    showPreviewPage(m_ixPre, AlbumPathResolver().resolve(resultPath(row)), m_ixPre->PageNumber());
+    m_lblRemarks->setText(kRemarks + shownText(m_resultRemarks.value(row)));
     if (m_ixPre->FileType() != 0 && fnIsMultiPageType(m_ixPre->FileType())) {
         m_previewPageCount = m_ixPre->PageCount(m_ixPre->FileName());
         m_prev->setEnabled(m_ixPre->PageNumber() > 1);
@@ -263,14 +294,12 @@ void frmSearch::tlbMulti_ButtonClick(const QString &key)
 {
     const QString file = m_ixPre->FileName();
     if (key == QLatin1String("next")) {
-        m_ixPre->setPageNumber(m_ixPre->PageNumber() + 1);
-        m_ixPre->setFileName(file);
+        showPreviewPage(m_ixPre, file, m_ixPre->PageNumber() + 1);
         if (m_ixPre->PageNumber() == m_previewPageCount)
             m_next->setEnabled(false);
         m_prev->setEnabled(true);
     } else if (key == QLatin1String("prev")) {
-        m_ixPre->setPageNumber(m_ixPre->PageNumber() - 1);
-        m_ixPre->setFileName(file);
+        showPreviewPage(m_ixPre, file, m_ixPre->PageNumber() - 1);
         if (m_ixPre->PageNumber() == 1)
             m_prev->setEnabled(false);
         m_next->setEnabled(true);
@@ -279,10 +308,10 @@ void frmSearch::tlbMulti_ButtonClick(const QString &key)
 
 void frmSearch::lsvResults_DblClick()
 {
-    const int row = m_lsvResults->currentRow();
+    const int row = currentResult();
     if (row < 0)
         return;
-    m_chosenPath = realPath(m_lsvResults->item(row)->text());
+    m_chosenPath = realPath(resultPath(row));
     accept();
 }
 

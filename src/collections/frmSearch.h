@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
 #include <QStringList>
 
 class FolderChooser;
@@ -11,6 +12,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+class QTreeWidget;
 
 // Keyword search: finds every album file under a root folder and lists the images whose
 // remarks hold the keyword, with a preview (paged for multi-page files) and the remarks.
@@ -35,7 +37,9 @@ public:
     QPushButton *cmdClear() const { return m_cmdClear; }
     QFrame *fraRoot() const { return m_fraRoot; }
     QFrame *fraResults() const { return m_fraResults; }
-    QListWidget *lsvResults() const { return m_lsvResults; }
+    QTreeWidget *lsvResults() const { return m_lsvResults; }
+    // The image path of result row (the list may show a shortened text).
+    QString resultPath(int row) const;
     ImageView *ixPre() const { return m_ixPre; }
     QToolButton *tlbMultiButton(const QString &key) const;
     QLabel *lblRemarks() const { return m_lblRemarks; }
@@ -53,7 +57,8 @@ public:
 
 private:
     void fnFindAlbumFiles(const QString &root);
-    void readAlbum(const QString &path, const QString &keyword);
+    void readAlbum(const QString &path, const QString &keyword, QSet<QString> &listed);
+    int currentResult() const;
     void fillFileList(const QString &folder);
     void showResultsPage(bool results);
 
@@ -65,7 +70,7 @@ private:
     QPushButton *m_cmdCancel = nullptr;
     QLabel *m_stsDir = nullptr;
     QFrame *m_fraResults = nullptr;
-    QListWidget *m_lsvResults = nullptr;
+    QTreeWidget *m_lsvResults = nullptr;
     ImageView *m_ixPre = nullptr;
     QToolButton *m_prev = nullptr;
     QToolButton *m_next = nullptr;

@@ -1,5 +1,7 @@
 #include "collections/frmSlideShow.h"
 
+#include "collections/ShownText.h"
+
 #include "common/modVars.h"
 #include "platform/KeyCodes.h"
 #include "platform/Screen.h"
@@ -105,11 +107,11 @@ void frmSlideShow::fnShowSlide()
     view()->setFileName(path);
     if (view()->FileType() == 0) {
         // The show goes on; the error is seen only where the path is shown.
-        m_lblPath->setText(kLoadError + path.toUpper());
+        m_lblPath->setText(kLoadError + shownText(path).toUpper());
         return;
     }
     fitPicture();
-    m_lblPath->setText(path.toUpper());
+    m_lblPath->setText(shownText(path).toUpper());
     view()->show();
     if (isAuto() && !m_tmrInt->isActive())
         m_tmrInt->start();

@@ -78,6 +78,7 @@ std::optional<QString> runFileDialog(const FileRequest &request, QFileDialog::Ac
     QFileDialog dialog(owner, request.title, startPath(request), request.filter);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     const QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen)
         dialog.resize(fileDialogSize(screen->availableGeometry().size()));

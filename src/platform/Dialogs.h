@@ -26,6 +26,8 @@ struct FileRequest {
     QString filter;        // Qt filter string, e.g. "Images (*.tif *.png);;All files (*)"
     QString initialFile;
     QString initialFolder;
+    // A save dialog asks before a chosen file is replaced, unless the caller asks itself.
+    bool confirmOverwrite = true;
 };
 
 // The size the Open and Save dialogs open at on a screen whose free area is available: big

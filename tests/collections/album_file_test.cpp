@@ -1,10 +1,14 @@
 #include "collections/AlbumFile.h"
+#include "collections/AlbumListModel.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString(); }
 inline void PrintTo(const AlbumRecord &r, std::ostream *os) { *os << "{" << r.path.toStdString() << " | " << r.page.toStdString() << " | " << r.remarks.toStdString() << "}"; }
@@ -153,4 +157,142 @@ TEST(AlbumPathResolver, FindsTheRealFileOneComponentAtATime)
     EXPECT_EQ(paths.resolve(upperRoot + "/NOWHERE/SUN.JPG"), "");
     EXPECT_EQ(paths.resolve(""), "");
     EXPECT_TRUE(paths.exists(upperRoot + "/HOLIDAY 2004/BEACH/SUN.JPG"));
+}
+
+TEST(AlbumFile, EachLineIsDecodedOnItsOwn)
+{
+    // One line in Windows-1252 among UTF-8 lines: only that line reads as Windows-1252.
+    const QByteArray bytes = QString("/PICS/CAFÉ.JPG, 1, CAFÉ\r\n").toUtf8() + "C:\\\xC4PFEL.BMP, 1, 5\x80\r\n"
+                             + QString("/PICS/Ü.PNG, 2, naïve\r\n").toUtf8();
+    const std::vector<AlbumRecord> records = AlbumFile::decode(bytes);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], (AlbumRecord{QString("/PICS/CAFÉ.JPG"), "1", QString("CAFÉ")}));
+    EXPECT_EQ(records[1], (AlbumRecord{QString("C:\\ÄPFEL.BMP"), "1", QString("5€")}));
+    EXPECT_EQ(records[2], (AlbumRecord{QString("/PICS/Ü.PNG"), "2", QString("NAÏVE")}));
+    // Saved again, the valid lines come back byte for byte.
+    EXPECT_TRUE(AlbumFile::encode(records).startsWith(QString("/PICS/CAFÉ.JPG, 1, CAFÉ\r\n").toUtf8()));
+    EXPECT_EQ(AlbumFile::decode("\xEF\xBB\xBF/A.JPG, 1, X\r\n")[0].path, "/A.JPG") << "a byte-order mark is no part of the path";
+}
+
+TEST(AlbumFile, CarriageReturnsAndLineFeedsEndLinesAloneOrTogether)
+{
+    struct Case {
+        QByteArray bytes;
+        QStringList paths;
+    };
+    const QByteArray longPath = "/" + QByteArray((1 << 20) - 2, 'L');   // ends where the first read ends
+    const Case cases[] = {
+        {"/A.JPG, 1, X\r/B.JPG, 2, Y\r", {"/A.JPG", "/B.JPG"}},
+        {"/A\r\n/B\r/C\n/D", {"/A", "/B", "/C", "/D"}},
+        {"/A\r\r\n/B", {"/A", "", "/B"}},
+        {"/A\n\r/B\n", {"/A", "", "/B"}},
+        {longPath + "\r\n/B\r\n", {QString::fromLatin1(longPath), "/B"}},
+    };
+    for (const Case &c : cases) {
+        QStringList paths;
+        for (const AlbumRecord &r : AlbumFile::decode(c.bytes))
+            paths << r.path;
+        EXPECT_EQ(paths, c.paths) << c.bytes.left(40).toStdString();
+    }
+    const QString path = scratchPath("cr-only.dvl");
+    writeBytes(path, "/A.JPG, 3, ONE\r/B.JPG, 1, TWO\r");
+    const auto read = AlbumFile::read(path);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(*read, (std::vector<AlbumRecord>{{"/A.JPG", "3", "ONE"}, {"/B.JPG", "1", "TWO"}}));
+}
+
+TEST(AlbumFile, PathsAnAlbumCannotReadBackAreRefused)
+{
+    EXPECT_TRUE(AlbumFile::canHoldPath("/home/ana/Pics/a b.jpg"));
+    for (const char *path : {"/pics/a,b.jpg", "/pics,old/a.jpg", "/pics/a.jpg ", " /pics/a.jpg", "/pics/a\nb.jpg",
+                             "/pics/a\rb.jpg", ""})
+        EXPECT_FALSE(AlbumFile::canHoldPath(QString::fromLatin1(path))) << path;
+}
+
+TEST(AlbumListModel, AVeryLongTextIsShownByItsStartAndKeptWhole)
+{
+    // Laying out a line of megabytes took the list minutes; it shows its start instead.
+    AlbumListModel model;
+    const QString remark(4'000'000, QLatin1Char('R'));
+    model.setRecords({{"/A.JPG", "1", remark}});
+    const QString shown = model.data(model.index(0, AlbumListModel::RemarksColumn), Qt::DisplayRole).toString();
+    EXPECT_LE(shown.size(), 1001);
+    EXPECT_TRUE(remark.startsWith(shown.chopped(1)));
+    EXPECT_LE(model.data(model.index(0, AlbumListModel::RemarksColumn), Qt::ToolTipRole).toString().size(), 1001);
+    EXPECT_EQ(model.record(0).remarks.size(), remark.size()) << "the record itself keeps its whole remark";
+    EXPECT_EQ(model.data(model.index(0, AlbumListModel::PathColumn), Qt::DisplayRole).toString(), "/A.JPG");
+}
+
+TEST(AlbumFile, ALongRemarkIsReadWhole)
+{
+    const QString path = scratchPath("long-remark.dvl");
+    writeBytes(path, "/A.JPG, 1, " + QByteArray(3'000'000, 'r') + "\r\n/B.JPG, 1, short\r\n");
+    const auto read = AlbumFile::read(path);
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ((*read)[0].remarks, QString(3'000'000, QLatin1Char('R')));
+    EXPECT_EQ((*read)[1].remarks, "SHORT");
+}
+
+TEST(AlbumPathResolver, OnlyFilesThatCanBeOpenedArePresent)
+{
+    const QString root = scratchPath("Present");
+    touch(root + "/real.jpg");
+    ASSERT_EQ(::symlink("nowhere/gone.jpg", QFile::encodeName(root + "/dangling.jpg").constData()), 0);
+    ASSERT_EQ(::symlink("real.jpg", QFile::encodeName(root + "/link.jpg").constData()), 0);
+    ASSERT_EQ(::symlink("loop.jpg", QFile::encodeName(root + "/loop.jpg").constData()), 0);
+    NamedPipe pipe(root + "/pipe.jpg");
+    ASSERT_EQ(::symlink("pipe.jpg", QFile::encodeName(root + "/to-pipe.jpg").constData()), 0);
+    AlbumPathResolver paths;
+    EXPECT_TRUE(paths.exists(root + "/real.jpg"));
+    EXPECT_TRUE(paths.exists((root + "/LINK.JPG").toUpper())) << "a link to a file is that file";
+    for (const char *name : {"/dangling.jpg", "/loop.jpg", "/pipe.jpg", "/to-pipe.jpg"}) {
+        EXPECT_FALSE(paths.exists(root + name)) << name;
+        EXPECT_FALSE(paths.exists((root + name).toUpper())) << name;
+    }
+    EXPECT_FALSE(pipe.readerWaited());
+
+    // Permissions bind every user but the super-user: the check runs as one without privileges.
+    touch(root + "/secret.jpg");
+    QFile::setPermissions(root + "/secret.jpg", QFileDevice::WriteOwner);
+    touch(root + "/closed/inside.jpg");
+    QFile::setPermissions(root + "/closed", QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner);
+    const PassableFolders passable(root);
+    const QString failure = runUnprivileged([&] {
+        AlbumPathResolver asUser;
+        if (!asUser.exists(root + "/real.jpg"))
+            return QStringLiteral("a readable file is missing");
+        for (const QString &p : {root + "/secret.jpg", (root + "/secret.jpg").toUpper(), root + "/closed/inside.jpg",
+                                 (root + "/closed/inside.jpg").toUpper()}) {
+            if (asUser.exists(p))
+                return p + QStringLiteral(" counts as present but cannot be opened");
+        }
+        return QString();
+    });
+    QFile::setPermissions(root + "/closed", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(failure, "");
+}
+
+TEST(AlbumFile, ANamedPipeIsNoAlbum)
+{
+    NamedPipe pipe(scratchPath("pipe.dvl"));
+    auto read = std::make_shared<bool>(true);
+    ASSERT_TRUE(finishesWithin(std::chrono::seconds(10), [read, path = pipe.path()] { *read = AlbumFile::read(path).ok(); }))
+        << "reading waits on the pipe";
+    EXPECT_FALSE(*read);
+    EXPECT_FALSE(pipe.readerWaited());
+}
+
+TEST(AlbumFile, PageNumbersAreSignedDecimalsWithAnExponentAndFitSixteenBits)
+{
+    for (const char *text : {"7", " 7 ", "+7", "-7", "7.", ".5", "7.5", "1e10", "1E+3", "-2.5e-1"})
+        EXPECT_TRUE(AlbumFile::isNumber(QString::fromLatin1(text))) << text;
+    for (const char *text : {"", " ", ".", "+", "e5", "1e", "1e+", "1.2.3", "0x10", "1,5", "inf", "nan", "7 7", "--7"})
+        EXPECT_FALSE(AlbumFile::isNumber(QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(AlbumFile::isNumber(QString::fromUtf8("\u0661\u0662"))) << "digits of other scripts are no page";
+    const std::pair<const char *, int> pages[] = {{"3", 3}, {"2.5", 2}, {"3.5", 4}, {"-2.5E1", -25}, {"1e10", 32767},
+                                                  {"-1e10", -32768}, {"1e400", 32767}, {"two", 1}, {"", 1}};
+    for (const auto &[text, page] : pages)
+        EXPECT_EQ(AlbumFile::pageNumber(QString::fromLatin1(text)), page) << text;
 }

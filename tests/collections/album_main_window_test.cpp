@@ -3,6 +3,7 @@
 #include "document/frmImgClnt.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
 #include <QAction>
@@ -93,5 +94,17 @@ TEST_F(AlbumsFromTheMainWindow, CommandLineAlbumThatCannotBeOpenedIsReportedAndT
     frmImgClnt &w = start(scratchPath("no/such/folder/a.dvl"));
     ASSERT_EQ(script.shownMessages().size(), 1u);
     EXPECT_EQ(script.shownMessages()[0].title, "Error");
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(AlbumsFromTheMainWindow, ANamedPipeOnTheCommandLineIsReportedNotWaitedOn)
+{
+    NamedPipe pipe(scratchPath("pipe.jpg"));
+    script.answerMessage(dialogs::Answer::OK);
+    frmImgClnt &w = start(pipe.path());
+    EXPECT_FALSE(pipe.readerWaited());
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_TRUE(script.shownMessages()[0].text.contains("not a regular file")) << script.shownMessages()[0].text.toStdString();
+    EXPECT_EQ(w.pageCount(), 0);
     EXPECT_TRUE(w.isVisible());
 }

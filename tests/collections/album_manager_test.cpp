@@ -3,26 +3,34 @@
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 using dialogs::Answer;
 
@@ -609,4 +617,154 @@ TEST(AlbumMagnifier, PortraitImagesGetATallWindowOthersAWideOneCentredOnTheCell)
     EXPECT_NEAR(tall.center().y(), centre.y(), 1);
     EXPECT_EQ(shownFor(QSize(50, 50)).size(), QSize(260, 199)) << "a square image";
     EXPECT_EQ(shownFor(QSize(90, 40)).size(), QSize(260, 199));
+}
+
+TEST_F(AlbumManager, FilesThatCannotBeOpenedAreMissing)
+{
+    const QString folder = scratchPath("Unopenable");
+    QDir().mkpath(folder);
+    const QString real = folder + "/Real.jpg";
+    writeJpeg(real);
+    ASSERT_EQ(::symlink("gone/away.jpg", QFile::encodeName(folder + "/Dangling.jpg").constData()), 0);
+    NamedPipe pipe(folder + "/Pipe.jpg");
+    script.answerMessage(Answer::OK);
+    openAlbum({real.toUpper(), (folder + "/Dangling.jpg").toUpper(), (folder + "/Pipe.jpg").toUpper()}, "unopenable.dvl");
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_TRUE(script.shownMessages()[0].text.startsWith("The 2 selected items no longer exist"));
+    EXPECT_EQ(window->selectedRows(), (QList<int>{0, 1, 2}));
+
+    script.answerMessage(Answer::OK);
+    press("verify");
+    EXPECT_TRUE(script.shownMessages().back().text.startsWith("The 2 selected items no longer exist"));
+    EXPECT_EQ(window->selectedRows(), (QList<int>{1, 2}));
+
+    // Choosing the pipe's record, or its thumbnail page, reads nothing from it.
+    choose(2);
+    EXPECT_EQ(label("lblFileFormat"), "Unknown Format");
+    press("thumbs");
+    EXPECT_EQ(window->ThumbCount(), 1);
+    EXPECT_FALSE(pipe.readerWaited());
+}
+
+TEST_F(AlbumManager, ThePreviewShowsAPageTheFileHas)
+{
+    const QString folder = scratchPath("PreviewPages");
+    QDir().mkpath(folder);
+    const QString scan = folder + "/Scan.tif", photo = folder + "/Photo.jpg";
+    writeFaxTiff(scan, 3);
+    writeJpeg(photo, 300, 200);
+    openAlbum({scan.toUpper() + ", 3, ", photo.toUpper() + ", 1, ", scan.toUpper() + ", 7, "}, "pages.dvl");
+    EXPECT_EQ(window->ixPre()->PageNumber(), 3);
+
+    // A press on a one-page file's thumbnail after page 3 of the scan: page 1 of the photo.
+    press("thumbs");
+    ASSERT_EQ(window->ThumbCount(), 3);
+    emit window->ixTmb(1)->MouseDown(1, 1, 0, 1, 1);
+    emit window->ixTmb(1)->MouseUp(1, 1, 0, 1, 1);
+    EXPECT_EQ(window->ixPre()->FileName(), photo);
+    EXPECT_EQ(window->ixPre()->PageNumber(), 1);
+    EXPECT_EQ(label("lblFileFormat"), "JPG , JIF Compliant JPEG");
+    EXPECT_EQ(label("lblFileSize"), QString::number(QFileInfo(photo).size()) + " bytes");
+    EXPECT_EQ(label("lblNumPages"), "1") << "not the scan's page count";
+    EXPECT_EQ(label("lblBPP"), "24");
+
+    // A record naming page 7 of a three-page file shows its last page.
+    press("list");
+    choose(2);
+    EXPECT_EQ(window->ixPre()->PageNumber(), 3);
+    EXPECT_EQ(faxPageMark(window->ixPre()->CopyImageHandle().image), 30);
+    EXPECT_TRUE(multiEnabled("prev"));
+    EXPECT_FALSE(multiEnabled("next"));
+    EXPECT_EQ(window->records()->record(2).page, "7") << "the record keeps its page until Set";
+}
+
+TEST_F(AlbumManager, ThePageColumnShowsAPageSuchAsAnExponentWhole)
+{
+    script.answerMessage(Answer::OK);   // the file is missing
+    openAlbum({"/X.TIF, -2.5E1, "}, "exponent.dvl");
+    QTreeView *list = window->lsvAlbum();
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    EXPECT_GE(list->columnWidth(AlbumListModel::PageColumn), list->fontMetrics().horizontalAdvance("-2.5E1") + margins);
+}
+
+TEST_F(AlbumManager, SavingOverAnExistingAlbumAsksOnce)
+{
+    // Qt's own save dialog, driven as a user would: the file chosen exists already.
+    const QString folder = scratchPath("AskOnce");
+    QDir().mkpath(folder);
+    const QString existing = folder + "/taken.dvl";
+    writeBytes(existing, "KEEP, 1, \r\n");
+    const QString photo = folder + "/A.jpg";
+    writeJpeg(photo);
+    press("new");
+    script.answerText(photo);
+    script.answerMessage(Answer::OK);
+    press("add");
+
+    dialogs::setProvider(nullptr);
+    QStringList questions;
+    int choices = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *active = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(active)) {
+            questions << box->text();
+            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
+        } else if (auto *files = qobject_cast<QFileDialog *>(active)) {
+            // Chosen again on each tick until the dialog takes it (it lists the folder
+            // in the background); given up on after a while, so the test cannot hang.
+            if (clock.elapsed() > 30000) {
+                files->reject();
+                return;
+            }
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return;
+            ++choices;
+            name->setText(existing);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        }
+    });
+    driver.start();
+    window->tlbRecButton("save")->trigger();
+    driver.stop();
+    dialogs::setProvider(&script);
+    EXPECT_GT(choices, 0);
+    EXPECT_EQ(questions, QStringList{"A file already exists with the selected path and name!\rOverwrite?"});
+    EXPECT_EQ(readBytes(existing), (photo.toUpper() + ", 1, \r\n").toUtf8());
+    EXPECT_TRUE(window->AlbumSaved());
+}
+
+TEST_F(AlbumManager, AFileFoundDamagedWhenItsCellIsDrawnTakesNoCell)
+{
+    const QString folder = scratchPath("DamagedCells");
+    QDir().mkpath(folder);
+    QStringList lines;
+    for (int i = 1; i <= 4; ++i) {
+        const QString path = folder + QString("/P%1.jpg").arg(i);
+        writeJpeg(path);
+        lines << path.toUpper();
+    }
+    // The second one's header names a JPEG; its picture is cut off where its data begins.
+    QFile damaged(folder + "/P2.jpg");
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    const qsizetype scan = damaged.readAll().indexOf("\xFF\xDA");
+    ASSERT_GT(scan, 0);
+    damaged.resize(scan + 2);
+    damaged.close();
+    openAlbum(lines, "damaged-cells.dvl");
+    choose(3);
+    press("thumbs");
+    QElapsedTimer clock;
+    clock.start();
+    while (window->ThumbCount() > 3 && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_EQ(window->thumbCellRecords(), (QList<int>{0, 2, 3}));
+    EXPECT_EQ(window->lblTmb(1)->text(), " 3. P3.JPG");
+    EXPECT_EQ(window->lblTmb(2)->text(), " 4. P4.JPG");
+    EXPECT_EQ(window->ixTmb(2)->FrameStyle(), 3) << "the chosen record's frame moved with its cell";
+    EXPECT_FALSE(window->ixTmb(3)->isVisible());
 }

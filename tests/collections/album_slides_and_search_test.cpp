@@ -1,4 +1,5 @@
 // The album manager's slide show run and folder search, through the manager's controls.
+#include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
 #include "collections/FolderChooser.h"
 #include "collections/frmAlbum.h"
@@ -7,7 +8,9 @@
 #include "common/modVars.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/FittedView.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
 #include <QAction>
@@ -21,6 +24,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using dialogs::Answer;
 
@@ -172,4 +177,95 @@ TEST(AlbumSearchRules, OnlyTheLastExtensionCounts)
     EXPECT_EQ(frmAlbumSrch::fnGetFileExt("archive.2004.bmp"), "bmp");
     EXPECT_EQ(frmAlbumSrch::fnGetFileExt("e.tif.bak"), "bak");
     EXPECT_EQ(frmAlbumSrch::fnGetFileExt("f"), "");
+}
+
+TEST_F(AlbumSlidesAndSearch, PagesBeyondSixteenBitsAreHeldAtItsEnds)
+{
+    const QString album = scratchPath("huge-pages.dvl");
+    ASSERT_TRUE(AlbumFile::write(album, {{"/A.TIF", "1E10", ""}, {"/B.TIF", "-1E10", ""}, {"/C.TIF", "1e400", ""},
+                                         {"/D.TIF", "2.5", ""}}).ok());
+    script.answerMessage(Answer::OK);   // the files are missing
+    ASSERT_TRUE(window->fnOpenAlbum(album).ok());
+    script.onModal([](QDialog *) { return 0; });
+    run();
+    EXPECT_EQ(modVars.SlidePages, (QList<int>{32767, -32768, 32767, 2, 0}));
+}
+
+namespace {
+
+// A folder for one search test: its own, so that tests sharing a process do not meet.
+QString searchFolder(const QString &name)
+{
+    const QString folder = scratchPath(name);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QStringList resultsOf(const frmAlbumSrch &search)
+{
+    QStringList found;
+    for (int i = 0; i < search.lsvResults()->topLevelItemCount(); ++i)
+        found << search.lsvResults()->topLevelItem(i)->text(0);
+    return found;
+}
+
+} // namespace
+
+TEST_F(AlbumSlidesAndSearch, FolderSearchAddsNoPathTheAlbumCannotReadBack)
+{
+    const QString folder = searchFolder("WithCommas");
+    writeJpeg(folder + "/plain.jpg");
+    writeJpeg(folder + "/a,b.jpg");
+    QDir().mkpath(folder + "/x,y");
+    writeJpeg(folder + "/x,y/inside.jpg");
+    script.onModal([&](QDialog *d) {
+        auto *search = qobject_cast<frmAlbumSrch *>(d);
+        search->dirSel()->setPath(folder);
+        search->cmdSearch_Click();
+        EXPECT_EQ(resultsOf(*search).size(), 3);
+        search->cmdAddAll_Click();
+        return d->result();
+    });
+    script.answerMessage(Answer::OK);   // the paths left out
+    script.answerMessage(Answer::OK);   // the count added
+    window->tlbRecButton("search")->trigger();
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].text.startsWith("The 2 chosen items were not added: their paths hold a comma"));
+    EXPECT_EQ(messages[1].text, "1 unique items added.");
+    ASSERT_EQ(window->records()->rowCount(), 3);
+    EXPECT_EQ(window->records()->record(2).path, (folder + "/plain.jpg").toUpper());
+
+    // What was added reads back as it was written.
+    window->tlbRecButton("save")->trigger();
+    const auto back = AlbumFile::read(window->AlbumFileName());
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, window->records()->records());
+}
+
+TEST_F(AlbumSlidesAndSearch, FolderSearchListsOnlyFilesThatCanBeOpenedAndFitsItsPreview)
+{
+    const QString folder = searchFolder("Openable");
+    writeJpeg(folder + "/big.jpg", 2000, 1500);
+    ASSERT_EQ(::symlink("gone.jpg", QFile::encodeName(folder + "/dangling.jpg").constData()), 0);
+    NamedPipe pipe(folder + "/pipe.jpg");
+    ASSERT_EQ(::symlink("pipe.jpg", QFile::encodeName(folder + "/to-pipe.jpg").constData()), 0);
+    script.onModal([&](QDialog *d) {
+        auto *search = qobject_cast<frmAlbumSrch *>(d);
+        search->resize(900, 420);
+        search->show();
+        search->dirSel()->setPath(folder);
+        search->cmdSearch_Click();
+        EXPECT_EQ(resultsOf(*search), QStringList{(folder + "/big.jpg").toUpper()});
+        search->lsvResults()->setCurrentItem(search->lsvResults()->topLevelItem(0));
+        search->lsvResults_Click();
+        ImageView *preview = search->ixPre();
+        EXPECT_EQ(preview->ImageWidth(), 2000);
+        // The whole photo in the view, as the album manager's preview shows it.
+        EXPECT_TRUE(showsFittedWhole(*preview, {2000, 1500}));
+        search->cmdCancel_Click();
+        return d->result();
+    });
+    window->tlbRecButton("search")->trigger();
+    EXPECT_FALSE(pipe.readerWaited());
 }

@@ -1,11 +1,14 @@
 #include "collections/FolderChooser.h"
+#include "collections/ThumbCaption.h"
 #include "collections/frmBrowseDir.h"
 #include "document/magnifier/frmMagWindow.h"
 #include "platform/view/ImageView.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -14,6 +17,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -153,4 +158,92 @@ TEST(BrowseDir, SelectChoosesTheMarkedFileFromWhereItWasLoaded)
     again.cmdDisplay40_Click();
     again.ixTmb_DblClick(1);
     EXPECT_EQ(again.chosenPath(), first + "/p02.png");
+}
+
+TEST(BrowseDir, OnlyFilesThatCanBeReadAreListed)
+{
+    const QString folder = pictureFolder("browse-special", 2);
+    NamedPipe pipe(folder + "/pipe.png");
+    ASSERT_EQ(::symlink("pipe.png", QFile::encodeName(folder + "/to-pipe.png").constData()), 0);
+    ASSERT_EQ(::symlink("gone.png", QFile::encodeName(folder + "/dangling.png").constData()), 0);
+    frmBrowseDir browser;
+    browser.dirSel()->setPath(folder);
+    EXPECT_EQ(frmBrowseDir::imageFilesOf(folder), (QStringList{"p01.png", "p02.png"}));
+    browser.cmdDisplayAll_Click();
+    EXPECT_EQ(browser.cellCount(), 2);
+    EXPECT_FALSE(pipe.readerWaited());
+}
+
+TEST(BrowseDir, FilesFoundDamagedWhenShownArePassedOver)
+{
+    // Their headers name a picture; only decoding them shows that their data is broken.
+    const QString folder = pictureFolder("damaged-inside", 6);
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(Qt::darkRed);
+    ASSERT_TRUE(photo.save(folder + "/p02.jpg"));
+    QFile::remove(folder + "/p02.png");
+    QFile jpeg(folder + "/p02.jpg");
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadWrite));
+    const QByteArray whole = jpeg.readAll();
+    jpeg.resize(whole.indexOf("\xFF\xDA") + 2);   // cut at the start of the scan
+    jpeg.close();
+    QFile png(folder + "/p04.png");
+    ASSERT_TRUE(png.open(QIODevice::ReadWrite));
+    QByteArray bytes = png.readAll();
+    const qsizetype data = bytes.indexOf("IDAT") + 4;
+    for (qsizetype i = data; i < data + 12 && i < bytes.size() - 12; ++i)
+        bytes[i] = char(bytes[i] ^ 0x5A);
+    png.seek(0);
+    png.write(bytes);
+    png.close();
+
+    frmBrowseDir browser;
+    browser.resize(900, 700);
+    browser.show();
+    browser.dirSel()->setPath(folder);
+    browser.cmdDisplay40_Click();
+    ASSERT_EQ(browser.fleSel()->item(1)->text(), "p02.jpg");
+    QElapsedTimer clock;
+    clock.start();
+    while (browser.cellCount() > 4 && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_EQ(captions(browser), (QStringList{" 1. p01.png", " 3. p03.png", " 5. p05.png", " 6. p06.png"}));
+    EXPECT_EQ(browser.ixTmb(0)->FrameStyle(), 3);
+    browser.ixTmb_MouseDown(1);
+    browser.ixTmb_MouseUp(1);
+    EXPECT_EQ(browser.fleSel()->currentItem()->text(), "p03.png") << "the cells that closed up answer for their own files";
+    browser.cmdSelect_Click();
+    EXPECT_EQ(browser.chosenPath(), folder + "/p03.png");
+}
+
+TEST(BrowseDir, EveryCaptionIsGreyAndShowsItsWholeNumber)
+{
+    const QString folder = scratchPath("long-names");
+    QDir().mkpath(folder);
+    QImage picture(16, 10, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString longName = "a holiday picture with a long name.png";
+    ASSERT_TRUE(picture.save(folder + "/" + longName));
+    ASSERT_TRUE(picture.save(folder + "/b.png"));
+    frmBrowseDir browser;
+    browser.dirSel()->setPath(folder);
+    browser.cmdDisplay40_Click();
+    ASSERT_EQ(browser.cellCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(browser.lblTmb(i)->autoFillBackground()) << i;
+        EXPECT_EQ(browser.lblTmb(i)->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80)) << i;
+    }
+    EXPECT_EQ(browser.lblTmb(1)->text(), " 2. b.png");
+    // A long name gives way; the number does not.
+    const QString first = browser.lblTmb(0)->text();
+    EXPECT_TRUE(first.startsWith(" 1. a ho") && first.endsWith(".png")) << first.toStdString();
+    EXPECT_LE(browser.lblTmb(0)->fontMetrics().horizontalAdvance(first), browser.lblTmb(0)->contentsRect().width());
+    for (qint64 number : {1234LL, 98765LL}) {
+        QLabel *caption = browser.lblTmb(0);
+        setThumbCaption(caption, number, longName);
+        const QString text = caption->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral(" %1. ").arg(number))) << text.toStdString();
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(text), caption->contentsRect().width()) << text.toStdString();
+        EXPECT_EQ(caption->toolTip(), QStringLiteral(" %1. ").arg(number) + longName);
+    }
 }

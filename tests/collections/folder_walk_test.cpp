@@ -1,4 +1,5 @@
 #include "collections/FolderWalk.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -51,4 +52,46 @@ TEST(FolderWalk, FilesBeforeSubFoldersInNameOrderIgnoringCase)
     }
     EXPECT_EQ(seen, (QStringList{"A.tif", "b.jpg", "sub/h.gif", "sub/deeper/x.bmp", "Sub2/z.png"}));
     EXPECT_EQ(folders, (QStringList{".", "sub", "sub/deeper", "Sub2"}));
+}
+
+TEST(FolderWalk, ReportsOnlyFilesThatCanBeOpened)
+{
+    const QString root = scratchPath("walk-special");
+    touch(root + "/a.jpg");
+    touch(root + "/z.txt");
+    ASSERT_EQ(::symlink("nowhere/gone.jpg", QFile::encodeName(root + "/dangling.jpg").constData()), 0);
+    ASSERT_EQ(::symlink("a.jpg", QFile::encodeName(root + "/link.jpg").constData()), 0);
+    NamedPipe pipe(root + "/pipe.jpg");
+    ASSERT_EQ(::symlink("pipe.jpg", QFile::encodeName(root + "/to-pipe.jpg").constData()), 0);
+    touch(root + "/secret.jpg");
+    QFile::setPermissions(root + "/secret.jpg", QFileDevice::WriteOwner);
+    // A folder that can be listed but not entered: its names are seen, its files not opened.
+    touch(root + "/closed/inside.jpg");
+    QFile::setPermissions(root + "/closed", QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner);
+
+    auto walk = [&] {
+        QStringList seen;
+        FolderWalk walker;
+        walker.wanted = [](const QString &name) { return name.endsWith(".jpg"); };
+        walker.file = [&](const QString &folder, const QString &name) { seen << QDir(root).relativeFilePath(folder + "/" + name); };
+        walker.walk(root);
+        return seen;
+    };
+    const QStringList asOwner = walk();
+    EXPECT_FALSE(pipe.readerWaited());
+    EXPECT_FALSE(asOwner.contains("dangling.jpg"));
+    EXPECT_FALSE(asOwner.contains("pipe.jpg"));
+    EXPECT_FALSE(asOwner.contains("to-pipe.jpg"));
+    EXPECT_FALSE(asOwner.contains("z.txt")) << "a file not wanted";
+    EXPECT_TRUE(asOwner.contains("a.jpg"));
+    EXPECT_TRUE(asOwner.contains("link.jpg"));
+
+    const PassableFolders passable(root);
+    const QString failure = runUnprivileged([&] {
+        const QStringList seen = walk();
+        return seen == QStringList{"a.jpg", "link.jpg"} ? QString() : QStringLiteral("found: ") + seen.join(", ");
+    });
+    QFile::setPermissions(root + "/closed", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(failure, "");
 }

@@ -2,17 +2,21 @@
 #include "collections/FolderChooser.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/FittedView.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -31,8 +35,9 @@ void writeText(const QString &path, const QByteArray &text)
 QStringList results(const frmSearch &w)
 {
     QStringList out;
-    for (int i = 0; i < w.lsvResults()->count(); ++i)
-        out << w.lsvResults()->item(i)->text();
+    const QAbstractItemModel *model = w.lsvResults()->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        out << model->index(i, 0).data().toString();
     return out;
 }
 
@@ -162,7 +167,7 @@ TEST_F(KeywordSearch, PreviewPagesThroughAMultiPageResultAndKeepsThePage)
     EXPECT_TRUE(prev->isEnabled());
     EXPECT_EQ(faxPageMark(window->ixPre()->CopyImageHandle().image), 30);
 
-    window->lsvResults()->setCurrentRow(1);
+    window->lsvResults()->setCurrentIndex(window->lsvResults()->model()->index(1, 0));
     window->lsvResults_Click();
     EXPECT_EQ(window->ixPre()->PageNumber(), 3) << "the next result opens at the page reached";
     EXPECT_TRUE(prev->isEnabled());
@@ -175,7 +180,7 @@ TEST_F(KeywordSearch, ClearGoesBackAndDoubleClickChoosesTheImage)
     window->txtKeyWord()->setText("PAID");
     window->cmdSearch_Click();
     window->cmdClear_Click();
-    EXPECT_EQ(window->lsvResults()->count(), 0);
+    EXPECT_EQ(window->lsvResults()->model()->rowCount(), 0);
     EXPECT_TRUE(window->fraRoot()->isVisibleTo(window.get()));
     EXPECT_TRUE(window->txtKeyWord()->isEnabled());
 
@@ -184,4 +189,67 @@ TEST_F(KeywordSearch, ClearGoesBackAndDoubleClickChoosesTheImage)
     window->lsvResults_DblClick();
     EXPECT_EQ(window->chosenPath(), fax);
     EXPECT_EQ(window->result(), QDialog::Accepted);
+}
+
+TEST_F(KeywordSearch, TheResultsHaveTheirHeaderAndTheFittedPreviewAPageTheFileHas)
+{
+    const QString own = scratchPath("fitted-albums");
+    const QString photo = own + "/Photos/Big.jpg";
+    QDir().mkpath(own + "/Photos");
+    writeJpeg(photo, 2000, 1500);
+    writeText(own + "/first.dvl", fax.toUpper().toUtf8() + ", 1, invoice\r\n" + photo.toUpper().toUtf8() + ", 1, invoice photo\r\n");
+    window->dirSel()->setPath(own);
+    window->resize(900, 600);
+    window->show();
+    window->txtKeyWord()->setText("INVOICE");
+    window->cmdSearch_Click();
+    ASSERT_EQ(results(*window).size(), 2);
+    EXPECT_FALSE(window->lsvResults()->isHeaderHidden());
+    EXPECT_EQ(window->lsvResults()->headerItem()->text(0), "Results");
+
+    // Page 3 of the fax, then the photo: its only page, not an empty preview.
+    window->tlbMulti_ButtonClick("next");
+    window->tlbMulti_ButtonClick("next");
+    ASSERT_EQ(window->ixPre()->PageNumber(), 3);
+    window->lsvResults()->setCurrentIndex(window->lsvResults()->model()->index(1, 0));
+    window->lsvResults_Click();
+    ImageView *preview = window->ixPre();
+    ASSERT_EQ(preview->FileName(), photo);
+    EXPECT_NE(preview->FileType(), 0);
+    EXPECT_EQ(preview->PageNumber(), 1);
+    EXPECT_FALSE(window->tlbMultiButton("prev")->isEnabled());
+    // The whole photo in the view, as the album manager's preview shows it.
+    EXPECT_TRUE(showsFittedWhole(*preview, {2000, 1500}));
+    window->close();
+}
+
+TEST_F(KeywordSearch, ManyMatchingLinesAreListedOnceEachInLinearTime)
+{
+    // Each line's duplicate check used to compare it with every result so far.
+    constexpr int kLines = 40000;
+    QByteArray lines;
+    for (int i = 0; i < kLines; ++i)
+        lines += "/PICS/IMAGE" + QByteArray::number(i) + ".TIF, 1, invoice\r\n";
+    lines += "/PICS/IMAGE7.TIF, 1, invoice again\r\n";
+    writeText(scratchPath("many-albums/many.dvl"), lines);
+    window->dirSel()->setPath(scratchPath("many-albums"));
+    window->txtKeyWord()->setText("INVOICE");
+    QElapsedTimer clock;
+    clock.start();
+    window->cmdSearch_Click();
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(results(*window).size(), kLines);
+    EXPECT_EQ(results(*window).value(7), "/PICS/IMAGE7.TIF");
+}
+
+TEST_F(KeywordSearch, ANamedPipeCalledAnAlbumIsNotRead)
+{
+    const QString own = scratchPath("pipe-albums");
+    writeText(own + "/real.dvl", "/PICS/ONE.TIF, 1, invoice\r\n");
+    NamedPipe pipe(own + "/pipe.dvl");
+    window->dirSel()->setPath(own);
+    window->txtKeyWord()->setText("INVOICE");
+    window->cmdSearch_Click();   // a reader stuck on the pipe is let go by the pipe's watcher
+    EXPECT_FALSE(pipe.readerWaited());
+    EXPECT_EQ(results(*window), QStringList{"/PICS/ONE.TIF"});
 }

@@ -32,6 +32,9 @@ Status checkReadable(const QString &path)
         return Status::failure(QStringLiteral("The file \"%1\" does not exist.").arg(path));
     if (info.isDir())
         return Status::failure(QStringLiteral("\"%1\" is a folder, not an image file.").arg(path));
+    // A named pipe or a device is never read: opening one can wait for a writer for ever.
+    if (!info.isFile())
+        return Status::failure(QStringLiteral("\"%1\" is not a regular file, so it is not read as an image.").arg(path));
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, probe.errorString()));

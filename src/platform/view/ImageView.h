@@ -282,6 +282,9 @@ signals:
     void LostFocus(int index);
     // The image changed in a way the owner may want to know (edit, float merge, undo).
     void imageChanged();
+    // A thumbnail's picture, decoded when it was first shown, turned out unreadable: the
+    // file's type was known but its pixels could not be read (the view shows a cross).
+    void renditionFailed(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

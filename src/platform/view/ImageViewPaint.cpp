@@ -105,7 +105,8 @@ void ImageView::Private::requestRendition()
                 return;
             Private *p = view->d.get();
             p->renditionRequested = false;
-            if (!page || page->raster.isNull()) {
+            const bool failed = !page || page->raster.isNull();
+            if (failed) {
                 p->renditionFailed = true;
                 p->lastError = page ? QStringLiteral("The page could not be read.") : page.error();
             } else {
@@ -115,6 +116,8 @@ void ImageView::Private::requestRendition()
                     p->renditionSourceKey = p->raster.image.cacheKey();
             }
             p->imageReplaced();
+            if (failed)
+                emit view->renditionFailed(view->Index());
         });
 }
 
