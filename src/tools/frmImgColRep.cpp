@@ -30,6 +30,7 @@ frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
     ixBefore = pair.before;
     ixAfter = pair.after;
     tlbBefore = pair.zoom;
+    preview::follow(*ixBefore, {ixAfter});
 
     const char *groups[] = {"From", "To", "With"};
     const char *components[] = {"R", "G", "B"};
@@ -85,6 +86,10 @@ frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
 
     // Activation: the preview pair, then the swatches (black, every slider being 0).
     preview::open(*ixBefore, *ixAfter, m_main);
+    // The replacement keeps to the main view's selection: both views show where it applies.
+    m_selection = QRect(m_main.SelectionLeft(), m_main.SelectionTop(), m_main.SelectionWidth(), m_main.SelectionHeight());
+    ixBefore->setSelection(m_selection);
+    ixAfter->setSelection(m_selection);
     for (int g = 0; g < 3; ++g)
         paintSwatch(Group(g));
 }
@@ -111,6 +116,7 @@ void frmImgColRep::fnEnableReplace()
 void frmImgColRep::cmdPreview_Click()
 {
     preview::reset(*ixBefore, *ixAfter);
+    ixAfter->setSelection(m_selection);
     ixAfter->ReplaceColors(quint32(colour(From)), quint32(colour(To)), quint32(colour(With)));
 }
 

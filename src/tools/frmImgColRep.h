@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 
 class ImageView;
 class QFrame;
@@ -36,4 +37,5 @@ private:
     void paintSwatch(Group group);
 
     ImageView &m_main;
+    QRect m_selection;   // the main view's selection (image pixels); empty for none
 };

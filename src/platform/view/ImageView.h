@@ -282,6 +282,9 @@ signals:
     void LostFocus(int index);
     // The image changed in a way the owner may want to know (edit, float merge, undo).
     void imageChanged();
+    // The user scrolled the view (scroll bar or wheel); not sent when the program sets
+    // ScrollX or ScrollY.
+    void Scroll(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
