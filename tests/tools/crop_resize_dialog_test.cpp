@@ -222,7 +222,7 @@ TEST_F(CropResizeDialog, EnterAppliesWhatWasTyped)
 
 TEST_F(CropResizeDialog, ResizeThroughTheMenuLeavesNoSelectionOffThePage)
 {
-    main().setSelection(QRect(60, 40, 30, 20));
+    main().setSelection(QRect(20, 10, 50, 30));
     script.onModal([](QDialog *d) {
         auto *dialog = static_cast<frmImgSize *>(d);
         dialog->txtWidth->setText(QStringLiteral("48"));
@@ -231,5 +231,6 @@ TEST_F(CropResizeDialog, ResizeThroughTheMenuLeavesNoSelectionOffThePage)
     });
     window->mnuToolsResize_Click();
     ASSERT_EQ(main().ImageWidth(), 48);
-    EXPECT_EQ(main().SelectionWidth(), 0) << "the old selection lay beyond the new page";
+    EXPECT_EQ(main().SelectionWidth(), 0) << "the old selection's coordinates mean nothing on the new page";
+    EXPECT_EQ(main().SelectionHeight(), 0);
 }
