@@ -2,6 +2,7 @@
 
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
+#include "platform/Screen.h"
 #include "platform/view/ImageView.h"
 #include "tools/PreviewPair.h"
 
@@ -106,6 +107,7 @@ void frmImgColSep::cmbSepType_Change()
     }
     if (!model)
         return;
+    const screen::BusyPointer busy;   // the channels of a large page take a moment
     ixOrig->SeparateColors(model->model);
     for (int k = 0; k < 4 && model->names[k]; ++k) {
         ixC[k]->setImageHandle(ixOrig->SeparationChannel(k));
