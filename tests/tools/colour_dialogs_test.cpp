@@ -206,6 +206,15 @@ TEST_F(ColourDialogs, SeparationViewsZoomAndScrollTogether)
         EXPECT_EQ(channel->ScrollY(), dialog.ixOrig->ScrollY());
     }
     EXPECT_FLOAT_EQ(float(dialog.ixOrig->ZoomFactor()), 0.75f);
+
+    // Scrolled by hand, the original takes the channels with it.
+    for (QScrollBar *bar : dialog.ixOrig->findChildren<QScrollBar *>())
+        bar->setValue(bar->maximum());
+    ASSERT_GT(dialog.ixOrig->ScrollX(), 0);
+    for (ImageView *channel : dialog.ixC) {
+        EXPECT_EQ(channel->ScrollX(), dialog.ixOrig->ScrollX());
+        EXPECT_EQ(channel->ScrollY(), dialog.ixOrig->ScrollY());
+    }
 }
 
 TEST_F(ColourDialogs, DialogsWithoutAWordLeaveTheLastWordAndResizeKeepsTheSelection)
@@ -222,21 +231,6 @@ TEST_F(ColourDialogs, DialogsWithoutAWordLeaveTheLastWordAndResizeKeepsTheSelect
     EXPECT_EQ(modVars.CurrToolCmd, QStringLiteral("RESIZE"));
     EXPECT_NE(main().SelectionWidth(), 0) << "Resize leaves the selection";
     EXPECT_EQ(shown(), original);
-}
-
-TEST_F(ColourDialogs, SeparationChannelsFollowTheOriginalScrolledByHand)
-{
-    QImage wide(600, 400, QImage::Format_RGB32);
-    wide.fill(qRgb(200, 100, 50));
-    usePage(wide);
-    frmImgColSep dialog(main());
-    dialog.cmbSepType->setCurrentIndex(3);
-    for (QScrollBar *bar : dialog.ixOrig->findChildren<QScrollBar *>())
-        bar->setValue(bar->maximum());
-    for (ImageView *channel : dialog.ixC) {
-        EXPECT_EQ(channel->ScrollX(), dialog.ixOrig->ScrollX());
-        EXPECT_EQ(channel->ScrollY(), dialog.ixOrig->ScrollY());
-    }
 }
 
 TEST_F(ColourDialogs, ReplacementPreviewKeepsToTheSelectionAsApplyDoes)
