@@ -209,7 +209,11 @@ void PartPreview::place(const Computed &computed, int resultBits)
         shown.bitsPerPixel = resultBits;
     else if (shown.image.format() != before)
         shown.bitsPerPixel = naturalBitsPerPixel(shown.image);
+    // A new image drops the view's selection; the outline showing where the operation
+    // applies stays.
+    const QRect outline(m_after.SelectionLeft(), m_after.SelectionTop(), m_after.SelectionWidth(), m_after.SelectionHeight());
     m_after.setImageHandle(shown);
+    m_after.setSelection(outline);
     m_after.setScrollX(m_source.ScrollX());
     m_after.setScrollY(m_source.ScrollY());
     m_computed = computed.part;

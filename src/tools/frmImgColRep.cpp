@@ -5,6 +5,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/view/ImageView.h"
+#include "platform/view/RasterOps.h"
+#include "tools/PartPreview.h"
 #include "tools/PreviewPair.h"
 
 #include <QFrame>
@@ -31,6 +33,8 @@ frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
     ixAfter = pair.after;
     tlbBefore = pair.zoom;
     preview::follow(*ixBefore, {ixAfter});
+    m_preview = new preview::PartPreview(*ixBefore, *ixAfter, [this](const QString &reason) { dialogs::showError(reason, this); },
+                                         this);
 
     const char *groups[] = {"From", "To", "With"};
     const char *components[] = {"R", "G", "B"};
@@ -115,9 +119,27 @@ void frmImgColRep::fnEnableReplace()
 
 void frmImgColRep::cmdPreview_Click()
 {
-    preview::reset(*ixBefore, *ixAfter);
-    ixAfter->setSelection(m_selection);
-    ixAfter->ReplaceColors(quint32(colour(From)), quint32(colour(To)), quint32(colour(With)));
+    const quint32 from = quint32(colour(From)), to = quint32(colour(To)), with = quint32(colour(With));
+    const QRect selection = m_selection;
+    // As Apply does it: inside the main view's selection when there is one.
+    const preview::PartOperation replace = [=](const QImage &part, QPoint offset) -> Result<QImage> {
+        const QRect area = selection.translated(-offset).intersected(part.rect());
+        if (!selection.isEmpty() && area.isEmpty())
+            return part;   // the selection lies elsewhere on the page
+        QImage edited = part;
+        rasterops::replaceColors(edited, area, from, to, with);
+        return edited;
+    };
+    // Each pixel is replaced by its own colour alone.
+    if (qint64(ixBefore->ImageWidth()) * ixBefore->ImageHeight() <= preview::kWholePreviewPixels)
+        m_preview->showNow(replace, preview::Reach{});
+    else
+        m_preview->show(replace, preview::Reach{});
+}
+
+bool frmImgColRep::previewPending() const
+{
+    return m_preview->pending();
 }
 
 void frmImgColRep::cmdApply_Click()

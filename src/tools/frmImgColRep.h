@@ -5,6 +5,9 @@
 
 class ImageView;
 class QFrame;
+namespace preview {
+class PartPreview;
+}
 class QPushButton;
 class QSlider;
 class QToolBar;
@@ -30,7 +33,10 @@ public:
     // A group's colour, red + 256 green + 65536 blue.
     qint32 colour(Group group) const;
     void fnEnableReplace();
+    // Previews the replacement (a large page off the user-interface thread: previewPending()
+    // until it is shown).
     void cmdPreview_Click();
+    bool previewPending() const;
     void cmdApply_Click();
 
 private:
@@ -38,4 +44,5 @@ private:
 
     ImageView &m_main;
     QRect m_selection;   // the main view's selection (image pixels); empty for none
+    preview::PartPreview *m_preview = nullptr;
 };

@@ -1,10 +1,14 @@
+#include "platform/effects/Effects.h"
 #include "tools/EffectCatalogue.h"
 #include "tools/PartPreview.h"
+#include "tools/frmImgColDep.h"
+#include "tools/frmImgColRep.h"
 #include "tools/frmImgProc.h"
 
 #include "ToolsFixture.h"
 #include "support/ModalDriver.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -159,4 +163,44 @@ TEST_F(LargePagePreview, ShapeEffectsPreviewOnALargeFaxPageWhatApplyGivesThere)
                           {"MOSIAC", 9, {}, {}},  {"TWIST", 6, 2, {}},    {"DIFFUSE", {}, {}, {}}};
     for (const Case &c : cases)
         expectPreviewAsApplied(c);
+}
+
+TEST_F(LargePagePreview, ReplaceColoursPreviewsOnALargePageWhatApplyGivesThere)
+{
+    usePage(detailedColourPage());
+    // A selection across the part the dialog opens on, reaching beyond it.
+    main().setSelection(QRect(300, 250, 350, 200));
+    frmImgColRep dialog(main());
+    for (int c = 0; c < 3; ++c)
+        dialog.sld[frmImgColRep::To][c]->setValue(200);
+    dialog.sld[frmImgColRep::With][1]->setValue(255);
+    dialog.cmdPreview->click();
+    ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }));
+
+    ImageView applied;
+    applied.setImageHandle(main().CopyImageHandle());
+    applied.setSelection(QRect(300, 250, 350, 200));
+    applied.ReplaceColors(quint32(dialog.colour(frmImgColRep::From)), quint32(dialog.colour(frmImgColRep::To)),
+                          quint32(dialog.colour(frmImgColRep::With)));
+    const QRect shown = preview::shownPart(*dialog.ixBefore);
+    const QImage after = dialog.ixAfter->CopyImageHandle().image;
+    ASSERT_EQ(after.size(), applied.CopyImageHandle().image.size());
+    EXPECT_EQ(after.copy(shown), applied.CopyImageHandle().image.copy(shown));
+    EXPECT_NE(after.copy(shown), main().CopyImageHandle().image.copy(shown)) << "the replacement shows";
+    EXPECT_EQ(dialog.ixAfter->SelectionWidth(), 350) << "the after view keeps the outline of where it applies";
+}
+
+TEST_F(LargePagePreview, ColourDepthPreviewsALargePageAsApplyConvertsIt)
+{
+    usePage(detailedColourPage());
+    frmImgColDep dialog(main());
+    ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }));
+    dialog.cmbBitsPixel->setCurrentIndex(0);   // 1 bit
+    dialog.cmbDither->setCurrentIndex(1);      // Floyd-Steinberg: every pixel depends on those before it
+    EXPECT_TRUE(dialog.previewPending()) << "a large page is converted off the user-interface thread";
+    ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }, 30000));
+    const Result<QImage> applied = effects::colorDepth(main().CopyImageHandle().image, 1, frmImgColDep::settingCode(dialog.cmbPalette), 1);
+    ASSERT_TRUE(applied.ok());
+    EXPECT_EQ(dialog.ixAfter->CopyImageHandle().image, *applied);
+    EXPECT_EQ(dialog.ixAfter->BitsPerPixel(), 1);
 }
