@@ -204,3 +204,23 @@ TEST_F(LargePagePreview, ColourDepthPreviewsALargePageAsApplyConvertsIt)
     EXPECT_EQ(dialog.ixAfter->CopyImageHandle().image, *applied);
     EXPECT_EQ(dialog.ixAfter->BitsPerPixel(), 1);
 }
+
+// A page taller than ImageMagick's policy allows: the first preview of a whole-page effect
+// either shows or says why it cannot; it never ends the program.
+TEST_F(LargePagePreview, AWholePageEffectBeyondImageMagicksLimitNeverEndsTheProgram)
+{
+    QImage tall(120, 16500, QImage::Format_Mono);
+    tall.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    tall.fill(0);
+    for (int y = 0; y < tall.height(); y += 40)
+        for (int x = 0; x < tall.width(); ++x)
+            tall.setPixel(x, y, 1);
+    usePage(tall);
+    script.answerMessage(dialogs::Answer::OK);
+    frmImgProc dialog(main(), QStringLiteral("SWIRL"));
+    ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }, 60000));
+    const bool shown = dialog.ixAfter->CopyImageHandle().image != main().CopyImageHandle().image;
+    EXPECT_TRUE(shown || script.shownMessages().size() == 1u);
+    for (const auto &message : script.shownMessages())
+        EXPECT_FALSE(message.text.contains(QStringLiteral("error/"))) << "no raw ImageMagick text";
+}
