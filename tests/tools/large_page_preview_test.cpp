@@ -205,9 +205,9 @@ TEST_F(LargePagePreview, ColourDepthPreviewsALargePageAsApplyConvertsIt)
     EXPECT_EQ(dialog.ixAfter->BitsPerPixel(), 1);
 }
 
-// A page taller than ImageMagick's policy allows: the first preview of a whole-page effect
-// either shows or says why it cannot; it never ends the program.
-TEST_F(LargePagePreview, AWholePageEffectBeyondImageMagicksLimitNeverEndsTheProgram)
+// A page taller than ImageMagick's policy allows: the preview of a whole-page effect either
+// comes out or says why it cannot; it never ends the program.
+TEST(LargePagePreviewLimits, AWholePageEffectBeyondImageMagicksLimitNeverEndsTheProgram)
 {
     QImage tall(120, 16500, QImage::Format_Mono);
     tall.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
@@ -215,12 +215,19 @@ TEST_F(LargePagePreview, AWholePageEffectBeyondImageMagicksLimitNeverEndsTheProg
     for (int y = 0; y < tall.height(); y += 40)
         for (int x = 0; x < tall.width(); ++x)
             tall.setPixel(x, y, 1);
-    usePage(tall);
-    script.answerMessage(dialogs::Answer::OK);
-    frmImgProc dialog(main(), QStringLiteral("SWIRL"));
-    ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }, 60000));
-    const bool shown = dialog.ixAfter->CopyImageHandle().image != main().CopyImageHandle().image;
-    EXPECT_TRUE(shown || script.shownMessages().size() == 1u);
-    for (const auto &message : script.shownMessages())
-        EXPECT_FALSE(message.text.contains(QStringLiteral("error/"))) << "no raw ImageMagick text";
+    for (const char *word : {"SWIRL", "EQUALIZE", "PERSPECTIVE"}) {
+        SCOPED_TRACE(word);
+        const catalogue::EffectEntry *entry = catalogue::find(QString::fromLatin1(word));
+        catalogue::EffectValues values;
+        values.s1 = 90;
+        values.s2 = 30;
+        const auto compute = entry->compute;
+        const preview::Computed computed =
+            preview::compute(tall, QRect(0, 8000, 120, 172), entry->reach(values),
+                             [compute, values](const QImage &part, QPoint) { return compute(part, values); });
+        if (computed.error.isEmpty())
+            EXPECT_EQ(computed.image.size(), tall.size());
+        else
+            EXPECT_FALSE(computed.error.contains(QStringLiteral("error/"))) << "no raw ImageMagick text";
+    }
 }
