@@ -25,8 +25,10 @@ frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
     setObjectName(QStringLiteral("frmImgColRep"));
     setWindowTitle(QStringLiteral("   Replace Colours"));
 
-    const preview::BeforeAfter pair =
-        preview::makeBeforeAfter(this, [this](const QString &key) { preview::zoomStep(key, *ixBefore, {ixAfter}); });
+    const preview::BeforeAfter pair = preview::makeBeforeAfter(this, [this](const QString &key) {
+        preview::zoomStep(key, *ixBefore, {ixAfter});
+        m_preview->sourceMoved();
+    });
     QGroupBox *fraBA = pair.frame;
     QVBoxLayout *baLayout = pair.layout;
     ixBefore = pair.before;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QToolBar>
 
 #include <cctype>
 #include <optional>
@@ -96,6 +97,11 @@ protected:
             bar->setValue(bar->maximum());
         EXPECT_EQ(dialog.ixAfter->ScrollX(), dialog.ixBefore->ScrollX());
         EXPECT_EQ(dialog.ixAfter->ScrollY(), dialog.ixBefore->ScrollY());
+        ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }, 30000));
+        expectShownAsApplied(dialog, *applied);
+
+        // Zoomed out, the views show more of the page: that part too.
+        dialog.tlbBefore->actions().at(1)->trigger();   // "out"
         ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }, 30000));
         expectShownAsApplied(dialog, *applied);
     }
@@ -182,12 +188,21 @@ TEST_F(LargePagePreview, ReplaceColoursPreviewsOnALargePageWhatApplyGivesThere)
     applied.setSelection(QRect(300, 250, 350, 200));
     applied.ReplaceColors(quint32(dialog.colour(frmImgColRep::From)), quint32(dialog.colour(frmImgColRep::To)),
                           quint32(dialog.colour(frmImgColRep::With)));
-    const QRect shown = preview::shownPart(*dialog.ixBefore);
-    const QImage after = dialog.ixAfter->CopyImageHandle().image;
-    ASSERT_EQ(after.size(), applied.CopyImageHandle().image.size());
-    EXPECT_EQ(after.copy(shown), applied.CopyImageHandle().image.copy(shown));
-    EXPECT_NE(after.copy(shown), main().CopyImageHandle().image.copy(shown)) << "the replacement shows";
+    const auto expectShownAsApplied = [&] {
+        const QRect shown = preview::shownPart(*dialog.ixBefore);
+        const QImage after = dialog.ixAfter->CopyImageHandle().image;
+        ASSERT_EQ(after.size(), applied.CopyImageHandle().image.size());
+        EXPECT_EQ(after.copy(shown), applied.CopyImageHandle().image.copy(shown));
+        EXPECT_NE(after.copy(shown), main().CopyImageHandle().image.copy(shown)) << "the replacement shows";
+    };
+    expectShownAsApplied();
     EXPECT_EQ(dialog.ixAfter->SelectionWidth(), 350) << "the after view keeps the outline of where it applies";
+
+    // Zoomed out, the views show more of the page: that part is replaced too.
+    for (int i = 0; i < 3; ++i)
+        dialog.tlbBefore->actions().at(1)->trigger();   // "out"
+    ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }));
+    expectShownAsApplied();
 }
 
 TEST_F(LargePagePreview, ColourDepthPreviewsALargePageAsApplyConvertsIt)
