@@ -5,6 +5,7 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "tools/EffectCatalogue.h"
+#include "tools/PartPreview.h"
 #include "tools/PreviewPair.h"
 
 #include <QApplication>
@@ -56,16 +57,23 @@ int runEffectBench(const QString &word, const QString &file)
     main.setImageHandle(page->raster);
     const catalogue::EffectValues values = startingValues(*entry, main);
 
+    // The dialog's first preview: the views opened on the page, then the part they show
+    // (the whole page when it is small or the effect needs it all) computed as the dialog
+    // computes it, off the user-interface thread.
     QElapsedTimer clock;
     clock.start();
-    const ImageHandle copy = preview::previewCopy(main.CopyImageHandle());
+    const std::unique_ptr<ImageView> before(preview::makePreviewView(QStringLiteral("ixBefore"), nullptr));
+    const std::unique_ptr<ImageView> after(preview::makePreviewView(QStringLiteral("ixAfter"), nullptr));
+    preview::open(*before, *after, main);
     const double copyMs = msSince(clock);
-    // The dialog computes its preview this way, off the user-interface thread.
     clock.restart();
-    const Result<QImage> previewed = entry->compute(copy.image, values);
+    const auto compute = entry->compute;
+    const preview::Computed previewed =
+        preview::compute(before->CopyImageHandle().image, preview::wantedPart(*before), entry->reach(values),
+                         [compute, values](const QImage &part, QPoint) { return compute(part, values); });
     const double previewMs = msSince(clock);
-    if (!previewed)
-        return fail(word, previewed.error());
+    if (!previewed.error.isEmpty())
+        return fail(word, previewed.error);
 
     clock.restart();
     main.BeginEditGroup();
@@ -76,10 +84,11 @@ int runEffectBench(const QString &word, const QString &file)
         return fail(word, main.LastError());
 
     std::printf("{\"mode\": \"effect\", \"word\": \"%s\", \"width\": %d, \"height\": %d, \"bits\": %d, "
-                "\"effect_ms\": %.1f, \"preview_ms\": %.1f, \"preview_copy_ms\": %.1f, \"result_bits\": %d, "
-                "\"result_width\": %d, \"result_height\": %d}\n",
+                "\"effect_ms\": %.1f, \"preview_ms\": %.1f, \"preview_copy_ms\": %.1f, \"preview_part\": \"%dx%d\", "
+                "\"result_bits\": %d, \"result_width\": %d, \"result_height\": %d}\n",
                 escaped(word).toUtf8().constData(), page->raster.width(), page->raster.height(), page->raster.bitsPerPixel,
-                effectMs, previewMs, copyMs, main.BitsPerPixel(), main.ImageWidth(), main.ImageHeight());
+                effectMs, previewMs, copyMs, previewed.part.width(), previewed.part.height(), main.BitsPerPixel(),
+                main.ImageWidth(), main.ImageHeight());
     std::fflush(stdout);
     return 0;
 }

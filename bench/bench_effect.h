@@ -4,6 +4,7 @@
 
 // sorvane_bench --effect WORD FILE: the effect of the effects dialog's word WORD, with its
 // starting values, on page 1 of FILE: once on the main view at full size (effect_ms, what
-// Apply costs) and once as the dialog previews it (preview_ms, on the preview copy;
-// preview_copy_ms, making that copy when the dialog opens). Prints one JSON line.
+// Apply costs) and once as the dialog first previews it (preview_ms, computing the part the
+// preview views show, preview_part, or the whole page; preview_copy_ms, opening the views
+// on the page). Prints one JSON line.
 int runEffectBench(const QString &word, const QString &file);

@@ -21,7 +21,7 @@
 //                                      of every page, coded copy of every page
 //                                      (see bench_reference.h)
 //   sorvane_bench --effect WORD FILE   the effects dialog's word WORD applied to page 1 at
-//                                      full size and on its preview copy (see bench_effect.h)
+//                                      full size and as its preview (see bench_effect.h)
 //   sorvane_bench --print FILE OUT.pdf every page of FILE printed to the PDF file OUT.pdf
 //                                      through File, Print (see bench_print.h)
 //

@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -181,12 +183,19 @@ public:
         font.setItalic(initial.italic);
         font.setUnderline(initial.underline);
         font.setStrikeOut(initial.strikeout);
+        // A face that is not installed would open the dialog on another face in its plain
+        // style, so OK without a change would drop the bold: it opens on the face that
+        // stands in for it, in the style asked for.
+        const bool standIn = !initial.name.isEmpty() && !QFontDatabase::hasFamily(initial.name);
+        if (standIn)
+            font.setFamily(QFontInfo(font).family());
         bool ok = false;
         const QFont chosen = QFontDialog::getFont(&ok, font, owner, title);
         if (!ok)
             return std::nullopt;
-        return FontChoice{chosen.family(), chosen.pointSizeF(), chosen.bold(), chosen.italic(),
-                          chosen.underline(), chosen.strikeOut()};
+        // The stand-in left as it was keeps the name asked for.
+        const QString name = standIn && chosen.family() == font.family() ? initial.name : chosen.family();
+        return FontChoice{name, chosen.pointSizeF(), chosen.bold(), chosen.italic(), chosen.underline(), chosen.strikeOut()};
     }
 
     int showModal(QDialog *dialog) override { return dialog->exec(); }

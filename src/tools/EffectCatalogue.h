@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Result.h"
+#include "tools/PartPreview.h"
 
 #include <QImage>
 #include <QString>
@@ -42,6 +43,9 @@ struct EffectEntry {
     std::function<bool(ImageView &, const EffectValues &)> run;
     // Preview: the same operation on a bare image, safe to run off the user-interface thread.
     std::function<Result<QImage>(const QImage &, const EffectValues &)> compute;
+    // What the operation reads around a pixel with these values, so a preview of a large
+    // page can compute only the part shown and still give exactly what Apply gives there.
+    std::function<preview::Reach(const EffectValues &)> reach;
 };
 
 // Every entry, in the order of the table.

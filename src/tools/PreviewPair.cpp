@@ -1,7 +1,5 @@
 #include "tools/PreviewPair.h"
 
-#include "platform/effects/Effects.h"
-
 #include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -61,35 +59,6 @@ float nextZoomFactor(float z, const QString &key)
     return z;
 }
 
-ImageHandle previewCopy(const ImageHandle &page)
-{
-    const qint64 pixels = qint64(page.width()) * page.height();
-    if (pixels <= kPreviewMaxPixels)
-        return page;
-    const double scale = std::sqrt(double(kPreviewMaxPixels) / double(pixels));
-    const int width = std::max(1, int(page.width() * scale));
-    const int height = std::max(1, int(page.height() * scale));
-    ImageHandle copy = page;
-    const QImage::Format format = page.image.format();
-    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_Grayscale8) {
-        copy.image = page.image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } else if (format == QImage::Format_Mono || format == QImage::Format_MonoLSB) {
-        // Averaged to grey and thresholded back: thin strokes survive the reduction.
-        const QImage grey = page.image.convertToFormat(QImage::Format_Grayscale8)
-                                .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        copy.image = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-    } else {
-        // Palette pages keep their kind, so the preview shows what Apply gives.
-        Result<QImage> reduced = effects::resize(page.image, width, height);
-        if (!reduced)
-            return page;
-        copy.image = *reduced;
-    }
-    if (copy.image.format() != page.image.format())
-        copy.bitsPerPixel = naturalBitsPerPixel(copy.image);
-    return copy;
-}
-
 int centredScroll(int imageExtent, double zoom, int viewExtent)
 {
     const float w = float(imageExtent * zoom);
@@ -109,7 +78,7 @@ void centre(ImageView &source)
 void openSource(ImageView &source, ImageView &main)
 {
     source.ZoomToFactor(1.0);
-    source.setImageHandle(previewCopy(main.CopyImageHandle()));
+    source.setImageHandle(main.CopyImageHandle());
     centre(source);
 }
 
@@ -117,7 +86,7 @@ void open(ImageView &source, ImageView &after, ImageView &main)
 {
     source.ZoomToFactor(1.0);
     after.ZoomToFactor(1.0);
-    source.setImageHandle(previewCopy(main.CopyImageHandle()));
+    source.setImageHandle(main.CopyImageHandle());
     after.setImageHandle(source.CopyImageHandle());
     centre(source);
     after.setScrollX(source.ScrollX());
@@ -146,6 +115,23 @@ void zoomStep(const QString &key, ImageView &source, const QList<ImageView *> &f
     }
 }
 
+void follow(ImageView &source, const QList<ImageView *> &followers)
+{
+    const auto takePosition = [&source, followers](ImageView *from) {
+        if (from != &source) {
+            source.setScrollX(from->ScrollX());
+            source.setScrollY(from->ScrollY());
+        }
+        for (ImageView *follower : followers) {
+            follower->setScrollX(source.ScrollX());
+            follower->setScrollY(source.ScrollY());
+        }
+    };
+    QObject::connect(&source, &ImageView::Scroll, &source, [takePosition, &source] { takePosition(&source); });
+    for (ImageView *follower : followers)
+        QObject::connect(follower, &ImageView::Scroll, &source, [takePosition, follower] { takePosition(follower); });
+}
+
 QToolBar *makeZoomToolbar(QWidget *parent, const std::function<void(const QString &)> &onKey)
 {
     auto *bar = new QToolBar(parent);
@@ -170,6 +156,7 @@ ImageView *makePreviewView(const QString &name, QWidget *parent)
     auto *view = new ImageView(parent);
     view->setObjectName(name);
     view->setFixedSize(kViewSide, kViewSide);
+    view->setFocusPolicy(Qt::NoFocus);
     return view;
 }
 

@@ -18,11 +18,6 @@ namespace preview {
 // The zoom ladder: 0.15, 0.25, 0.5, 0.75, 1.0.
 float nextZoomFactor(float current, const QString &key);   // key "in" or "out"; another key gives current
 
-// Pages larger than this many pixels are previewed on a reduced copy, so a preview never
-// holds the dialog for long; Apply always works on the full page.
-constexpr qint64 kPreviewMaxPixels = 750 * 1000;
-ImageHandle previewCopy(const ImageHandle &page);
-
 // Horizontal and vertical scroll that centre a zoomed image in a view of the given size
 // (display pixels): half the overhang, rounded halves to even, 0 when it fits.
 int centredScroll(int imageExtent, double zoom, int viewExtent);
@@ -37,12 +32,16 @@ void openSource(ImageView &source, ImageView &main);
 void reset(ImageView &source, ImageView &after);
 // One zoom step on source; followers take its factor and scroll position.
 void zoomStep(const QString &key, ImageView &source, const QList<ImageView *> &followers);
+// Scrolling any of the views by hand scrolls the others with it: the followers always show
+// the source's scroll position.
+void follow(ImageView &source, const QList<ImageView *> &followers);
 
 // The zoom toolbar tlbBefore with its buttons "in" ("Zoom In") and "out" ("Zoom Out").
 // Clicking one calls onKey with the button's key.
 QToolBar *makeZoomToolbar(QWidget *parent, const std::function<void(const QString &)> &onKey);
 
-// A view the size of the dialogs' preview boxes.
+// A view the size of the dialogs' preview boxes. It never takes the keyboard: the dialog's
+// keys (Escape for Cancel) work wherever the user clicked.
 ImageView *makePreviewView(const QString &name, QWidget *parent);
 
 // The before/after frame fraBA: "Before" and "After" over the views ixBefore and ixAfter,

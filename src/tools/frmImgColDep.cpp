@@ -4,7 +4,9 @@
 #include "platform/DialogButtons.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
+#include "platform/effects/Effects.h"
 #include "platform/view/ImageView.h"
+#include "tools/PartPreview.h"
 #include "tools/PreviewPair.h"
 
 #include <QComboBox>
@@ -49,12 +51,16 @@ frmImgColDep::frmImgColDep(ImageView &ixMain, QWidget *parent)
     setObjectName(QStringLiteral("frmImgColDep"));
     setWindowTitle(QStringLiteral("   Colour Depth"));
 
-    const preview::BeforeAfter pair =
-        preview::makeBeforeAfter(this, [this](const QString &key) { preview::zoomStep(key, *ixBefore, {ixAfter}); });
+    const preview::BeforeAfter pair = preview::makeBeforeAfter(this, [this](const QString &key) {
+        preview::zoomStep(key, *ixBefore, {ixAfter});
+    });
     QGroupBox *fraBA = pair.frame;
     ixBefore = pair.before;
     ixAfter = pair.after;
     tlbBefore = pair.zoom;
+    preview::follow(*ixBefore, {ixAfter});
+    m_preview = new preview::PartPreview(*ixBefore, *ixAfter, [this](const QString &reason) { dialogs::showError(reason, this); },
+                                         this);
 
     auto *fraSel = new QGroupBox(fraBA);
     fraSel->setObjectName(QStringLiteral("fraSel"));
@@ -110,9 +116,20 @@ void frmImgColDep::fnPreview()
     const int bits = settingCode(cmbBitsPixel), palette = settingCode(cmbPalette), dither = settingCode(cmbDither);
     if (bits < 0 || palette < 0 || dither < 0)
         return;
-    preview::reset(*ixBefore, *ixAfter);
-    if (!ixAfter->ColorDepth(bits, palette, dither))
-        dialogs::showError(ixAfter->LastError(), this);
+    // The palette and the dither depend on the whole page: it is converted whole, as Apply does.
+    const preview::PartOperation convert = [bits, palette, dither](const QImage &page, QPoint) {
+        return effects::colorDepth(page, bits, palette, dither);
+    };
+    const preview::Reach whole{0, 1, true};
+    if (qint64(ixBefore->ImageWidth()) * ixBefore->ImageHeight() <= preview::kWholePreviewPixels)
+        m_preview->showNow(convert, whole, bits);
+    else
+        m_preview->show(convert, whole, bits);
+}
+
+bool frmImgColDep::previewPending() const
+{
+    return m_preview->pending();
 }
 
 void frmImgColDep::cmdApply_Click()

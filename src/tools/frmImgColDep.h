@@ -4,6 +4,9 @@
 
 class ImageView;
 class QComboBox;
+namespace preview {
+class PartPreview;
+}
 class QPushButton;
 class QToolBar;
 
@@ -23,8 +26,10 @@ public:
     QPushButton *cmdApply = nullptr;
     QPushButton *cmdCancel = nullptr;
 
-    // The preview routine of all three lists.
+    // The preview routine of all three lists. A large page is converted off the
+    // user-interface thread (previewPending() until it is shown).
     void fnPreview();
+    bool previewPending() const;
     void cmdApply_Click();
     // A list's code: its item's first two characters as a whole number; -1 with no selection.
     static int settingCode(const QComboBox *list);
@@ -33,4 +38,5 @@ private:
     void Form_Activate();
 
     ImageView &m_main;
+    preview::PartPreview *m_preview = nullptr;
 };

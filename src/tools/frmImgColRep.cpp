@@ -5,6 +5,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/view/ImageView.h"
+#include "platform/view/RasterOps.h"
+#include "tools/PartPreview.h"
 #include "tools/PreviewPair.h"
 
 #include <QFrame>
@@ -23,13 +25,18 @@ frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
     setObjectName(QStringLiteral("frmImgColRep"));
     setWindowTitle(QStringLiteral("   Replace Colours"));
 
-    const preview::BeforeAfter pair =
-        preview::makeBeforeAfter(this, [this](const QString &key) { preview::zoomStep(key, *ixBefore, {ixAfter}); });
+    const preview::BeforeAfter pair = preview::makeBeforeAfter(this, [this](const QString &key) {
+        preview::zoomStep(key, *ixBefore, {ixAfter});
+        m_preview->sourceMoved();
+    });
     QGroupBox *fraBA = pair.frame;
     QVBoxLayout *baLayout = pair.layout;
     ixBefore = pair.before;
     ixAfter = pair.after;
     tlbBefore = pair.zoom;
+    preview::follow(*ixBefore, {ixAfter});
+    m_preview = new preview::PartPreview(*ixBefore, *ixAfter, [this](const QString &reason) { dialogs::showError(reason, this); },
+                                         this);
 
     const char *groups[] = {"From", "To", "With"};
     const char *components[] = {"R", "G", "B"};
@@ -85,6 +92,10 @@ frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
 
     // Activation: the preview pair, then the swatches (black, every slider being 0).
     preview::open(*ixBefore, *ixAfter, m_main);
+    // The replacement keeps to the main view's selection: both views show where it applies.
+    m_selection = QRect(m_main.SelectionLeft(), m_main.SelectionTop(), m_main.SelectionWidth(), m_main.SelectionHeight());
+    ixBefore->setSelection(m_selection);
+    ixAfter->setSelection(m_selection);
     for (int g = 0; g < 3; ++g)
         paintSwatch(Group(g));
 }
@@ -110,8 +121,27 @@ void frmImgColRep::fnEnableReplace()
 
 void frmImgColRep::cmdPreview_Click()
 {
-    preview::reset(*ixBefore, *ixAfter);
-    ixAfter->ReplaceColors(quint32(colour(From)), quint32(colour(To)), quint32(colour(With)));
+    const quint32 from = quint32(colour(From)), to = quint32(colour(To)), with = quint32(colour(With));
+    const QRect selection = m_selection;
+    // As Apply does it: inside the main view's selection when there is one.
+    const preview::PartOperation replace = [=](const QImage &part, QPoint offset) -> Result<QImage> {
+        const QRect area = selection.translated(-offset).intersected(part.rect());
+        if (!selection.isEmpty() && area.isEmpty())
+            return part;   // the selection lies elsewhere on the page
+        QImage edited = part;
+        rasterops::replaceColors(edited, area, from, to, with);
+        return edited;
+    };
+    // Each pixel is replaced by its own colour alone.
+    if (qint64(ixBefore->ImageWidth()) * ixBefore->ImageHeight() <= preview::kWholePreviewPixels)
+        m_preview->showNow(replace, preview::Reach{});
+    else
+        m_preview->show(replace, preview::Reach{});
+}
+
+bool frmImgColRep::previewPending() const
+{
+    return m_preview->pending();
 }
 
 void frmImgColRep::cmdApply_Click()

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 
 class ImageView;
 class QFrame;
+namespace preview {
+class PartPreview;
+}
 class QPushButton;
 class QSlider;
 class QToolBar;
@@ -29,11 +33,16 @@ public:
     // A group's colour, red + 256 green + 65536 blue.
     qint32 colour(Group group) const;
     void fnEnableReplace();
+    // Previews the replacement (a large page off the user-interface thread: previewPending()
+    // until it is shown).
     void cmdPreview_Click();
+    bool previewPending() const;
     void cmdApply_Click();
 
 private:
     void paintSwatch(Group group);
 
     ImageView &m_main;
+    QRect m_selection;   // the main view's selection (image pixels); empty for none
+    preview::PartPreview *m_preview = nullptr;
 };

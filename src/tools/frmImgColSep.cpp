@@ -2,6 +2,7 @@
 
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
+#include "platform/Screen.h"
 #include "platform/view/ImageView.h"
 #include "tools/PreviewPair.h"
 
@@ -19,6 +20,8 @@
 namespace {
 
 const QString kEmptyChannel = QStringLiteral("The marked view holds no channel. Choose a separation type first.");
+const QString kNotApplicable =
+    QStringLiteral("The marked view is not applicable to this separation type. Mark one of the views that hold a channel.");
 
 struct Model {
     QChar code;
@@ -62,6 +65,7 @@ frmImgColSep::frmImgColSep(ImageView &ixMain, QWidget *parent)
     tlbBefore = preview::makeZoomToolbar(fraColSep, [this](const QString &key) {
         preview::zoomStep(key, *ixOrig, {ixC[0], ixC[1], ixC[2], ixC[3]});
     });
+    preview::follow(*ixOrig, {ixC[0], ixC[1], ixC[2], ixC[3]});
     grid->addWidget(tlbBefore, 2, 4, Qt::AlignRight);
 
     cmbSepType = new QComboBox(this);
@@ -103,6 +107,7 @@ void frmImgColSep::cmbSepType_Change()
     }
     if (!model)
         return;
+    const screen::BusyPointer busy;   // the channels of a large page take a moment
     ixOrig->SeparateColors(model->model);
     for (int k = 0; k < 4 && model->names[k]; ++k) {
         ixC[k]->setImageHandle(ixOrig->SeparationChannel(k));
@@ -139,17 +144,12 @@ void frmImgColSep::cmdSelect_Click()
     for (ImageView *view : ixC) {
         if (view->FrameStyle() != 3)
             continue;
-        // A marked view without a channel would empty the page: refused.
+        // A marked view without a channel would empty the page: refused, saying why.
         if (!view->hasImage()) {
-            dialogs::showError(kEmptyChannel, this);
+            dialogs::showError(cmbSepType->currentIndex() < 0 ? kEmptyChannel : kNotApplicable, this);
             return;
         }
-        // The channel of the full page, not of the reduced copy a large page is previewed on.
-        const int channel = view->Index();
-        ImageView full;
-        full.setImageHandle(m_main.CopyImageHandle());
-        full.SeparateColors(cmbSepType->currentText().left(1).toInt());
-        const ImageHandle image = full.SeparationChannel(channel);
+        const ImageHandle image = view->CopyImageHandle();
         if (image.isNull() || !m_main.ReplaceImage(image)) {
             dialogs::showError(m_main.LastError(), this);
             return;

@@ -4,13 +4,13 @@
 #include "platform/DialogButtons.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
+#include "platform/effects/Effects.h"
 #include "platform/view/ImageView.h"
 #include "tools/NumericText.h"
+#include "tools/PartPreview.h"
 #include "tools/PreviewPair.h"
 
 #include <QEvent>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,12 +27,10 @@ namespace {
 const QString kGammaNotNumeric = QStringLiteral("Gamma values must be numeric!");
 const QString kGammaOutOfRange = QStringLiteral("Gamma values must be between 0.01 and 10!");
 
+// The box holds a single-precision number; the effect's own rule decides.
 bool gammaInRange(const QString &text)
 {
-    if (!numeric::isNumeric(text))
-        return false;
-    const float v = float(numeric::value(text));
-    return v >= 0.01f && v <= 10.0f;
+    return numeric::isNumeric(text) && effects::gammaInRange(float(numeric::value(text)));
 }
 
 QGroupBox *frame(const QString &name, QWidget *parent)
@@ -55,6 +53,9 @@ frmImgProc::frmImgProc(ImageView &ixMain, const QString &word, QWidget *parent)
     ixBefore = pair.before;
     ixAfter = pair.after;
     tlbBefore = pair.zoom;
+    preview::follow(*ixBefore, {ixAfter});
+    m_preview = new preview::PartPreview(*ixBefore, *ixAfter, [this](const QString &reason) { dialogs::showError(reason, this); },
+                                         this);
 
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i + 1);
@@ -178,59 +179,18 @@ catalogue::EffectValues frmImgProc::values() const
     return v;
 }
 
-namespace {
-
-// What a preview computation hands back to the dialog.
-struct PreviewResult {
-    QImage image;
-    QString error;
-};
-
-} // namespace
+bool frmImgProc::previewPending() const
+{
+    return m_preview->pending();
+}
 
 void frmImgProc::preview()
 {
     if (!m_entry)
         return;
-    m_previewWanted = true;
-    if (!m_previewRunning)
-        startPreview();
-}
-
-void frmImgProc::startPreview()
-{
-    m_previewWanted = false;
-    m_previewRunning = true;
-    // Every preview starts from the untouched copy, never from an earlier preview.
-    const ImageHandle source = ixBefore->CopyImageHandle();
     const catalogue::EffectValues v = values();
     const auto compute = m_entry->compute;
-    auto *watcher = new QFutureWatcher<PreviewResult>(this);
-    connect(watcher, &QFutureWatcher<PreviewResult>::finished, this, [this, watcher, source] {
-        watcher->deleteLater();
-        m_previewRunning = false;
-        if (m_previewWanted) {
-            startPreview();   // the values moved on meanwhile: this result is already stale
-            return;
-        }
-        const PreviewResult result = watcher->result();
-        if (!result.error.isEmpty()) {
-            dialogs::showError(result.error, this);
-            return;
-        }
-        ImageHandle shown = source;
-        shown.image = result.image;
-        if (shown.image.format() != source.image.format())
-            shown.bitsPerPixel = naturalBitsPerPixel(shown.image);
-        const int x = ixAfter->ScrollX(), y = ixAfter->ScrollY();
-        ixAfter->setImageHandle(shown);
-        ixAfter->setScrollX(x);
-        ixAfter->setScrollY(y);
-    });
-    watcher->setFuture(QtConcurrent::run([compute, source, v] {
-        Result<QImage> r = compute(source.image, v);
-        return r ? PreviewResult{*r, {}} : PreviewResult{{}, r.error()};
-    }));
+    m_preview->show([compute, v](const QImage &part, QPoint) { return compute(part, v); }, m_entry->reach(v));
 }
 
 void frmImgProc::sldSel_Change(int index)
@@ -295,6 +255,7 @@ bool frmImgProc::eventFilter(QObject *watched, QEvent *event)
 void frmImgProc::tlbBefore_ButtonClick(const QString &key)
 {
     preview::zoomStep(key, *ixBefore, {ixAfter});
+    m_preview->sourceMoved();
 }
 
 void frmImgProc::cmdApply_Click()

@@ -49,7 +49,7 @@ public:
     void cmdApply_Click();
 
     // A preview is being computed (off the user-interface thread) or waits to be.
-    bool previewPending() const { return m_previewRunning || m_previewWanted; }
+    bool previewPending() const;
 
     // The effect's values as the controls hold them now.
     catalogue::EffectValues values() const;
@@ -60,15 +60,11 @@ protected:
 
 private:
     void Form_Activate();
-    // Asks for a preview with the current values; a request made while one is computed
-    // waits for it and then runs with the values of that moment, so a dragged slider
-    // never queues stale work.
+    // Asks for a preview with the current values (see preview::PartPreview).
     void preview();
-    void startPreview();
 
     ImageView &m_main;
     QString m_word;
     const catalogue::EffectEntry *m_entry = nullptr;
-    bool m_previewRunning = false;
-    bool m_previewWanted = false;
+    preview::PartPreview *m_preview = nullptr;
 };

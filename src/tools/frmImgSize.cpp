@@ -105,10 +105,11 @@ frmImgSize::frmImgSize(ImageView &ixMain, const QString &word, std::function<voi
 
     cmdDefaults = new QPushButton(QStringLiteral("&Defaults"), this);
     cmdDefaults->setObjectName(QStringLiteral("cmdDefaults"));
-    const DialogButtons dialogButtons =
-        makeDialogButtons(this, QStringLiteral("&Apply"), QStringLiteral("cmdApply"), false);
+    // Enter applies what was typed; Defaults is only ever pressed on purpose.
+    const DialogButtons dialogButtons = makeDialogButtons(this, QStringLiteral("&Apply"), QStringLiteral("cmdApply"), true);
     cmdApply = dialogButtons.confirm;
     cmdCancel = dialogButtons.cancel;
+    cmdDefaults->setAutoDefault(false);
     QHBoxLayout *buttons = dialogButtons.row;
     buttons->insertWidget(0, cmdDefaults);
     auto *layout = new QVBoxLayout(this);
@@ -276,6 +277,10 @@ bool frmImgSize::boxesReadyForApply()
 
 void frmImgSize::cmdApply_Click()
 {
+    // Enter applies without the focus leaving the box: it is checked (and the aspect ratio
+    // kept) first, as leaving it would.
+    if (auto *box = qobject_cast<QLineEdit *>(focusWidget()); box && box->hasFocus() && !validateBox(box))
+        return;
     if (!boxesReadyForApply())
         return;
     if (optResize->isChecked()) {

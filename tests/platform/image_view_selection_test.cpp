@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace viewfixtures;
 
@@ -209,4 +210,56 @@ TEST(ImageViewSelection, ReplaceColorsMatchesARangePerChannel)
     EXPECT_EQ(out.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(out.pixel(1, 0), qRgb(100, 200, 100));
     EXPECT_EQ(out.pixel(2, 0), qRgb(50, 50, 50));
+}
+
+// After an edit that gives the page another size no selection refers to the old page's
+// coordinates; an edit that keeps the size keeps the selection.
+TEST(ImageViewSelection, ASelectionNeverOutlivesThePageSizeItWasDrawnOn)
+{
+    struct Case {
+        const char *name;
+        std::function<bool(ImageView &)> edit;
+        bool keepsSize;
+    };
+    const Case cases[] = {
+        {"resize", [](ImageView &v) { return v.Resize(500, 400); }, false},
+        {"crop", [](ImageView &v) { return v.Crop(0, 0, 300, 300); }, false},
+        {"auto crop", [](ImageView &v) { return v.AutoCrop(0.1, 0, 0); }, false},
+        {"crop border", [](ImageView &v) { return v.CropBorder(0.9, 3); }, false},
+        {"rotate 90", [](ImageView &v) { v.Rotate(90); return true; }, false},
+        {"rotate 180", [](ImageView &v) { v.Rotate(180); return true; }, true},
+        {"deskew", [](ImageView &v) { v.Deskew(); return true; }, true},
+        {"blur", [](ImageView &v) { return v.Blur(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageView view;
+        view.CreateBlankImage(1000, 800, 24, 0xffffff);
+        QImage page = view.CopyImageHandle().image;
+        for (int y = 200; y < 600; ++y)
+            for (int x = 300; x < 700; ++x)
+                page.setPixel(x, y, qRgb((x * 3) & 255, 40, 90));
+        view.setImageHandle(rasterFromImage(page));
+        view.setSelection(QRect(600, 500, 300, 200));
+        view.RegionAddPoint(600, 500);
+        view.RegionAddPoint(900, 700);
+        view.RegionClose();
+        view.setRegionActive(true);
+        ASSERT_TRUE(c.edit(view));
+        ASSERT_EQ(view.CopyImageHandle().image.size() == page.size(), c.keepsSize);
+        if (c.keepsSize) {
+            EXPECT_EQ(QRect(view.SelectionLeft(), view.SelectionTop(), view.SelectionWidth(), view.SelectionHeight()),
+                      QRect(600, 500, 300, 200));
+            continue;
+        }
+        EXPECT_EQ(view.SelectionWidth(), 0);
+        EXPECT_EQ(view.SelectionHeight(), 0);
+        EXPECT_FALSE(view.RegionActive());
+        EXPECT_TRUE(view.region().isEmpty());
+        // Undo brings the old size back, not the old selection over a page it no longer matches.
+        view.setSelection(QRect(10, 10, 50, 50));
+        view.Undo();
+        EXPECT_EQ(view.CopyImageHandle().image.size(), page.size());
+        EXPECT_EQ(view.SelectionWidth(), 0);
+    }
 }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolBar>
 
@@ -205,6 +206,15 @@ TEST_F(ColourDialogs, SeparationViewsZoomAndScrollTogether)
         EXPECT_EQ(channel->ScrollY(), dialog.ixOrig->ScrollY());
     }
     EXPECT_FLOAT_EQ(float(dialog.ixOrig->ZoomFactor()), 0.75f);
+
+    // Scrolled by hand, the original takes the channels with it.
+    for (QScrollBar *bar : dialog.ixOrig->findChildren<QScrollBar *>())
+        bar->setValue(bar->maximum());
+    ASSERT_GT(dialog.ixOrig->ScrollX(), 0);
+    for (ImageView *channel : dialog.ixC) {
+        EXPECT_EQ(channel->ScrollX(), dialog.ixOrig->ScrollX());
+        EXPECT_EQ(channel->ScrollY(), dialog.ixOrig->ScrollY());
+    }
 }
 
 TEST_F(ColourDialogs, DialogsWithoutAWordLeaveTheLastWordAndResizeKeepsTheSelection)
@@ -221,4 +231,41 @@ TEST_F(ColourDialogs, DialogsWithoutAWordLeaveTheLastWordAndResizeKeepsTheSelect
     EXPECT_EQ(modVars.CurrToolCmd, QStringLiteral("RESIZE"));
     EXPECT_NE(main().SelectionWidth(), 0) << "Resize leaves the selection";
     EXPECT_EQ(shown(), original);
+}
+
+TEST_F(ColourDialogs, ReplacementPreviewKeepsToTheSelectionAsApplyDoes)
+{
+    main().setSelection(QRect(32, 16, 16, 32));   // the left half of the black square
+    frmImgColRep dialog(main());
+    for (int c = 0; c < 3; ++c)
+        dialog.sld[frmImgColRep::To][c]->setValue(10);
+    dialog.sld[frmImgColRep::With][0]->setValue(255);
+    dialog.cmdPreview->click();
+    const QImage previewed = dialog.ixAfter->CopyImageHandle().image;
+    EXPECT_EQ(previewed.pixel(40, 20), qRgb(255, 0, 0));
+    EXPECT_EQ(previewed.pixel(56, 20), qRgb(0, 0, 0)) << "outside the selection nothing is replaced";
+    EXPECT_EQ(dialog.ixBefore->SelectionWidth(), 16) << "the views show where the replacement applies";
+    dialog.cmdApply->click();
+    EXPECT_EQ(shown(), previewed) << "Apply gives what the preview showed";
+}
+
+TEST_F(ColourDialogs, SelectingTheNotApplicableViewSaysWhy)
+{
+    frmImgColSep dialog(main());
+    dialog.cmbSepType->setCurrentIndex(0);   // RGB: three channels
+    ASSERT_EQ(dialog.lblC[3]->text(), QStringLiteral("Not Applicable"));
+    dialog.ixC_Click(3);
+    EXPECT_TRUE(dialog.cmdSelect->isEnabled()) << "a click marks a view whatever it holds";
+    script.answerMessage(dialogs::Answer::OK);
+    dialog.cmdSelect_Click();
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text,
+              QStringLiteral("The marked view is not applicable to this separation type. Mark one of the views that hold a channel."));
+    EXPECT_EQ(dialog.result(), 0) << "the dialog stays open for another choice";
+    EXPECT_EQ(shown(), original);
+    EXPECT_FALSE(modVars.ImageModified);
+    dialog.ixC_Click(1);
+    dialog.cmdSelect_Click();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(shown().format(), QImage::Format_Grayscale8) << "the green channel";
 }

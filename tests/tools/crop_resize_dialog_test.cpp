@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -202,4 +203,34 @@ TEST_F(CropResizeDialog, CancelAndDefaults)
     EXPECT_EQ(shown(), original);
     EXPECT_FALSE(modVars.ImageModified);
     EXPECT_FALSE(modVars.PageModified);
+}
+
+TEST_F(CropResizeDialog, EnterAppliesWhatWasTyped)
+{
+    useWidePage();
+    frmImgSize dialog(main(), QStringLiteral("RESIZE"), {});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(dialog.focusWidget(), dialog.txtWidth);
+    QTest::keyClicks(dialog.txtWidth, QStringLiteral("500"));
+    QTest::keyClick(dialog.txtWidth, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(main().ImageWidth(), 500);
+    EXPECT_EQ(main().ImageHeight(), 250) << "the typed width keeps the aspect ratio, as leaving the box does";
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
+TEST_F(CropResizeDialog, ResizeThroughTheMenuLeavesNoSelectionOffThePage)
+{
+    main().setSelection(QRect(20, 10, 50, 30));
+    script.onModal([](QDialog *d) {
+        auto *dialog = static_cast<frmImgSize *>(d);
+        dialog->txtWidth->setText(QStringLiteral("48"));
+        dialog->txtHeight->setText(QStringLiteral("32"));
+        return driveModal(d, [dialog] { dialog->cmdApply->click(); });
+    });
+    window->mnuToolsResize_Click();
+    ASSERT_EQ(main().ImageWidth(), 48);
+    EXPECT_EQ(main().SelectionWidth(), 0) << "the old selection's coordinates mean nothing on the new page";
+    EXPECT_EQ(main().SelectionHeight(), 0);
 }

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <QWheelEvent>
 
 namespace {
 
@@ -169,4 +171,71 @@ TEST_F(EffectsDialog, ApplyRefusesAGammaThatWasNeverChecked)
     EXPECT_FALSE(modVars.ImageModified);
     ASSERT_EQ(script.shownMessages().size(), 1u);
     EXPECT_EQ(script.shownMessages()[0].text, QStringLiteral("Gamma values must be between 0.01 and 10!"));
+}
+
+TEST_F(EffectsDialog, GammaBoxAndGammaEffectKeepOneRule)
+{
+    QImage tiny(4, 4, QImage::Format_RGB32);
+    tiny.fill(qRgb(100, 150, 200));
+    frmImgProc gamma(main(), QStringLiteral("GAMMA"));
+    for (const char *text : {"0.0099999", "0.01", "0.010000001", "1", "10", "10.000001", "10.0000001"}) {
+        SCOPED_TRACE(text);
+        gamma.txtText->setText(QString::fromLatin1(text));
+        const bool taken = effects::adjustGamma(tiny, gamma.values().gamma).ok();
+        EXPECT_EQ(gamma.cmdText->isEnabled(), taken) << "the box enables exactly what the effect takes";
+        EXPECT_EQ(gamma.cmdApply->isEnabled(), taken);
+    }
+}
+
+TEST_F(EffectsDialog, GammaAtEitherEndOfItsRangePreviewsAndApplies)
+{
+    for (const char *text : {"0.01", "10"}) {
+        SCOPED_TRACE(text);
+        frmImgProc gamma(main(), QStringLiteral("GAMMA"));
+        gamma.txtText->setText(QString::fromLatin1(text));
+        ASSERT_TRUE(gamma.cmdText->isEnabled());
+        gamma.cmdText->click();
+        ASSERT_TRUE(spinUntil([&] { return !gamma.previewPending(); }));
+        EXPECT_TRUE(script.shownMessages().empty());
+        const QImage previewed = gamma.ixAfter->CopyImageHandle().image;
+        EXPECT_NE(previewed, original);
+        gamma.cmdApply->click();
+        EXPECT_EQ(gamma.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(script.shownMessages().empty());
+        EXPECT_EQ(shown(), previewed) << "Apply gives what the preview showed";
+        main().Undo();
+    }
+}
+
+TEST_F(EffectsDialog, DiffusePreviewsWhatApplyGives)
+{
+    frmImgProc diffuse(main(), QStringLiteral("DIFFUSE"));
+    diffuse.cmdDirect->click();
+    ASSERT_TRUE(spinUntil([&] { return !diffuse.previewPending(); }));
+    const QImage previewed = diffuse.ixAfter->CopyImageHandle().image;
+    EXPECT_NE(previewed, original);
+    diffuse.cmdApply->click();
+    EXPECT_EQ(diffuse.result(), int(QDialog::Accepted));
+    EXPECT_EQ(shown(), previewed);
+}
+
+TEST_F(EffectsDialog, BeforeAndAfterScrollTogetherWhicheverIsScrolledByHand)
+{
+    QImage page(600, 400, QImage::Format_RGB32);
+    page.fill(qRgb(90, 120, 150));
+    main().setImageHandle(rasterFromImage(page));
+    frmImgProc dialog(main(), QStringLiteral("BLUR"));
+    const int openedX = dialog.ixBefore->ScrollX();
+    for (QScrollBar *bar : dialog.ixBefore->findChildren<QScrollBar *>())
+        bar->setValue(bar->minimum());
+    ASSERT_NE(dialog.ixBefore->ScrollX(), openedX);
+    EXPECT_EQ(dialog.ixAfter->ScrollX(), dialog.ixBefore->ScrollX());
+    EXPECT_EQ(dialog.ixAfter->ScrollY(), dialog.ixBefore->ScrollY());
+
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(dialog.ixAfter, &wheel);
+    EXPECT_GT(dialog.ixAfter->ScrollY(), 0);
+    EXPECT_EQ(dialog.ixBefore->ScrollX(), dialog.ixAfter->ScrollX());
+    EXPECT_EQ(dialog.ixBefore->ScrollY(), dialog.ixAfter->ScrollY());
 }

@@ -1,7 +1,14 @@
 #include "platform/view/ImageView.h"
+#include "tools/PartPreview.h"
 #include "tools/PreviewPair.h"
 
+#include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(PreviewPair, ZoomLadderStepsAndStopsAtItsEnds)
 {
@@ -54,16 +61,94 @@ TEST(PreviewPair, OpeningCopiesTheMainImageAndFollowersTakeTheSourcesScroll)
     delete after;
 }
 
-TEST(PreviewPair, ALargePageIsPreviewedOnAReducedCopyOfTheSameKind)
+TEST(PreviewPair, ALargePageIsShownAtFullSizeAndComputedOnlyWhereShown)
 {
+    ImageView main;
     QImage fax(4000, 3000, QImage::Format_Mono);
     fax.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     fax.fill(0);
-    const ImageHandle copy = preview::previewCopy(rasterFromImage(fax));
-    EXPECT_LE(qint64(copy.width()) * copy.height(), preview::kPreviewMaxPixels);
-    EXPECT_EQ(copy.image.format(), QImage::Format_Mono);
-    EXPECT_EQ(copy.bitsPerPixel, 1);
-    QImage small(100, 80, QImage::Format_RGB32);
-    small.fill(Qt::red);
-    EXPECT_EQ(preview::previewCopy(rasterFromImage(small)).image.size(), small.size()) << "small pages are kept whole";
+    main.setImageHandle(rasterFromImage(fax));
+    ImageView *before = preview::makePreviewView(QStringLiteral("ixBefore"), nullptr);
+    ImageView *after = preview::makePreviewView(QStringLiteral("ixAfter"), nullptr);
+    preview::open(*before, *after, main);
+    EXPECT_EQ(before->CopyImageHandle().image.size(), fax.size()) << "no reduced copy: 1.0 shows page pixels";
+    EXPECT_EQ(before->CopyImageHandle().image.format(), QImage::Format_Mono);
+
+    const QRect shown = preview::shownPart(*before);
+    EXPECT_EQ(shown.size(), before->size()) << "at 1.0 a view shows as many page pixels as it is wide";
+    EXPECT_TRUE(QRect(0, 0, 4000, 3000).contains(shown));
+    EXPECT_TRUE(preview::wantedPart(*before).contains(shown));
+
+    // Only the part wanted is handed to the operation, with its place on the page.
+    QRect given;
+    const preview::Computed computed = preview::compute(
+        fax, shown, preview::Reach{3, 1, false}, [&given](const QImage &part, QPoint offset) -> Result<QImage> {
+            given = QRect(offset, part.size());
+            QImage inverted = part;
+            inverted.invertPixels();
+            return inverted;
+        });
+    ASSERT_TRUE(computed.error.isEmpty());
+    EXPECT_EQ(given, shown.adjusted(-3, -3, 3, 3));
+    EXPECT_EQ(computed.part, shown) << "the margin's own pixels are not shown";
+    EXPECT_EQ(computed.image.size(), fax.size());
+    EXPECT_EQ(computed.image.pixelIndex(shown.left(), shown.top()), 1);
+    EXPECT_EQ(computed.image.pixelIndex(shown.left() - 1, shown.top()), 0) << "outside the part the page is untouched";
+    delete before;
+    delete after;
+}
+
+TEST(PreviewPair, TheNeededPartTakesTheMarginAndWholeBlocksWithinThePage)
+{
+    const QSize page(1000, 800);
+    EXPECT_EQ(preview::neededPart(QRect(100, 100, 50, 50), page, preview::Reach{}), QRect(100, 100, 50, 50));
+    EXPECT_EQ(preview::neededPart(QRect(100, 100, 50, 50), page, preview::Reach{8, 1, false}), QRect(92, 92, 66, 66));
+    EXPECT_EQ(preview::neededPart(QRect(2, 795, 50, 50), page, preview::Reach{8, 1, false}), QRect(0, 787, 60, 13));
+    // Blocks of 8 counted from the page's top-left: 96..151 holds 100..149 in whole blocks.
+    EXPECT_EQ(preview::neededPart(QRect(100, 100, 50, 50), page, preview::Reach{0, 8, false}), QRect(96, 96, 56, 56));
+    EXPECT_EQ(preview::neededPart(QRect(990, 790, 10, 10), page, preview::Reach{0, 7, false}), QRect(987, 784, 13, 16))
+        << "the last, narrower block ends at the page's edge";
+    EXPECT_EQ(preview::neededPart(QRect(100, 100, 50, 50), page, preview::Reach{0, 1, true}), QRect(QPoint(0, 0), page));
+    EXPECT_TRUE(preview::neededPart(QRect(2000, 0, 5, 5), page, preview::Reach{}).isEmpty());
+}
+
+TEST(PreviewPair, ScrollingAnyViewByHandScrollsTheOthersWithIt)
+{
+    ImageView main;
+    QImage page(1200, 600, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    main.setImageHandle(rasterFromImage(page));
+    std::unique_ptr<ImageView> before(preview::makePreviewView(QStringLiteral("ixBefore"), nullptr));
+    std::unique_ptr<ImageView> after(preview::makePreviewView(QStringLiteral("ixAfter"), nullptr));
+    std::unique_ptr<ImageView> other(preview::makePreviewView(QStringLiteral("ixC2"), nullptr));
+    preview::open(*before, *after, main);
+    other->setImageHandle(before->CopyImageHandle());
+    preview::follow(*before, {after.get(), other.get()});
+    const auto together = [&](const char *how) {
+        SCOPED_TRACE(how);
+        for (ImageView *follower : {after.get(), other.get()}) {
+            EXPECT_EQ(follower->ScrollX(), before->ScrollX());
+            EXPECT_EQ(follower->ScrollY(), before->ScrollY());
+        }
+    };
+
+    // The source's own scroll bars.
+    const int openedX = before->ScrollX();
+    for (QScrollBar *bar : before->findChildren<QScrollBar *>())
+        bar->setValue(bar->value() + 100);
+    EXPECT_EQ(before->ScrollX(), openedX + 100);
+    together("source's scroll bars");
+
+    // The wheel over a follower: the source takes its position and the others follow.
+    const int x = before->ScrollX(), y = before->ScrollY();
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(after.get(), &wheel);
+    EXPECT_EQ(before->ScrollX(), x);
+    EXPECT_GT(before->ScrollY(), y);
+    together("wheel over a follower");
+
+    // Set by the program, a follower's position stays its own business.
+    other->setScrollY(0);
+    EXPECT_NE(before->ScrollY(), 0);
 }

@@ -40,6 +40,9 @@ Result<QImage> emboss(const QImage &image);
 Result<QImage> equalize(const QImage &image);
 Result<QImage> erode(const QImage &image);
 Result<QImage> adjustGamma(const QImage &image, double gamma);                          // 0.01..10; above 1 lightens
+// Whether adjustGamma takes gamma: 0.01 to 10, compared in single precision, the precision
+// the effects dialog reads its gamma box in, so the box and the effect never disagree.
+bool gammaInRange(double gamma);
 Result<QImage> motionBlur(const QImage &image, int intensity, int horizontal, int vertical);
 Result<QImage> median(const QImage &image);
 Result<QImage> mosaic(const QImage &image, int blockSize);

@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace effects::detail {
@@ -49,6 +50,12 @@ private:
 Magick::Image toMagick(const QImage &working)
 {
     const int width = working.width(), height = working.height();
+    // Beyond the policy's limit on a side some ImageMagick calls abort the process: refused.
+    const MagickCore::MagickSizeType widest = MagickCore::GetMagickResourceLimit(MagickCore::WidthResource);
+    const MagickCore::MagickSizeType tallest = MagickCore::GetMagickResourceLimit(MagickCore::HeightResource);
+    if (MagickCore::MagickSizeType(width) > widest || MagickCore::MagickSizeType(height) > tallest)
+        throw std::runtime_error(QStringLiteral("the page is %1 x %2 pixels, and this operation takes at most %3 x %4.")
+                                     .arg(width).arg(height).arg(widest).arg(tallest).toStdString());
     const bool grey = working.format() == QImage::Format_Grayscale8;
     const int bytes = grey ? 1 : 4;
     const bool contiguous = working.bytesPerLine() == width * bytes;

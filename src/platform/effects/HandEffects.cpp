@@ -28,7 +28,43 @@ uchar clampByte(int v) { return uchar(std::clamp(v, 0, 255)); }
 // Random effects repeat exactly for the same image, so the preview shows what Apply does.
 constexpr unsigned kSeed = 0x50C7A9Eu;
 
+// A random-looking number fixed by a pixel's place on the page.
+quint32 positionHash(int x, int y)
+{
+    quint32 h = quint32(x) * 0x9E3779B1u ^ (quint32(y) + kSeed) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return h;
+}
+
 } // namespace
+
+Result<QImage> diffuse(const QImage &image)
+{
+    // Each pixel takes the colour of a neighbour up to 3 pixels away (white paper beyond
+    // the page's edges), chosen by its own position: the same page always diffuses alike.
+    constexpr int kRadius = 3;
+    constexpr quint32 kSide = 2 * kRadius + 1;
+    return byHand(image, Kind::Shape, [](QImage &w) {
+        const QImage source = w.copy();
+        const Layout l = layoutOf(w);
+        const uchar paper[4] = {255, 255, 255, 255};
+        const int width = w.width(), height = w.height();
+        for (int y = 0; y < height; ++y) {
+            uchar *out = w.scanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const quint32 h = positionHash(x, y);
+                const int sx = x + int(h % kSide) - kRadius;
+                const int sy = y + int(h / kSide % kSide) - kRadius;
+                const bool inside = sx >= 0 && sy >= 0 && sx < width && sy < height;
+                std::copy_n(inside ? source.constScanLine(sy) + sx * l.bytes : paper, l.bytes, out + x * l.bytes);
+            }
+        }
+    });
+}
 
 Result<QImage> blend(const QImage &image, int percent)
 {

@@ -95,14 +95,6 @@ Result<QImage> adjustContrast(const QImage &image, int intensity)
     return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.brightnessContrast(0, intensity); }, 0);
 }
 
-Result<QImage> diffuse(const QImage &image)
-{
-    return throughMagick(image, Kind::Shape, [](Magick::Image &m) {
-        whitePaper(m);
-        m.spread(3);
-    }, 4);
-}
-
 Result<QImage> dilate(const QImage &image)
 {
     if (detail::isBitonal(image))
@@ -127,9 +119,15 @@ Result<QImage> equalize(const QImage &image)
     return throughMagick(image, Kind::Tonal, [](Magick::Image &m) { m.equalize(); });
 }
 
+bool gammaInRange(double gamma)
+{
+    const float g = float(gamma);
+    return std::isfinite(g) && g >= 0.01f && g <= 10.0f;
+}
+
 Result<QImage> adjustGamma(const QImage &image, double gamma)
 {
-    if (!std::isfinite(gamma) || gamma < 0.01 || gamma > 10)
+    if (!gammaInRange(gamma))
         return Result<QImage>::failure(QStringLiteral("Gamma values must be between 0.01 and 10!"));
     return throughMagick(image, Kind::Tonal, [=](Magick::Image &m) { m.gamma(gamma); }, 0);
 }

@@ -285,6 +285,9 @@ signals:
     // A thumbnail's picture, decoded when it was first shown, turned out unreadable: the
     // file's type was known but its pixels could not be read (the view shows a cross).
     void renditionFailed(int index);
+    // The user scrolled the view (scroll bar or wheel); not sent when the program sets
+    // ScrollX or ScrollY.
+    void Scroll(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -106,10 +106,13 @@ QScrollBar *ImageView::Private::bar(Qt::Orientation orientation)
         QObject::connect(slot, &QScrollBar::valueChanged, q, [this, orientation](int value) {
             if (syncingBars)
                 return;
+            const QPoint before = scroll;
             if (orientation == Qt::Horizontal)
                 q->setScrollX(value);
             else
                 q->setScrollY(value);
+            if (scroll != before)
+                emit q->Scroll(index);
         });
     }
     return slot;

@@ -63,6 +63,9 @@ bool ImageView::Private::applyEdit(const std::function<Result<QImage>(const QIma
         raster.bitsPerPixel = naturalBitsPerPixel(raster.image);
     if (swapsAxes)
         std::swap(raster.resolutionX, raster.resolutionY);
+    // A page of another size has other coordinates: no selection may point at the old ones.
+    if (raster.image.size() != before.image.size())
+        clearSelectionState();
     imageReplaced();
     emit q->imageChanged();
     return true;
@@ -74,9 +77,13 @@ void ImageView::Undo()
 {
     if (d->undo.empty())
         return;
+    const QSize edited = d->raster.image.size();
     d->raster = d->undo.back();
     d->undo.pop_back();
-    d->updateSelection();
+    if (d->raster.image.size() != edited)
+        d->clearSelectionState();
+    else
+        d->updateSelection();
     d->imageReplaced();
     emit imageChanged();
 }

@@ -111,10 +111,12 @@ void ImageView::wheelEvent(QWheelEvent *event)
     const int lines = QApplication::wheelScrollLines();
     setScrollX(d->scroll.x() - delta.x() * lines * d->scrollStepX / 120);
     setScrollY(d->scroll.y() - delta.y() * lines * d->scrollStepY / 120);
-    if (d->scroll == before)
+    if (d->scroll == before) {
         event->ignore();
-    else
-        event->accept();
+        return;
+    }
+    event->accept();
+    emit Scroll(d->index);
 }
 
 void ImageView::keyPressEvent(QKeyEvent *event)

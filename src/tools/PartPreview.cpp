@@ -1,0 +1,236 @@
+#include "tools/PartPreview.h"
+
+#include "platform/view/ImageView.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace preview {
+namespace {
+
+const QString kNoMemory = QStringLiteral("There is not enough memory for this operation.");
+const QString kSizeChanged = QStringLiteral("The operation changed the size of the image.");
+
+bool greyLike(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Grayscale8:
+        return true;
+    case QImage::Format_Indexed8:
+        return std::all_of(image.colorTable().cbegin(), image.colorTable().cend(),
+                           [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); });
+    default:
+        return false;
+    }
+}
+
+// The format that shows both the untouched page and a computed part without a loss.
+QImage::Format commonFormat(const QImage &page, const QImage &part)
+{
+    const bool same = page.format() == part.format();
+    const bool hasTable = page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB
+                          || page.format() == QImage::Format_Indexed8;
+    if (same && (!hasTable || page.colorTable() == part.colorTable()))
+        return page.format();
+    if (greyLike(page) && greyLike(part))
+        return QImage::Format_Grayscale8;
+    return page.hasAlphaChannel() || part.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+}
+
+// Writes piece over page at `at`, pixel for pixel (both in the same format).
+void paste(QImage &page, const QImage &piece, QPoint at)
+{
+    if (page.depth() == 1) {
+        for (int y = 0; y < piece.height(); ++y)
+            for (int x = 0; x < piece.width(); ++x)
+                page.setPixel(at.x() + x, at.y() + y, uint(piece.pixelIndex(x, y)));
+        return;
+    }
+    const int bytes = page.depth() / 8;
+    for (int y = 0; y < piece.height(); ++y)
+        std::memcpy(page.scanLine(at.y() + y) + size_t(at.x()) * bytes, piece.constScanLine(y), size_t(piece.width()) * bytes);
+}
+
+// The page with the computed part placed on it.
+Computed composed(const QImage &page, const QImage &result, const QRect &part, const QRect &valid)
+{
+    const QImage::Format format = commonFormat(page, result);
+    QImage out = page.format() == format ? page.copy() : page.convertToFormat(format);
+    QImage piece = result.copy(valid.translated(-part.topLeft()));
+    if (piece.format() != format)
+        piece = piece.convertToFormat(format);
+    if (out.isNull() || piece.isNull())
+        return {{}, {}, kNoMemory};
+    paste(out, piece, valid.topLeft());
+    out.setDotsPerMeterX(page.dotsPerMeterX());
+    out.setDotsPerMeterY(page.dotsPerMeterY());
+    return {out, valid, {}};
+}
+
+} // namespace
+
+QRect shownPart(const ImageView &view)
+{
+    const QRect page(0, 0, view.ImageWidth(), view.ImageHeight());
+    bool invertible = false;
+    const QTransform toImage = view.imageToWidget().inverted(&invertible);
+    if (page.isEmpty() || !invertible)
+        return {};
+    return toImage.mapRect(QRectF(view.rect())).toAlignedRect().intersected(page);
+}
+
+QRect wantedPart(const ImageView &source)
+{
+    // A quarter of the view more on every side.
+    const QRect shown = shownPart(source);
+    return shown.adjusted(-shown.width() / 4, -shown.height() / 4, shown.width() / 4, shown.height() / 4);
+}
+
+QRect neededPart(const QRect &wanted, const QSize &page, const Reach &reach)
+{
+    const QRect all(QPoint(0, 0), page);
+    QRect part = wanted.intersected(all);
+    if (part.isEmpty())
+        return {};
+    if (reach.wholePage)
+        return all;
+    part.adjust(-reach.margin, -reach.margin, reach.margin, reach.margin);
+    part = part.intersected(all);
+    if (reach.block > 1) {
+        const int b = reach.block;
+        part = QRect(QPoint(part.left() / b * b, part.top() / b * b),
+                     QPoint((part.right() / b + 1) * b - 1, (part.bottom() / b + 1) * b - 1))
+                   .intersected(all);
+    }
+    return part;
+}
+
+Computed compute(const QImage &page, const QRect &wanted, const Reach &reach, const PartOperation &op)
+{
+    const QRect all = page.rect();
+    if (all.isEmpty())
+        return {page, {}, {}};
+    // A palette page takes its palette from the whole result, so it is computed whole too.
+    const bool whole = reach.wholePage || qint64(page.width()) * page.height() <= kWholePreviewPixels
+                       || page.format() == QImage::Format_Indexed8;
+    const QRect part = whole ? all : neededPart(wanted, page.size(), reach);
+    if (part.isEmpty())
+        return {page, {}, {}};
+    try {
+        const Result<QImage> result = part == all ? op(page, QPoint(0, 0)) : op(page.copy(part), part.topLeft());
+        if (!result)
+            return {{}, {}, result.error()};
+        if (result->size() != part.size())
+            return {{}, {}, result->isNull() ? kNoMemory : kSizeChanged};
+        if (part == all)
+            return {*result, all, {}};
+        // Pixels near a cut edge saw too little around them: only the inside is kept.
+        const int m = reach.margin;
+        const QRect valid = part.adjusted(part.left() > 0 ? m : 0, part.top() > 0 ? m : 0,
+                                          part.right() < all.right() ? -m : 0, part.bottom() < all.bottom() ? -m : 0);
+        return composed(page, *result, part, valid);
+    } catch (const std::bad_alloc &) {
+        return {{}, {}, kNoMemory};
+    }
+}
+
+PartPreview::PartPreview(ImageView &source, ImageView &after, std::function<void(const QString &)> onFailure,
+                         QObject *parent)
+    : QObject(parent), m_source(source), m_after(after), m_onFailure(std::move(onFailure))
+{
+    m_moved.setSingleShot(true);
+    m_moved.setInterval(120);
+    connect(&m_moved, &QTimer::timeout, this, &PartPreview::refresh);
+    connect(&source, &ImageView::Scroll, this, &PartPreview::sourceMoved);
+    connect(&after, &ImageView::Scroll, this, &PartPreview::sourceMoved);
+}
+
+void PartPreview::show(PartOperation op, Reach reach, int resultBits)
+{
+    m_op = std::move(op);
+    m_reach = reach;
+    m_resultBits = resultBits;
+    m_wanted = true;
+    if (!m_running)
+        start();
+}
+
+void PartPreview::showNow(PartOperation op, Reach reach, int resultBits)
+{
+    m_op = std::move(op);
+    m_reach = reach;
+    m_resultBits = resultBits;
+    const Computed computed = compute(m_source.CopyImageHandle().image, wantedPart(m_source), m_reach, m_op);
+    place(computed, resultBits);
+}
+
+void PartPreview::start()
+{
+    m_wanted = false;
+    m_running = true;
+    const QImage page = m_source.CopyImageHandle().image;
+    const QRect wanted = wantedPart(m_source);
+    const PartOperation op = m_op;
+    const Reach reach = m_reach;
+    const int bits = m_resultBits;
+    auto *watcher = new QFutureWatcher<Computed>(this);
+    connect(watcher, &QFutureWatcher<Computed>::finished, this, [this, watcher, bits] {
+        watcher->deleteLater();
+        m_running = false;
+        if (m_wanted) {
+            start();   // asked for again meanwhile: this result is already stale
+            return;
+        }
+        place(watcher->result(), bits);
+    });
+    watcher->setFuture(QtConcurrent::run([page, wanted, reach, op] { return compute(page, wanted, reach, op); }));
+}
+
+void PartPreview::place(const Computed &computed, int resultBits)
+{
+    if (!computed.error.isEmpty()) {
+        m_op = {};   // nothing to compute again when the view moves
+        if (m_onFailure)
+            m_onFailure(computed.error);
+        return;
+    }
+    if (computed.part.isEmpty())
+        return;
+    ImageHandle shown = m_source.CopyImageHandle();
+    const QImage::Format before = shown.image.format();
+    shown.image = computed.image;
+    if (resultBits > 0)
+        shown.bitsPerPixel = resultBits;
+    else if (shown.image.format() != before)
+        shown.bitsPerPixel = naturalBitsPerPixel(shown.image);
+    // A new image drops the view's selection; the outline showing where the operation
+    // applies stays.
+    const QRect outline(m_after.SelectionLeft(), m_after.SelectionTop(), m_after.SelectionWidth(), m_after.SelectionHeight());
+    m_after.setImageHandle(shown);
+    m_after.setSelection(outline);
+    m_after.setScrollX(m_source.ScrollX());
+    m_after.setScrollY(m_source.ScrollY());
+    m_computed = computed.part;
+}
+
+void PartPreview::sourceMoved()
+{
+    m_moved.start();
+}
+
+void PartPreview::refresh()
+{
+    if (!m_op || m_computed.contains(shownPart(m_source)))
+        return;
+    m_wanted = true;
+    if (!m_running)
+        start();
+}
+
+} // namespace preview
