@@ -43,8 +43,16 @@ std::shared_ptr<const HeldFile> HeldFile::open(const QString &path, const QStrin
         file->m_openError = QStringLiteral("No file name was given.");
         return file;
     }
-    // Not blocking: a pipe under an image's name must not hold the program.
-    file->m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Only a regular file is held: a pipe under an image's name is not even opened (opening
+    // one wakes its writer), and the open does not block should one take its name meanwhile.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat named;
+    if (::stat(name.constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        file->m_openError = S_ISDIR(named.st_mode) ? QStringLiteral("\"%1\" is a folder, not an image file.").arg(path)
+                                                   : QStringLiteral("\"%1\" is not an image file.").arg(path);
+        return file;
+    }
+    file->m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file->m_fd < 0) {
         file->m_openError = errno == ENOENT
             ? QStringLiteral("The file \"%1\" does not exist.").arg(path)
