@@ -41,8 +41,8 @@ struct DecodedPage {
 struct LoadRequest {
     int page = 1;              // 1-based
     // When valid, the caller only wants a rendition that fits this box (a thumbnail):
-    // a codec may decode at reduced size, and bitonal pages come back as grey
-    // (scale-to-grey) so that they stay readable.
+    // a codec may decode at reduced size, and 1-bit pages come back as grey (scale-to-grey)
+    // so that they stay readable, or in colour when their two colours are not greys.
     QSize reduceTo;
 };
 

@@ -303,7 +303,7 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
         if (Status s = checkComplete(path, request.page, *file); !s)
             return s;
         page.raster.image = *reduced;
-        page.raster.bitsPerPixel = greyReduction ? 8 : 24;
+        page.raster.bitsPerPixel = naturalBitsPerPixel(page.raster.image);
         page.raster.resolutionUnit = layout->resolutionUnit;
         page.raster.resolutionX = layout->resolutionX;
         page.raster.resolutionY = layout->resolutionY;

@@ -394,19 +394,20 @@ bool canReduceStreaming(const PageLayout &layout)
 Result<QImage> reduceStreaming(TIFF *tif, const PageLayout &layout, QSize target)
 {
     const Form form = formOf(layout);
-    std::array<uchar, 256> greys = convert::identityGreys();
+    QList<QRgb> colours;
     if (form == Form::Bitonal) {
-        Result<QList<QRgb>> colours = colourTable(tif, layout);
-        if (!colours)
-            return colours.status();
-        greys = convert::bitGreys(qGray(colours->at(0)), qGray(colours->at(1)));
+        Result<QList<QRgb>> table = colourTable(tif, layout);
+        if (!table)
+            return table.status();
+        colours = *table;
     }
     Result<std::vector<uchar>> row = rowBuffer(tif, layout);
     if (!row)
         return row.status();
-    convert::GreyReducer reducer(form == Form::Bitonal ? convert::GreyReducer::Input::Bits
-                                                       : convert::GreyReducer::Input::Bytes,
-                                 layout.size(), target, greys);
+    // A 1-bit page of a palette keeps its two colours.
+    convert::GreyReducer reducer = form == Form::Bitonal
+        ? convert::GreyReducer(layout.size(), target, colours.at(0), colours.at(1))
+        : convert::GreyReducer(layout.size(), target, convert::identityGreys());
     if (!reducer.isValid())
         return Result<QImage>::failure(kOutOfMemory);
     for (quint32 y = 0; y < layout.height; ++y) {

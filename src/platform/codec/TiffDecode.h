@@ -57,8 +57,8 @@ qint64 decodeBytes(TIFF *tif, const PageLayout &layout, qint64 fileSize);
 // strips, which is reduced row by row without ever holding the page.
 bool canReduceStreaming(const PageLayout &layout);
 
-// The page reduced to target (no larger than the page) as 8-bit grey, decoded one row
-// at a time.
+// The page reduced to target (no larger than the page) as 8-bit grey (in colour for a
+// 1-bit page of two colours that are not greys), decoded one row at a time.
 Result<QImage> reduceStreaming(TIFF *tif, const PageLayout &layout, QSize target);
 
 // Whether reduceColourStreaming can take this page: an upright page in strips of colour,
