@@ -185,6 +185,12 @@ TEST(TwoColourPages, EveryViewShowsTheTwoColoursOfThePage)
             QFile::remove(path);
             ASSERT_TRUE(source.write(path, halvesPage(colours)));
 
+            // Known from the file's header, as a save into a black-and-white format asks.
+            const Result<imaging::FileInfo> info = imaging::fileInfo(path, 1);
+            ASSERT_TRUE(info.ok()) << info.error().toStdString();
+            EXPECT_EQ(info->bitsPerPixel, 1);
+            EXPECT_EQ(info->colouredBitonal, !areBlackAndWhite(colours.zero, colours.one));
+
             const Result<imaging::DecodedPage> full = imaging::loadPage(path, {});
             ASSERT_TRUE(full.ok()) << full.error().toStdString();
             EXPECT_EQ(full->raster.bitsPerPixel, 1);

@@ -21,6 +21,9 @@ struct FileInfo {
     // As stored; a decoded page holds at most 8 bits a sample, so a save of a page with
     // more writes less than the file held. 0 when the format does not say.
     int bitsPerSample = 0;
+    // A 1-bit page whose two colours are not black and white, as far as the file says so
+    // without decoding (TIFF colour maps, the palettes of PNG, GIF and BMP headers).
+    bool colouredBitonal = false;
     int fileType = 0;
     qint64 fileSize = 0;
     int resolutionUnit = 0;   // 0 no absolute unit, 1 none, 2 inches, 3 centimetres

@@ -250,6 +250,10 @@ Result<FileInfo> fileInfo(const QString &path, int page)
     info.resolutionUnit = layout->resolutionUnit;
     info.resolutionX = layout->resolutionX;
     info.resolutionY = layout->resolutionY;
+    if (layout->bitsPerPixel() == 1 && layout->photometric == PHOTOMETRIC_PALETTE) {
+        const Result<QList<QRgb>> colours = colourTable((*file)->get(), *layout);
+        info.colouredBitonal = colours && !areBlackAndWhite(colours->at(0), colours->at(1));
+    }
     return info;
 }
 

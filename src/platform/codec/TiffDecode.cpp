@@ -80,7 +80,8 @@ bool readColourMap(TIFF *tif, const PageLayout &l, ColourMap &map)
     return true;
 }
 
-// The colour table for 1, 2, 4 and 8-bit grey and palette pages.
+} // namespace
+
 Result<QList<QRgb>> colourTable(TIFF *tif, const PageLayout &l)
 {
     const int entries = 1 << l.bitsPerSample;
@@ -102,8 +103,6 @@ Result<QList<QRgb>> colourTable(TIFF *tif, const PageLayout &l)
     }
     return table;
 }
-
-} // namespace
 
 // Rows arrive in stored order.
 QImage upright(const QImage &image, quint16 orientation)

@@ -53,6 +53,9 @@ Result<Raster> decodePage(TIFF *tif, const PageLayout &layout);
 // converted, and libtiff's strip or tile buffers.
 qint64 decodeBytes(TIFF *tif, const PageLayout &layout, qint64 fileSize);
 
+// The colour table of a 1, 2, 4 or 8-bit grey or palette page.
+Result<QList<QRgb>> colourTable(TIFF *tif, const PageLayout &layout);
+
 // Whether reduceStreaming can take this page: an upright 1-bit or 8-bit grey page in
 // strips, which is reduced row by row without ever holding the page.
 bool canReduceStreaming(const PageLayout &layout);
