@@ -297,6 +297,7 @@ TEST_F(SaveAsDialogTest, OneBitPageOfTwoColoursWarnsBeforeAFaxFormat)
         window->fnOpenImgFile(writeTwoColourPng(QStringLiteral("%1.png").arg(QLatin1String(c.name)), c.zero, c.one));
         ASSERT_EQ(window->ixMain()->BitsPerPixel(), 1);
         const QString path = scratchPath(QStringLiteral("%1.tif").arg(QLatin1String(c.name)));
+        QFile::remove(path);
         if (c.warns)
             script.answerMessage(Answer::OK);
         script.onModal(saveAsWith(path, 4));
