@@ -97,15 +97,8 @@ bool writeTiff(const QString &path, const QImage &page, int photometric)
 {
     return writeWithLibtiff(path, 1, [&](TIFF *tif, int) {
         baseTags(tif, kWidth, kHeight, 1, 1, photometric, COMPRESSION_PACKBITS);
-        if (photometric == PHOTOMETRIC_PALETTE) {
-            quint16 red[2], green[2], blue[2];
-            for (int i = 0; i < 2; ++i) {
-                red[i] = quint16(qRed(page.color(i)) * 257);
-                green[i] = quint16(qGreen(page.color(i)) * 257);
-                blue[i] = quint16(qBlue(page.color(i)) * 257);
-            }
-            TIFFSetField(tif, TIFFTAG_COLORMAP, red, green, blue);
-        }
+        if (photometric == PHOTOMETRIC_PALETTE)
+            setColourMap(tif, page.colorTable(), 1);
         return writeRows(tif, kHeight, size_t((kWidth + 7) / 8),
                          [&](int y, uchar *row) { std::memcpy(row, page.constScanLine(y), size_t((kWidth + 7) / 8)); });
     });
@@ -331,13 +324,7 @@ TEST(TwoColourPages, FourBitPalettePagesShowAndKeepTheirColours)
     const QString tiff = scratchPath(QStringLiteral("four.tif"));
     ASSERT_TRUE(writeWithLibtiff(tiff, 1, [&](TIFF *tif, int) {
         baseTags(tif, kWidth, kHeight, 4, 1, PHOTOMETRIC_PALETTE, COMPRESSION_LZW);
-        quint16 red[16], green[16], blue[16];
-        for (int i = 0; i < 16; ++i) {
-            red[i] = quint16(qRed(table[i]) * 257);
-            green[i] = quint16(qGreen(table[i]) * 257);
-            blue[i] = quint16(qBlue(table[i]) * 257);
-        }
-        TIFFSetField(tif, TIFFTAG_COLORMAP, red, green, blue);
+        setColourMap(tif, table, 4);
         return writeRows(tif, kHeight, size_t((kWidth + 1) / 2), [&](int y, uchar *row) {
             for (int x = 0; x < kWidth; ++x)
                 row[x / 2] |= uchar(page.constScanLine(y)[x] << (x % 2 ? 0 : 4));
