@@ -24,10 +24,11 @@ bool confirmAnnotationColourLoss(const QString &formatText, QWidget *owner);
 QString annotationColourLossMessage(const QString &formatText);
 
 // Asks before pages of bitsPerPixel are written as formatText; true to go on (OK),
-// false for Cancel. Nothing is asked (true) for 1-bit pages.
-bool confirmLoss(const QString &formatText, int bitsPerPixel, QWidget *owner);
+// false for Cancel. Nothing is asked (true) for 1-bit pages in black and white; 1-bit
+// pages in two other colours (colouredBitonal) lose them, and are asked about.
+bool confirmLoss(const QString &formatText, int bitsPerPixel, bool colouredBitonal, QWidget *owner);
 
 // The warning's text, as shown.
-QString lossMessage(const QString &formatText, int bitsPerPixel);
+QString lossMessage(const QString &formatText, int bitsPerPixel, bool colouredBitonal);
 
 } // namespace bitonal

@@ -439,7 +439,8 @@ void frmImgSvSettings::cmdSave_Click()
         dropPages = true;
     }
     const int bits = dropPages ? m_document.firstPageBitsPerPixel : m_document.deepestBitsPerPixel;
-    if (isBitonalChoice() && !bitonal::confirmLoss(chosenFormatText(), bits, this))
+    const bool twoColours = dropPages ? m_document.firstPageColouredBitonal : m_document.anyPageColouredBitonal;
+    if (isBitonalChoice() && !bitonal::confirmLoss(chosenFormatText(), bits, twoColours, this))
         return;
 
     m_choice.path = path;

@@ -23,6 +23,8 @@ struct SaveAsDocument {
     int firstPageBitsPerPixel = 24;   // of page 1, which alone is kept by a one-page format
     int deepestBitsPerPixel = 24;     // the deepest page of the document
     QString startFolder;              // where the folder list starts
+    bool firstPageColouredBitonal = false;   // page 1 is 1 bit in two colours other than black and white
+    bool anyPageColouredBitonal = false;     // some page is
 };
 
 // What the user chose: the file to write, its file-type code (for TIFF the code of the

@@ -24,6 +24,11 @@
 
 namespace {
 
+// The shown page may hold edits its document page has not yet received.
+bool shownPageIsColouredBitonal(ImageView &view)
+{
+    return view.BitsPerPixel() == 1 && isColouredBitonal(view.CopyImageHandle().image);
+}
 
 } // namespace
 
@@ -37,9 +42,15 @@ std::optional<frmImgClnt::SaveTarget> frmImgClnt::askSaveAs()
     // The shown page may hold edits its document page has not yet received.
     document.firstPageBitsPerPixel = modVars.CurPage == 0 ? m_ixMain->BitsPerPixel() : m_document->pageBitsPerPixel(0);
     document.deepestBitsPerPixel = m_ixMain->BitsPerPixel();
+    const bool shownInTwoColours = shownPageIsColouredBitonal(*m_ixMain);
+    document.firstPageColouredBitonal = modVars.CurPage == 0 ? shownInTwoColours : m_document->pageIsColouredBitonal(0);
+    document.anyPageColouredBitonal = shownInTwoColours;
     for (int i = 0; i < pageCount(); ++i) {
-        if (i != modVars.CurPage)
+        if (i != modVars.CurPage) {
             document.deepestBitsPerPixel = std::max(document.deepestBitsPerPixel, m_document->pageBitsPerPixel(i));
+            if (!document.anyPageColouredBitonal && document.deepestBitsPerPixel == 1)
+                document.anyPageColouredBitonal = m_document->pageIsColouredBitonal(i);
+        }
     }
     if (!modVars.CurFileName.isEmpty())
         document.startFolder = QFileInfo(modVars.CurFileName).absolutePath();
@@ -64,13 +75,17 @@ bool frmImgClnt::fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite
     if (!bitonal::isBitonalOnly(saveType, fnGetTifCompression(target.fileType)))
         return true;
     int deepest = m_ixMain->BitsPerPixel();
+    bool twoColours = shownPageIsColouredBitonal(*m_ixMain);
     if (fnIsMultiPageType(target.fileType)) {
         for (int i = 0; i < pagesToWrite; ++i) {
-            if (i != modVars.CurPage)
+            if (i != modVars.CurPage) {
                 deepest = std::max(deepest, m_document->pageBitsPerPixel(i));
+                if (!twoColours && deepest == 1)
+                    twoColours = m_document->pageIsColouredBitonal(i);
+            }
         }
     }
-    return bitonal::confirmLoss(fnGetFormatDesc(target.fileType), deepest, this);
+    return bitonal::confirmLoss(fnGetFormatDesc(target.fileType), deepest, twoColours, this);
 }
 
 // --- Page import -----------------------------------------------------------------------

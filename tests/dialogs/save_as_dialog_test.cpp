@@ -253,6 +253,95 @@ TEST_F(SaveAsDialogTest, ColourPageInAFaxTiffWarnsOnPlainSave)
     EXPECT_EQ(after.readAll(), before) << "Cancel writes nothing";
 }
 
+namespace {
+
+// A 1-bit PNG (Qt's writer) of the two colours: zero on the left half, one on the right.
+QString writeTwoColourPng(const QString &name, QRgb zero, QRgb one)
+{
+    QImage page(60, 40, QImage::Format_Mono);
+    page.setColorTable({zero, one});
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, x < page.width() / 2 ? 0 : 1);
+    const QString path = scratchPath(name);
+    EXPECT_TRUE(page.save(path, "PNG"));
+    return path;
+}
+
+constexpr const char *kTwoColourLoss = "TIFF with CCITT Group 4 Fax (2D) compression stores black and white only.\r"
+                                       "The image has 1 bit per pixel in two colours that are not black and white: "
+                                       "its colours will be lost, every pixel becomes black or white.\r"
+                                       "Do you want to continue?";
+
+} // namespace
+
+// Black and white either way round is what a fax format stores; two other colours are lost
+// there, and the user is asked first.
+TEST_F(SaveAsDialogTest, OneBitPageOfTwoColoursWarnsBeforeAFaxFormat)
+{
+    struct Case {
+        const char *name;
+        QRgb zero;
+        QRgb one;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"green-red", qRgb(0, 128, 0), qRgb(255, 0, 0), true},
+        {"light-dark-grey", qRgb(200, 200, 200), qRgb(60, 60, 60), true},
+        {"white-black", qRgb(255, 255, 255), qRgb(0, 0, 0), false},
+        {"black-white", qRgb(0, 0, 0), qRgb(255, 255, 255), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        window->fnOpenImgFile(writeTwoColourPng(QStringLiteral("%1.png").arg(QLatin1String(c.name)), c.zero, c.one));
+        ASSERT_EQ(window->ixMain()->BitsPerPixel(), 1);
+        const QString path = scratchPath(QStringLiteral("%1.tif").arg(QLatin1String(c.name)));
+        QFile::remove(path);
+        if (c.warns)
+            script.answerMessage(Answer::OK);
+        script.onModal(saveAsWith(path, 4));
+        window->mnuFileSaveAs_Click();
+        const auto messages = script.shownMessages();
+        ASSERT_EQ(messages.size(), c.warns ? 1u : 0u);
+        if (c.warns) {
+            EXPECT_EQ(messages[0].text.toStdString(), kTwoColourLoss);
+            EXPECT_EQ(messages[0].buttons, dialogs::Buttons::OKCancel);
+        }
+        // Written as asked: black and white, with the darker colour as ink.
+        const Result<imaging::DecodedPage> written = imaging::loadPage(path, {});
+        ASSERT_TRUE(written.ok()) << written.error().toStdString();
+        const QImage page = written->raster.image;
+        const bool zeroIsInk = qGray(c.zero) < qGray(c.one);
+        EXPECT_EQ(page.pixel(5, 5), zeroIsInk ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        EXPECT_EQ(page.pixel(55, 5), zeroIsInk ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        window->fnCloseFile(true);
+    }
+}
+
+TEST_F(SaveAsDialogTest, OneBitPageOfTwoColoursInAFaxTiffWarnsOnPlainSave)
+{
+    const QString path = scratchPath(QStringLiteral("fax.tif"));
+    writeFaxTiff(path, 2);
+    window->fnOpenImgFile(path);
+    script.answerText(writeTwoColourPng(QStringLiteral("green-red.png"), qRgb(0, 128, 0), qRgb(255, 0, 0)));
+    script.onModal(importPages({0}, false));
+    window->mnuEditAppend_Click();
+    ASSERT_EQ(window->pageCount(), 3);
+    // Page 1 shown: the appended page is known from its file alone.
+    window->ixTmb_Click(0);
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    script.answerMessage(Answer::Cancel);
+    window->mnuFileSave_Click();
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_TRUE(script.shownMessages()[0].text.startsWith(
+        "TIF - CCITT Group 4 Fax stores black and white only.\rThe image has 1 bit per pixel in two colours"));
+    EXPECT_TRUE(modVars.ImageModified);
+    QFile after(path);
+    after.open(QIODevice::ReadOnly);
+    EXPECT_EQ(after.readAll(), before) << "Cancel writes nothing";
+}
+
 TEST_F(SaveAsDialogTest, JpegOptionsReachTheFile)
 {
     struct Case {

@@ -156,6 +156,19 @@ inline void baseTags(TIFF *tif, quint32 width, quint32 height, int bitsPerSample
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip ? rowsPerStrip : height);
 }
 
+// Sets a palette page's colour map from table, padded with black to 2^bitsPerSample entries.
+inline void setColourMap(TIFF *tif, const QList<QRgb> &table, int bitsPerSample)
+{
+    const size_t entries = size_t(1) << bitsPerSample;
+    std::vector<quint16> red(entries), green(entries), blue(entries);
+    for (size_t i = 0; i < entries && i < size_t(table.size()); ++i) {
+        red[i] = quint16(qRed(table[qsizetype(i)]) * 257);
+        green[i] = quint16(qGreen(table[qsizetype(i)]) * 257);
+        blue[i] = quint16(qBlue(table[qsizetype(i)]) * 257);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+}
+
 // Writes rows made by makeRow(y, buffer) with TIFFWriteScanline.
 inline bool writeRows(TIFF *tif, quint32 height, size_t rowBytes, const std::function<void(int, uchar *)> &makeRow)
 {

@@ -35,22 +35,26 @@ QImage randomMono(int width, int height, quint32 seed, int blackPercent)
     return image;
 }
 
-// The box average the reduction is defined by, pixel by pixel: target pixel (x, y)
-// covers source columns [x * W / w, (x + 1) * W / w) and rows likewise.
+// The box average the reduction is defined by, pixel by pixel and channel by channel:
+// target pixel (x, y) covers source columns [x * W / w, (x + 1) * W / w) and rows likewise.
 QImage referenceReduction(const QImage &source, QSize target)
 {
-    QImage out(target, QImage::Format_Grayscale8);
+    QImage out(target, QImage::Format_RGB32);
     for (int ty = 0; ty < target.height(); ++ty) {
         const int y0 = int(qint64(ty) * source.height() / target.height());
         const int y1 = int(qint64(ty + 1) * source.height() / target.height());
         for (int tx = 0; tx < target.width(); ++tx) {
             const int x0 = int(qint64(tx) * source.width() / target.width());
             const int x1 = int(qint64(tx + 1) * source.width() / target.width());
-            quint64 sum = 0, area = 0;
+            quint64 red = 0, green = 0, blue = 0, area = 0;
             for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x, ++area)
-                    sum += quint64(qGray(source.pixel(x, y)));
-            out.scanLine(ty)[tx] = uchar((sum + area / 2) / area);
+                for (int x = x0; x < x1; ++x, ++area) {
+                    const QRgb p = source.pixel(x, y);
+                    red += quint64(qRed(p));
+                    green += quint64(qGreen(p));
+                    blue += quint64(qBlue(p));
+                }
+            out.setPixel(tx, ty, qRgb(int((red + area / 2) / area), int((green + area / 2) / area), int((blue + area / 2) / area)));
         }
     }
     return out;
@@ -181,6 +185,19 @@ TEST(Conversions, ScaleToGreyAveragesEachBox)
 
         const QImage grey = mono.convertToFormat(QImage::Format_Grayscale8);
         EXPECT_EQ(fixtures::maxChannelDifference(convert::scaleToFit(grey, c.box), expected), 0);
+
+        // Two colours that are not greys are averaged the same way, in colour; black and
+        // white the other way round stay grey.
+        QImage twoColours = mono;
+        twoColours.setColorTable({qRgb(0, 128, 0), qRgb(255, 0, 64)});
+        const QImage mixed = convert::scaleToFit(twoColours, c.box);
+        ASSERT_EQ(mixed.format(), QImage::Format_RGB32);
+        EXPECT_EQ(fixtures::maxChannelDifference(mixed, referenceReduction(twoColours, target)), 0);
+        QImage inverted = mono;
+        inverted.setColorTable({kBlack, kWhite});
+        const QImage invertedGrey = convert::scaleToFit(inverted, c.box);
+        ASSERT_EQ(invertedGrey.format(), QImage::Format_Grayscale8);
+        EXPECT_EQ(fixtures::maxChannelDifference(invertedGrey, referenceReduction(inverted, target)), 0);
     }
 }
 

@@ -72,6 +72,17 @@ int Document::pageBitsPerPixel(int index) const
     return info ? info->bitsPerPixel : 0;
 }
 
+bool Document::pageIsColouredBitonal(int index) const
+{
+    if (!isValidPage(index))
+        return false;
+    const DocumentPage &p = m_pages.at(index);
+    if (!p.isStored())
+        return isColouredBitonal(p.raster.image);
+    const Result<imaging::FileInfo> info = p.source->fileInfo(p.storedPage);
+    return info && info->colouredBitonal;
+}
+
 Result<Raster> Document::decodePage(const DocumentPage &page)
 {
     if (!page.raster.isNull())

@@ -80,6 +80,9 @@ public:
     // The page's depth in bits per pixel, read from the file's header for a stored page
     // (no decode); 0 when it cannot be told.
     int pageBitsPerPixel(int index) const;
+    // Whether the page is 1 bit a pixel in two colours other than black and white, which
+    // a black-and-white format loses; read from the file's header for a stored page.
+    bool pageIsColouredBitonal(int index) const;
 
     // Every page of a file as stored, with the given annotation blocks (one per page, or
     // none). The document is emptied first.

@@ -18,6 +18,22 @@ int naturalBitsPerPixel(const QImage &image)
     }
 }
 
+bool areBlackAndWhite(QRgb zero, QRgb one)
+{
+    zero |= 0xFF000000u;
+    one |= 0xFF000000u;
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    return (zero == black && one == white) || (zero == white && one == black);
+}
+
+bool isColouredBitonal(const QImage &image)
+{
+    if (image.format() != QImage::Format_Mono && image.format() != QImage::Format_MonoLSB)
+        return false;
+    // Qt's own table for a 1-bit image without one is black and white.
+    return image.colorCount() >= 2 && !areBlackAndWhite(image.color(0), image.color(1));
+}
+
 Raster rasterFromImage(const QImage &image)
 {
     Raster r;

@@ -6,7 +6,8 @@
 // 1 bit, a palette stays a palette, and the resolution travels with the pixels.
 //
 // Pixel layout by depth:
-//   1 bit   QImage::Format_Mono with its two-colour table (fax pages: white, black)
+//   1 bit   QImage::Format_Mono with its two-colour table (fax pages: white, black; a
+//           palette page may hold any two colours)
 //   4 bits  QImage::Format_Indexed8 with at most 16 table entries
 //   8 bits  QImage::Format_Indexed8 (palette) or QImage::Format_Grayscale8
 //   24 bits QImage::Format_RGB32
@@ -26,6 +27,13 @@ struct Raster {
 
 // The depth a QImage stands for when nothing else is known about it.
 int naturalBitsPerPixel(const QImage &image);
+
+// Whether two colours are black and white, either way round (alpha aside).
+bool areBlackAndWhite(QRgb zero, QRgb one);
+
+// Whether a 1-bit image's two colours are other than black and white (either way round):
+// written as black and white, such a page loses them.
+bool isColouredBitonal(const QImage &image);
 
 // Wraps an image in a Raster with its natural depth and the image's own dots per metre.
 Raster rasterFromImage(const QImage &image);

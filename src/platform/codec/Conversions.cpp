@@ -53,9 +53,8 @@ bool greyPalette(const QImage &image, std::array<uchar, 256> &greys)
     return true;
 }
 
-QImage reduceRows(GreyReducer::Input input, const QImage &image, QSize target, const std::array<uchar, 256> &greys)
+QImage reduceRows(GreyReducer reducer, const QImage &image)
 {
-    GreyReducer reducer(input, image.size(), target, greys);
     if (!reducer.isValid())
         return {};
     for (int y = 0; y < image.height(); ++y)
@@ -180,17 +179,16 @@ QImage scaleToFit(const QImage &image, QSize box)
 
     if (isMono(image)) {
         const QImage mono = image.format() == QImage::Format_Mono ? image : image.convertToFormat(QImage::Format_Mono);
-        return reduceRows(GreyReducer::Input::Bits, mono, target,
-                          bitGreys(qGray(tableColour(mono, 0)), qGray(tableColour(mono, 1))));
+        return reduceRows(GreyReducer(mono.size(), target, tableColour(mono, 0), tableColour(mono, 1)), mono);
     }
     if (image.format() == QImage::Format_Grayscale8)
-        return reduceRows(GreyReducer::Input::Bytes, image, target, identityGreys());
+        return reduceRows(GreyReducer(image.size(), target, identityGreys()), image);
     if (image.format() == QImage::Format_Grayscale16)
-        return reduceRows(GreyReducer::Input::Bytes, image.convertToFormat(QImage::Format_Grayscale8), target,
-                          identityGreys());
+        return reduceRows(GreyReducer(image.size(), target, identityGreys()),
+                          image.convertToFormat(QImage::Format_Grayscale8));
     std::array<uchar, 256> greys;
     if (image.format() == QImage::Format_Indexed8 && greyPalette(image, greys))
-        return reduceRows(GreyReducer::Input::Bytes, image, target, greys);
+        return reduceRows(GreyReducer(image.size(), target, greys), image);
 
     // Qt brings what it scales smoothly to 32 bits itself: a palette image handed over as
     // it is makes that the one full-size 32-bit copy, where converting it here made two.

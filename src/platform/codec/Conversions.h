@@ -24,8 +24,9 @@ QImage toGray8(const QImage &image);
 QImage toRgb32(const QImage &image);
 
 // A rendition that fits inside box, keeping the aspect ratio, for display at reduced
-// size: bitonal and grey images are averaged (scale-to-grey) rather than dropped-pixel,
-// colour images are smoothly filtered. Never enlarges.
+// size: 1-bit and grey images are averaged (scale-to-grey) rather than dropped-pixel, a
+// 1-bit image of two colours that are not greys into colour; colour images are smoothly
+// filtered. Never enlarges.
 QImage scaleToFit(const QImage &image, QSize box);
 
 } // namespace imaging::convert

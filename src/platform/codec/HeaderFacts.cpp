@@ -2,6 +2,11 @@
 
 #include "platform/codec/HeaderChecks.h"
 
+#include "platform/base/Raster.h"
+
+#include <optional>
+#include <utility>
+
 namespace imaging::formats {
 namespace {
 
@@ -147,6 +152,74 @@ int statedBitsPerSample(const QByteArray &head, int fileType)
     if (fileType == 23)
         return 1;
     return 0;
+}
+
+namespace {
+
+using TwoColours = std::pair<QRgb, QRgb>;
+
+// The first two entries of a table of red, green, blue (GIF, PNG: step 3) or blue, green,
+// red (BMP: step 3 or 4) starting at `at`.
+std::optional<TwoColours> tableColours(const QByteArray &head, qint64 at, int step, bool blueFirst)
+{
+    if (at < 0 || at + step + 3 > head.size())
+        return std::nullopt;
+    auto entry = [&](qint64 e) {
+        const int a = quint8(head[e]), b = quint8(head[e + 1]), c = quint8(head[e + 2]);
+        return blueFirst ? qRgb(c, b, a) : qRgb(a, b, c);
+    };
+    return TwoColours(entry(at), entry(at + step));
+}
+
+std::optional<TwoColours> pngPalette(const QByteArray &head)
+{
+    // A 1-bit palette image (IHDR bit depth 1, colour type 3); PLTE comes before the data.
+    if (head.size() < 26 || quint8(head[24]) != 1 || quint8(head[25]) != 3)
+        return std::nullopt;
+    for (qint64 at = 8; at + 8 <= head.size();) {
+        const quint32 length = be32(head, int(at));
+        const QByteArray type = head.mid(int(at) + 4, 4);
+        if (type == "IDAT" || type == "IEND")
+            break;
+        if (type == "PLTE")
+            return length >= 6 ? tableColours(head, at + 8, 3, false) : std::nullopt;
+        at += 12 + qint64(length);
+    }
+    return std::nullopt;
+}
+
+std::optional<TwoColours> gifPalette(const QByteArray &head)
+{
+    // A global colour table of two entries follows the 13-byte header.
+    if (head.size() < 13 || !(quint8(head[10]) & 0x80) || (quint8(head[10]) & 7) != 0)
+        return std::nullopt;
+    return tableColours(head, 13, 3, false);
+}
+
+std::optional<TwoColours> bmpPalette(const QByteArray &head)
+{
+    // The table follows the info header: 3 bytes an entry after the old 12-byte header, 4 after the others.
+    if (head.size() < 30)
+        return std::nullopt;
+    const quint32 infoSize = header::le32(head, 14);
+    const bool core = infoSize == 12;
+    if (header::le16(head, core ? 24 : 28) != 1 || infoSize > quint32(head.size()))
+        return std::nullopt;
+    return tableColours(head, 14 + qint64(infoSize), core ? 3 : 4, true);
+}
+
+} // namespace
+
+bool statesColouredBitonal(const QByteArray &head, int fileType)
+{
+    std::optional<TwoColours> colours;
+    switch (fileType) {
+    case 10: colours = pngPalette(head); break;
+    case 3: colours = gifPalette(head); break;
+    case 5: colours = bmpPalette(head); break;
+    default: break;
+    }
+    return colours && !areBlackAndWhite(colours->first, colours->second);
 }
 
 } // namespace imaging::formats

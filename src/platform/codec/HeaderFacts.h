@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRgb>
 
 // What the headers of PNG, JPEG, GIF and BMP files state, read without decoding the
 // picture: Qt's reader reports the resolution only after a full decode (and without its
@@ -23,5 +24,9 @@ int statedBitsPerPixel(const QByteArray &head, int fileType);
 
 // The bits of each stored sample a PNG or Netpbm header states (1 to 16), 0 for other types.
 int statedBitsPerSample(const QByteArray &head, int fileType);
+
+// Whether a 1-bit PNG, GIF or BMP header states a palette whose two colours are not black
+// and white (the GIF's global colour table; false for other types).
+bool statesColouredBitonal(const QByteArray &head, int fileType);
 
 } // namespace imaging::formats

@@ -21,6 +21,9 @@ struct FileInfo {
     // As stored; a decoded page holds at most 8 bits a sample, so a save of a page with
     // more writes less than the file held. 0 when the format does not say.
     int bitsPerSample = 0;
+    // A 1-bit page whose two colours are not black and white, as far as the file says so
+    // without decoding (TIFF colour maps, the palettes of PNG, GIF and BMP headers).
+    bool colouredBitonal = false;
     int fileType = 0;
     qint64 fileSize = 0;
     int resolutionUnit = 0;   // 0 no absolute unit, 1 none, 2 inches, 3 centimetres
@@ -41,8 +44,8 @@ struct DecodedPage {
 struct LoadRequest {
     int page = 1;              // 1-based
     // When valid, the caller only wants a rendition that fits this box (a thumbnail):
-    // a codec may decode at reduced size, and bitonal pages come back as grey
-    // (scale-to-grey) so that they stay readable.
+    // a codec may decode at reduced size, and 1-bit pages come back as grey (scale-to-grey)
+    // so that they stay readable, or in colour when their two colours are not greys.
     QSize reduceTo;
 };
 

@@ -204,6 +204,7 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
     const int stated = statedBitsPerPixel(head, fileType);
     info.bitsPerPixel = stated > 0 ? stated : bitsOfFormat(open.reader.imageFormat());
     info.bitsPerSample = statedBitsPerSample(head, fileType);
+    info.colouredBitonal = info.bitsPerPixel == 1 && statesColouredBitonal(head, fileType);
     const StatedResolution res = statedResolution(head, fileType);
     if (res.known()) {
         info.resolutionUnit = res.unit;

@@ -36,6 +36,17 @@ inline int countOnes(const uchar *row, int x0, int x1)
     return n + kBitCounts[row[lastByte] & tailMask];
 }
 
+bool isGrey(QRgb c)
+{
+    return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+}
+
+// The mean of a channel over an area holding `ones` pixels of level one, the rest level zero.
+inline int mix(quint64 ones, quint64 area, int zero, int one)
+{
+    return int(double(ones * quint64(one) + (area - ones) * quint64(zero)) / double(area) + 0.5);
+}
+
 } // namespace
 
 QSize fitSize(QSize source, QSize box)
@@ -50,14 +61,6 @@ QSize fitSize(QSize source, QSize box)
     return fitted;
 }
 
-std::array<uchar, 256> bitGreys(int greyOfZero, int greyOfOne)
-{
-    std::array<uchar, 256> greys {};
-    greys[0] = uchar(std::clamp(greyOfZero, 0, 255));
-    greys[1] = uchar(std::clamp(greyOfOne, 0, 255));
-    return greys;
-}
-
 std::array<uchar, 256> identityGreys()
 {
     std::array<uchar, 256> greys {};
@@ -66,13 +69,26 @@ std::array<uchar, 256> identityGreys()
     return greys;
 }
 
-GreyReducer::GreyReducer(Input input, QSize source, QSize target, const std::array<uchar, 256> &greyOfValue)
-    : m_input(input), m_source(source), m_grey(greyOfValue)
+GreyReducer::GreyReducer(QSize source, QSize target, const std::array<uchar, 256> &greyOfValue)
+    : GreyReducer(Input::Bytes, source, target, QImage::Format_Grayscale8)
+{
+    m_grey = greyOfValue;
+}
+
+GreyReducer::GreyReducer(QSize source, QSize target, QRgb zero, QRgb one)
+    : GreyReducer(Input::Bits, source, target, isGrey(zero) && isGrey(one) ? QImage::Format_Grayscale8 : QImage::Format_RGB32)
+{
+    m_colourOfZero = zero;
+    m_colourOfOne = one;
+}
+
+GreyReducer::GreyReducer(Input input, QSize source, QSize target, QImage::Format format)
+    : m_input(input), m_source(source)
 {
     if (source.isEmpty() || target.isEmpty() || target.width() > source.width()
         || target.height() > source.height())
         return;
-    m_out = QImage(target, QImage::Format_Grayscale8);
+    m_out = QImage(target, format);
     if (m_out.isNull())
         return;
     m_columnStart.resize(target.width() + 1);
@@ -184,18 +200,26 @@ void GreyReducer::emitRow()
     uchar *out = m_out.scanLine(m_targetRow);
     // One row of a thumbnail is a few hundred averages, a long document's thumbnails
     // millions: a floating-point division is several times cheaper than an integer one.
-    for (int x = 0; x < columns; ++x) {
-        const quint64 area = rows * quint64(m_columnStart[x + 1] - m_columnStart[x]);
-        quint64 total;
-        if (m_input == Input::Bits) {
-            const quint64 ones = m_sums[x];
-            total = ones * m_grey[1] + (area - ones) * m_grey[0];
-        } else {
-            total = m_sums[x];
+    if (m_input == Input::Bytes) {
+        for (int x = 0; x < columns; ++x) {
+            const quint64 area = rows * quint64(m_columnStart[x + 1] - m_columnStart[x]);
+            out[x] = uchar(std::min(255.0, double(m_sums[x]) / double(area) + 0.5));
         }
-        out[x] = uchar(std::min(255.0, double(total) / double(area) + 0.5));
-        m_sums[x] = 0;
+    } else if (m_out.format() == QImage::Format_Grayscale8) {
+        const int zero = qRed(m_colourOfZero), one = qRed(m_colourOfOne);
+        for (int x = 0; x < columns; ++x)
+            out[x] = uchar(mix(m_sums[x], rows * quint64(m_columnStart[x + 1] - m_columnStart[x]), zero, one));
+    } else {
+        const QRgb zero = m_colourOfZero, one = m_colourOfOne;
+        QRgb *pixels = reinterpret_cast<QRgb *>(out);
+        for (int x = 0; x < columns; ++x) {
+            const quint64 ones = m_sums[x];
+            const quint64 area = rows * quint64(m_columnStart[x + 1] - m_columnStart[x]);
+            pixels[x] = qRgb(mix(ones, area, qRed(zero), qRed(one)), mix(ones, area, qGreen(zero), qGreen(one)),
+                             mix(ones, area, qBlue(zero), qBlue(one)));
+        }
     }
+    std::fill(m_sums.begin(), m_sums.end(), quint64(0));
     ++m_targetRow;
     m_bandStart = m_bandEnd;
     if (m_targetRow < m_out.height())

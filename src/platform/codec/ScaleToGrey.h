@@ -6,9 +6,9 @@
 
 #include <array>
 
-// Box-filter reduction to 8-bit grey, fed one source row at a time. A decoder can reduce
-// a page while it decodes it, so a thumbnail of a big fax page never needs the page whole;
-// convert::scaleToFit uses the same code for images already in memory.
+// Box-filter reduction of 1-bit and 8-bit grey rows (scale-to-grey), fed one source row at
+// a time. A decoder can reduce a page while it decodes it, so a thumbnail of a big fax page
+// never needs the page whole; convert::scaleToFit uses the same code for images in memory.
 namespace imaging::convert {
 
 // The size that fits source inside box with the aspect ratio kept: never larger than
@@ -17,12 +17,15 @@ QSize fitSize(QSize source, QSize box);
 
 class GreyReducer {
 public:
-    enum class Input { Bits, Bytes };
+    // Rows of one byte per pixel, each standing for the grey greyOfValue[byte]; the result
+    // is 8-bit grey.
+    GreyReducer(QSize source, QSize target, const std::array<uchar, 256> &greyOfValue);
 
-    // Bits: rows are packed 1-bit, most significant bit first; a pixel 0 has the grey
-    // greyOfValue[0] and a pixel 1 greyOfValue[1].
-    // Bytes: rows are one byte per pixel, each standing for the grey greyOfValue[byte].
-    GreyReducer(Input input, QSize source, QSize target, const std::array<uchar, 256> &greyOfValue);
+    // Rows packed 1 bit a pixel, most significant bit first: a pixel 0 has the colour zero,
+    // a pixel 1 the colour one. Two greys (the paper and ink of a fax page, either way round)
+    // give 8-bit grey; any other pair gives 32-bit colour, so that a page of two colours
+    // shows them, each target pixel mixing the two as the area it covers holds them.
+    GreyReducer(QSize source, QSize target, QRgb zero, QRgb one);
 
     // False when the target image could not be allocated.
     bool isValid() const { return !m_out.isNull(); }
@@ -34,6 +37,8 @@ public:
     QImage result() const { return m_out; }
 
 private:
+    enum class Input { Bits, Bytes };
+    GreyReducer(Input input, QSize source, QSize target, QImage::Format format);
     void addBitRow(const uchar *row);
     void addBitRowByBytes(const uchar *row);
     void addByteRow(const uchar *row);
@@ -42,7 +47,9 @@ private:
     Input m_input;
     QSize m_source;
     QImage m_out;
-    std::array<uchar, 256> m_grey {};
+    std::array<uchar, 256> m_grey {};   // Bytes: the grey of each value
+    QRgb m_colourOfZero = 0;            // Bits: the two colours
+    QRgb m_colourOfOne = 0;
     QVector<int> m_columnStart;      // target column x covers source columns [start[x], start[x+1])
     QVector<quint64> m_sums;         // per target column: sum of greys (Bytes) or count of ones (Bits)
     // When every target column spans at least 8 source pixels, a source byte falls in at
@@ -56,9 +63,6 @@ private:
     int m_bandEnd = 0;               // source row at which the current target row ends
     int m_bandStart = 0;
 };
-
-// A greyscale table for Bits input where 0 and 1 stand for the two given grey levels.
-std::array<uchar, 256> bitGreys(int greyOfZero, int greyOfOne);
 
 // The identity table for plain 8-bit grey rows.
 std::array<uchar, 256> identityGreys();

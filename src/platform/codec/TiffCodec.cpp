@@ -250,6 +250,10 @@ Result<FileInfo> fileInfo(const QString &path, int page)
     info.resolutionUnit = layout->resolutionUnit;
     info.resolutionX = layout->resolutionX;
     info.resolutionY = layout->resolutionY;
+    if (layout->bitsPerPixel() == 1 && layout->photometric == PHOTOMETRIC_PALETTE) {
+        const Result<QList<QRgb>> colours = colourTable((*file)->get(), *layout);
+        info.colouredBitonal = colours && !areBlackAndWhite(colours->at(0), colours->at(1));
+    }
     return info;
 }
 
@@ -303,7 +307,7 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
         if (Status s = checkComplete(path, request.page, *file); !s)
             return s;
         page.raster.image = *reduced;
-        page.raster.bitsPerPixel = greyReduction ? 8 : 24;
+        page.raster.bitsPerPixel = naturalBitsPerPixel(page.raster.image);
         page.raster.resolutionUnit = layout->resolutionUnit;
         page.raster.resolutionX = layout->resolutionX;
         page.raster.resolutionY = layout->resolutionY;

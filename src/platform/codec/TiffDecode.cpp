@@ -80,7 +80,8 @@ bool readColourMap(TIFF *tif, const PageLayout &l, ColourMap &map)
     return true;
 }
 
-// The colour table for 1, 2, 4 and 8-bit grey and palette pages.
+} // namespace
+
 Result<QList<QRgb>> colourTable(TIFF *tif, const PageLayout &l)
 {
     const int entries = 1 << l.bitsPerSample;
@@ -102,8 +103,6 @@ Result<QList<QRgb>> colourTable(TIFF *tif, const PageLayout &l)
     }
     return table;
 }
-
-} // namespace
 
 // Rows arrive in stored order.
 QImage upright(const QImage &image, quint16 orientation)
@@ -394,19 +393,20 @@ bool canReduceStreaming(const PageLayout &layout)
 Result<QImage> reduceStreaming(TIFF *tif, const PageLayout &layout, QSize target)
 {
     const Form form = formOf(layout);
-    std::array<uchar, 256> greys = convert::identityGreys();
+    QList<QRgb> colours;
     if (form == Form::Bitonal) {
-        Result<QList<QRgb>> colours = colourTable(tif, layout);
-        if (!colours)
-            return colours.status();
-        greys = convert::bitGreys(qGray(colours->at(0)), qGray(colours->at(1)));
+        Result<QList<QRgb>> table = colourTable(tif, layout);
+        if (!table)
+            return table.status();
+        colours = *table;
     }
     Result<std::vector<uchar>> row = rowBuffer(tif, layout);
     if (!row)
         return row.status();
-    convert::GreyReducer reducer(form == Form::Bitonal ? convert::GreyReducer::Input::Bits
-                                                       : convert::GreyReducer::Input::Bytes,
-                                 layout.size(), target, greys);
+    // A 1-bit page of a palette keeps its two colours.
+    convert::GreyReducer reducer = form == Form::Bitonal
+        ? convert::GreyReducer(layout.size(), target, colours.at(0), colours.at(1))
+        : convert::GreyReducer(layout.size(), target, convert::identityGreys());
     if (!reducer.isValid())
         return Result<QImage>::failure(kOutOfMemory);
     for (quint32 y = 0; y < layout.height; ++y) {

@@ -53,12 +53,15 @@ Result<Raster> decodePage(TIFF *tif, const PageLayout &layout);
 // converted, and libtiff's strip or tile buffers.
 qint64 decodeBytes(TIFF *tif, const PageLayout &layout, qint64 fileSize);
 
+// The colour table of a 1, 2, 4 or 8-bit grey or palette page.
+Result<QList<QRgb>> colourTable(TIFF *tif, const PageLayout &layout);
+
 // Whether reduceStreaming can take this page: an upright 1-bit or 8-bit grey page in
 // strips, which is reduced row by row without ever holding the page.
 bool canReduceStreaming(const PageLayout &layout);
 
-// The page reduced to target (no larger than the page) as 8-bit grey, decoded one row
-// at a time.
+// The page reduced to target (no larger than the page) as 8-bit grey (in colour for a
+// 1-bit page of two colours that are not greys), decoded one row at a time.
 Result<QImage> reduceStreaming(TIFF *tif, const PageLayout &layout, QSize target);
 
 // Whether reduceColourStreaming can take this page: an upright page in strips of colour,
