@@ -41,7 +41,7 @@ double msSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed())
 
 } // namespace
 
-int runEffectBench(const QString &word, const QString &file)
+int runEffectBench(const QString &word, const QString &file, const QString &output)
 {
     const std::unique_ptr<QApplication> ownApp = bench::widgetApplication();
 
@@ -74,6 +74,8 @@ int runEffectBench(const QString &word, const QString &file)
     const double effectMs = msSince(clock);
     if (!done)
         return fail(word, main.LastError());
+    if (!output.isEmpty() && !main.CopyImageHandle().image.save(output, "PNG"))
+        return fail(word, QStringLiteral("Cannot write \"%1\".").arg(output));
 
     std::printf("{\"mode\": \"effect\", \"word\": \"%s\", \"width\": %d, \"height\": %d, \"bits\": %d, "
                 "\"effect_ms\": %.1f, \"preview_ms\": %.1f, \"preview_copy_ms\": %.1f, \"result_bits\": %d, "

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+
+#include <array>
+#include <functional>
+#include <utility>
+
+// The pixel loops behind the filters, on 8-bit working images (Grayscale8, RGB32 or
+// ARGB32, see EffectsInternal.h), each spread over every core. Neighbourhoods reach past
+// the page's edges by repeating the edge pixels. A loop writes every colour byte of out
+// (an image of in's size and format) and keeps in's alpha.
+namespace effects::detail {
+
+// 1 for grey working images, 4 for the 32-bit ones (blue, green, red, alpha in memory).
+int bytesPerPixel(const QImage &working);
+
+// Row y of an image that the calling code made and alone holds, to write from several
+// threads at once (QImage::scanLine checks the image's sharing, from each thread).
+inline uchar *rowOf(QImage &image, int y) { return const_cast<uchar *>(std::as_const(image).constScanLine(y)); }
+
+// Copies in's alpha bytes into out (32-bit images; nothing for grey).
+void keepAlpha(const QImage &in, QImage &out, int firstRow, int lastRow);
+
+// A Gaussian of sigma, with the kernel cut off where it no longer moves a level.
+// sharpening > 0 gives the unsharp mask in + sharpening * (in - blurred) instead.
+void gaussian(const QImage &in, QImage &out, double sigma, double sharpening = 0);
+
+// The lowest, the median or the highest level of each channel in the 3 x 3 neighbourhood.
+enum class Rank { Lowest, Median, Highest };
+void rank3x3(const QImage &in, QImage &out, Rank rank);
+
+// Each colour channel through its own table of 256 levels (red, green, blue; grey uses red).
+using Levels = std::array<uchar, 256>;
+struct ChannelLevels {
+    Levels red, green, blue;
+};
+void mapLevels(const QImage &in, QImage &out, const ChannelLevels &levels);
+
+// Runs row(y, in, out) for every row on every core, then keeps the alpha: for loops that
+// need nothing more than whole rows of their own.
+void eachRow(const QImage &in, QImage &out, const std::function<void(int y, const uchar *inRow, uchar *outRow)> &row);
+
+} // namespace effects::detail
