@@ -44,13 +44,13 @@ int commonestCornerGrey(const QImage &grey)
 // The content of a working image: the box outside which every pixel is within fraction
 // of full scale of the corner colours (as ImageMagick bounds an image: the left and top
 // edges against the top-left corner, the right edge against the top-right one, the
-// bottom edge against the bottom-left one). Colours are compared by the sum of squared
-// channel differences, a grey pixel counting its level three times over.
+// bottom edge against the bottom-left one). Colours are compared by the root mean square
+// of their channels' differences, a grey pixel's level standing for all three.
 QRect contentBox(const QImage &working, double fraction)
 {
     const int bpp = bytesPerPixel(working), width = working.width(), height = working.height();
     const double limit = fraction * 255.0;
-    const int within = int(std::floor(std::max(limit * limit, 0.5)));
+    const int within = int(std::floor(3 * limit * limit));
     const uchar *topLeft = working.constScanLine(0);
     const uchar *topRight = working.constScanLine(0) + (width - 1) * bpp;
     const uchar *bottomLeft = working.constScanLine(height - 1);

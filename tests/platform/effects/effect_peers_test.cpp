@@ -174,3 +174,32 @@ TEST_P(EffectPeer, GivesTheWholePictureResultOfImageMagick)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EffectPeer, ::testing::ValuesIn(kPeers), [](const auto &info) { return std::string(info.param.word); });
+
+TEST(EffectPeerCrop, AutoCropFindsImageMagicksBoundingBox)
+{
+    // The photograph on a page with margins of slightly uneven paper, different at each side.
+    QImage page(400, 1300, QImage::Format_RGB32);
+    page.fill(qRgb(250, 250, 248));
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if ((x * 7 + y * 3) % 11 == 0)
+                page.setPixel(x, y, qRgb(238, 240, 236));
+    const QImage inside = photo();
+    for (int y = 0; y < inside.height(); ++y)
+        for (int x = 0; x < inside.width(); ++x)
+            page.setPixel(x + 60, y + 90, inside.pixel(x, y));
+    page.setPixel(390, 20, qRgb(120, 120, 120));   // a speck on the right margin
+    for (const double fraction : {0.0, 0.05, 0.1, 0.3}) {
+        SCOPED_TRACE(fraction);
+        Magick::InitializeMagick(nullptr);
+        Magick::Image image(size_t(page.width()), size_t(page.height()), "BGRP", Magick::CharPixel, page.constBits());
+        image.colorFuzz(fraction * 65535);
+        const Magick::Geometry box = image.boundingBox();
+        const QImage expected = page.copy(int(box.xOff()), int(box.yOff()), int(box.width()), int(box.height()));
+        Result<QImage> cropped = effects::autoCrop(page, fraction, 0, 0);
+        ASSERT_TRUE(cropped.ok()) << cropped.error().toStdString();
+        EXPECT_EQ(cropped->width(), expected.width());
+        EXPECT_EQ(cropped->height(), expected.height());
+        EXPECT_TRUE(cropped->convertToFormat(QImage::Format_RGB32) == expected);
+    }
+}
