@@ -41,10 +41,13 @@ double msSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed())
 
 } // namespace
 
-int runEffectBench(const QString &word, const QString &file, const QString &output)
+int runEffectBench(const QString &wordAndValues, const QString &file, const QString &output)
 {
     const std::unique_ptr<QApplication> ownApp = bench::widgetApplication();
 
+    // WORD, or WORD:v1,v2,v3 for other values than the dialog starts from.
+    const QString word = wordAndValues.section(QLatin1Char(':'), 0, 0);
+    const QStringList given = wordAndValues.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const catalogue::EffectEntry *entry = catalogue::find(word);
     if (!entry)
         return fail(word, QStringLiteral("\"%1\" is not an effect word.").arg(word));
@@ -54,7 +57,14 @@ int runEffectBench(const QString &word, const QString &file, const QString &outp
 
     ImageView main;
     main.setImageHandle(page->raster);
-    const catalogue::EffectValues values = startingValues(*entry, main);
+    catalogue::EffectValues values = startingValues(*entry, main);
+    int *sliderValues[] = {&values.s1, &values.s2, &values.s3};
+    for (qsizetype i = 0; i < given.size() && i < 3; ++i) {
+        if (entry->kind == catalogue::EffectKind::Gamma)
+            values.gamma = given[i].toFloat();
+        else
+            *sliderValues[i] = given[i].toInt();
+    }
 
     QElapsedTimer clock;
     clock.start();

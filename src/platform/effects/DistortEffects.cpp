@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
+#include <functional>
+#include <vector>
 
 namespace effects {
 using detail::Kind;
@@ -17,46 +18,60 @@ using detail::rowOf;
 
 namespace {
 
-// Where output pixel (x, y) comes from, in page pixels (pixel centres on whole numbers);
-// nothing for a pixel the effect leaves as it is.
-using SourceOf = std::function<std::optional<std::array<double, 2>>(int x, int y)>;
+// The colours of a working image between its pixels (centres on whole numbers), white
+// beyond the page.
+class Sampler {
+public:
+    explicit Sampler(const QImage &in)
+        : m_bits(in.constBits()), m_stride(in.bytesPerLine()), m_width(in.width()), m_height(in.height()),
+          m_bpp(detail::bytesPerPixel(in))
+    {
+    }
 
-// The colour of in at (sx, sy) into out (bpp bytes), white beyond the page.
-void sample(const QImage &in, double sx, double sy, uchar *out)
-{
-    const int bpp = detail::bytesPerPixel(in), width = in.width(), height = in.height();
-    const double fx = std::floor(sx), fy = std::floor(sy);
-    if (fx < -1 || fy < -1 || fx > width || fy > height) {
-        std::fill(out, out + bpp, uchar(255));
-        return;
+    void operator()(double sx, double sy, uchar *out) const
+    {
+        static const uchar white[4] = {255, 255, 255, 255};
+        const double fx = std::floor(sx), fy = std::floor(sy);
+        if (fx < -1 || fy < -1 || fx > m_width || fy > m_height) {
+            std::fill(out, out + m_bpp, uchar(255));
+            return;
+        }
+        const int x0 = int(fx), y0 = int(fy);
+        const float ax = float(sx - fx), ay = float(sy - fy);
+        const float weights[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
+        const uchar *corners[4];
+        for (int i = 0; i < 4; ++i) {
+            const int x = x0 + (i & 1), y = y0 + (i >> 1);
+            corners[i] = (x < 0 || y < 0 || x >= m_width || y >= m_height) ? white : m_bits + y * m_stride + x * m_bpp;
+        }
+        for (int k = 0; k < m_bpp; ++k) {
+            const float v = weights[0] * corners[0][k] + weights[1] * corners[1][k] + weights[2] * corners[2][k] + weights[3] * corners[3][k];
+            out[k] = uchar(std::clamp(int(v + 0.5f), 0, 255));
+        }
     }
-    const int x0 = int(fx), y0 = int(fy);
-    const float ax = float(sx - fx), ay = float(sy - fy);
-    const float weights[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
-    const uchar *corners[4];
-    static const uchar white[4] = {255, 255, 255, 255};
-    for (int i = 0; i < 4; ++i) {
-        const int x = x0 + (i & 1), y = y0 + (i >> 1);
-        corners[i] = (x < 0 || y < 0 || x >= width || y >= height) ? white : in.constScanLine(y) + x * bpp;
-    }
-    for (int k = 0; k < bpp; ++k) {
-        const float v = weights[0] * corners[0][k] + weights[1] * corners[1][k] + weights[2] * corners[2][k] + weights[3] * corners[3][k];
-        out[k] = uchar(std::clamp(int(v + 0.5f), 0, 255));
-    }
-}
 
-Result<QImage> warp(const QImage &image, const SourceOf &sourceOf)
+private:
+    const uchar *m_bits;
+    qsizetype m_stride;
+    int m_width, m_height, m_bpp;
+};
+
+// Runs the distortion whose sourceOf(x, y, &sx, &sy) says where output pixel (x, y)
+// comes from (false for a pixel the effect leaves as it is).
+template <typename SourceOf>
+Result<QImage> warp(const QImage &image, SourceOf sourceOf)
 {
     return detail::filtered(image, Kind::Shape, [&](const QImage &in, QImage &out) {
-        const int bpp = detail::bytesPerPixel(in);
+        const int bpp = detail::bytesPerPixel(in), width = in.width();
+        const Sampler sample(in);
         detail::inParallel(in.height(), [&](int first, int last) {
             for (int y = first; y < last; ++y) {
                 const uchar *from = in.constScanLine(y);
                 uchar *to = rowOf(out, y);
-                for (int x = 0; x < in.width(); ++x) {
-                    const std::optional<std::array<double, 2>> at = sourceOf(x, y);
-                    if (at)
-                        sample(in, (*at)[0], (*at)[1], to + x * bpp);
+                for (int x = 0; x < width; ++x) {
+                    double sx, sy;
+                    if (sourceOf(x, y, sx, sy))
+                        sample(sx, sy, to + x * bpp);
                     else
                         std::copy_n(from + x * bpp, bpp, to + x * bpp);
                 }
@@ -64,6 +79,27 @@ Result<QImage> warp(const QImage &image, const SourceOf &sourceOf)
         }, 16);
     });
 }
+
+// A function of the distance from the middle of a circle (0 at the middle, 1 at the rim),
+// tabulated finely enough for linear interpolation to be exact to a millionth.
+class RadialTable {
+public:
+    explicit RadialTable(const std::function<double(double)> &f) : m_values(kSteps + 2)
+    {
+        for (int i = 0; i <= kSteps + 1; ++i)
+            m_values[size_t(i)] = f(std::min(1.0, double(i) / kSteps));
+    }
+    double operator()(double r) const
+    {
+        const double at = r * kSteps;
+        const int i = std::min(int(at), kSteps);
+        return m_values[size_t(i)] + (m_values[size_t(i) + 1] - m_values[size_t(i)]) * (at - i);
+    }
+
+private:
+    static constexpr int kSteps = 1 << 14;
+    std::vector<double> m_values;
+};
 
 // Swirl and pinch work in a circle: a page that is not square is stretched to one first.
 struct Circle {
@@ -127,14 +163,17 @@ Result<QImage> swirl(const QImage &image, double degrees)
     // from the rim (the middle turns the whole angle, the rim not at all).
     const Circle c = circleOf(image);
     const double radius = std::max(c.cx, c.cy), angle = degrees * M_PI / 180.0;
-    return warp(image, [=](int x, int y) -> std::optional<std::array<double, 2>> {
+    const RadialTable sine([=](double r) { return std::sin(angle * (1 - r) * (1 - r)); });
+    const RadialTable cosine([=](double r) { return std::cos(angle * (1 - r) * (1 - r)); });
+    return warp(image, [&](int x, int y, double &sx, double &sy) {
         const double dx = c.scaleX * (x - c.cx), dy = c.scaleY * (y - c.cy);
         const double distance = dx * dx + dy * dy;
         if (distance >= radius * radius)
-            return std::nullopt;
-        const double factor = 1.0 - std::sqrt(distance) / radius;
-        const double sine = std::sin(angle * factor * factor), cosine = std::cos(angle * factor * factor);
-        return std::array<double, 2>{(cosine * dx - sine * dy) / c.scaleX + c.cx, (sine * dx + cosine * dy) / c.scaleY + c.cy};
+            return false;
+        const double r = std::sqrt(distance) / radius, s = sine(r), k = cosine(r);
+        sx = (k * dx - s * dy) / c.scaleX + c.cx;
+        sy = (s * dx + k * dy) / c.scaleY + c.cy;
+        return true;
     });
 }
 
@@ -147,13 +186,18 @@ Result<QImage> pinch(const QImage &image, int intensity)
     // positive amounts draw the middle in, negative ones push it out.
     const Circle c = circleOf(image);
     const double radius = image.width() >= image.height() ? c.cx : c.cy;
-    return warp(image, [=](int x, int y) -> std::optional<std::array<double, 2>> {
+    const RadialTable factorAt([=](double r) { return r > 0 ? std::pow(std::sin(M_PI * r / 2), -amount) : 1.0; });
+    return warp(image, [&](int x, int y, double &sx, double &sy) {
         const double dx = c.scaleX * (x - c.cx), dy = c.scaleY * (y - c.cy);
         const double distance = dx * dx + dy * dy;
         if (distance >= radius * radius)
-            return std::nullopt;
-        const double factor = distance > 0 ? std::pow(std::sin(M_PI * std::sqrt(distance) / radius / 2), -amount) : 1.0;
-        return std::array<double, 2>{factor * dx / c.scaleX + c.cx, factor * dy / c.scaleY + c.cy};
+            return false;
+        // Near the middle a negative amount makes the factor grow without bound.
+        const double r = std::sqrt(distance) / radius;
+        const double factor = distance > 0 ? (r < 1.0 / 64 ? std::pow(std::sin(M_PI * r / 2), -amount) : factorAt(r)) : 1.0;
+        sx = factor * dx / c.scaleX + c.cx;
+        sy = factor * dy / c.scaleY + c.cy;
+        return true;
     });
 }
 
@@ -176,12 +220,12 @@ Result<QImage> perspective(const QImage &image, int type, int percent)
     if (!projective(moved, corners, back))
         return image;
     // The corners are given on ImageMagick's plane, where a pixel's middle lies half a pixel in.
-    return warp(image, [=](int x, int y) -> std::optional<std::array<double, 2>> {
+    return warp(image, [&](int x, int y, double &sx, double &sy) {
         const double u = x + 0.5, v = y + 0.5;
         const double d = back[6] * u + back[7] * v + back[8];
-        if (d <= 1e-12)
-            return std::array<double, 2>{-10.0, -10.0};
-        return std::array<double, 2>{(back[0] * u + back[1] * v + back[2]) / d - 0.5, (back[3] * u + back[4] * v + back[5]) / d - 0.5};
+        sx = d > 1e-12 ? (back[0] * u + back[1] * v + back[2]) / d - 0.5 : -10.0;
+        sy = d > 1e-12 ? (back[3] * u + back[4] * v + back[5]) / d - 0.5 : -10.0;
+        return true;
     });
 }
 
@@ -199,10 +243,14 @@ Result<QImage> ripple(const QImage &image, int frequency, int intensity, int dir
     // The waves sit as ImageMagick's wave leaves them once cut back to the page's size:
     // half a pixel early when the wave's height is an odd number of half pixels.
     const double shift = double(int(2 * amplitude) / 2) - amplitude;
-    return warp(image, [=](int x, int y) -> std::optional<std::array<double, 2>> {
-        if (vertical)
-            return std::array<double, 2>{x + shift - amplitude * std::sin(2 * M_PI * (height - 1 - y) / wavelength), double(y)};
-        return std::array<double, 2>{double(x), y + shift - amplitude * std::sin(2 * M_PI * x / wavelength)};
+    // How far each column (each row, for vertical waves) moves.
+    std::vector<double> offset(static_cast<size_t>(along));
+    for (int i = 0; i < along; ++i)
+        offset[size_t(i)] = shift - amplitude * std::sin(2 * M_PI * (vertical ? height - 1 - i : i) / wavelength);
+    return warp(image, [&](int x, int y, double &sx, double &sy) {
+        sx = vertical ? x + offset[size_t(y)] : x;
+        sy = vertical ? y : y + offset[size_t(x)];
+        return true;
     });
 }
 

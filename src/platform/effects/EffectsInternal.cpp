@@ -443,9 +443,22 @@ Result<QImage> byHand(const QImage &source, Kind kind, const std::function<void(
         return Result<QImage>::failure(QStringLiteral("There is no image in the view."));
     return guardedWork([&]() -> Result<QImage> {
         QImage working = promote(source, kind);
-        working.detach();
         if (working.isNull())
             throw std::bad_alloc();
+        if (!working.isDetached()) {
+            // Still the page's own pixels: a copy to work on, made on every core.
+            const QImage shared = working;
+            working = QImage(shared.size(), shared.format());
+            if (working.isNull())
+                throw std::bad_alloc();
+            working.setDotsPerMeterX(shared.dotsPerMeterX());
+            working.setDotsPerMeterY(shared.dotsPerMeterY());
+            const size_t rowBytes = size_t(shared.bytesPerLine());
+            inParallel(shared.height(), [&](int first, int last) {
+                for (int y = first; y < last; ++y)
+                    std::memcpy(rowOf(working, y), shared.constScanLine(y), rowBytes);
+            }, 64);
+        }
         op(working);
         const QImage done = finish(std::move(working), source, kind);
         if (done.isNull())

@@ -239,13 +239,7 @@ void motionRows(const QImage &in, QImage &out, const std::vector<Tap> &taps, int
 // What comes from beyond the page is white paper.
 constexpr int kDiffuseReach = 3;
 
-inline quint64 mix(quint64 v)
-{
-    v += 0x9E3779B97F4A7C15ull;
-    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
-    v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
-    return v ^ (v >> 31);
-}
+constexpr quint64 kDiffuseSeed = 0xD1FFu;
 
 void diffuseRows(const QImage &in, QImage &out, int first, int last)
 {
@@ -254,7 +248,7 @@ void diffuseRows(const QImage &in, QImage &out, int first, int last)
     for (int y = first; y < last; ++y) {
         uchar *target = rowOf(out, y);
         for (int x = 0; x < width; ++x) {
-            const quint64 r = mix((quint64(quint32(y)) << 32) | quint32(x));
+            const quint64 r = detail::placeHash(x, y, kDiffuseSeed);
             const int sx = x + int((r & 0xffff) % span) - kDiffuseReach;
             const int sy = y + int(((r >> 16) & 0xffff) % span) - kDiffuseReach;
             if (sx < 0 || sy < 0 || sx >= width || sy >= height)

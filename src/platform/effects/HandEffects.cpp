@@ -66,10 +66,11 @@ Result<QImage> mosaic(const QImage &image, int blockSize)
     const int block = std::max(1, blockSize);
     return byHand(image, Kind::Shape, [block](QImage &w) {
         const Layout l = layoutOf(w);
+        const int width = w.width();
         detail::inParallel((w.height() + block - 1) / block, [&](int firstBand, int lastBand) {
             for (int by = firstBand * block; by < std::min(w.height(), lastBand * block); by += block) {
                 const int bh = std::min(block, w.height() - by);
-                for (int bx = 0; bx < w.width(); bx += block) {
+                for (int bx = 0; bx < width; bx += block) {
                     const int bw = std::min(block, w.width() - bx);
                     for (int c = 0; c < l.channels; ++c) {
                         qint64 sum = 0;
@@ -138,18 +139,17 @@ Result<QImage> addNoise(const QImage &image, int frequency, int intensity)
     const int amount = std::clamp(intensity, 1, 128);
     return byHand(image, Kind::Tonal, [=](QImage &w) {
         const Layout l = layoutOf(w);
+        const int width = w.width();
         detail::inParallel(w.height(), [&](int first, int last) {
             for (int y = first; y < last; ++y) {
-                // Each row draws from its own sequence, so the noise does not depend on how
-                // the rows are shared among the cores.
-                std::mt19937 random(kSeed ^ (unsigned(y) * 0x9E3779B9u));
-                std::uniform_int_distribution<int> chance(0, 99);
-                std::uniform_int_distribution<int> delta(-amount, amount);
                 uchar *line = detail::rowOf(w, y);
-                for (int x = 0; x < w.width(); ++x) {
-                    if (chance(random) >= share)
+                for (int x = 0; x < width; ++x) {
+                    // Drawn from the pixel's place, so the noise does not depend on how the
+                    // rows are shared among the cores.
+                    const quint64 r = detail::placeHash(x, y, kSeed);
+                    if (int((r & 0xffffffffu) % 100) >= share)
                         continue;
-                    const int d = delta(random);
+                    const int d = int((r >> 32) % unsigned(2 * amount + 1)) - amount;
                     for (int c = 0; c < l.channels; ++c)
                         line[x * l.bytes + c] = clampByte(line[x * l.bytes + c] + d);
                 }

@@ -97,10 +97,11 @@ void keepAlpha(const QImage &in, QImage &out, int firstRow, int lastRow)
 {
     if (bytesPerPixel(in) != 4)
         return;
+    const int rowBytes = in.width() * 4;
     for (int y = firstRow; y < lastRow; ++y) {
         const uchar *from = in.constScanLine(y);
         uchar *to = rowOf(out, y);
-        for (int x = 3; x < in.width() * 4; x += 4)
+        for (int x = 3; x < rowBytes; x += 4)
             to[x] = from[x];
     }
 }

@@ -37,6 +37,17 @@ struct ChannelLevels {
 };
 void mapLevels(const QImage &in, QImage &out, const ChannelLevels &levels);
 
+// 64 random bits for a pixel's place and a seed (a SplitMix64 step): random effects drawn
+// this way repeat exactly for the same page, however its rows are shared among the cores.
+inline quint64 placeHash(int x, int y, quint64 seed)
+{
+    quint64 v = ((quint64(quint32(y)) << 32) | quint32(x)) ^ seed;
+    v += 0x9E3779B97F4A7C15ull;
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+    return v ^ (v >> 31);
+}
+
 // Runs row(y, in, out) for every row on every core, then keeps the alpha: for loops that
 // need nothing more than whole rows of their own.
 void eachRow(const QImage &in, QImage &out, const std::function<void(int y, const uchar *inRow, uchar *outRow)> &row);

@@ -148,7 +148,7 @@ double hueToChannel(double m1, double m2, double hue)
 
 QRgb fromHsl(const Hsl &c, int alpha)
 {
-    auto byte = [](double v) { return std::clamp(int(std::lround(v * 255)), 0, 255); };
+    auto byte = [](double v) { return v <= 0 ? 0 : (v >= 1 ? 255 : int(v * 255 + 0.5)); };
     if (c.saturation <= 0) {
         const int v = byte(c.lightness);
         return qRgba(v, v, v, alpha);
@@ -225,9 +225,11 @@ Result<QImage> adjustHsl(const QImage &image, int hue, int saturation, int lumin
         detail::eachRow(in, out, [&](int, const uchar *from, uchar *to) {
             const QRgb *source = reinterpret_cast<const QRgb *>(from);
             QRgb *target = reinterpret_cast<QRgb *>(to);
-            for (int x = 0; x < in.width(); ++x) {
+            const int width = in.width();
+            for (int x = 0; x < width; ++x) {
                 Hsl c = toHsl(qRed(source[x]) / 255.0, qGreen(source[x]) / 255.0, qBlue(source[x]) / 255.0);
-                c.hue = std::fmod(c.hue + turn + 1.0, 1.0);
+                c.hue += turn;
+                c.hue += c.hue < 0 ? 1 : (c.hue >= 1 ? -1 : 0);
                 c.saturation = std::clamp(c.saturation * saturate, 0.0, 1.0);
                 c.lightness = std::clamp(c.lightness * lighten, 0.0, 1.0);
                 target[x] = fromHsl(c, qAlpha(source[x]));

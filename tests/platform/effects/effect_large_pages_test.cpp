@@ -195,3 +195,34 @@ TEST(LargePageLibraryDoor, APageBeyondImageMagicksLimitIsRefusedWithTheLimitName
     EXPECT_TRUE(refused.error().contains(QStringLiteral("%1 x 1").arg(limit.width() + 1))) << refused.error().toStdString();
     EXPECT_FALSE(looksLikeLibraryText(refused.error()));
 }
+
+TEST(LargePageDepth, APaletteChosenOnAReducedCopyStillFitsThePageAndDitherKeepsItsTone)
+{
+    // A smooth colour ramp wider than ImageMagick takes: the palette is chosen on a reduced
+    // copy and the page mapped to it by hand.
+    QImage page(16200, 64, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, qRgb(x * 255 / 16199, 100 + y, 255 - x * 255 / 16199));
+    auto meanOf = [](const QImage &image, int channel) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        double sum = 0;
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x)
+                sum += (rgb.pixel(x, y) >> (8 * channel)) & 0xff;
+        return sum / (double(rgb.width()) * rgb.height());
+    };
+    for (const int dither : {0, 1, 3}) {
+        SCOPED_TRACE(dither);
+        Result<QImage> sixteen = effects::colorDepth(page, 4, 0, dither);
+        ASSERT_TRUE(sixteen.ok()) << sixteen.error().toStdString();
+        EXPECT_EQ(sixteen->format(), QImage::Format_Indexed8);
+        EXPECT_LE(sixteen->colorCount(), 16);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(meanOf(*sixteen, channel), meanOf(page, channel), dither ? 3.0 : 12.0);
+    }
+    Result<QImage> bitonal = effects::colorDepth(page, 1, 0, 3);
+    ASSERT_TRUE(bitonal.ok()) << bitonal.error().toStdString();
+    EXPECT_EQ(bitonal->format(), QImage::Format_Mono);
+    EXPECT_NEAR(meanOf(*bitonal, 0), meanOf(page.convertToFormat(QImage::Format_Grayscale8), 0), 4.0);
+}
