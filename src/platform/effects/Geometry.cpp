@@ -19,7 +19,10 @@ using namespace detail;
 
 namespace {
 
-const QString kTooLarge = QStringLiteral("The new size is larger than the program can hold.");
+// The largest page the program holds, as the decoders limit it.
+const QString kTooLarge = QStringLiteral("The new size is larger than the program can hold: at most %1 pixels a side and %2 million pixels in all.")
+                              .arg(imaging::kMaxDimension)
+                              .arg(imaging::kMaxPixels / 1000000);
 
 // A grey level counts as the border colour within this distance.
 constexpr int kBorderTolerance = 48;

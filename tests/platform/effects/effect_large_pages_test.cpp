@@ -9,6 +9,7 @@
 #include <Magick++.h>
 
 #include <QPainter>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,8 @@ TEST_P(LargePageOperations, SizeDepthAndColourOperationsApply)
         {"24 bits", [&] { return view.ColorDepth(24, 0, 0); }, before.size()},
         {"replace colours", [&] { view.ReplaceColors(0, 0x808080, 0xff); return true; }, before.size()},
         {"rotate", [&] { view.Rotate(90); return true; }, before.size().transposed()},
+        {"rotate a little", [&] { view.Rotate(3); return true; },
+         QTransform().rotate(-3).mapRect(QRectF(before.rect())).toAlignedRect().size()},
         {"mirror", [&] { view.Mirror(); return true; }, before.size()},
         {"deskew", [&] { view.Deskew(); return true; }, before.size()},
         {"despeckle", [&] { view.Despeckle(); return true; }, before.size()},
