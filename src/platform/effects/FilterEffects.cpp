@@ -132,25 +132,10 @@ void embossPage(const QImage &in, QImage &out)
 // and turned negative, so edges come out dark on white.
 void outlineRows(const QImage &in, QImage &out, int first, int last)
 {
-    const int bpp = bytesPerPixel(in), width = in.width(), height = in.height();
-    const int rowBytes = width * bpp;
-    for (int y = first; y < last; ++y) {
-        const uchar *a = in.constScanLine(std::max(0, y - 1));
-        const uchar *b = in.constScanLine(y);
-        const uchar *c = in.constScanLine(std::min(height - 1, y + 1));
-        uchar *o = rowOf(out, y);
-        auto edge = [&](int l, int m, int r) {
-            const int around = a[l] + a[m] + a[r] + b[l] + b[r] + c[l] + c[m] + c[r];
-            return uchar(255 - std::clamp(8 * b[m] - around, 0, 255));
-        };
-        for (int x : {0, width - 1}) {
-            const int l = std::max(0, x - 1) * bpp, m = x * bpp, r = std::min(width - 1, x + 1) * bpp;
-            for (int k = 0; k < bpp; ++k)
-                o[m + k] = edge(l + k, m + k, r + k);
-        }
-        for (int i = bpp; i < rowBytes - bpp; ++i)
-            o[i] = edge(i - bpp, i, i + bpp);
-    }
+    detail::eachNeighbourhood(in, out, first, last, [](const uchar *a, const uchar *b, const uchar *c, int l, int m, int r) {
+        const int around = a[l] + a[m] + a[r] + b[l] + b[r] + c[l] + c[m] + c[r];
+        return uchar(255 - std::clamp(8 * b[m] - around, 0, 255));
+    });
 }
 
 // Blend: each channel moves percent of the way to the mean of its 3 x 3 neighbourhood

@@ -71,22 +71,9 @@ inline uchar pick(uchar p0, uchar p1, uchar p2, uchar p3, uchar p4, uchar p5, uc
 template <Rank rank>
 void rankRows(const QImage &in, QImage &out, int first, int last)
 {
-    const int bpp = bytesPerPixel(in), width = in.width(), height = in.height();
-    const int rowBytes = width * bpp;
-    for (int y = first; y < last; ++y) {
-        const uchar *a = in.constScanLine(std::max(0, y - 1));
-        const uchar *b = in.constScanLine(y);
-        const uchar *c = in.constScanLine(std::min(height - 1, y + 1));
-        uchar *o = rowOf(out, y);
-        // The first and last pixels repeat themselves beyond the edge.
-        for (int x : {0, width - 1}) {
-            const int l = std::max(0, x - 1) * bpp, m = x * bpp, r = std::min(width - 1, x + 1) * bpp;
-            for (int k = 0; k < bpp; ++k)
-                o[m + k] = pick<rank>(a[l + k], a[m + k], a[r + k], b[l + k], b[m + k], b[r + k], c[l + k], c[m + k], c[r + k]);
-        }
-        for (int i = bpp; i < rowBytes - bpp; ++i)
-            o[i] = pick<rank>(a[i - bpp], a[i], a[i + bpp], b[i - bpp], b[i], b[i + bpp], c[i - bpp], c[i], c[i + bpp]);
-    }
+    eachNeighbourhood(in, out, first, last, [](const uchar *a, const uchar *b, const uchar *c, int l, int m, int r) {
+        return pick<rank>(a[l], a[m], a[r], b[l], b[m], b[r], c[l], c[m], c[r]);
+    });
 }
 
 } // namespace

@@ -48,6 +48,30 @@ inline quint64 placeHash(int x, int y, quint64 seed)
     return v ^ (v >> 31);
 }
 
+// For every byte of out's rows first..last, value(a, b, c, l, m, r): a, b and c the rows
+// of in above, at and below the row (the edge rows standing in beyond the page), l, m and r
+// the byte's offsets in them for the pixels to the left, at and to the right (the edge
+// pixels likewise).
+template <typename Value>
+void eachNeighbourhood(const QImage &in, QImage &out, int first, int last, Value value)
+{
+    const int bpp = bytesPerPixel(in), width = in.width(), height = in.height();
+    const int rowBytes = width * bpp;
+    for (int y = first; y < last; ++y) {
+        const uchar *a = in.constScanLine(y > 0 ? y - 1 : 0);
+        const uchar *b = in.constScanLine(y);
+        const uchar *c = in.constScanLine(y + 1 < height ? y + 1 : height - 1);
+        uchar *o = rowOf(out, y);
+        for (int x : {0, width - 1}) {
+            const int l = (x > 0 ? x - 1 : 0) * bpp, m = x * bpp, r = (x + 1 < width ? x + 1 : width - 1) * bpp;
+            for (int k = 0; k < bpp; ++k)
+                o[m + k] = value(a, b, c, l + k, m + k, r + k);
+        }
+        for (int i = bpp; i < rowBytes - bpp; ++i)
+            o[i] = value(a, b, c, i - bpp, i, i + bpp);
+    }
+}
+
 // Runs row(y, in, out) for every row on every core, then keeps the alpha: for loops that
 // need nothing more than whole rows of their own.
 void eachRow(const QImage &in, QImage &out, const std::function<void(int y, const uchar *inRow, uchar *outRow)> &row);

@@ -3,6 +3,8 @@
 // a 1-bit page, so saving it asks nothing about lost colours.
 #include "platform/view/ImageView.h"
 
+#include "EffectPages.h"
+
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -11,18 +13,7 @@
 
 namespace {
 
-// 64 x 48 fax page: white, a black block at (20, 16)-(43, 31) and a one-pixel speck at (5, 40).
-QImage faxPage()
-{
-    QImage page(64, 48, QImage::Format_Mono);
-    page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    page.fill(0);
-    for (int y = 16; y < 32; ++y)
-        for (int x = 20; x < 44; ++x)
-            page.setPixel(x, y, 1);
-    page.setPixel(5, 40, 1);
-    return page;
-}
+using namespace effectpages;
 
 QImage blankFax()
 {
@@ -30,23 +21,6 @@ QImage blankFax()
     page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     page.fill(0);
     return page;
-}
-
-QImage colourPage()
-{
-    QImage page(48, 40, QImage::Format_RGB32);
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            page.setPixel(x, y, qRgb(x * 5, 128, 255 - y * 6));
-    return page;
-}
-
-QImage sixteenColours()
-{
-    QList<QRgb> table;
-    for (int i = 0; i < 16; ++i)
-        table.append(qRgb(i * 17, 128, 255 - i * 17));
-    return colourPage().convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
 }
 
 struct Row {
