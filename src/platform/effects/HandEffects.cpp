@@ -44,7 +44,11 @@ Result<QImage> buttonize(const QImage &image, int style, int width, int intensit
         detail::inParallel(rows, [&](int first, int last) {
             for (int y = first; y < last; ++y) {
                 uchar *line = detail::rowOf(w, y);
+                // Only the bevels change: a row away from the top and bottom ones has two.
+                const bool inBevelRow = y < edge || y >= rows - edge;
                 for (int x = 0; x < cols; ++x) {
+                    if (!inBevelRow && x == edge)
+                        x = std::max(edge, cols - edge);
                     const int left = x, top = y, right = cols - 1 - x, bottom = rows - 1 - y;
                     const int nearest = std::min(std::min(left, top), std::min(right, bottom));
                     if (nearest >= edge)

@@ -184,11 +184,13 @@ void mapLevels(const QImage &in, QImage &out, const ChannelLevels &levels)
                     target[x] = levels.red[source[x]];
                 continue;
             }
-            for (int x = 0; x < width * 4; x += 4) {
-                target[x] = levels.blue[source[x]];
-                target[x + 1] = levels.green[source[x + 1]];
-                target[x + 2] = levels.red[source[x + 2]];
-                target[x + 3] = source[x + 3];
+            // A pixel at a time as one word: blue in the low byte, alpha kept.
+            const quint32 *from = reinterpret_cast<const quint32 *>(source);
+            quint32 *to = reinterpret_cast<quint32 *>(target);
+            for (int x = 0; x < width; ++x) {
+                const quint32 p = from[x];
+                to[x] = (p & 0xff000000u) | (quint32(levels.red[(p >> 16) & 0xff]) << 16) | (quint32(levels.green[(p >> 8) & 0xff]) << 8)
+                        | levels.blue[p & 0xff];
             }
         }
     }, kRowGrain);

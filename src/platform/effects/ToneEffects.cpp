@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -280,10 +281,32 @@ Result<QImage> negate(const QImage &image)
         }
         return out;
     }
-    detail::Levels inverse;
-    for (int i = 0; i < 256; ++i)
-        inverse[size_t(i)] = uchar(255 - i);
-    return throughLevels(image, Kind::Shape, ChannelLevels{inverse, inverse, inverse});
+    if (image.format() == QImage::Format_Indexed8) {
+        detail::Levels inverse;
+        for (int i = 0; i < 256; ++i)
+            inverse[size_t(i)] = uchar(255 - i);
+        return throughLevels(image, Kind::Shape, ChannelLevels{inverse, inverse, inverse});
+    }
+    // Every colour bit turns over, the alpha stays: whole words at a time.
+    return detail::filtered(image, Kind::Shape, [](const QImage &in, QImage &out) {
+        const int bpp = detail::bytesPerPixel(in), rowBytes = in.width() * bpp;
+        const quint32 flip = bpp == 1 ? 0xffffffffu : 0x00ffffffu;
+        detail::inParallel(in.height(), [&](int first, int last) {
+            for (int y = first; y < last; ++y) {
+                const uchar *from = in.constScanLine(y);
+                uchar *to = rowOf(out, y);
+                int i = 0;
+                for (; i + 4 <= rowBytes; i += 4) {
+                    quint32 word;
+                    std::memcpy(&word, from + i, 4);
+                    word ^= flip;
+                    std::memcpy(to + i, &word, 4);
+                }
+                for (; i < rowBytes; ++i)
+                    to[i] = uchar(~from[i]);
+            }
+        }, 16);
+    });
 }
 
 Result<QImage> parabolic(const QImage &image, int type)
