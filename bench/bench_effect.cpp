@@ -42,10 +42,13 @@ double msSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed())
 
 } // namespace
 
-int runEffectBench(const QString &word, const QString &file)
+int runEffectBench(const QString &wordAndValues, const QString &file, const QString &output)
 {
     const std::unique_ptr<QApplication> ownApp = bench::widgetApplication();
 
+    // WORD, or WORD:v1,v2,v3 for other values than the dialog starts from.
+    const QString word = wordAndValues.section(QLatin1Char(':'), 0, 0);
+    const QStringList given = wordAndValues.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const catalogue::EffectEntry *entry = catalogue::find(word);
     if (!entry)
         return fail(word, QStringLiteral("\"%1\" is not an effect word.").arg(word));
@@ -55,7 +58,14 @@ int runEffectBench(const QString &word, const QString &file)
 
     ImageView main;
     main.setImageHandle(page->raster);
-    const catalogue::EffectValues values = startingValues(*entry, main);
+    catalogue::EffectValues values = startingValues(*entry, main);
+    int *sliderValues[] = {&values.s1, &values.s2, &values.s3};
+    for (qsizetype i = 0; i < given.size() && i < 3; ++i) {
+        if (entry->kind == catalogue::EffectKind::Gamma)
+            values.gamma = given[i].toFloat();
+        else
+            *sliderValues[i] = given[i].toInt();
+    }
 
     // The dialog's first preview: the views opened on the page, then the part they show
     // (the whole page when it is small or the effect needs it all) computed as the dialog
@@ -82,6 +92,8 @@ int runEffectBench(const QString &word, const QString &file)
     const double effectMs = msSince(clock);
     if (!done)
         return fail(word, main.LastError());
+    if (!output.isEmpty() && !main.CopyImageHandle().image.save(output, "PNG"))
+        return fail(word, QStringLiteral("Cannot write \"%1\".").arg(output));
 
     std::printf("{\"mode\": \"effect\", \"word\": \"%s\", \"width\": %d, \"height\": %d, \"bits\": %d, "
                 "\"effect_ms\": %.1f, \"preview_ms\": %.1f, \"preview_copy_ms\": %.1f, \"preview_part\": \"%dx%d\", "

@@ -20,8 +20,10 @@
 //   sorvane_bench --libtiff FILE       libtiff alone on FILE, for scale: sequential decode
 //                                      of every page, coded copy of every page
 //                                      (see bench_reference.h)
-//   sorvane_bench --effect WORD FILE   the effects dialog's word WORD applied to page 1 at
-//                                      full size and as its preview (see bench_effect.h)
+//   sorvane_bench --effect WORD FILE [OUT.png]
+//                                      the effects dialog's word WORD applied to page 1 at
+//                                      full size and as its preview, the full-size result
+//                                      written to OUT.png (see bench_effect.h)
 //   sorvane_bench --print FILE OUT.pdf every page of FILE printed to the PDF file OUT.pdf
 //                                      through File, Print (see bench_print.h)
 //
@@ -271,8 +273,9 @@ int main(int argc, char **argv)
         return runBrowseBench(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--libtiff") == 0)
         return runReferenceBench(QString::fromLocal8Bit(argv[2]));
-    if (argc == 4 && std::strcmp(argv[1], "--effect") == 0)
-        return runEffectBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--effect") == 0)
+        return runEffectBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                              argc == 5 ? QString::fromLocal8Bit(argv[4]) : QString());
     if (argc == 4 && std::strcmp(argv[1], "--print") == 0)
         return runPrintBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QGuiApplication app(argc, argv);
@@ -291,7 +294,7 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
                          "       sorvane_bench --open FILE\n       sorvane_bench --album FILE\n"
                          "       sorvane_bench --browse DIR\n       sorvane_bench --save-edited FILE\n"
-                         "       sorvane_bench --libtiff FILE\n       sorvane_bench --effect WORD FILE\n"
+                         "       sorvane_bench --libtiff FILE\n       sorvane_bench --effect WORD FILE [OUT.png]\n"
                          "       sorvane_bench --print FILE OUT.pdf\n");
     return 2;
 }

@@ -289,7 +289,10 @@ void frmImgProc::cmdApply_Click()
         dialogs::showError(reason, this);
         return;
     }
-    modVars.ImageModified = true;
-    modVars.PageModified = true;
+    // An effect that changed nothing (gamma 1, emboss on a fax page) leaves the page as it was.
+    if (m_main.CopyImageHandle().image.cacheKey() != before) {
+        modVars.ImageModified = true;
+        modVars.PageModified = true;
+    }
     accept();
 }

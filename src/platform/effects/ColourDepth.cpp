@@ -2,10 +2,15 @@
 #include "platform/effects/Effects.h"
 #include "platform/effects/EffectsInternal.h"
 
+#include "platform/effects/PaletteMapping.h"
+
 #include "platform/codec/Conversions.h"
 #include "platform/codec/MagickImages.h"
 
 #include <Magick++.h>
+
+#include <cstring>
+#include <new>
 
 namespace effects {
 using namespace detail;
@@ -28,9 +33,9 @@ Dither ditherFor(int palette, int dither)
 
 // The fixed palettes: the sixteen standard display colours, or a 6x6x6 colour cube with
 // forty grey steps.
-Magick::Image fixedPalette(int colours)
+QList<QRgb> fixedEntries(int colours)
 {
-    std::vector<QRgb> entries;
+    QList<QRgb> entries;
     if (colours <= 16) {
         entries = {qRgb(0, 0, 0), qRgb(128, 0, 0), qRgb(0, 128, 0), qRgb(128, 128, 0), qRgb(0, 0, 128), qRgb(128, 0, 128),
                    qRgb(0, 128, 128), qRgb(192, 192, 192), qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0),
@@ -39,15 +44,21 @@ Magick::Image fixedPalette(int colours)
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
                 for (int b = 0; b < 6; ++b)
-                    entries.push_back(qRgb(r * 51, g * 51, b * 51));
+                    entries.append(qRgb(r * 51, g * 51, b * 51));
         for (int i = 0; i < 40; ++i) {
             const int v = (i + 1) * 255 / 41;
-            entries.push_back(qRgb(v, v, v));
+            entries.append(qRgb(v, v, v));
         }
     }
+    return entries;
+}
+
+Magick::Image fixedPalette(int colours)
+{
+    const QList<QRgb> entries = fixedEntries(colours);
     QImage strip(int(entries.size()), 1, QImage::Format_RGB32);
     for (int i = 0; i < int(entries.size()); ++i)
-        strip.setPixel(i, 0, entries[size_t(i)]);
+        strip.setPixel(i, 0, entries[i]);
     return toMagick(strip);
 }
 
@@ -76,6 +87,8 @@ QImage toBitonal(const QImage &image, Dither dither)
         return threshold(grey.convertToFormat(QImage::Format_Mono, Qt::OrderedDither).convertToFormat(QImage::Format_Grayscale8),
                          whiteBlack);
     case Dither::Enhanced: {
+        if (!fitsMagick(grey.size()))
+            return toBitonal(image, Dither::Diffuse);   // the same error diffusion in scan order
         Magick::Image m = toMagick(grey);
         m.quantizeColorSpace(MagickCore::GRAYColorspace);
         m.quantizeColors(2);
@@ -115,18 +128,62 @@ QImage toGreyLevels(const QImage &grey, int levels)
     return out;
 }
 
+// Ordered dither: each channel to `levels` steps through an 8 x 8 threshold map, the map
+// laid from the page's top-left corner, so that the page can be done in tiles.
+QImage orderedDither(const QImage &working, int levels)
+{
+    QImage out(working.size(), working.format());
+    if (out.isNull())
+        throw std::bad_alloc();
+    constexpr int kTile = 4096;   // a multiple of the map's 8
+    for (int top = 0; top < working.height(); top += kTile) {
+        for (int left = 0; left < working.width(); left += kTile) {
+            const QRect tile = QRect(left, top, kTile, kTile).intersected(working.rect());
+            Magick::Image m = toMagick(working.copy(tile));
+            m.orderedDither("o8x8," + std::to_string(levels));
+            const QImage done = fromMagick(m, working.format());
+            const int bytes = working.format() == QImage::Format_Grayscale8 ? 1 : 4;
+            for (int y = 0; y < tile.height(); ++y)
+                std::memcpy(out.scanLine(tile.top() + y) + tile.left() * bytes, done.constScanLine(y), size_t(tile.width()) * bytes);
+        }
+    }
+    return out;
+}
+
+// A page beyond ImageMagick's limits: the palette is chosen on a reduced copy (or is the
+// fixed one) and each pixel mapped to it by hand.
+QImage toPaletteByHand(const QImage &working, int colours, bool grey, bool fixed, Dither dither)
+{
+    QList<QRgb> palette;
+    if (fixed && !grey) {
+        palette = fixedEntries(colours);
+    } else {
+        Magick::Image m = toMagick(paletteSample(working));
+        if (grey)
+            m.quantizeColorSpace(MagickCore::GRAYColorspace);
+        m.quantizeColors(size_t(colours));
+        m.quantizeDither(false);
+        m.quantize();
+        palette = indexExactly(fromMagick(m, QImage::Format_RGB32)).colorTable();
+    }
+    return mapToPalette(working, palette, dither != Dither::None);
+}
+
 QImage toPalette(const QImage &image, int colours, bool grey, bool fixed, Dither dither)
 {
     const QImage working = grey ? imaging::convert::toGray8(image) : imaging::convert::toRgb32(image);
     // Grey needs no palette search: 256 levels hold every grey, fewer are evenly spread.
     if (grey && (colours >= 256 || dither == Dither::None))
         return toGreyLevels(working, colours);
-    Magick::Image m = toMagick(working);
     if (dither == Dither::Ordered) {
         // Ordered dither posterizes each channel to a few levels through a threshold map.
-        const int levels = grey ? colours : (colours >= 256 ? 6 : 2);
-        m.orderedDither("o8x8," + std::to_string(levels));
-    } else if (fixed && !grey) {
+        const QImage dithered = orderedDither(working, grey ? colours : (colours >= 256 ? 6 : 2));
+        return indexExactly(dithered.convertToFormat(QImage::Format_RGB32));
+    }
+    if (!fitsMagick(working.size()))
+        return toPaletteByHand(working, colours, grey, fixed, dither);
+    Magick::Image m = toMagick(working);
+    if (fixed && !grey) {
         setDither(m, dither);
         m.map(fixedPalette(colours), dither != Dither::None);
     } else {
@@ -136,8 +193,6 @@ QImage toPalette(const QImage &image, int colours, bool grey, bool fixed, Dither
         setDither(m, dither);
         m.quantize();
     }
-    if (grey && colours == 256)
-        return fromMagick(m, QImage::Format_Grayscale8);
     return indexExactly(fromMagick(m, QImage::Format_RGB32));
 }
 

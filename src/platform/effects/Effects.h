@@ -11,7 +11,10 @@
 
 // The image operations of the editing tools. Each takes a page image in any of the
 // program's formats (see platform/base/Raster.h) and returns a new image of the same
-// size; the source is never changed.
+// size; the source is never changed. An effect whose result shows the same colours as the
+// source returns the source itself (its depth included), so that applying it changes
+// nothing. Pages of any size the program holds are worked, on every core; no result
+// depends on how the page is shared among them.
 //
 // Depth: 1, 4 and 8-bit pages are promoted to grey or colour for the filtering and the
 // result is brought back to the source's kind where the operation keeps it:
@@ -22,8 +25,10 @@
 //   - colour operations (RGB and HSL adjustment) give colour unless the result is grey;
 //   - a palette page stays a palette page with at most as many entries as its depth holds
 //     (16 for 4 bits, 256 for 8), the entries chosen afresh from the result's colours.
-// Morphology follows grey-level convention on every page: dilate spreads the light
-// areas (thinning dark text), erode spreads the dark areas.
+// Morphology: on a bitonal page the ink (black) is the foreground, as in document
+// imaging, so dilate thickens the strokes and erode thins them; on grey and colour pages
+// it follows the grey-level convention, dilate spreading the light levels and erode the
+// dark ones.
 namespace effects {
 
 // --- Filters and effects (arguments as the effects dialog passes them) ---

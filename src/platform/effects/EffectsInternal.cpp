@@ -1,16 +1,22 @@
 #include "platform/effects/EffectsInternal.h"
 
+#include "platform/codec/ImageCodec.h"
 #include "platform/codec/MagickImages.h"
+#include "platform/effects/PaletteMapping.h"
+#include "platform/effects/Parallel.h"
+#include "platform/effects/PixelLoops.h"
 
 #include <Magick++.h>
 
 #include <QHash>
-#include <QThread>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -18,44 +24,46 @@ namespace effects::detail {
 namespace {
 
 const QString kNoMemory = QStringLiteral("There is not enough memory for this operation.");
+const QString kNotDone = QStringLiteral("The operation could not be done on this page.");
 
-// Rows of a strip for filters that run strip by strip.
-constexpr int kStripRows = 512;
-
-// Decoding runs ImageMagick on one thread; a filter the user waits for may use every core.
-// A preview off the user-interface thread and an Apply may overlap: the last one out
-// puts the limit back.
-class AllCores {
+// A page that ImageMagick must not be given.
+class PageTooLarge : public std::runtime_error {
 public:
-    AllCores()
+    PageTooLarge(QSize page, QSize limit)
+        : std::runtime_error("page too large"),
+          message(QStringLiteral("This operation works on pages of at most %1 x %2 pixels; this page is %3 x %4 pixels.")
+                      .arg(limit.width())
+                      .arg(limit.height())
+                      .arg(page.width())
+                      .arg(page.height()))
     {
-        const std::lock_guard<std::mutex> lock(s_mutex);
-        if (s_users++ == 0)
-            Magick::ResourceLimits::thread(size_t(std::max(1, QThread::idealThreadCount())));
     }
-    ~AllCores()
-    {
-        const std::lock_guard<std::mutex> lock(s_mutex);
-        if (--s_users == 0)
-            Magick::ResourceLimits::thread(1);
-    }
-
-private:
-    static inline std::mutex s_mutex;
-    static inline int s_users = 0;
+    QString message;
 };
 
 } // namespace
 
+QSize magickLimit()
+{
+    imaging::formats::magick::initialise();
+    auto side = [](MagickCore::ResourceType type) {
+        const MagickCore::MagickSizeType limit = MagickCore::GetMagickResourceLimit(type);
+        return int(std::min<MagickCore::MagickSizeType>(limit, MagickCore::MagickSizeType(imaging::kMaxDimension)));
+    };
+    return {side(MagickCore::WidthResource), side(MagickCore::HeightResource)};
+}
+
+bool fitsMagick(const QSize &size)
+{
+    const QSize limit = magickLimit();
+    return size.width() <= limit.width() && size.height() <= limit.height();
+}
+
 Magick::Image toMagick(const QImage &working)
 {
+    if (!fitsMagick(working.size()))
+        throw PageTooLarge(working.size(), magickLimit());
     const int width = working.width(), height = working.height();
-    // Beyond the policy's limit on a side some ImageMagick calls abort the process: refused.
-    const MagickCore::MagickSizeType widest = MagickCore::GetMagickResourceLimit(MagickCore::WidthResource);
-    const MagickCore::MagickSizeType tallest = MagickCore::GetMagickResourceLimit(MagickCore::HeightResource);
-    if (MagickCore::MagickSizeType(width) > widest || MagickCore::MagickSizeType(height) > tallest)
-        throw std::runtime_error(QStringLiteral("the page is %1 x %2 pixels, and this operation takes at most %3 x %4.")
-                                     .arg(width).arg(height).arg(widest).arg(tallest).toStdString());
     const bool grey = working.format() == QImage::Format_Grayscale8;
     const int bytes = grey ? 1 : 4;
     const bool contiguous = working.bytesPerLine() == width * bytes;
@@ -100,12 +108,17 @@ Result<QImage> guardedWork(const std::function<Result<QImage>()> &work)
 {
     try {
         return work();
-    } catch (const Magick::Exception &e) {
-        return Result<QImage>::failure(QStringLiteral("The operation failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (const PageTooLarge &e) {
+        return Result<QImage>::failure(e.message);
+    } catch (const Magick::ErrorResourceLimit &) {
+        return Result<QImage>::failure(kNoMemory);
+    } catch (const Magick::ErrorCache &) {
+        return Result<QImage>::failure(kNoMemory);
     } catch (const std::bad_alloc &) {
         return Result<QImage>::failure(kNoMemory);
-    } catch (const std::exception &e) {
-        return Result<QImage>::failure(QStringLiteral("The operation failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (const std::exception &) {
+        // ImageMagick's own words name its source files and functions: not for the user.
+        return Result<QImage>::failure(kNotDone);
     }
 }
 
@@ -151,8 +164,62 @@ bool isGreyPage(const QImage &image)
     return true;
 }
 
+namespace {
+
+// The grey levels of a bitonal page's rows: each byte of bits through a table of its
+// eight levels.
+class BitsToGrey {
+public:
+    explicit BitsToGrey(const QImage &mono)
+    {
+        const QList<QRgb> table = mono.colorTable();
+        const uchar level[2] = {uchar(table.size() > 0 ? qGray(table[0]) : 255), uchar(table.size() > 1 ? qGray(table[1]) : 0)};
+        const bool lsb = mono.format() == QImage::Format_MonoLSB;
+        for (int byte = 0; byte < 256; ++byte)
+            for (int bit = 0; bit < 8; ++bit)
+                m_spread[size_t(byte)][size_t(bit)] = level[(byte >> (lsb ? bit : 7 - bit)) & 1];
+    }
+    void row(const uchar *bits, int width, uchar *out) const
+    {
+        for (int x = 0; x + 8 <= width; x += 8)
+            std::memcpy(out + x, m_spread[bits[x >> 3]].data(), 8);
+        for (int x = width & ~7; x < width; ++x)
+            out[x] = m_spread[bits[x >> 3]][size_t(x & 7)];
+    }
+
+private:
+    std::array<std::array<uchar, 8>, 256> m_spread{};
+};
+
+QImage bitsToGrey(const QImage &mono)
+{
+    QImage grey(mono.size(), QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return grey;
+    const BitsToGrey levels(mono);
+    inParallel(mono.height(), [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            levels.row(mono.constScanLine(y), mono.width(), grey.scanLine(y));
+    }, 64);
+    grey.setDotsPerMeterX(mono.dotsPerMeterX());
+    grey.setDotsPerMeterY(mono.dotsPerMeterY());
+    return grey;
+}
+
+bool greyTable(const QImage &image)
+{
+    for (QRgb c : image.colorTable())
+        if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c) || qAlpha(c) != 255)
+            return false;
+    return true;
+}
+
+} // namespace
+
 QImage promote(const QImage &source, Kind kind)
 {
+    if (kind != Kind::Colour && isBitonal(source))
+        return bitsToGrey(source);
     if (kind != Kind::Colour && isGreyPage(source))
         return source.convertToFormat(QImage::Format_Grayscale8);
     if (source.hasAlphaChannel())
@@ -171,17 +238,19 @@ QImage threshold(const QImage &grey, const QImage &like)
     if (mono.isNull())
         return {};
     mono.setColorTable(table);
-    mono.fill(light ^ 1u);
-    for (int y = 0; y < source.height(); ++y) {
-        const uchar *in = source.constScanLine(y);
-        uchar *out = mono.scanLine(y);
-        for (int x = 0; x < source.width(); ++x) {
-            if ((in[x] >= 128) == (light == 1))
-                out[x >> 3] |= uchar(0x80 >> (x & 7));
-            else
-                out[x >> 3] &= uchar(~(0x80 >> (x & 7)));
+    const int width = source.width();
+    inParallel(source.height(), [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            const uchar *in = source.constScanLine(y);
+            uchar *out = rowOf(mono, y);
+            for (int x0 = 0; x0 < width; x0 += 8) {
+                uchar bits = 0;
+                for (int x = x0; x < std::min(width, x0 + 8); ++x)
+                    bits |= uchar(((in[x] >= 128) == (light == 1) ? 1 : 0) << (7 - (x - x0)));
+                out[x0 >> 3] = bits;
+            }
         }
-    }
+    }, 64);
     mono.setDotsPerMeterX(like.dotsPerMeterX());
     mono.setDotsPerMeterY(like.dotsPerMeterY());
     return mono;
@@ -192,11 +261,13 @@ QImage quantize(const QImage &image, int colours)
     const QImage working = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32)
                                                    : image.convertToFormat(isGreyPage(image) ? QImage::Format_Grayscale8
                                                                                              : QImage::Format_RGB32);
-    Magick::Image magick = toMagick(working);
+    const bool whole = fitsMagick(working.size());
+    Magick::Image magick = toMagick(whole ? working : paletteSample(working));
     magick.quantizeColors(size_t(colours));
     magick.quantizeDither(false);
     magick.quantize();
-    return indexExactly(fromMagick(magick, QImage::Format_RGB32));
+    const QImage chosen = indexExactly(fromMagick(magick, QImage::Format_RGB32));
+    return whole ? chosen : mapToPalette(working, chosen.colorTable(), false);
 }
 
 QImage indexExactly(const QImage &rgb)
@@ -227,8 +298,11 @@ QImage indexExactly(const QImage &rgb)
     return out;
 }
 
-QImage finish(const QImage &result, const QImage &source, Kind kind)
+QImage finish(QImage result, const QImage &source, Kind kind)
 {
+    // Set first: a shared image would be copied whole to take them.
+    result.setDotsPerMeterX(source.dotsPerMeterX());
+    result.setDotsPerMeterY(source.dotsPerMeterY());
     QImage out;
     if (isBitonal(source)) {
         if (kind == Kind::Shape)
@@ -250,35 +324,116 @@ QImage finish(const QImage &result, const QImage &source, Kind kind)
     return out;
 }
 
-Result<QImage> throughMagick(const QImage &source, Kind kind, const std::function<void(Magick::Image &)> &op, int margin)
+namespace {
+
+// The colours of row y of image, any format.
+void rowColours(const QImage &image, int y, QRgb *out)
+{
+    const int width = image.width();
+    const uchar *line = image.constScanLine(y);
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8: {
+        const QList<QRgb> table = image.colorTable();
+        for (int x = 0; x < width; ++x) {
+            int index = line[x];
+            if (image.format() == QImage::Format_Mono)
+                index = (line[x >> 3] >> (7 - (x & 7))) & 1;
+            else if (image.format() == QImage::Format_MonoLSB)
+                index = (line[x >> 3] >> (x & 7)) & 1;
+            out[x] = index < table.size() ? table[index] : qRgb(0, 0, 0);
+        }
+        break;
+    }
+    case QImage::Format_Grayscale8:
+        for (int x = 0; x < width; ++x)
+            out[x] = qRgb(line[x], line[x], line[x]);
+        break;
+    case QImage::Format_RGB32:
+        for (int x = 0; x < width; ++x)
+            out[x] = reinterpret_cast<const QRgb *>(line)[x] | 0xff000000u;
+        break;
+    case QImage::Format_ARGB32:
+        std::memcpy(out, line, size_t(width) * 4);
+        break;
+    default: {
+        const QImage one = image.copy(0, y, width, 1).convertToFormat(QImage::Format_ARGB32);
+        std::memcpy(out, one.constScanLine(0), size_t(width) * 4);
+        break;
+    }
+    }
+}
+
+// Bytes of a row that hold pixels, the padding of the last byte of a 1-bit row aside.
+bool sameRowBytes(const QImage &a, const QImage &b, int y)
+{
+    const uchar *p = a.constScanLine(y), *q = b.constScanLine(y);
+    const int depth = a.depth(), width = a.width();
+    const qsizetype whole = qsizetype(width) * depth / 8;
+    if (std::memcmp(p, q, size_t(whole)) != 0)
+        return false;
+    const int rest = int(qsizetype(width) * depth % 8);
+    if (rest == 0)
+        return true;
+    const uchar mask = a.format() == QImage::Format_MonoLSB ? uchar((1u << rest) - 1) : uchar(0xff00u >> rest);
+    return ((p[whole] ^ q[whole]) & mask) == 0;
+}
+
+} // namespace
+
+bool sameColours(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const bool sameLayout = a.format() == b.format() && a.colorTable() == b.colorTable();
+    // A bitonal page with a grey table beside 8-bit grey (a tonal effect's result) compares
+    // as grey levels.
+    const QImage *mono = isBitonal(a) ? &a : &b, *grey = isBitonal(a) ? &b : &a;
+    const bool bitsAndGrey = isBitonal(*mono) && grey->format() == QImage::Format_Grayscale8 && greyTable(*mono);
+    const std::optional<BitsToGrey> levels = bitsAndGrey ? std::optional<BitsToGrey>(BitsToGrey(*mono)) : std::nullopt;
+    std::atomic<bool> same{true};
+    inParallel(a.height(), [&](int first, int last) {
+        std::vector<QRgb> rowA, rowB;
+        std::vector<uchar> expanded;
+        for (int y = first; y < last && same; ++y) {
+            if (sameLayout) {
+                if (!sameRowBytes(a, b, y))
+                    same = false;
+                continue;
+            }
+            if (levels) {
+                expanded.resize(size_t(a.width()));
+                levels->row(mono->constScanLine(y), a.width(), expanded.data());
+                if (std::memcmp(expanded.data(), grey->constScanLine(y), expanded.size()) != 0)
+                    same = false;
+                continue;
+            }
+            rowA.resize(size_t(a.width()));
+            rowB.resize(size_t(a.width()));
+            rowColours(a, y, rowA.data());
+            rowColours(b, y, rowB.data());
+            if (rowA != rowB)
+                same = false;
+        }
+    }, 64);
+    return same;
+}
+
+Result<QImage> filtered(const QImage &source, Kind kind, const std::function<void(const QImage &in, QImage &out)> &loop)
 {
     if (source.isNull())
         return Result<QImage>::failure(QStringLiteral("There is no image in the view."));
     return guardedWork([&]() -> Result<QImage> {
-        imaging::formats::magick::initialise();
-        AllCores cores;
-        const QImage working = promote(source, kind);
-        const int height = working.height();
-        // A filter that looks only `margin` rows around each pixel runs strip by strip: the
-        // same result, but a large page never needs several whole copies in ImageMagick.
-        const int step = margin < 0 ? height : std::max(kStripRows, 4 * margin);
-        QImage result(working.size(), working.format());
-        if (result.isNull())
+        const QImage in = promote(source, kind);
+        QImage out(in.size(), in.format());
+        if (in.isNull() || out.isNull())
             throw std::bad_alloc();
-        for (int top = 0; top < height; top += step) {
-            const int rows = std::min(step, height - top);
-            const int above = margin < 0 ? 0 : std::min(margin, top);
-            const int below = margin < 0 ? 0 : std::min(margin, height - top - rows);
-            const QImage strip = step >= height ? working : working.copy(0, top - above, working.width(), rows + above + below);
-            Magick::Image image = toMagick(strip);
-            op(image);
-            if (int(image.columns()) != strip.width() || int(image.rows()) != strip.height())
-                return Result<QImage>::failure(QStringLiteral("The operation changed the size of the image."));
-            const QImage done = fromMagick(image, working.format());
-            for (int y = 0; y < rows; ++y)
-                std::memcpy(result.scanLine(top + y), done.constScanLine(above + y), size_t(result.bytesPerLine()));
-        }
-        return finish(result, source, kind);
+        loop(in, out);
+        const QImage done = finish(std::move(out), source, kind);
+        if (done.isNull())
+            throw std::bad_alloc();
+        return sameColours(done, source) ? source : done;
     });
 }
 
@@ -288,11 +443,27 @@ Result<QImage> byHand(const QImage &source, Kind kind, const std::function<void(
         return Result<QImage>::failure(QStringLiteral("There is no image in the view."));
     return guardedWork([&]() -> Result<QImage> {
         QImage working = promote(source, kind);
-        working.detach();
         if (working.isNull())
             throw std::bad_alloc();
+        if (!working.isDetached()) {
+            // Still the page's own pixels: a copy to work on, made on every core.
+            const QImage shared = working;
+            working = QImage(shared.size(), shared.format());
+            if (working.isNull())
+                throw std::bad_alloc();
+            working.setDotsPerMeterX(shared.dotsPerMeterX());
+            working.setDotsPerMeterY(shared.dotsPerMeterY());
+            const size_t rowBytes = size_t(shared.bytesPerLine());
+            inParallel(shared.height(), [&](int first, int last) {
+                for (int y = first; y < last; ++y)
+                    std::memcpy(rowOf(working, y), shared.constScanLine(y), rowBytes);
+            }, 64);
+        }
         op(working);
-        return finish(working, source, kind);
+        const QImage done = finish(std::move(working), source, kind);
+        if (done.isNull())
+            throw std::bad_alloc();
+        return sameColours(done, source) ? source : done;
     });
 }
 

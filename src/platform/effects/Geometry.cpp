@@ -2,21 +2,27 @@
 #include "platform/effects/Effects.h"
 #include "platform/effects/EffectsInternal.h"
 
+#include "platform/effects/Parallel.h"
+#include "platform/effects/PixelLoops.h"
+#include "platform/effects/Resample.h"
+
 #include "platform/codec/Conversions.h"
 #include "platform/codec/ImageCodec.h"
-#include "platform/codec/MagickImages.h"
-
-#include <Magick++.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace effects {
 using namespace detail;
 
 namespace {
 
-const QString kTooLarge = QStringLiteral("The new size is larger than the program can hold.");
+// The largest page the program holds, as the decoders limit it.
+const QString kTooLarge = QStringLiteral("The new size is larger than the program can hold: at most %1 pixels a side and %2 million pixels in all.")
+                              .arg(imaging::kMaxDimension)
+                              .arg(imaging::kMaxPixels / 1000000);
 
 // A grey level counts as the border colour within this distance.
 constexpr int kBorderTolerance = 48;
@@ -38,6 +44,54 @@ int commonestCornerGrey(const QImage &grey)
     return best;
 }
 
+// The content of a working image: the box outside which every pixel is within fraction
+// of full scale of the corner colours (as ImageMagick bounds an image: the left and top
+// edges against the top-left corner, the right edge against the top-right one, the
+// bottom edge against the bottom-left one). Colours are compared by the root mean square
+// of their channels' differences, a grey pixel's level standing for all three.
+QRect contentBox(const QImage &working, double fraction)
+{
+    const int bpp = bytesPerPixel(working), width = working.width(), height = working.height();
+    const double limit = fraction * 255.0;
+    const int within = int(std::floor(3 * limit * limit));
+    const uchar *topLeft = working.constScanLine(0);
+    const uchar *topRight = working.constScanLine(0) + (width - 1) * bpp;
+    const uchar *bottomLeft = working.constScanLine(height - 1);
+    auto differs = [&](const uchar *p, const uchar *target) {
+        int distance = 0;
+        for (int k = 0; k < std::min(bpp, 3); ++k)
+            distance += (p[k] - target[k]) * (p[k] - target[k]);
+        return (bpp == 1 ? 3 * distance : distance) > within;
+    };
+    std::mutex merge;
+    int left = width, top = height, right = 0, bottom = 0;
+    inParallel(height, [&](int first, int last) {
+        int l = width, t = height, r = 0, b = 0;
+        for (int y = first; y < last; ++y) {
+            const uchar *line = working.constScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const uchar *p = line + x * bpp;
+                if ((x < l || y < t) && differs(p, topLeft)) {
+                    l = std::min(l, x);
+                    t = std::min(t, y);
+                }
+                if (x > r && differs(p, topRight))
+                    r = x;
+                if (y > b && differs(p, bottomLeft))
+                    b = y;
+            }
+        }
+        const std::lock_guard<std::mutex> lock(merge);
+        left = std::min(left, l);
+        top = std::min(top, t);
+        right = std::max(right, r);
+        bottom = std::max(bottom, b);
+    }, 64);
+    if (right == 0 || bottom == 0 || left > right || top > bottom)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 } // namespace
 
 Result<QImage> resize(const QImage &image, int width, int height)
@@ -51,14 +105,16 @@ Result<QImage> resize(const QImage &image, int width, int height)
     if (width == image.width() && height == image.height())
         return image;
     return guardedWork([&]() -> Result<QImage> {
-        imaging::formats::magick::initialise();
         const QImage working = promote(image, Kind::Shape);
-        Magick::Image m = toMagick(working);
-        m.filterType(width < image.width() || height < image.height() ? MagickCore::TriangleFilter : MagickCore::LanczosFilter);
-        Magick::Geometry size{size_t(width), size_t(height)};
-        size.aspect(true);   // exactly this size, not fitted inside it
-        m.resize(size);
-        return finish(fromMagick(m, working.format()), image, Kind::Shape);
+        // Triangle averages when reducing; Lanczos keeps edges sharp when enlarging.
+        const bool reducing = width < image.width() || height < image.height();
+        QImage scaled = resampled(working, width, height, reducing ? ScaleFilter::Triangle : ScaleFilter::Lanczos);
+        if (working.isNull() || scaled.isNull())
+            throw std::bad_alloc();
+        const QImage out = finish(std::move(scaled), image, Kind::Shape);
+        if (out.isNull())
+            throw std::bad_alloc();
+        return out;
     });
 }
 
@@ -78,14 +134,13 @@ Result<QImage> autoCrop(const QImage &image, double fraction, int borderX, int b
     if (image.isNull())
         return Result<QImage>::failure(QStringLiteral("There is no image in the view."));
     return guardedWork([&]() -> Result<QImage> {
-        imaging::formats::magick::initialise();
         const QImage working = promote(image, Kind::Shape);
-        Magick::Image m = toMagick(working);
-        m.colorFuzz(std::clamp(fraction, 0.0, 1.0) * quantumRange());
-        const Magick::Geometry box = m.boundingBox();
-        if (box.width() == 0 || box.height() == 0 || (int(box.width()) >= image.width() && int(box.height()) >= image.height()))
+        if (working.isNull())
+            throw std::bad_alloc();
+        const QRect box = contentBox(working, std::clamp(fraction, 0.0, 1.0));
+        if (box.isEmpty() || (box.width() >= image.width() && box.height() >= image.height()))
             return image;
-        QRect content(int(box.xOff()), int(box.yOff()), int(box.width()), int(box.height()));
+        QRect content = box;
         content.adjust(-std::max(0, borderX), -std::max(0, borderY), std::max(0, borderX), std::max(0, borderY));
         return crop(image, content);
     });

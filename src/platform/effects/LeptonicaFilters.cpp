@@ -1,4 +1,4 @@
-// The filters Leptonica does best: bitonal morphology on packed bits, and the median.
+// The filters Leptonica does best: morphology and the median on packed bits.
 #include "platform/effects/Effects.h"
 #include "platform/effects/EffectsInternal.h"
 
@@ -80,81 +80,16 @@ Result<QImage> onBits(const QImage &image, const std::function<PIX *(PIX *)> &op
     QImage out = result ? fromPix(result.get(), mono, blackIsOne) : QImage();
     if (out.isNull())
         return Result<QImage>::failure(QStringLiteral("There is not enough memory for this operation."));
-    return out;
+    return detail::sameColours(out, image) ? image : out;
 }
 
 } // namespace
 
-Result<QImage> bitonalMorphology(const QImage &image, bool spreadLight)
+Result<QImage> bitonalMorphology(const QImage &image, bool thickenInk)
 {
-    // Spreading the light areas is shrinking the black ones, and the other way round.
-    return onBits(image, [spreadLight](PIX *pix) {
-        return spreadLight ? pixErodeBrick(nullptr, pix, 3, 3) : pixDilateBrick(nullptr, pix, 3, 3);
-    });
-}
-
-// Grey (8 bpp) and colour (32 bpp, red in the high byte) pages for Leptonica.
-PixPtr toPixDeep(const QImage &working)
-{
-    const bool grey = working.format() == QImage::Format_Grayscale8;
-    const int w = working.width(), h = working.height();
-    PixPtr pix(pixCreate(w, h, grey ? 8 : 32));
-    if (!pix)
-        return nullptr;
-    l_uint32 *data = pixGetData(pix.get());
-    const int wpl = pixGetWpl(pix.get());
-    for (int y = 0; y < h; ++y) {
-        l_uint32 *line = data + size_t(y) * wpl;
-        if (grey) {
-            std::memcpy(line, working.constScanLine(y), size_t(w));
-        } else {
-            const QRgb *in = reinterpret_cast<const QRgb *>(working.constScanLine(y));
-            for (int x = 0; x < w; ++x)
-                line[x] = (in[x] << 8) | 0xffu;
-        }
-    }
-    if (grey)
-        pixEndianByteSwap(pix.get());
-    return pix;
-}
-
-QImage fromPixDeep(PIX *pix, const QImage &like)
-{
-    const bool grey = like.format() == QImage::Format_Grayscale8;
-    if (grey)
-        pixEndianByteSwap(pix);
-    QImage out(like.size(), like.format());
-    if (out.isNull())
-        return out;
-    const l_uint32 *data = pixGetData(pix);
-    const int wpl = pixGetWpl(pix);
-    for (int y = 0; y < like.height(); ++y) {
-        const l_uint32 *line = data + size_t(y) * wpl;
-        if (grey) {
-            std::memcpy(out.scanLine(y), line, size_t(like.width()));
-        } else {
-            QRgb *target = reinterpret_cast<QRgb *>(out.scanLine(y));
-            for (int x = 0; x < like.width(); ++x)
-                target[x] = 0xff000000u | (line[x] >> 8);
-        }
-    }
-    return out;
-}
-
-Result<QImage> greyOrColourMedian(const QImage &image)
-{
-    return detail::byHand(image, detail::Kind::Shape, [](QImage &working) {
-        if (working.format() == QImage::Format_ARGB32)
-            working = working.convertToFormat(QImage::Format_RGB32);
-        PixPtr pix = toPixDeep(working);
-        if (!pix)
-            throw std::bad_alloc();
-        PixPtr result(pixMedianFilter(pix.get(), 3, 3));
-        if (!result)
-            throw std::bad_alloc();
-        working = fromPixDeep(result.get(), working);
-        if (working.isNull())
-            throw std::bad_alloc();
+    // Ink (black) is the foreground, as Leptonica takes a 1 bpp image.
+    return onBits(image, [thickenInk](PIX *pix) {
+        return thickenInk ? pixDilateBrick(nullptr, pix, 3, 3) : pixErodeBrick(nullptr, pix, 3, 3);
     });
 }
 

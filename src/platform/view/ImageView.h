@@ -196,6 +196,7 @@ public:
     // --- Effects, size, depth and colours (platform/effects/Effects.h says what each does) ---
     // Each changes the whole image in place as one undo step and keeps its size (Resize and
     // the crops excepted); false, with the reason in LastError(), when it could not be done.
+    // One that would change no pixel leaves the page, its depth and the undo as they were.
     bool AdjustHSL(int hue, int saturation, int luminance);
     bool AdjustRGB(int mode, int red, int green, int blue);   // mode is always 0
     bool Blend(int percent);

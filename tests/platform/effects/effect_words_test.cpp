@@ -3,6 +3,8 @@
 // pixels the way the effect means.
 #include "platform/view/ImageView.h"
 
+#include "EffectPages.h"
+
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -12,52 +14,7 @@
 
 namespace {
 
-// 48 x 40 colour page: red rises left to right, green is 128, blue falls; a black square
-// at (16, 12)-(31, 27).
-QImage colourPage()
-{
-    QImage page(48, 40, QImage::Format_RGB32);
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x) {
-            const int v = x * 255 / (page.width() - 1);
-            page.setPixel(x, y, qRgb(v, 128, 255 - v));
-        }
-    QPainter(&page).fillRect(QRect(16, 12, 16, 16), Qt::black);
-    return page;
-}
-
-// 64 x 48 fax page: white, a black block at (20, 16)-(43, 31) and a one-pixel speck at (5, 40).
-QImage faxPage()
-{
-    QImage page(64, 48, QImage::Format_Mono);
-    page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    page.fill(0);
-    for (int y = 16; y < 32; ++y)
-        for (int x = 20; x < 44; ++x)
-            page.setPixel(x, y, 1);
-    page.setPixel(5, 40, 1);
-    return page;
-}
-
-// 48 x 40 grey page of two flat halves, 100 on the left and 160 on the right.
-QImage twoGreys()
-{
-    QImage page(48, 40, QImage::Format_Grayscale8);
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            page.setPixel(x, y, x < 24 ? qRgb(100, 100, 100) : qRgb(160, 160, 160));
-    return page;
-}
-
-// A 4-bit palette page: the colour page reduced to 16 colours.
-QImage sixteenColours()
-{
-    QImage page = colourPage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
-    QList<QRgb> table;
-    for (int i = 0; i < 16; ++i)
-        table.append(qRgb(i * 17, 128, 255 - i * 17));
-    return colourPage().convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
-}
+using namespace effectpages;
 
 int grey(const QImage &image, int x, int y) { return qGray(image.pixel(x, y)); }
 int red(const QImage &image, int x, int y) { return qRed(image.pixel(x, y)); }
@@ -107,8 +64,11 @@ const Row kRows[] = {
      [](const QImage &b, const QImage &a) { return differs(a, b) && grey(a, 24, 20) < 10; },
      "pixels scattered, the square's middle stays black"},
     {"DILATE", faxPage, [](ImageView &v) { return v.Dilate(); }, 1,
-     [](const QImage &b, const QImage &a) { return grey(b, 20, 24) == 0 && grey(a, 20, 24) == 255 && grey(a, 30, 24) == 0; },
-     "the light spreads: the black block loses its edge"},
+     [](const QImage &b, const QImage &a) { return grey(b, 19, 24) == 255 && grey(a, 19, 24) == 0 && grey(a, 17, 24) == 255; },
+     "on a fax page the ink is the foreground: the black block grows by a pixel"},
+    {"DILATE", twoGreys, [](ImageView &v) { return v.Dilate(); }, 8,
+     [](const QImage &b, const QImage &a) { return grey(b, 23, 20) == 100 && grey(a, 23, 20) == 160 && grey(a, 22, 20) == 100; },
+     "on a grey page the light level spreads by a pixel"},
     {"EMBOSS", twoGreys, [](ImageView &v) { return v.Emboss(); }, 8,
      [](const QImage &b, const QImage &a) { return differs(a, b) && grey(a, 23, 20) != grey(a, 24, 20); },
      "the step between the halves stands out"},
@@ -116,8 +76,11 @@ const Row kRows[] = {
      [](const QImage &b, const QImage &a) { return grey(a, 40, 5) - grey(a, 5, 5) > grey(b, 40, 5) - grey(b, 5, 5); },
      "the two levels spread apart"},
     {"ERODE", faxPage, [](ImageView &v) { return v.Erode(); }, 1,
-     [](const QImage &b, const QImage &a) { return grey(b, 19, 24) == 255 && grey(a, 19, 24) == 0; },
-     "the dark spreads: the black block grows"},
+     [](const QImage &b, const QImage &a) { return grey(b, 20, 24) == 0 && grey(a, 20, 24) == 255 && grey(a, 21, 24) == 0; },
+     "on a fax page the ink thins: the black block loses its edge"},
+    {"ERODE", twoGreys, [](ImageView &v) { return v.Erode(); }, 8,
+     [](const QImage &b, const QImage &a) { return grey(b, 24, 20) == 160 && grey(a, 24, 20) == 100 && grey(a, 25, 20) == 160; },
+     "on a grey page the dark level spreads by a pixel"},
     {"GAMMA", twoGreys, [](ImageView &v) { return v.AdjustGamma(2.0); }, 8,
      [](const QImage &b, const QImage &a) { return grey(a, 5, 5) > grey(b, 5, 5) + 30; },
      "gamma above 1 lightens the middle tones"},
@@ -223,6 +186,8 @@ TEST(EffectRefusals, ValuesOutOfRangeLeaveThePageAndTheUndoAlone)
         {"resize past the limit", [&] { return view.Resize(70000, 10); }},
         {"crop outside", [&] { return view.Crop(100, 100, 10, 10); }},
     };
+    EXPECT_FALSE(view.Resize(20000, 20001));
+    EXPECT_EQ(view.LastError(), QStringLiteral("The new size is larger than the program can hold: at most 65000 pixels a side and 400 million pixels in all."));
     for (const auto &[what, call] : refused) {
         EXPECT_FALSE(call()) << what;
         EXPECT_FALSE(view.LastError().isEmpty()) << what;
