@@ -2,7 +2,7 @@
 
 #include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 #include "collections/FolderWalk.h"
 #include "common/modVars.h"
 #include "platform/Screen.h"

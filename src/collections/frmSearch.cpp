@@ -1,7 +1,7 @@
 #include "collections/frmSearch.h"
 
 #include "collections/AlbumFile.h"
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 #include "collections/PageButtons.h"
 #include "collections/FolderWalk.h"
 #include "common/FileTypes.h"

@@ -473,3 +473,20 @@ TEST_F(Login, RemembersEverythingButThePassword)
     EXPECT_EQ(d.txtRemoteHost->maxLength(), 25);
     EXPECT_EQ(d.txtRetPort->maxLength(), 5);
 }
+
+// The rights of a login reply that paused past the quiet moment: what came later is the
+// rest of them, not the next reply. The login fails saying so, and grants nothing.
+TEST_F(Login, ARightsListThatPausedPastTheQuietMomentFailsTheLogin)
+{
+    server.setReplySplit(int(qstrlen("LOGIN OK - ACHVIEW")), 200);
+    script.answerMessage(Answer::OK);
+    showLogin([this](frmLogin *d) {
+        fill(d, QStringLiteral("JDOE"), QStringLiteral("secret"));
+        pressOK(d);
+        return driveModal(d, [d] { d->cmdCancel->click(); });
+    });
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_TRUE(script.shownMessages()[0].text.startsWith(msg::kReplyCutShort + "\nLOGIN OK - ACHVIEW,ACHUPD"))
+        << script.shownMessages()[0].text.toStdString();
+    expectNotLoggedIn();
+}

@@ -1,4 +1,4 @@
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 
 #include <QDir>
 #include <QFileInfo>
