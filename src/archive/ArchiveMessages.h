@@ -43,10 +43,10 @@ inline const QString kNotTheRetrievedDocument =
     QStringLiteral("The current image is not the document retrieved from the Archive!") + QLatin1Char('\n')
     + QStringLiteral("Please retrieve the document again to commit it.");
 inline const QString kCommitQuestion = QStringLiteral("Commit the image back to Archive?");
-inline const QString kCannotWriteBack = QStringLiteral("This document is a %1 file, a format Image Sorvane cannot "
-                                                      "write back, so it cannot be committed to the Archive.")
-                                       + QLatin1Char('\n')
-                                       + QStringLiteral("The record and the image are left as they are.");
+inline const QString kCannotWriteBack =
+    QStringLiteral("Image Sorvane cannot write this document back in its own format (%1), so it cannot be "
+                   "committed to the Archive.")
+    + QLatin1Char('\n') + QStringLiteral("The record and the image are left as they are.");
 inline const QString kSaveBeforeCommitFailed =
     QStringLiteral("The image could not be saved completely, so it has not been committed to the Archive.");
 
