@@ -276,13 +276,13 @@ void frmArchBatch::sckBatch_Reply(const QByteArray &replyText)
     if (rule && rule->text == reply::ArchProceed.text) {
         arm(SendFileStep, archiveTimings().stepMs);
     } else if (rule && rule->text == reply::ArchCompleted.text) {
-        // Only a confirmation of every byte lets the folder go, and only once the line
-        // has stayed quiet: a longer reply that merely began with these words is no success.
+        // Only a confirmation of every byte lets the folder go (and anything that follows
+        // it before the folder goes makes it no confirmation).
         if (!m_line->allSent()) {
             fnStopFolder(msg::kConfirmedTooEarly);
             return;
         }
-        arm(DeleteStep, qMax(archiveTimings().stepMs, archiveTimings().replyQuietMs));
+        arm(DeleteStep, archiveTimings().stepMs);
     } else {
         fnStopFolder(fromWire(replyText), false);   // the server's own words, confirmation requests included
     }

@@ -336,13 +336,13 @@ void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
     if (rule && rule->text == reply::ArchProceed.text) {
         arm(SendFileStep, step);
     } else if (rule && rule->text == reply::ArchCompleted.text) {
-        // Only a confirmation of every byte lets the file go, and only once the line has
-        // stayed quiet: a longer reply that merely began with these words is no success.
+        // Only a confirmation of every byte lets the file go (and anything that follows it
+        // before the file goes makes it no confirmation).
         if (!m_line->allSent()) {
             fnStopExchange(msg::twoLines(msg::kConfirmedTooEarly, QDir::toNativeSeparators(m_exchangeFile)));
             return;
         }
-        arm(FinishStep, qMax(step, archiveTimings().replyQuietMs));
+        arm(FinishStep, step);
     } else if (rule && rule->text == reply::ArchConfirm.text && parsePleaseConfirm(restAfter(replyText, *rule))) {
         fnAskOverwrite(replyText);
     } else {

@@ -83,13 +83,13 @@ void frmTCPIP::sckCmt_Reply(const QByteArray &replyText)
     if (rule->text == reply::ArchProceed.text) {
         arm(m_cmt, SendFile, step);
     } else if (rule->text == reply::ArchCompleted.text) {
-        // Success only for every byte confirmed, and only once the line has stayed quiet:
-        // a longer reply that merely began with these words is none.
+        // Success only for every byte confirmed (and anything that follows it before the
+        // window closes makes it none).
         if (!m_cmt->allSent()) {
             fail(m_cmt, msg::kConfirmedTooEarly);
             return;
         }
-        arm(m_cmt, CommitDone, qMax(step, archiveTimings().replyQuietMs));
+        arm(m_cmt, CommitDone, step);
     }
 }
 

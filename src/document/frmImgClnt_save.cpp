@@ -35,6 +35,11 @@ const QString kSavingPages = QStringLiteral("Saving the document...");
 const QString kDcxToPcx = QStringLiteral(
     "The current DCX file extension is for multi-page images.\rDo you want to change the file extension to PCX?");
 
+bool isReadOnlyFormat(int type)
+{
+    return type == 7 || type == 12 || type == 20 || type == 34 || type == 35;
+}
+
 // Replaces target by the finished file in one step, keeping the target's permissions.
 Status replaceFile(const QString &finished, const QString &target)
 {
@@ -66,7 +71,7 @@ bool frmImgClnt::canSaveInPlace() const
     if (modVars.CurFileName.isEmpty() || modVars.CurFileType == 0 || !modVars.AchID.isEmpty())
         return false;
     // A type that cannot be written back in its own format is saved through Save As.
-    if (fnIsReadOnlyType(modVars.CurFileType))
+    if (isReadOnlyFormat(modVars.CurFileType))
         return true; // refused with its own message below
     const int saveType = fnGetSaveType(modVars.CurFileType, pageCount());
     return saveType != 0 && imaging::canWriteType(saveType);
@@ -83,7 +88,7 @@ bool frmImgClnt::fnFileSave()
         if (modVars.SavingForCommit || !askSaveAs())
             return false;
     }
-    if (fnIsReadOnlyType(modVars.CurFileType)) {
+    if (isReadOnlyFormat(modVars.CurFileType)) {
         dialogs::msgBox(kReadOnlyFormats, dialogs::Buttons::OK, dialogs::Icon::None, QString(), this);
         if (!askSaveAs())
             return false;

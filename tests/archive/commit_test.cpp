@@ -198,16 +198,7 @@ TEST_F(Commit, TheSocketWindowShowsHowFarTheFileHasGone)
     script.onModal([](QDialog *d) {
         return driveModal(d, [d] { qobject_cast<frmArchRetrieve *>(d)->cmdOK->click(); });
     });
-    script.onModal([&labels](QDialog *d) {
-        auto *window = qobject_cast<frmTCPIP *>(d);
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (labels.isEmpty() || labels.last() != window->lblProcess->text())
-                labels << window->lblProcess->text();
-        });
-        watch.start(1);
-        return driveModal(d);
-    });
+    script.onModal([&labels](QDialog *d) { return driveRecordingLabels(d, labels); });
     commands.mnuArchSend_Click();
 
     EXPECT_EQ(messageTexts().last(), msg::kArchivedSuccessfully);
@@ -216,4 +207,16 @@ TEST_F(Commit, TheSocketWindowShowsHowFarTheFileHasGone)
     EXPECT_EQ(labels.first(), "Initializing...");
     for (const QString &label : labels.mid(1))
         EXPECT_TRUE(label.startsWith("Committing Image To Archive...")) << label.toStdString();
+}
+
+// An exact reply that came in pieces may be only the start of a longer one: it counts once
+// the line has stayed quiet, so "ARCH: PLEASE PROCEED" followed by more is no go-ahead.
+TEST_F(Commit, AnExactReplyInPiecesCountsOnlyOnceTheLineIsQuiet)
+{
+    archiveTimings().replyQuietMs = 300;
+    server.overrideReply("ARCH: OPS",
+                         ArchiveTestServer::Reply::split({"ARCH: PLEASE PRO", "CEED", " WHEN READY"}, 20), 1);
+    send();
+    EXPECT_EQ(messageTexts(), (QStringList{msg::kCommitQuestion, "ARCH: PLEASE PROCEED WHEN READY"}));
+    EXPECT_TRUE(server.lastUpload().isEmpty()) << "the file did not go";
 }

@@ -21,7 +21,7 @@ protected:
     {
         ArchiveFixture::SetUp();
         logIn();
-        registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+        clearSettings();
         indexDir = scratchPath(QStringLiteral("stored-index"));
         batchDir = scratchPath(QStringLiteral("stored-batch"));
         QDir().mkpath(indexDir);
@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         // Tests of one process share the settings store; leave it as found.
-        registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+        restoreSettings();
         ArchiveFixture::TearDown();
     }
 

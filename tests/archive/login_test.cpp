@@ -33,6 +33,7 @@ protected:
         ArchiveFixture::SetUp();
         // Nothing of a login is known until one completes.
         modTCP = ModTCP{};
+        clearSettings();
         server.addUser("JDOE", "secret", {"ACHVIEW", "ACHUPD"});
         server.setIndexDetails("Case No,8,Year,4");
     }
@@ -40,7 +41,7 @@ protected:
     void TearDown() override
     {
         // Tests of one process share the settings store; leave it as found.
-        registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+        restoreSettings();
         ArchiveFixture::TearDown();
     }
 
@@ -449,7 +450,7 @@ TEST_F(Login, ConnectionFailures)
 
 TEST_F(Login, RemembersEverythingButThePassword)
 {
-    registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+    clearSettings();
     {
         frmLogin empty(host, nullptr);
         EXPECT_TRUE(empty.txtLogin->text().isEmpty());

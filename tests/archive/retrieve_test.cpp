@@ -596,16 +596,7 @@ TEST_F(Retrieve, TheSocketWindowShowsHowFarTheDownloadHasCome)
             qobject_cast<frmArchRetrieve *>(d)->cmdOK->click();
         });
     });
-    script.onModal([&labels](QDialog *d) {
-        auto *window = qobject_cast<frmTCPIP *>(d);
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (labels.isEmpty() || labels.last() != window->lblProcess->text())
-                labels << window->lblProcess->text();
-        });
-        watch.start(2);
-        return driveModal(d);
-    });
+    script.onModal([&labels](QDialog *d) { return driveRecordingLabels(d, labels); });
     commands.mnuArchRetrieve_Click();
 
     EXPECT_EQ(host.Tag(), "True");
