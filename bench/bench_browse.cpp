@@ -2,7 +2,7 @@
 
 #include "BenchSupport.h"
 
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 #include "collections/frmBrowseDir.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "archive/ArchiveCommands.h"
 
+#include "common/FileTypes.h"
 #include "common/modVars.h"
 #include "archive/ArchiveHost.h"
 #include "archive/ArchiveMessages.h"
@@ -13,6 +14,7 @@
 #include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "platform/codec/ImageCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +30,11 @@ QString workingFilePath()
 bool isLoggedIn(const ArchiveHost &host)
 {
     return !host.loginPanelText().trimmed().isEmpty();
+}
+
+bool mayArchive(const ArchiveHost &host)
+{
+    return isLoggedIn(host) && modVars.RightArchive;
 }
 
 bool isDocumentLocked()
@@ -80,9 +87,18 @@ bool isRetrievedDocumentOpen()
     return QFileInfo(modVars.CurFileName).absoluteFilePath() == QFileInfo(workingFilePath()).absoluteFilePath();
 }
 
-// Saves the document in place for a commit and tells whether it was written completely.
-// The save clears ImageModified only when it has written the whole document, so the flag
-// is raised first to learn the outcome even when there were no unsaved changes.
+// Whether the open document is written back in its own format, as a commit needs: the
+// record keeps its format. The page count decides only between PCX and DCX, both written.
+bool isWrittenBackInOwnFormat()
+{
+    const int saveType = fnGetSaveType(modVars.CurFileType, 1);
+    return !fnIsReadOnlyType(modVars.CurFileType) && saveType != 0 && imaging::canWriteType(saveType);
+}
+
+// Saves the document in place for a commit and tells whether the working file now holds
+// the whole of it. The save clears ImageModified only when it has written the whole
+// document, so the flag is raised first to learn the outcome even when there were no
+// unsaved changes; a save that went anywhere else left the working file as it was.
 bool saveForCommit(ArchiveHost &host)
 {
     modVars.ImageModified = true;
@@ -90,7 +106,7 @@ bool saveForCommit(ArchiveHost &host)
     host.mnuFileSave_Click();
     modVars.SavingForCommit = false;
     const QFileInfo saved(workingFilePath());
-    return !modVars.ImageModified && saved.exists() && saved.size() > 0;
+    return !modVars.ImageModified && isRetrievedDocumentOpen() && saved.exists() && saved.size() > 0;
 }
 
 } // namespace
@@ -129,8 +145,11 @@ ArchiveMenuState ArchiveCommands::mnuArchive_Click()
 
 void ArchiveCommands::mnuArchLogin_Click()
 {
-    frmLogin login(m_host, m_host.hostWindow());
-    dialogs::provider().showModal(&login);
+    {
+        frmLogin login(m_host, m_host.hostWindow());
+        dialogs::provider().showModal(&login);
+    }
+    fnCheckIndexWindow();
 }
 
 void ArchiveCommands::mnuArchLogout_Click()
@@ -143,6 +162,20 @@ void ArchiveCommands::mnuArchLogout_Click()
         logOut(m_host);
     else
         dialogs::showError(msg::kLogoutFailed, m_host.hostWindow());
+    fnCheckIndexWindow();
+}
+
+void ArchiveCommands::fnCheckIndexWindow()
+{
+    // The index window archives for whoever is logged in: it stays open only for a user
+    // who holds the archive right (it checks again whenever it sends).
+    if (!m_index || mayArchive(m_host))
+        return;
+    // Closed as its close box does (an exchange under way is abandoned), and gone, so the
+    // next Index opens it afresh for the next user.
+    m_index->close();
+    if (m_index)
+        m_index->deleteLater();
 }
 
 void ArchiveCommands::mnuArchRetrieve_Click()
@@ -187,6 +220,12 @@ void ArchiveCommands::mnuArchSend_Click()
     // Only the retrieved document lives in the working file the commit sends.
     if (!isRetrievedDocumentOpen()) {
         dialogs::showError(msg::kNotTheRetrievedDocument, owner);
+        return;
+    }
+    // Said before anything is saved or sent: the record keeps its format, and a save in
+    // another one would go elsewhere while the unchanged working file was committed.
+    if (!isWrittenBackInOwnFormat()) {
+        dialogs::showError(msg::kCannotWriteBack.arg(fnGetFormatDesc(modVars.CurFileType)), owner);
         return;
     }
     if (dialogs::askConfirmation(msg::kCommitQuestion, dialogs::Buttons::YesNo, owner) != dialogs::Answer::Yes)

@@ -47,6 +47,9 @@ public:
     frmArchIndex *indexWindow() const { return m_index; }
 
 private:
+    // Closes the index window unless the user logged in now holds the archive right.
+    void fnCheckIndexWindow();
+
     ArchiveHost &m_host;
     QPointer<frmArchIndex> m_index;
 };
@@ -58,6 +61,9 @@ QString workingFilePath();
 
 // A user is logged in while the "LOGIN" panel shows a name.
 bool isLoggedIn(const ArchiveHost &host);
+
+// A user is logged in and holds the archive right: what sending to the archive port needs.
+bool mayArchive(const ArchiveHost &host);
 
 // The open document is held locked on the server: retrieved by a user with the archive
 // right. Closing or saving it (not for a commit) unlocks it.

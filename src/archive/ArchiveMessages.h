@@ -18,6 +18,9 @@ inline const QString kFileLockedBy = QStringLiteral("File is locked by:");
 inline const QString kFileDoesNotExist = QStringLiteral("File does not exists!");
 inline const QString kArchivedSuccessfully = QStringLiteral("Document archived successfully");
 inline const QString kOverrun = QStringLiteral("The server sent more data than it announced. Operation aborted!");
+inline const QString kReplyCutShort =
+    QStringLiteral("The server paused for more than a second in the middle of its reply, so the reply was read "
+                   "before it was complete. Operation aborted!");
 inline const QString kWorkingFileFailed = QStringLiteral("The working file could not be written. Operation aborted!");
 
 inline const QString kSelectRecordFirst = QStringLiteral("Please select a record to retrieve first!");
@@ -40,6 +43,10 @@ inline const QString kNotTheRetrievedDocument =
     QStringLiteral("The current image is not the document retrieved from the Archive!") + QLatin1Char('\n')
     + QStringLiteral("Please retrieve the document again to commit it.");
 inline const QString kCommitQuestion = QStringLiteral("Commit the image back to Archive?");
+inline const QString kCannotWriteBack =
+    QStringLiteral("Image Sorvane cannot write this document back in its own format (%1), so it cannot be "
+                   "committed to the Archive.")
+    + QLatin1Char('\n') + QStringLiteral("The record and the image are left as they are.");
 inline const QString kSaveBeforeCommitFailed =
     QStringLiteral("The image could not be saved completely, so it has not been committed to the Archive.");
 
@@ -48,6 +55,12 @@ inline const QString kIndexDirNotSpecified = QStringLiteral("The index directory
 inline const QString kBatchDirNotSpecified = QStringLiteral("The batch directory has not been specified yet!")
                                              + QLatin1Char('\n') + QStringLiteral("Please specify the batch directory first!");
 
+inline const QString kArchiveRightNeeded = QStringLiteral("Please log in with the right to archive documents first!");
+inline const QString kFileEmpty = QStringLiteral("The file is empty, so it is not sent:");
+inline const QString kConfirmedTooEarly =
+    QStringLiteral("The server confirmed the transfer before the whole file had been sent, so nothing was deleted.");
+inline const QString kFileChangedMeanwhile =
+    QStringLiteral("The file changed after it was sent, so it was kept:");
 inline const QString kOverwriteQuestion = QStringLiteral("An existing record was found with the following details:");
 inline const QString kOverwriteAsk = QStringLiteral("Do you want to overwrite?");
 inline const QString kUnsafeAchID =
@@ -63,6 +76,11 @@ inline const QString kBatchCompleted = QStringLiteral("Batch archival completed.
                                        + QStringLiteral("Remaining items are unverified or contain errors!");
 inline const QString kBatchFolderNotDeleted =
     QStringLiteral("The archived batch folder could not be deleted, so the batch stops here:");
+inline const QString kBatchFolderNamed = QStringLiteral("Batch folder: ");
+inline const QString kBatchSent = QStringLiteral("Sent to the Archive: ");
+inline const QString kBatchLeft = QStringLiteral("Left in the batch directory: ");
+inline const QString kBatchNone = QStringLiteral("none");
+inline const QString kBatchKeptAfterSending = QStringLiteral(" (sent; it holds files that were not sent)");
 
 // A message followed by a second line, the way the windows show a reply or a name.
 inline QString twoLines(const QString &first, const QString &second)

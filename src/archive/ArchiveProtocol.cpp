@@ -113,6 +113,15 @@ const ReplyRule *recognise(const QByteArray &replyText, const QList<ReplyRule> &
     return nullptr;
 }
 
+bool opensLikeAReply(const QByteArray &text)
+{
+    for (const char *opening : {"ACK: ", "ARCH: ", "LOGIN ", "INDEX DETAILS", "PWD CHG", "UNLOCK ", "LOGOUT "}) {
+        if (text.startsWith(opening))
+            return true;
+    }
+    return false;
+}
+
 QString restAfter(const QByteArray &replyText, const ReplyRule &rule)
 {
     return fromWire(replyText.mid(rule.text.size()));

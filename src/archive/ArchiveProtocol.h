@@ -63,6 +63,10 @@ bool matches(const QByteArray &replyText, const ReplyRule &rule);
 // The first of rules the reply satisfies, or nullptr.
 const ReplyRule *recognise(const QByteArray &replyText, const QList<ReplyRule> &rules);
 
+// Whether text opens with one of the words every reply of the server begins with ("ACK: ",
+// "ARCH: ", "LOGIN ", ...): what follows a pause inside a reply does not.
+bool opensLikeAReply(const QByteArray &text);
+
 // The text after a prefix rule, as characters.
 QString restAfter(const QByteArray &replyText, const ReplyRule &rule);
 

@@ -81,15 +81,20 @@ QStringList subFolders(const QString &root, bool *ok)
     return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
 }
 
-bool removeBatchFolder(const QString &root, const QString &folder)
+Removal removeSentFiles(const QString &root, const QString &folder, const QStringList &files)
 {
     const QFileInfo info(folder);
     const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (info.isSymLink() || !info.isDir() || parent.isEmpty() || parent != QFileInfo(root).canonicalFilePath())
-        return false;
-    // Links inside are removed as links; their targets stay.
-    QDir(folder).removeRecursively();
-    return !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
+        return Removal::Failed;
+    const QDir dir(folder);
+    for (const QString &name : files) {
+        const QString path = dir.filePath(name);
+        if (!QFile::remove(path) && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+            return Removal::Failed;
+    }
+    // Removes the folder only when it is empty.
+    return QDir(root).rmdir(info.fileName()) ? Removal::FolderGone : Removal::FolderKept;
 }
 
 } // namespace archive::batch

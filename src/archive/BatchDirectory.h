@@ -35,8 +35,16 @@ bool writeWhole(const QString &path, const QByteArray &bytes);
 // links. Empty and ok false when root cannot be read.
 QStringList subFolders(const QString &root, bool *ok = nullptr);
 
-// Removes folder with everything in it, without following links, and only when it is a
-// real folder directly inside root. True when it is gone.
-bool removeBatchFolder(const QString &root, const QString &folder);
+// What became of a sent folder.
+enum class Removal {
+    FolderGone,   // its files and the folder itself are gone
+    FolderKept,   // its files are gone; the folder stays for what else it holds
+    Failed,       // a file could not be removed (or the folder is no batch folder)
+};
+
+// Removes the files of a sent folder, the marker first (so the folder is never chosen
+// again), then the folder itself when nothing else is left in it. Nothing else in it is
+// touched, and only a real folder directly inside root is.
+Removal removeSentFiles(const QString &root, const QString &folder, const QStringList &files);
 
 } // namespace archive::batch

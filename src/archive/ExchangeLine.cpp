@@ -19,17 +19,22 @@ ExchangeLine::ExchangeLine(QTcpSocket *socket, QTimer *timer, QObject *parent)
     });
     connect(m_socket, &QTcpSocket::readyRead, this, &ExchangeLine::onReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &ExchangeLine::onError);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
         // While a reply is settling its bytes decide, not the progress of a send.
         if (m_open && !m_quieting)
-            emit bytesSent();
+            emit bytesSent(bytes);
     });
+}
+
+bool ExchangeLine::isAwaitingTransferConfirmation() const
+{
+    const QList<ReplyRule> &awaited = acceptedReplies();
+    return awaited.size() == 1 && awaited.front().text == reply::ArchCompleted.text;
 }
 
 void ExchangeLine::extendUploadWait()
 {
-    const QList<ReplyRule> &awaited = acceptedReplies();
-    if (awaited.size() == 1 && awaited.front().text == reply::ArchCompleted.text)
+    if (isAwaitingTransferConfirmation())
         arm(archiveTimings().uploadWaitMs);
 }
 
@@ -48,7 +53,10 @@ void ExchangeLine::stop()
 
 void ExchangeLine::connectTo(const QString &host, quint16 port)
 {
+    ++m_connection;
     m_open = true;
+    m_replyTaken = false;
+    m_lastTakenAtPause = false;
     m_reader.expect({});
     m_contentMode = false;
     m_socket->abort();
@@ -62,7 +70,9 @@ void ExchangeLine::send(const QByteArray &bytes)
 
 void ExchangeLine::close()
 {
+    ++m_connection;
     m_open = false;
+    m_replyTaken = false;
     m_quieting = false;
     m_timer->stop();
     m_reader.expect({});
@@ -71,14 +81,33 @@ void ExchangeLine::close()
 
 void ExchangeLine::expectReply(const QList<ReplyRule> &rules)
 {
+    takeLeftovers();
     m_contentMode = false;
     m_reader.expect(rules);
 }
 
 void ExchangeLine::expectContent()
 {
+    takeLeftovers();
     m_contentMode = true;
     m_reader.expect({});
+}
+
+void ExchangeLine::takeLeftovers()
+{
+    // Bytes that came while the window did not listen (a record being chosen) belong to
+    // the reply taken before: they are no part of what comes next. The window is in the
+    // middle of a step; it hears of them once that step is done.
+    const bool late = m_replyTaken && m_socket->bytesAvailable() > 0;
+    m_replyTaken = false;
+    if (!late)
+        return;
+    const QByteArray bytes = m_socket->readAll();
+    const int connection = m_connection;
+    QMetaObject::invokeMethod(this, [this, bytes, connection] {
+        if (m_open && connection == m_connection)
+            cutShort(bytes);
+    }, Qt::QueuedConnection);
 }
 
 qint64 ExchangeLine::bytesToWrite() const
@@ -90,7 +119,7 @@ void ExchangeLine::onTimeout()
 {
     m_timer->stop();
     if (m_quieting) {
-        deliverReply();
+        deliverReply(true);
         return;
     }
     emit ticked();
@@ -105,12 +134,18 @@ void ExchangeLine::onReadyRead()
     const QByteArray bytes = m_socket->readAll();
     if (bytes.isEmpty())
         return;
+    if (m_replyTaken) {
+        // Nothing is awaited: these bytes go on the reply just taken.
+        cutShort(bytes);
+        return;
+    }
     m_timer->stop();
     if (m_contentMode) {
         emit contentReceived(bytes);
         return;
     }
-    if (m_reader.isEmpty()) {
+    const bool continuing = !m_reader.isEmpty();
+    if (!continuing) {
         m_replyBudgetMs = m_armedMs;
         m_replyClock.start();
     }
@@ -118,15 +153,20 @@ void ExchangeLine::onReadyRead()
     const int remaining = int(qMax<qint64>(0, m_replyBudgetMs - m_replyClock.elapsed()));
     switch (m_reader.add(bytes)) {
     case ReplyReader::Progress::Complete:
-        deliverReply();
+        // Whole in one piece, it is the reply. One that came in pieces may be the start
+        // of a longer text whose writer paused: it too must stay quiet a moment.
+        if (!continuing) {
+            deliverReply(false);
+            break;
+        }
+        [[fallthrough]];
+    case ReplyReader::Progress::Quiet:
+        m_quieting = true;
+        m_timer->start(qMin(archiveTimings().replyQuietMs, remaining));
         break;
     case ReplyReader::Progress::NeedMore:
         // Part of a keyword: more must come before the wait is over.
         m_timer->start(remaining);
-        break;
-    case ReplyReader::Progress::Quiet:
-        m_quieting = true;
-        m_timer->start(qMin(archiveTimings().replyQuietMs, remaining));
         break;
     }
 }
@@ -142,18 +182,36 @@ void ExchangeLine::onError()
     if (!m_open)
         return;
     if (m_quieting) {
-        deliverReply();
+        deliverReply(false);   // the server ended it by closing
         return;
     }
     // The timer keeps running: a step already armed (the end of a download) still runs.
     emit lost();
 }
 
-void ExchangeLine::deliverReply()
+void ExchangeLine::deliverReply(bool atPause)
 {
     m_quieting = false;
     m_timer->stop();
-    emit replyReceived(m_reader.take());
+    const QByteArray reply = m_reader.take();
+    // After a reply taken at a pause, text that is no reply of this step and does not open
+    // like any reply is the rest of that one, come after the next request went out.
+    if (m_lastTakenAtPause && !recognise(reply, m_reader.rules()) && !opensLikeAReply(reply)) {
+        m_replyTaken = true;
+        cutShort(reply);
+        return;
+    }
+    m_lastReply = reply;
+    m_lastTakenAtPause = atPause;
+    m_replyTaken = true;
+    emit replyReceived(m_lastReply);
+}
+
+void ExchangeLine::cutShort(const QByteArray &late)
+{
+    m_timer->stop();
+    m_replyTaken = false;
+    emit replyCutShort(m_lastReply + late);
 }
 
 } // namespace archive

@@ -36,6 +36,15 @@ public:
 
     // Bytes still waiting in the socket to go out.
     qint64 bytesToWrite() const;
+    // Everything sent so far has left the program (the last send included).
+    bool allSent() const { return bytesToWrite() == 0; }
+
+    // The last reply was taken because the line went quiet, not because it was complete:
+    // a reply that carries fields, or one that came in pieces.
+    bool lastReplyTakenAtPause() const { return m_lastTakenAtPause; }
+
+    // A file body has been sent and the server's confirmation is what is awaited.
+    bool isAwaitingTransferConfirmation() const;
 
     // Called as part of an upload leaves: while the only reply awaited is the server's
     // confirmation of the transfer, the upload wait counts again from now, so a large file
@@ -47,7 +56,11 @@ signals:
     void connected();
     void replyReceived(const QByteArray &reply);  // one whole reply
     void contentReceived(const QByteArray &bytes);
-    void bytesSent();                             // part of a send has left
+    void bytesSent(qint64 bytes);                 // part of a send has left
+    // Bytes came after a reply had been taken and before anything else was awaited: the
+    // server paused inside that reply for longer than the quiet moment, so it was read
+    // before it was complete. text is all of it that has come. The exchange cannot go on.
+    void replyCutShort(const QByteArray &text);
     // The connection failed or the server closed it. The window treats this as the
     // expiry of the wait it is in, without waiting for the timer.
     void lost();
@@ -56,7 +69,9 @@ private:
     void onTimeout();
     void onReadyRead();
     void onError();
-    void deliverReply();
+    void deliverReply(bool atPause);
+    void cutShort(const QByteArray &late);
+    void takeLeftovers();
 
     QTcpSocket *m_socket;
     QTimer *m_timer;
@@ -64,6 +79,11 @@ private:
     bool m_contentMode = false;
     bool m_quieting = false;   // the timer runs the quiet period of a reply, not the window's step
     bool m_open = false;
+    // A reply has been handed over and nothing has been awaited since.
+    bool m_replyTaken = false;
+    bool m_lastTakenAtPause = false;
+    QByteArray m_lastReply;
+    int m_connection = 0;      // counts connections, so a late call finds its own
     // A reply in pieces may take no longer than the wait that was armed when it began.
     int m_armedMs = 0;
     int m_replyBudgetMs = 0;

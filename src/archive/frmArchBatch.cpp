@@ -6,6 +6,7 @@
 #include "archive/ArchiveTimings.h"
 #include "archive/BatchDirectory.h"
 #include "archive/ExchangeLine.h"
+#include "archive/UploadFile.h"
 #include "archive/WireText.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
@@ -24,7 +25,20 @@
 using namespace archive;
 
 namespace {
-const QList<ReplyRule> kBatchReplies = {reply::ArchProceed, reply::ArchCompleted};
+// The answer to a header. The transfer is confirmed only once the document has been sent.
+const QList<ReplyRule> kHeaderReplies = {reply::ArchProceed};
+// Folder names listed at the end of a run, at most.
+constexpr int kNamesListed = 20;
+
+QString namesOrNone(const QStringList &names)
+{
+    if (names.isEmpty())
+        return msg::kBatchNone;
+    QString text = names.mid(0, kNamesListed).join(QStringLiteral(", "));
+    if (names.size() > kNamesListed)
+        text += QStringLiteral(" and %1 more").arg(names.size() - kNamesListed);
+    return text;
+}
 const char *const kTag = "Tag";
 const QString kAssigned = QStringLiteral("ASSIGNED");
 } // namespace
@@ -63,6 +77,10 @@ frmArchBatch::frmArchBatch(QWidget *owner)
     });
     connect(m_line, &ExchangeLine::replyReceived, this, &frmArchBatch::sckBatch_Reply);
     connect(m_line, &ExchangeLine::lost, this, &frmArchBatch::sckBatch_Lost);
+    connect(m_line, &ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
+        if (BatchState != Idle)
+            fnStopFolder(msg::twoLines(msg::kReplyCutShort, fromWire(text)));
+    });
     connect(m_line, &ExchangeLine::bytesSent, this, [this] {
         if (BatchState == ReplyWait)
             m_line->extendUploadWait();
@@ -91,6 +109,8 @@ void frmArchBatch::cmdStart_Click()
     if (m_running)
         return;
     m_running = true;
+    m_sent.clear();
+    m_kept.clear();
     cmdStart->setEnabled(false);
     fnPass();
 }
@@ -109,10 +129,16 @@ void frmArchBatch::fnStopRun(const QString &message, bool exclamation)
     m_upload = QByteArray();
     cmdStart->setEnabled(true);
     screen::setMousePointer(screen::Default);
+    const QString text = QFileInfo(modVars.BatchDir).isDir() ? message + QStringLiteral("\n\n") + fnRunSummary() : message;
     if (exclamation)
-        dialogs::showError(message, this);
+        dialogs::showError(text, this);
     else
-        dialogs::msgBox(message, dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
+        dialogs::msgBox(text, dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
+}
+
+void frmArchBatch::fnStopFolder(const QString &message, bool exclamation)
+{
+    fnStopRun(message + QLatin1Char('\n') + msg::kBatchFolderNamed + QFileInfo(BatchFolder).fileName(), exclamation);
 }
 
 void frmArchBatch::fnEndRun(const QString &information)
@@ -121,8 +147,18 @@ void frmArchBatch::fnEndRun(const QString &information)
     BatchState = Idle;
     m_running = false;
     screen::setMousePointer(screen::Default);
-    dialogs::showInformation(information, this);
+    // Start on an empty batch directory has nothing to tell beyond that.
+    const bool told = !m_sent.isEmpty() || !batch::subFolders(modVars.BatchDir).isEmpty();
+    dialogs::showInformation(told ? information + QStringLiteral("\n\n") + fnRunSummary() : information, this);
     accept();
+}
+
+QString frmArchBatch::fnRunSummary() const
+{
+    QStringList left;
+    for (const QString &name : batch::subFolders(modVars.BatchDir))
+        left << (m_kept.contains(name) ? name + msg::kBatchKeptAfterSending : name);
+    return msg::kBatchSent + namesOrNone(m_sent) + QLatin1Char('\n') + msg::kBatchLeft + namesOrNone(left);
 }
 
 void frmArchBatch::fnPass()
@@ -168,11 +204,21 @@ bool frmArchBatch::fnChooseFolder()
         BatchParm1.clear();
         BatchParm2.clear();
         BatchAchFile.clear();
+        m_indexFile.clear();
+        m_markerFile.clear();
         bool marked = false;
+        bool unverified = false;
         const QDir folder(root.filePath(name));
-        for (const QFileInfo &file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            if (file.isSymLink())
-                continue;   // never sent: it points outside the folder
+        // Sent only as the verifier passed it: the document, its index file and the marker,
+        // nothing else (a folder it refused for its number of files may keep an old marker).
+        const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        if (files.size() != 3)
+            continue;
+        for (const QFileInfo &file : files) {
+            if (file.isSymLink()) {
+                unverified = true;   // never sent: it points outside the folder
+                continue;
+            }
             switch (batch::roleOf(file.fileName())) {
             case batch::FileRole::IndexFile: {
                 bool ok = false;
@@ -184,6 +230,7 @@ bool frmArchBatch::fnChooseFolder()
                 BatchAchID = lines[1].trimmed();
                 BatchParm1 = lines[2].trimmed();
                 BatchParm2 = lines[3].trimmed();
+                m_indexFile = file.fileName();
                 break;
             }
             case batch::FileRole::Document:
@@ -191,12 +238,14 @@ bool frmArchBatch::fnChooseFolder()
                 break;
             case batch::FileRole::Marker:
                 marked = true;
+                m_markerFile = file.fileName();
                 break;
             case batch::FileRole::Other:
+                unverified = true;
                 break;
             }
         }
-        if (!BatchAchFile.isEmpty() && !BatchAchID.isEmpty() && marked) {
+        if (!BatchAchFile.isEmpty() && !BatchAchID.isEmpty() && marked && !unverified) {
             BatchFolder = folder.path();
             return true;
         }
@@ -207,15 +256,15 @@ bool frmArchBatch::fnChooseFolder()
 void frmArchBatch::sckBatch_Connect()
 {
     m_line->stop();
-    QFile file(BatchAchFile);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        fnStopRun(msg::kFileDoesNotExist);
+    // The header announces exactly the bytes that will be sent: the file is read once, now.
+    const UploadRead read = readForUpload(BatchAchFile);
+    if (!read.failure.isEmpty()) {
+        fnStopFolder(read.failure);
         return;
     }
-    // The header announces exactly the bytes that will be sent: the file is read once, now.
-    m_upload = file.readAll();
+    m_upload = read.bytes;
     screen::setMousePointer(screen::Hourglass);
-    m_line->expectReply(kBatchReplies);
+    m_line->expectReply(kHeaderReplies);
     arm(ReplyWait, archiveTimings().waitMs);
     m_line->send(archiveHeader(BatchOps, BatchAchID, BatchAchID, BatchParm1, BatchParm2, m_upload.size()));
 }
@@ -224,12 +273,46 @@ void frmArchBatch::sckBatch_Reply(const QByteArray &replyText)
 {
     m_line->stop();
     const ReplyRule *rule = BatchState == ReplyWait ? recognise(replyText, m_line->acceptedReplies()) : nullptr;
-    if (rule && rule->text == reply::ArchProceed.text)
+    if (rule && rule->text == reply::ArchProceed.text) {
         arm(SendFileStep, archiveTimings().stepMs);
-    else if (rule && rule->text == reply::ArchCompleted.text)
+    } else if (rule && rule->text == reply::ArchCompleted.text) {
+        // Only a confirmation of every byte lets the folder go (and anything that follows
+        // it before the folder goes makes it no confirmation).
+        if (!m_line->allSent()) {
+            fnStopFolder(msg::kConfirmedTooEarly);
+            return;
+        }
         arm(DeleteStep, archiveTimings().stepMs);
-    else
-        fnStopRun(fromWire(replyText), false);   // the server's own words, confirmation requests included
+    } else {
+        fnStopFolder(fromWire(replyText), false);   // the server's own words, confirmation requests included
+    }
+}
+
+void frmArchBatch::fnRemoveSentFolder()
+{
+    const QString name = QFileInfo(BatchFolder).fileName();
+    // A document that changed since it was sent is not what the server holds: it stays,
+    // with its index file, unmarked.
+    QStringList sentFiles{m_markerFile};
+    if (stillHolds(BatchAchFile, m_upload))
+        sentFiles << QFileInfo(BatchAchFile).fileName() << m_indexFile;
+    m_upload = QByteArray();
+    switch (batch::removeSentFiles(modVars.BatchDir, BatchFolder, sentFiles)) {
+    case batch::Removal::FolderGone:
+        m_sent << name;
+        break;
+    case batch::Removal::FolderKept:
+        m_sent << name;
+        m_kept << name;
+        break;
+    case batch::Removal::Failed:
+        // A folder that stays whole would be sent again and again.
+        m_sent << name;
+        fnStopRun(msg::twoLines(msg::kBatchFolderNotDeleted, QDir::toNativeSeparators(BatchFolder)));
+        return;
+    }
+    screen::setMousePointer(screen::Hourglass);
+    arm(NextPassStep, archiveTimings().stepMs);
 }
 
 void frmArchBatch::sckBatch_Lost()
@@ -249,24 +332,17 @@ void frmArchBatch::tmrBatch_Timer()
         break;
     case DeleteStep:
         m_line->close();
-        m_upload = QByteArray();
-        // A folder that stays would be sent again and again.
-        if (!batch::removeBatchFolder(modVars.BatchDir, BatchFolder)) {
-            fnStopRun(msg::twoLines(msg::kBatchFolderNotDeleted, QDir::toNativeSeparators(BatchFolder)));
-            break;
-        }
-        screen::setMousePointer(screen::Hourglass);
-        arm(NextPassStep, archiveTimings().stepMs);
+        fnRemoveSentFolder();
         break;
     case NextPassStep:
         BatchState = Idle;
         fnPass();
         break;
     case ConnectionWait:
-        fnStopRun(msg::kArchiveServerUnreachable);
+        fnStopFolder(msg::kArchiveServerUnreachable);
         break;
     case ReplyWait:
-        fnStopRun(msg::kNetworkErrors);
+        fnStopFolder(msg::kNetworkErrors);
         break;
     default:
         break;

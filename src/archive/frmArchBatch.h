@@ -13,8 +13,10 @@ class QTcpSocket;
 class QTimer;
 
 // The batch sender "   Archive Verified Batches": Start sends, one after the other, every
-// folder of the batch directory that the verifier marked, over the archive port with the
-// values of its index file, and deletes each folder once the server has stored it.
+// folder of the batch directory that the verifier marked and that still holds exactly
+// what it verified, over the archive port with the values of its index file, and once the
+// server has stored it removes the files it verified (and the folder, when nothing else
+// is in it). Every end of a run says what was sent and what is left.
 class frmArchBatch : public QDialog {
     Q_OBJECT
 public:
@@ -44,6 +46,9 @@ public:
     QString BatchAchFile;
     QString BatchFolder;
 
+    // Names of the folders this run sent, and of those among them left for other files.
+    const QStringList &sentFolders() const { return m_sent; }
+
     bool isRunning() const { return m_running; }
 
 public slots:
@@ -61,9 +66,17 @@ private:
     void sckBatch_Reply(const QByteArray &reply);
     void sckBatch_Lost();
     void fnStopRun(const QString &message, bool exclamation = true);
+    // The same for a failure of the exchange of the chosen folder: it is named.
+    void fnStopFolder(const QString &message, bool exclamation = true);
     void fnEndRun(const QString &information);
+    QString fnRunSummary() const;
+    void fnRemoveSentFolder();
 
     archive::ExchangeLine *m_line = nullptr;
     QByteArray m_upload;
     bool m_running = false;
+    QString m_indexFile;    // the chosen folder's index file and marker, by name
+    QString m_markerFile;
+    QStringList m_sent;
+    QStringList m_kept;
 };

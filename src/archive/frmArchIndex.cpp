@@ -1,5 +1,6 @@
 #include "archive/frmArchIndex.h"
 
+#include "archive/ArchiveCommands.h"
 #include "archive/ArchiveHost.h"
 #include "archive/ArchiveInput.h"
 #include "archive/ArchiveMessages.h"
@@ -7,6 +8,7 @@
 #include "archive/ArchiveTimings.h"
 #include "archive/BatchDirectory.h"
 #include "archive/ExchangeLine.h"
+#include "archive/UploadFile.h"
 #include "archive/WireText.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
@@ -34,7 +36,14 @@ namespace {
 constexpr int kAchIdMaxLength = 20;
 constexpr int kParmMaxLength = 50;
 const QString kLabelSuffix = QStringLiteral(" :");
-const QList<ReplyRule> kArchiveReplies = {reply::ArchProceed, reply::ArchConfirm, reply::ArchCompleted};
+
+bool isShownDocument(const QString &path)
+{
+    return !modVars.CurFileName.isEmpty()
+           && QFileInfo(modVars.CurFileName).absoluteFilePath() == QFileInfo(path).absoluteFilePath();
+}
+// The answers to a header. The transfer is confirmed only once the file has been sent.
+const QList<ReplyRule> kHeaderReplies = {reply::ArchProceed, reply::ArchConfirm};
 } // namespace
 
 QStringList frmArchIndex::inputPatterns()
@@ -114,6 +123,10 @@ frmArchIndex::frmArchIndex(ArchiveHost &host, QWidget *owner)
     });
     connect(m_line, &ExchangeLine::replyReceived, this, &frmArchIndex::sckIndex_Reply);
     connect(m_line, &ExchangeLine::lost, this, &frmArchIndex::sckIndex_Lost);
+    connect(m_line, &ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
+        if (isExchangeRunning())
+            fnStopExchange(msg::twoLines(msg::kReplyCutShort, fromWire(text)));
+    });
     connect(m_line, &ExchangeLine::bytesSent, this, [this] {
         if (IndexState == ReplyWait)
             m_line->extendUploadWait();
@@ -180,11 +193,15 @@ void frmArchIndex::flbInput_Click()
         return;
     if (!m_host.fnCloseFile(false))
         return;
-    m_chosenFile = QDir(m_listedPath).filePath(flbInput->currentItem()->text());
-    m_host.fnOpenImgFile(m_chosenFile);
+    const QString path = QDir(m_listedPath).filePath(flbInput->currentItem()->text());
+    m_host.fnOpenImgFile(path);
+    // A file that did not open (the main window has said why) is no document to index.
+    const bool opened = isShownDocument(path);
+    m_chosenFile = opened ? path : QString();
     for (QLineEdit *box : {txtAchID, txtParm1, txtParm2})
-        box->setEnabled(true);
-    txtAchID->setFocus();
+        box->setEnabled(opened);
+    if (opened)
+        txtAchID->setFocus();
     fnEnableArchButtons();
 }
 
@@ -232,14 +249,6 @@ bool frmArchIndex::fnRefuseCommas()
     return false;
 }
 
-namespace {
-bool isShownDocument(const QString &path)
-{
-    return !modVars.CurFileName.isEmpty()
-           && QFileInfo(modVars.CurFileName).absoluteFilePath() == QFileInfo(path).absoluteFilePath();
-}
-} // namespace
-
 void frmArchIndex::fnSaveShownFile()
 {
     // The main window may show another document meanwhile; only the chosen one is saved.
@@ -270,9 +279,18 @@ void frmArchIndex::arm(int state, int ms)
     m_line->arm(ms);
 }
 
+bool frmArchIndex::fnRefuseWithoutRight()
+{
+    // Whoever opened the window, the user logged in now is the one who archives.
+    if (mayArchive(m_host))
+        return false;
+    dialogs::showError(msg::kArchiveRightNeeded, this);
+    return true;
+}
+
 void frmArchIndex::cmdArchNow_Click()
 {
-    if (isExchangeRunning() || !cmdArchNow->isEnabled() || fnRefuseCommas())
+    if (isExchangeRunning() || !cmdArchNow->isEnabled() || fnRefuseCommas() || fnRefuseWithoutRight())
         return;
     screen::setMousePointer(screen::Hourglass);
     fnSaveShownFile();
@@ -291,17 +309,19 @@ void frmArchIndex::sckIndex_Connect()
         ReindexConfirmed = false;
     }
     m_line->stop();
-    QFile file(m_exchangeFile);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        m_line->close();
-        fnEndExchange();
-        dialogs::showError(msg::kFileDoesNotExist, this);
+    if (!mayArchive(m_host)) {
+        fnStopExchange(msg::kArchiveRightNeeded);
         return;
     }
     // The header announces exactly the bytes that will be sent: the file is read once, now.
-    m_upload = file.readAll();
+    const UploadRead read = readForUpload(m_exchangeFile);
+    if (!read.failure.isEmpty()) {
+        fnStopExchange(read.failure);
+        return;
+    }
+    m_upload = read.bytes;
     screen::setMousePointer(screen::Hourglass);
-    m_line->expectReply(kArchiveReplies);
+    m_line->expectReply(kHeaderReplies);
     arm(ReplyWait, archiveTimings().waitMs);
     const QString achId = txtAchID->text().trimmed();
     m_line->send(archiveHeader(ops, achId, achId, txtParm1->text().trimmed(), txtParm2->text().trimmed(),
@@ -316,6 +336,12 @@ void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
     if (rule && rule->text == reply::ArchProceed.text) {
         arm(SendFileStep, step);
     } else if (rule && rule->text == reply::ArchCompleted.text) {
+        // Only a confirmation of every byte lets the file go (and anything that follows it
+        // before the file goes makes it no confirmation).
+        if (!m_line->allSent()) {
+            fnStopExchange(msg::twoLines(msg::kConfirmedTooEarly, QDir::toNativeSeparators(m_exchangeFile)));
+            return;
+        }
         arm(FinishStep, step);
     } else if (rule && rule->text == reply::ArchConfirm.text && parsePleaseConfirm(restAfter(replyText, *rule))) {
         fnAskOverwrite(replyText);
@@ -351,6 +377,10 @@ void frmArchIndex::tmrIndex_Timer()
 {
     switch (IndexState) {
     case SendFileStep:
+        if (!mayArchive(m_host)) {
+            fnStopExchange(msg::kArchiveRightNeeded);
+            break;
+        }
         screen::setMousePointer(screen::Hourglass);
         m_line->expectReply({reply::ArchCompleted});
         arm(ReplyWait, archiveTimings().uploadWaitMs);
@@ -361,14 +391,10 @@ void frmArchIndex::tmrIndex_Timer()
         fnFinishArchived();
         break;
     case ConnectionWait:
-        m_line->close();
-        fnEndExchange();
-        dialogs::showError(msg::kArchiveServerUnreachable, this);
+        fnStopExchange(msg::kArchiveServerUnreachable);
         break;
     case ReplyWait:
-        m_line->close();
-        fnEndExchange();
-        dialogs::showError(msg::kNetworkErrors, this);
+        fnStopExchange(msg::kNetworkErrors);
         break;
     default:
         break;
@@ -389,12 +415,26 @@ void frmArchIndex::fnEndExchange()
     fnLockWhileRunning(false);
 }
 
+void frmArchIndex::fnStopExchange(const QString &message)
+{
+    m_line->close();
+    fnEndExchange();
+    dialogs::showError(message, this);
+}
+
 void frmArchIndex::fnFinishArchived()
 {
-    // The server holds the file now: the one uploaded is the one removed.
-    QFile::remove(m_exchangeFile);
+    // The server holds the file now: the one uploaded is the one removed, and only while
+    // it is still what was uploaded (the main window may have saved it again meanwhile).
+    const bool unchanged = stillHolds(m_exchangeFile, m_upload);
+    if (unchanged)
+        QFile::remove(m_exchangeFile);
     fnEndExchange();
-    dialogs::showInformation(msg::kArchivedSuccessfully, this);
+    dialogs::showInformation(unchanged ? msg::kArchivedSuccessfully
+                                       : msg::kArchivedSuccessfully + QLatin1Char('\n')
+                                             + msg::twoLines(msg::kFileChangedMeanwhile,
+                                                             QDir::toNativeSeparators(m_exchangeFile)),
+                             this);
     refreshFileList();
     fnClearEntry();
     fnCloseShownFile();
@@ -412,7 +452,7 @@ void frmArchIndex::fnClearEntry()
 
 void frmArchIndex::cmdArchToBatch_Click()
 {
-    if (isExchangeRunning() || !cmdArchToBatch->isEnabled() || fnRefuseCommas())
+    if (isExchangeRunning() || !cmdArchToBatch->isEnabled() || fnRefuseCommas() || fnRefuseWithoutRight())
         return;
     const QString id = normalisedEntry(txtAchID->text());
     if (!batch::isSafeName(id)) {

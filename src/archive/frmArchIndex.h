@@ -86,6 +86,8 @@ private:
     void sckIndex_Lost();
     void fnAskOverwrite(const QByteArray &reply);
     void fnEndExchange();
+    void fnStopExchange(const QString &message);
+    bool fnRefuseWithoutRight();
     void fnFinishArchived();
     void fnClearEntry();
     bool fnRefuseCommas();

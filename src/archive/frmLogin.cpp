@@ -130,6 +130,9 @@ frmLogin::frmLogin(ArchiveHost &host, QWidget *owner)
     connect(m_line, &archive::ExchangeLine::connected, this, &frmLogin::sckLogin_Connect);
     connect(m_line, &archive::ExchangeLine::replyReceived, this, &frmLogin::sckLogin_Reply);
     connect(m_line, &archive::ExchangeLine::lost, this, &frmLogin::sckLogin_Lost);
+    connect(m_line, &archive::ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
+        fnRefuse(archive::msg::twoLines(archive::msg::kReplyCutShort, archive::fromWire(text)));
+    });
 
     for (QLineEdit *box : {txtLogin, txtPassword, txtRemoteHost, txtRetPort, txtAchPort}) {
         box->installEventFilter(this);

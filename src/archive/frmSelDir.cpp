@@ -2,17 +2,15 @@
 
 #include "platform/DialogButtons.h"
 #include "common/modVars.h"
+#include "platform/FolderChooser.h"
 #include "platform/Registry.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStorageInfo>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,15 +48,7 @@ frmSelDir::frmSelDir(QWidget *owner)
     roots.sort();
     drvSel->addItems(roots);
 
-    m_dirs = new QFileSystemModel(this);
-    m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_dirs->setRootPath(QDir::rootPath());
-    dirSel = new QTreeView(this);
-    dirSel->setObjectName(QStringLiteral("dirSel"));
-    dirSel->setModel(m_dirs);
-    dirSel->setHeaderHidden(true);
-    for (int column = 1; column < m_dirs->columnCount(); ++column)
-        dirSel->hideColumn(column);
+    dirSel = new FolderChooser(this);
 
     fleSel = new QListWidget(this);
     fleSel->setObjectName(QStringLiteral("fleSel"));
@@ -79,17 +69,13 @@ frmSelDir::frmSelDir(QWidget *owner)
     layout->addLayout(foot.row);
     resize(560, 360);
 
-    // Folders are read in the background: keep the chosen one in view as its parents fill in.
-    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] {
-        if (dirSel->currentIndex().isValid())
-            dirSel->scrollTo(dirSel->currentIndex(), QAbstractItemView::PositionAtCenter);
-    });
     connect(drvSel, &QComboBox::currentIndexChanged, this, &frmSelDir::drvSel_Change);
-    connect(dirSel->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmSelDir::dirSel_Change);
+    connect(dirSel, &FolderChooser::pathChanged, this, &frmSelDir::dirSel_Change);
     connect(cmdSelect, &QPushButton::clicked, this, &frmSelDir::cmdSelect_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmSelDir::cmdCancel_Click);
 
     drvSel_Change();
+    dirSel_Change();
 }
 
 QString frmSelDir::drive() const
@@ -113,18 +99,12 @@ void frmSelDir::setDrive(const QString &path)
 
 QString frmSelDir::dirPath() const
 {
-    return m_dirs->filePath(dirSel->currentIndex());
+    return dirSel->path();
 }
 
 void frmSelDir::setDirPath(const QString &path)
 {
-    const QModelIndex index = m_dirs->index(QDir::cleanPath(QDir(path).absolutePath()));
-    if (!index.isValid())
-        return;
-    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
-        dirSel->expand(parent);
-    dirSel->setCurrentIndex(index);
-    dirSel->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    dirSel->setPath(path);
 }
 
 void frmSelDir::setFilePath(const QString &path)

@@ -2,11 +2,10 @@
 
 #include <QDialog>
 
+class FolderChooser;
 class QComboBox;
-class QFileSystemModel;
 class QListWidget;
 class QPushButton;
-class QTreeView;
 
 // The directory chooser: picks the batch or the index directory. The caption set by the
 // caller names the mode ("   Select Batch Directory" or "   Select Index Directory");
@@ -19,8 +18,8 @@ public:
 
     // The drive list: the mounted volumes, by their root.
     QComboBox *drvSel = nullptr;
-    // The directory tree of the chosen drive.
-    QTreeView *dirSel = nullptr;
+    // The chosen directory: a path box to type or paste into, over the folder tree.
+    FolderChooser *dirSel = nullptr;
     // The files of the chosen directory, for information only.
     QListWidget *fleSel = nullptr;
     QPushButton *cmdSelect = nullptr;
@@ -42,6 +41,5 @@ private:
     void drvSel_Change();
     void dirSel_Change();
 
-    QFileSystemModel *m_dirs = nullptr;
     QString m_filePath;
 };

@@ -2,6 +2,8 @@
 
 #include "common/modVars.h"
 #include "archive/ArchiveInput.h"
+#include "archive/ArchiveMessages.h"
+#include "archive/WireText.h"
 #include "archive/ArchiveTimings.h"
 #include "archive/ExchangeLine.h"
 #include "platform/AppDirs.h"
@@ -9,6 +11,7 @@
 #include "platform/Screen.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,6 +19,9 @@
 namespace {
 const QString kWorkingFileName = QStringLiteral("DVL_WORKING.ACH");
 }
+
+const QString frmTCPIP::kRetrieving = QStringLiteral("Retrieving Image From Archive...");
+const QString frmTCPIP::kCommitting = QStringLiteral("Committing Image To Archive...");
 
 frmTCPIP::frmTCPIP(ArchiveHost &host, QWidget *owner)
     : QDialog(owner), m_host(host)
@@ -45,6 +51,9 @@ frmTCPIP::frmTCPIP(ArchiveHost &host, QWidget *owner)
     connect(m_req, &archive::ExchangeLine::replyReceived, this, &frmTCPIP::sckReq_Reply);
     connect(m_req, &archive::ExchangeLine::contentReceived, this, &frmTCPIP::sckReq_Content);
     connect(m_req, &archive::ExchangeLine::lost, this, &frmTCPIP::sckReq_Lost);
+    connect(m_req, &archive::ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
+        fail(m_req, archive::msg::twoLines(archive::msg::kReplyCutShort, archive::fromWire(text)));
+    });
 
     m_cmt = new archive::ExchangeLine(sckCmt, tmrCmt, this);
     connect(m_cmt, &archive::ExchangeLine::ticked, this, &frmTCPIP::tmrCmt_Timer);
@@ -52,6 +61,9 @@ frmTCPIP::frmTCPIP(ArchiveHost &host, QWidget *owner)
     connect(m_cmt, &archive::ExchangeLine::replyReceived, this, &frmTCPIP::sckCmt_Reply);
     connect(m_cmt, &archive::ExchangeLine::lost, this, &frmTCPIP::sckCmt_Lost);
     connect(m_cmt, &archive::ExchangeLine::bytesSent, this, &frmTCPIP::sckCmt_Sent);
+    connect(m_cmt, &archive::ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
+        fail(m_cmt, archive::msg::twoLines(archive::msg::kReplyCutShort, archive::fromWire(text)));
+    });
 
     m_workingFile.setFileName(appdirs::workingFile(kWorkingFileName));
     Form_Load();
@@ -120,6 +132,20 @@ void frmTCPIP::fail(archive::ExchangeLine *line, const QString &message)
     screen::setMousePointer(screen::Default);
     dialogs::showError(message, this);
     finish(QDialog::Rejected);
+}
+
+void frmTCPIP::fnShowProgress(const QString &action, qint64 done, qint64 total)
+{
+    const int percent = total > 0 ? int(qBound<qint64>(qint64(0), done * 100 / total, qint64(100))) : 100;
+    if (percent == m_shownPercent)
+        return;
+    m_shownPercent = percent;
+    const QLocale locale;
+    lblProcess->setText(action + QLatin1Char('\n')
+                        + QStringLiteral("%1 of %2 (%3%)")
+                              .arg(locale.formattedDataSize(done, 1, QLocale::DataSizeTraditionalFormat),
+                                   locale.formattedDataSize(total, 1, QLocale::DataSizeTraditionalFormat))
+                              .arg(percent));
 }
 
 void frmTCPIP::abandonRetrieve()

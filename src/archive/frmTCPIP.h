@@ -69,6 +69,8 @@ private:
     void finish(int result);
     void fail(archive::ExchangeLine *line, const QString &message);
     void abandonRetrieve();
+    // The label under way: what the window does and, for a transfer, how far it is.
+    void fnShowProgress(const QString &action, qint64 done, qint64 total);
 
     // Retrieval port
     void tmrReq_Timer();
@@ -85,7 +87,7 @@ private:
     void sckCmt_Connect();
     void sckCmt_Reply(const QByteArray &reply);
     void sckCmt_Lost();
-    void sckCmt_Sent();
+    void sckCmt_Sent(qint64 bytes);
 
     ArchiveHost &m_host;
     archive::ExchangeLine *m_req = nullptr;
@@ -96,5 +98,11 @@ private:
     quint16 m_achPort = 0;
     QFile m_workingFile;
     QByteArray m_upload;         // the working file as announced in the header
+    qint64 m_sentBytes = 0;      // of the file body, so far
+    int m_shownPercent = -1;     // the label changes when the figure does
+    bool m_contentBeganWithDigit = false;
     bool m_finished = false;
+
+    static const QString kRetrieving;
+    static const QString kCommitting;
 };

@@ -6,6 +6,7 @@
 #include "archive/ArchiveProtocol.h"
 #include "archive/ArchiveTimings.h"
 #include "archive/ExchangeLine.h"
+#include "archive/UploadFile.h"
 #include "archive/WireText.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -19,7 +20,7 @@ void frmTCPIP::tmrCmt_Timer()
     const ArchiveTimings &t = archiveTimings();
     switch (TcpState) {
     case CommitConnect:
-        lblProcess->setText(QStringLiteral("Committing Image To Archive..."));
+        lblProcess->setText(kCommitting);
         screen::setMousePointer(screen::Hourglass);
         arm(m_cmt, ArchConnectionWait, t.waitMs);
         m_cmt->connectTo(m_remoteHost, m_achPort);
@@ -34,6 +35,8 @@ void frmTCPIP::tmrCmt_Timer()
         screen::setMousePointer(screen::Hourglass);
         m_cmt->expectReply({reply::ArchCompleted});
         arm(m_cmt, ArchReplyWait, t.uploadWaitMs);
+        m_sentBytes = 0;
+        fnShowProgress(kCommitting, 0, m_upload.size() + 1);
         m_cmt->send(uploadBody(m_upload));
         break;
     case CommitDone:
@@ -52,19 +55,12 @@ void frmTCPIP::sckCmt_Connect()
     if (TcpState != ArchConnectionWait)
         return;
     // The header announces exactly the bytes that will be sent: the file is read once, now.
-    QFile file(m_workingFile.fileName());
-    if (!file.exists()) {
-        m_cmt->close();
-        screen::setMousePointer(screen::Default);
-        dialogs::showError(msg::kFileDoesNotExist, this);
-        finish(QDialog::Rejected);
+    const UploadRead read = readForUpload(m_workingFile.fileName());
+    if (!read.failure.isEmpty()) {
+        fail(m_cmt, read.failure);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(m_cmt, msg::kFileDoesNotExist);
-        return;
-    }
-    m_upload = file.readAll();
+    m_upload = read.bytes;
     screen::setMousePointer(screen::Hourglass);
     m_cmt->expectReply({reply::ArchProceed});
     arm(m_cmt, ArchReplyWait, archiveTimings().waitMs);
@@ -84,10 +80,17 @@ void frmTCPIP::sckCmt_Reply(const QByteArray &replyText)
         return;
     }
     const int step = archiveTimings().stepMs;
-    if (rule->text == reply::ArchProceed.text)
+    if (rule->text == reply::ArchProceed.text) {
         arm(m_cmt, SendFile, step);
-    else if (rule->text == reply::ArchCompleted.text)
+    } else if (rule->text == reply::ArchCompleted.text) {
+        // Success only for every byte confirmed (and anything that follows it before the
+        // window closes makes it none).
+        if (!m_cmt->allSent()) {
+            fail(m_cmt, msg::kConfirmedTooEarly);
+            return;
+        }
         arm(m_cmt, CommitDone, step);
+    }
 }
 
 void frmTCPIP::sckCmt_Lost()
@@ -98,8 +101,13 @@ void frmTCPIP::sckCmt_Lost()
         fail(m_cmt, msg::kNetworkErrors);
 }
 
-void frmTCPIP::sckCmt_Sent()
+void frmTCPIP::sckCmt_Sent(qint64 bytes)
 {
-    if (TcpState == ArchReplyWait)
-        m_cmt->extendUploadWait();
+    if (TcpState != ArchReplyWait)
+        return;
+    m_cmt->extendUploadWait();
+    if (m_cmt->isAwaitingTransferConfirmation()) {
+        m_sentBytes += bytes;
+        fnShowProgress(kCommitting, m_sentBytes, m_upload.size() + 1);
+    }
 }

@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QTcpSocket>
 
+#include <cctype>
+
 using namespace archive;
 
 void frmTCPIP::tmrReq_Timer()
@@ -23,7 +25,7 @@ void frmTCPIP::tmrReq_Timer()
     const ArchiveTimings &t = archiveTimings();
     switch (TcpState) {
     case RetrieveConnect:
-        lblProcess->setText(QStringLiteral("Retrieving Image From Archive..."));
+        lblProcess->setText(kRetrieving);
         screen::setMousePointer(screen::Hourglass);
         arm(m_req, ReqConnectionWait, t.waitMs);
         m_req->connectTo(m_remoteHost, m_retPort);
@@ -44,6 +46,8 @@ void frmTCPIP::tmrReq_Timer()
         break;
     case SendProceed:
         screen::setMousePointer(screen::Hourglass);
+        m_shownPercent = -1;
+        fnShowProgress(kRetrieving, 0, ExpectedBytes);
         m_req->expectContent();
         arm(m_req, ReqReplyWait, t.waitMs);
         m_req->send(proceedMessage());
@@ -222,10 +226,15 @@ void frmTCPIP::sckReq_Content(const QByteArray &bytes)
         fail(m_req, msg::kWorkingFileFailed);
         return;
     }
+    if (ReceivedBytes == 0)
+        m_contentBeganWithDigit = std::isdigit(static_cast<unsigned char>(bytes.front())) != 0;
     ReceivedBytes += bytes.size();
+    fnShowProgress(kRetrieving, ReceivedBytes, ExpectedBytes);
     switch (downloadProgress(ExpectedBytes, ReceivedBytes)) {
     case DownloadProgress::Overrun:
-        fail(m_req, msg::kOverrun);
+        // The size was read when the announcement went quiet. Digits that come first and
+        // then too many bytes are the rest of that size: the server paused inside it.
+        fail(m_req, m_req->lastReplyTakenAtPause() && m_contentBeganWithDigit ? msg::kReplyCutShort : msg::kOverrun);
         break;
     case DownloadProgress::Complete:
         // The count may have been read from a reply that was still growing ("1" of "10"):

@@ -4,7 +4,7 @@
 #include "collections/AlbumListModel.h"
 #include "collections/AlbumMessages.h"
 #include "collections/FittedPreview.h"
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 #include "collections/FolderWalk.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "collections/frmBrowseDir.h"
 
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 #include "collections/PageButtons.h"
 #include "collections/ThumbCaption.h"
 #include "document/magnifier/frmMagWindow.h"

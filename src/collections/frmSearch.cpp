@@ -2,7 +2,7 @@
 
 #include "collections/AlbumFile.h"
 #include "collections/FittedPreview.h"
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 #include "collections/PageButtons.h"
 #include "collections/FolderWalk.h"
 #include "collections/ShownText.h"

@@ -90,3 +90,8 @@ bool fnIsMultiPageType(int code)
     const FileTypeRow *row = rowFor(code);
     return row && row->multiPage;
 }
+
+bool fnIsReadOnlyType(int code)
+{
+    return code == 7 || code == 12 || code == 20 || code == 34 || code == 35;
+}

@@ -16,3 +16,7 @@ int fnGetSaveType(int code, int pageCount);
 
 // Whether a document of this code can hold several pages.
 bool fnIsMultiPageType(int code);
+
+// Whether the program reads this format but cannot write it (EPS, ICO, PDF, RLE, WMF):
+// such a document is saved as another type, through Save As.
+bool fnIsReadOnlyType(int code);

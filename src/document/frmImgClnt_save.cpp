@@ -42,11 +42,6 @@ const QString kPagesLeftInFile = QStringLiteral(
 const QString kNotSavedPageUnread = QStringLiteral("\"%1\" was not saved: %2 could not be read.\r%3");
 const QString kNoFolder = QStringLiteral("Cannot write in the folder of \"%1\".");
 
-bool isReadOnlyFormat(int type)
-{
-    return type == 7 || type == 12 || type == 20 || type == 34 || type == 35;
-}
-
 // Replaces target by the finished file in one step, keeping the target's permissions.
 Status replaceFile(const QString &finished, const QString &target)
 {
@@ -104,7 +99,7 @@ bool frmImgClnt::canSaveInPlace() const
     if (modVars.CurFileName.isEmpty() || modVars.CurFileType == 0 || !modVars.AchID.isEmpty())
         return false;
     // A type that cannot be written back in its own format is saved through Save As.
-    if (isReadOnlyFormat(modVars.CurFileType))
+    if (fnIsReadOnlyType(modVars.CurFileType))
         return true; // refused with its own message below
     const int saveType = fnGetSaveType(modVars.CurFileType, pageCount());
     return saveType != 0 && imaging::canWriteType(saveType);
@@ -126,7 +121,7 @@ bool frmImgClnt::fnFileSave()
             return false;
         target = *chosen;
     }
-    if (isReadOnlyFormat(target.fileType)) {
+    if (fnIsReadOnlyType(target.fileType)) {
         dialogs::msgBox(kReadOnlyFormats, dialogs::Buttons::OK, dialogs::Icon::None, QString(), this);
         const std::optional<SaveTarget> chosen = askSaveAs();
         if (!chosen)

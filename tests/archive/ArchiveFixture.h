@@ -3,6 +3,8 @@
 #include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
 #include "archive/ArchiveTimings.h"
+#include "archive/frmTCPIP.h"
+#include "platform/Registry.h"
 #include "platform/Screen.h"
 #include "support/ArchiveTestServer.h"
 #include "support/FakeArchiveHost.h"
@@ -10,7 +12,9 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,22 @@ protected:
         host.rightsWhenPanelSet.clear();
     }
 
+    // The program's settings key is emptied for a test and put back as the test process
+    // keeps it (the association offer already made), so later main windows offer nothing.
+    void clearSettings()
+    {
+        if (!m_settingsCleared)
+            m_fileAssoc = registry::appValue(QStringLiteral("FileAssoc"));
+        m_settingsCleared = true;
+        registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+    }
+    void restoreSettings()
+    {
+        registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+        if (!m_fileAssoc.isEmpty())
+            registry::setAppValue(QStringLiteral("FileAssoc"), m_fileAssoc);
+    }
+
     // Waits of a few tenths of a second, for the tests that wait them out.
     static void shortWaits() { archiveTimings().waitMs = archiveTimings().uploadWaitMs = 150; }
 
@@ -72,6 +92,22 @@ protected:
         f.write(bytes);
     }
 
+    // Runs the socket window d to its end; labels gets every text its progress label showed.
+    static int driveRecordingLabels(QDialog *d, QStringList &labels)
+    {
+        auto *window = qobject_cast<frmTCPIP *>(d);
+        EXPECT_TRUE(window);
+        if (!window)
+            return QDialog::Rejected;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (labels.isEmpty() || labels.last() != window->lblProcess->text())
+                labels << window->lblProcess->text();
+        });
+        watch.start(1);
+        return driveModal(d);
+    }
+
     // Messages as shown, texts only.
     QStringList messageTexts() const
     {
@@ -88,4 +124,6 @@ protected:
 
 private:
     ArchiveTimings m_savedTimings;
+    bool m_settingsCleared = false;
+    QString m_fileAssoc;
 };

@@ -116,6 +116,13 @@ protected:
         commands.mnuArchBatch_Click();
     }
 
+    // What the end of a run says it sent and left.
+    static QString summary(const QStringList &sent, const QStringList &left)
+    {
+        return msg::kBatchSent + (sent.isEmpty() ? msg::kBatchNone : sent.join(", ")) + "\n" + msg::kBatchLeft
+               + (left.isEmpty() ? msg::kBatchNone : left.join(", "));
+    }
+
     static QByteArray header(const QByteArray &id, const QByteArray &p1, const QByteArray &p2, qsizetype size)
     {
         return "ARCH: OPS, INDICES, BYTES - REINDEX," + id + ',' + id + ',' + p1 + ',' + p2 + ','
@@ -241,7 +248,7 @@ TEST_F(Batch, MarkedFoldersAreSentInOrderAndDeleted)
     EXPECT_EQ(server.document("B2")->content, second);
     EXPECT_EQ(server.lastUpload(), second + QByteArray(1, '\0'));
     EXPECT_EQ(server.connections().size(), 2);
-    EXPECT_EQ(messageTexts(), QStringList{msg::kNoMoreItems});
+    EXPECT_EQ(messageTexts(), QStringList{msg::kNoMoreItems + "\n\n" + summary({"B1", "B2"}, {})});
     EXPECT_EQ(script.shownMessages()[0].icon, Icon::Information);
     EXPECT_TRUE(QDir(modVars.BatchDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -257,7 +264,7 @@ TEST_F(Batch, OnlyCompleteMarkedFoldersAreChosen)
     sendBatch();
 
     EXPECT_EQ(server.requests(), QList<QByteArray>{header("A3", "", "", png.size())});
-    EXPECT_EQ(messageTexts(), QStringList{msg::kBatchCompleted});
+    EXPECT_EQ(messageTexts(), QStringList{msg::kBatchCompleted + "\n\n" + summary({"A3"}, {"A0", "A1", "A2"})});
     EXPECT_EQ(QDir(modVars.BatchDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"A0", "A1", "A2"}));
 }
 
@@ -294,7 +301,9 @@ TEST_F(Batch, ALinkInTheRootIsNeitherSentNorFollowed)
     EXPECT_EQ(QDir(outside).entryList(QDir::Files).size(), 3);
 }
 
-TEST_F(Batch, DeletingASentFolderLeavesTheTargetsOfItsLinks)
+// Once sent, a folder loses the files it was verified with; a folder or a link it holds
+// besides is no part of the batch: it stays, with the folder, and the run names it.
+TEST_F(Batch, ASentFolderKeepsWhatWasNotSentAndTheTargetsOfItsLinks)
 {
     const QString outside = scratchPath(QStringLiteral("kept"));
     QDir(outside).removeRecursively();
@@ -303,12 +312,75 @@ TEST_F(Batch, DeletingASentFolderLeavesTheTargetsOfItsLinks)
     const QByteArray png = pngBytes();
     folder("L1", index("L1"), png, true);
     ASSERT_TRUE(QFile::link(outside, batchPath("L1/linked-folder")));
-    ASSERT_TRUE(QFile::link(outside + "/precious.doc", batchPath("L1/linked-file.doc")));
+    QDir().mkpath(batchPath("L1/attachments"));
+    writeFile(batchPath("L1/attachments/letter.doc"), "mine");
     script.answerMessage(Answer::OK);
     sendBatch();
     EXPECT_EQ(server.requests(), QList<QByteArray>{header("L1", "P1", "2024", png.size())});
-    EXPECT_FALSE(QFileInfo::exists(batchPath("L1")));
+    EXPECT_EQ(QDir(batchPath("L1")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+              (QStringList{"attachments", "linked-folder"}));
+    EXPECT_EQ(fileBytes(batchPath("L1/attachments/letter.doc")), "mine");
     EXPECT_EQ(fileBytes(outside + "/precious.doc"), "keep me");
+    EXPECT_EQ(messageTexts(),
+              QStringList{msg::kBatchCompleted + "\n\n" + summary({"L1"}, {"L1" + msg::kBatchKeptAfterSending})});
+}
+
+// A folder the verifier refused for its number of files may keep a marker of an earlier
+// pass; a file added after the verifier passed a folder changes what it passed. Neither is
+// sent, and nothing in them is touched.
+TEST_F(Batch, OnlyWhatTheVerifierPassedIsSent)
+{
+    const QByteArray png = pngBytes();
+    folder("X1", index("X1"), png, true, {"notes.doc"});   // four files, an old marker
+    folder("X2", index("X2"), png, false);
+    EXPECT_EQ(verify(), (Rows{{"X1", "Unexpected number of files"}, {"X2", "Ready for archival"}}));
+    writeFile(batchPath("X2/late.doc"), "added since");
+
+    script.answerMessage(Answer::OK);
+    sendBatch();
+
+    EXPECT_TRUE(server.requests().isEmpty()) << "nothing is sent";
+    EXPECT_EQ(QDir(batchPath("X1")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"VERIFIED.STS", "X1.ACH", "X1.TXT", "notes.doc"}));
+    EXPECT_EQ(QDir(batchPath("X2")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"VERIFIED.STS", "X2.ACH", "X2.TXT", "late.doc"}));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kBatchCompleted + "\n\n" + summary({}, {"X1", "X2"})});
+}
+
+// A refusal names the folder it concerns, and the run ends saying what went and what stays.
+TEST_F(Batch, ARefusalNamesItsFolderAndTheRunSaysWhatWasSentAndWhatIsLeft)
+{
+    for (const char *name : {"C1", "C2", "C3"})
+        folder(name, index(name), pngBytes(), true);
+    server.overrideReply("ARCH: OPS, INDICES, BYTES - REINDEX,C2,", ArchiveTestServer::Reply::text("ARCH: STORAGE FULL"));
+    script.answerMessage(Answer::OK);
+    sendBatch([](frmArchBatch *sender) {
+        EXPECT_TRUE(spinUntil([sender] { return !sender->isRunning(); }));
+        sender->reject();
+    });
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text,
+              "ARCH: STORAGE FULL\n" + msg::kBatchFolderNamed + "C2\n\n" + summary({"C1"}, {"C2", "C3"}));
+    EXPECT_EQ(script.shownMessages()[0].icon, Icon::None);
+    EXPECT_FALSE(QFileInfo::exists(batchPath("C1")));
+    EXPECT_TRUE(marked("C2"));
+    EXPECT_TRUE(marked("C3"));
+}
+
+// Only the server's confirmation of the whole document lets a folder go.
+TEST_F(Batch, AConfirmationBeforeTheDocumentWasSentDeletesNothing)
+{
+    folder("C1", index("C1"), pngBytes(), true);
+    server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: TRANSFER COMPLETED"), 1);
+    script.answerMessage(Answer::OK);
+    sendBatch([](frmArchBatch *sender) {
+        EXPECT_TRUE(spinUntil([sender] { return !sender->isRunning(); }));
+        sender->reject();
+    });
+    EXPECT_EQ(messageTexts(), QStringList{"ARCH: TRANSFER COMPLETED\n" + msg::kBatchFolderNamed + "C1\n\n"
+                                          + summary({}, {"C1"})});
+    EXPECT_TRUE(server.lastUpload().isEmpty());
+    EXPECT_EQ(QDir(batchPath("C1")).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(Batch, RefusalsAndTimeOutsStopTheRunAndKeepTheFolder)
@@ -342,7 +414,8 @@ TEST_F(Batch, RefusalsAndTimeOutsStopTheRunAndKeepTheFolder)
             sender->reject();
         });
         ASSERT_EQ(script.shownMessages().size(), 1u);
-        EXPECT_EQ(script.shownMessages()[0].text, c.message);
+        EXPECT_EQ(script.shownMessages()[0].text,
+                  c.message + "\n" + msg::kBatchFolderNamed + "C1\n\n" + summary({}, {"C1"}));
         EXPECT_EQ(script.shownMessages()[0].icon, c.icon);
         EXPECT_TRUE(marked("C1")) << "the folder stays for the next run";
     }
@@ -359,7 +432,7 @@ TEST_F(Batch, StartIsDisabledWhileARunGoesOn)
         sender->cmdStart_Click();   // ignored
     });
     EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(messageTexts(), QStringList{msg::kNoMoreItems});
+    EXPECT_EQ(messageTexts(), QStringList{msg::kNoMoreItems + "\n\n" + summary({"D1"}, {})});
 }
 
 // A folder that cannot be deleted after its transfer would be sent again and again.
@@ -386,7 +459,8 @@ TEST_F(Batch, AFolderThatCannotBeDeletedStopsTheRun)
     else
         QFile::setPermissions(batchPath("E1"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(server.requests().size(), 1) << "sent once, not again";
-    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kBatchFolderNotDeleted, batchPath("E1"))});
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kBatchFolderNotDeleted, batchPath("E1")) + "\n\n"
+                                          + summary({"E1"}, {"E1"})});
     EXPECT_EQ(script.shownMessages()[0].icon, Icon::Exclamation);
 }
 

@@ -1,6 +1,7 @@
 #include "ArchiveFixture.h"
 
 #include "archive/ArchiveMessages.h"
+#include "common/FileTypes.h"
 #include "support/HungListener.h"
 
 using namespace archive;
@@ -63,6 +64,7 @@ TEST_F(ArchiveMenu, SendRefusesWithoutTheRetrievedDocumentOrACompleteSave)
         logIn();
         modVars.AchID = QStringLiteral("A1");
         modVars.CurFileName = workingFilePath();
+        modVars.CurFileType = 4;
         modVars.ImageModified = false;
         writeFile(workingFilePath(), "retrieved");
         c.arrange();
@@ -218,4 +220,31 @@ TEST_F(ArchiveMenu, UnlockTheOpenDocument)
 
     modVars.RightArchive = false;
     EXPECT_FALSE(isDocumentLocked()) << "only a user with the archive right locks what he retrieves";
+}
+
+// A record the program reads but cannot write back in its own format: Send says so before
+// anything is saved or sent, and leaves the record, the working file and the edits alone.
+TEST_F(ArchiveMenu, SendRefusesARecordThatCannotBeWrittenBackBeforeAnything)
+{
+    for (const int type : {34, 20, 35, 7, 12}) {
+        SCOPED_TRACE(fnGetFormatDesc(type).toStdString());
+        script.clear();
+        logIn();
+        modVars.AchID = QStringLiteral("A1");
+        modVars.CurFileName = workingFilePath();
+        modVars.CurFileType = type;
+        modVars.ImageModified = true;   // edited
+        writeFile(workingFilePath(), "retrieved");
+        script.answerMessage(Answer::OK);
+
+        commands.mnuArchSend_Click();
+
+        EXPECT_EQ(messageTexts(), QStringList{msg::kCannotWriteBack.arg(fnGetFormatDesc(type))});
+        EXPECT_EQ(script.shownMessages()[0].icon, Icon::Exclamation);
+        EXPECT_EQ(host.saveCalls, 0) << "no save, so no Save As";
+        EXPECT_TRUE(server.connections().isEmpty()) << "nothing is sent";
+        EXPECT_EQ(fileBytes(workingFilePath()), "retrieved");
+        EXPECT_EQ(modVars.CurFileName, workingFilePath());
+        EXPECT_TRUE(modVars.ImageModified);
+    }
 }

@@ -2,11 +2,15 @@
 
 #include "archive/ArchiveMessages.h"
 #include "archive/frmArchRetrieve.h"
+#include "archive/frmTCPIP.h"
 #include "support/HungListener.h"
+#include "support/TestPaths.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace archive;
 using dialogs::Answer;
@@ -24,6 +28,7 @@ protected:
         modVars.Parm1 = QStringLiteral("P1");
         modVars.Parm2 = QStringLiteral("P2");
         modVars.CurFileName = workingFilePath();
+        modVars.CurFileType = 4;   // a TIFF record, written back as it came
         writeFile(workingFilePath(), "as retrieved");
         edited = QByteArray(1000, 'e');
         edited[0] = '\0';
@@ -160,4 +165,58 @@ TEST_F(Commit, MissingWorkingFileSendsNothing)
     EXPECT_FALSE(runSocketWindow(host, QStringLiteral("ARCHIVE"), false));
     EXPECT_EQ(messageTexts(), QStringList{msg::kFileDoesNotExist});
     EXPECT_TRUE(archivePortBytes().isEmpty());
+}
+
+// Only the user's saved edit is committed: a save that went anywhere but the working file
+// (a Save As elsewhere) leaves the retrieved bytes there, and they are not sent as if edited.
+TEST_F(Commit, ASaveThatWentElsewhereCommitsNothing)
+{
+    const QString elsewhere = scratchPath(QStringLiteral("elsewhere.pcx"));
+    host.onSave = [this, elsewhere] {
+        writeFile(elsewhere, edited);
+        modVars.CurFileName = elsewhere;
+        modVars.ImageModified = false;
+    };
+    script.answerMessage(Answer::Yes);
+    script.answerMessage(Answer::OK);
+    commands.mnuArchSend_Click();
+
+    EXPECT_EQ(messageTexts(), (QStringList{msg::kCommitQuestion, msg::kSaveBeforeCommitFailed}));
+    EXPECT_TRUE(archivePortBytes().isEmpty()) << "the unchanged working file is not committed";
+    EXPECT_EQ(server.document("A1")->content, "as retrieved");
+    EXPECT_FALSE(messageTexts().contains(msg::kArchivedSuccessfully));
+}
+
+// The socket window says how far a large commit has gone.
+TEST_F(Commit, TheSocketWindowShowsHowFarTheFileHasGone)
+{
+    edited = QByteArray(8 << 20, 'x');
+    host.saveBytes = edited;
+    QStringList labels;
+    script.answerMessage(Answer::Yes);
+    script.answerMessage(Answer::OK);
+    script.onModal([](QDialog *d) {
+        return driveModal(d, [d] { qobject_cast<frmArchRetrieve *>(d)->cmdOK->click(); });
+    });
+    script.onModal([&labels](QDialog *d) { return driveRecordingLabels(d, labels); });
+    commands.mnuArchSend_Click();
+
+    EXPECT_EQ(messageTexts().last(), msg::kArchivedSuccessfully);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.last(), QStringLiteral("Committing Image To Archive...\n8.0 MB of 8.0 MB (100%)"));
+    EXPECT_EQ(labels.first(), "Initializing...");
+    for (const QString &label : labels.mid(1))
+        EXPECT_TRUE(label.startsWith("Committing Image To Archive...")) << label.toStdString();
+}
+
+// An exact reply that came in pieces may be only the start of a longer one: it counts once
+// the line has stayed quiet, so "ARCH: PLEASE PROCEED" followed by more is no go-ahead.
+TEST_F(Commit, AnExactReplyInPiecesCountsOnlyOnceTheLineIsQuiet)
+{
+    archiveTimings().replyQuietMs = 300;
+    server.overrideReply("ARCH: OPS",
+                         ArchiveTestServer::Reply::split({"ARCH: PLEASE PRO", "CEED", " WHEN READY"}, 20), 1);
+    send();
+    EXPECT_EQ(messageTexts(), (QStringList{msg::kCommitQuestion, "ARCH: PLEASE PROCEED WHEN READY"}));
+    EXPECT_TRUE(server.lastUpload().isEmpty()) << "the file did not go";
 }

@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace archive;
 using dialogs::Answer;
@@ -19,7 +21,7 @@ protected:
     {
         ArchiveFixture::SetUp();
         logIn();
-        registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+        clearSettings();
         indexDir = scratchPath(QStringLiteral("stored-index"));
         batchDir = scratchPath(QStringLiteral("stored-batch"));
         QDir().mkpath(indexDir);
@@ -30,7 +32,7 @@ protected:
     void TearDown() override
     {
         // Tests of one process share the settings store; leave it as found.
-        registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+        restoreSettings();
         ArchiveFixture::TearDown();
     }
 
@@ -137,4 +139,33 @@ TEST_F(Directories, AnotherDriveMovesTheListsToItsRoot)
     chooser.drvSel->setCurrentIndex(root);
     EXPECT_EQ(chooser.dirPath(), QDir::rootPath());
     EXPECT_EQ(chooser.filePath(), QDir::rootPath());
+}
+
+// The folder can be typed or pasted, as in every other folder window: Enter selects it. A
+// path that names no folder is not taken.
+TEST_F(Directories, AFolderCanBeTypedIntoThePathBox)
+{
+    const QString typed = scratchPath(QStringLiteral("typed batch"));
+    QDir().mkpath(typed);
+    writeFile(typed + "/inside.tif", "x");
+    script.onModal([&typed](QDialog *d) {
+        auto *chooser = qobject_cast<frmSelDir *>(d);
+        auto *box = chooser ? chooser->findChild<QLineEdit *>(QStringLiteral("txtPath")) : nullptr;
+        EXPECT_TRUE(box) << "a box to type the path into";
+        if (!box)
+            return int(QDialog::Rejected);
+        d->show();   // keys reach the window as they do on screen
+        return driveModal(d, [&] {
+            const QString before = chooser->dirPath();
+            box->setText(typed + "/missing");
+            emit box->editingFinished();
+            EXPECT_EQ(chooser->dirPath(), before);
+            box->clear();
+            QTest::keyClicks(box, typed);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    });
+    commands.mnuArchBatchDir_Click();
+    EXPECT_EQ(modVars.BatchDir, typed);
+    EXPECT_EQ(registry::appValue(QStringLiteral("BatchDir")), typed);
 }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace archive;
@@ -385,4 +386,168 @@ TEST_F(IndexWindow, SaveBatchOfAFileThatVanishedLeavesNoFolder)
     EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kBatchFileNotMoved, indexFile("a.png"))});
     EXPECT_FALSE(QFileInfo::exists(batchPath("V1")));
     EXPECT_EQ(w->txtAchID->text(), "V1") << "the values stay for another try";
+}
+
+// ---- Nothing leaves without a user who may archive, nothing is deleted that was not sent
+
+TEST_F(IndexWindow, ArchiveNowAndSaveBatchNeedTheRightWhenPressed)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"nobody logged in", [this] { host.setLoginPanelText(QString()); }},
+        {"logged in without the archive right", [] { modVars.RightArchive = false; }},
+    };
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("A1"));
+    w->chkReindex->click();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        logIn();
+        c.arrange();
+        script.answerMessage(Answer::OK);
+        script.answerMessage(Answer::OK);
+        w->cmdArchNow->click();
+        EXPECT_FALSE(w->isExchangeRunning());
+        w->cmdArchToBatch->click();
+        EXPECT_EQ(messageTexts(), (QStringList{msg::kArchiveRightNeeded, msg::kArchiveRightNeeded}));
+        EXPECT_TRUE(server.connections().isEmpty()) << "nothing is sent";
+        EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+        EXPECT_TRUE(QDir(modVars.BatchDir).isEmpty()) << "nothing is filed";
+    }
+}
+
+// The right is checked again at the moment the file would go: after the header, before
+// the file itself.
+TEST_F(IndexWindow, ARightLostDuringTheExchangeStopsItBeforeTheFileGoes)
+{
+    server.setReplySplit(13, 200);   // the header's answer takes a while
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("A1"));
+    script.answerMessage(Answer::OK);
+    w->cmdArchNow->click();
+    ASSERT_TRUE(spinUntil([this] { return server.requests().size() == 1; }));
+    modVars.RightArchive = false;   // as another login leaves it
+    EXPECT_TRUE(spinUntil([w] { return !w->isExchangeRunning(); }));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kArchiveRightNeeded});
+    EXPECT_TRUE(server.lastUpload().isEmpty()) << "the file was not sent";
+    EXPECT_FALSE(server.document("A1"));
+    EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+}
+
+TEST_F(IndexWindow, LoggingOutOrInWithoutTheRightClosesTheWindow)
+{
+    auto isClosed = [](const QPointer<frmArchIndex> &w) { return !w || !w->isVisible(); };
+
+    // Log Out closes it.
+    QPointer<frmArchIndex> w = open();
+    script.onModal([](QDialog *d) { return driveModal(d); });   // the logout exchange
+    commands.mnuArchLogout_Click();
+    ASSERT_TRUE(host.loginPanelText().isEmpty());
+    EXPECT_TRUE(isClosed(w));
+
+    // A login without the archive right closes one that is open; a login with it keeps it.
+    struct Case {
+        const char *what;
+        bool archiveRight;
+    };
+    for (const Case c : {Case{"without the right", false}, Case{"with the right", true}}) {
+        SCOPED_TRACE(c.what);
+        logIn();
+        w = open();
+        ASSERT_TRUE(w && w->isVisible());
+        host.setLoginPanelText(QString());   // logged out by the program's end of a session
+        script.onModal([this, c](QDialog *d) {
+            EXPECT_EQ(d->objectName(), "frmLogin");
+            // What a completed login leaves behind.
+            host.setLoginPanelText(QStringLiteral("OTHER"));
+            modVars.RightArchive = c.archiveRight;
+            return int(QDialog::Accepted);
+        });
+        commands.mnuArchLogin_Click();
+        EXPECT_EQ(isClosed(w), !c.archiveRight);
+        if (w)
+            w->close();
+    }
+}
+
+// A file that the main window could not open (a 0-byte file is "empty") is no document to
+// index: its boxes stay shut, and the file chosen before it is no longer the one to send.
+TEST_F(IndexWindow, AFileThatDidNotOpenCannotBeIndexed)
+{
+    writeFile(indexFile("empty.png"), QByteArray());
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("A1"));
+    ASSERT_TRUE(w->cmdArchNow->isEnabled());
+
+    host.openSucceeds = false;
+    choose(w, QStringLiteral("empty.png"));
+    EXPECT_EQ(host.openedFiles.last(), indexFile("empty.png"));
+    EXPECT_FALSE(w->txtAchID->isEnabled());
+    EXPECT_FALSE(w->cmdArchNow->isEnabled());
+    EXPECT_FALSE(w->cmdArchToBatch->isEnabled());
+    EXPECT_TRUE(w->chosenFile().isEmpty());
+    w->cmdArchNow_Click();
+    EXPECT_TRUE(server.connections().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(indexFile("empty.png")));
+    EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+}
+
+// A file that is empty when it would be sent goes nowhere: no header of size 0, no delete.
+TEST_F(IndexWindow, AnEmptyFileIsNeverSent)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("E1"));
+    host.onSave = [] {
+        QFile file(indexFile(QStringLiteral("a.png")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    };
+    script.answerMessage(Answer::OK);
+    archiveNow(w);
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kFileEmpty, indexFile("a.png"))});
+    EXPECT_TRUE(server.requests().isEmpty()) << "no header went out";
+    EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+    EXPECT_EQ(w->txtAchID->text(), "E1");
+}
+
+// Only the server's confirmation of the whole file lets the file go.
+TEST_F(IndexWindow, AConfirmationBeforeTheFileWasSentDeletesNothing)
+{
+    server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: TRANSFER COMPLETED"), 1);
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("C1"));
+    script.answerMessage(Answer::OK);
+    archiveNow(w);
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text, "ARCH: TRANSFER COMPLETED") << "no success: the file never went";
+    EXPECT_EQ(script.shownMessages()[0].title, "Error");
+    EXPECT_TRUE(server.lastUpload().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+    EXPECT_EQ(host.closeCalls.size(), 1) << "the document stays open";
+}
+
+// The file was saved again while the server stored the earlier bytes: the newer file stays.
+TEST_F(IndexWindow, AFileChangedWhileItWasArchivedIsKept)
+{
+    server.setReplySplit(13, 200);
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("K1"));
+    script.answerMessage(Answer::OK);
+    w->cmdArchNow->click();
+    ASSERT_TRUE(spinUntil([this] { return server.requests().size() == 1; }));
+    writeFile(indexFile("a.png"), "edited again");
+    EXPECT_TRUE(spinUntil([w] { return !w->isExchangeRunning(); }));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kArchivedSuccessfully + "\n"
+                                          + msg::twoLines(msg::kFileChangedMeanwhile, indexFile("a.png"))});
+    EXPECT_EQ(server.document("K1")->content, host.saveBytes);
+    EXPECT_EQ(fileBytes(indexFile("a.png")), "edited again");
 }

@@ -33,6 +33,7 @@ protected:
         ArchiveFixture::SetUp();
         // Nothing of a login is known until one completes.
         modTCP = ModTCP{};
+        clearSettings();
         server.addUser("JDOE", "secret", {"ACHVIEW", "ACHUPD"});
         server.setIndexDetails("Case No,8,Year,4");
     }
@@ -40,7 +41,7 @@ protected:
     void TearDown() override
     {
         // Tests of one process share the settings store; leave it as found.
-        registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+        restoreSettings();
         ArchiveFixture::TearDown();
     }
 
@@ -449,7 +450,7 @@ TEST_F(Login, ConnectionFailures)
 
 TEST_F(Login, RemembersEverythingButThePassword)
 {
-    registry::deleteKey(registry::Hive::LocalMachine, registry::kAppKey);
+    clearSettings();
     {
         frmLogin empty(host, nullptr);
         EXPECT_TRUE(empty.txtLogin->text().isEmpty());
@@ -472,4 +473,21 @@ TEST_F(Login, RemembersEverythingButThePassword)
     EXPECT_EQ(d.txtLogin->maxLength(), 10);
     EXPECT_EQ(d.txtRemoteHost->maxLength(), 25);
     EXPECT_EQ(d.txtRetPort->maxLength(), 5);
+}
+
+// The rights of a login reply that paused past the quiet moment: what came later is the
+// rest of them, not the next reply. The login fails saying so, and grants nothing.
+TEST_F(Login, ARightsListThatPausedPastTheQuietMomentFailsTheLogin)
+{
+    server.setReplySplit(int(qstrlen("LOGIN OK - ACHVIEW")), 200);
+    script.answerMessage(Answer::OK);
+    showLogin([this](frmLogin *d) {
+        fill(d, QStringLiteral("JDOE"), QStringLiteral("secret"));
+        pressOK(d);
+        return driveModal(d, [d] { d->cmdCancel->click(); });
+    });
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_TRUE(script.shownMessages()[0].text.startsWith(msg::kReplyCutShort + "\nLOGIN OK - ACHVIEW,ACHUPD"))
+        << script.shownMessages()[0].text.toStdString();
+    expectNotLoggedIn();
 }

@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include <tiffio.h>
 
@@ -94,7 +97,8 @@ protected:
             EXPECT_EQ(d->windowTitle(), "   Network Manager");
             EXPECT_EQ(d->parent(), nullptr) << "shown without owner from the retrieve dialog";
             const int result = driveModal(d);
-            EXPECT_EQ(socketWindow->lblProcess->text(), "Retrieving Image From Archive...");
+            EXPECT_TRUE(socketWindow->lblProcess->text().startsWith("Retrieving Image From Archive..."))
+                << socketWindow->lblProcess->text().toStdString();
             return result;
         });
         if (std::exchange(m_unlockFollows, false))
@@ -513,7 +517,7 @@ TEST_F(Retrieve, AReplyThatTricklesOnIsBoundedByItsWait)
 }
 
 // Should the pause outlast even the quiet moment, the digit that comes late is no content:
-// the download overruns, the retrieve fails and the record is given back.
+// the download overruns, the retrieve fails saying why, and the record is given back.
 TEST_F(Retrieve, ASizeFieldTakenTooSoonNeverYieldsAShortDocument)
 {
     logIn();
@@ -523,7 +527,7 @@ TEST_F(Retrieve, ASizeFieldTakenTooSoonNeverYieldsAShortDocument)
     script.answerMessage(Answer::OK);
     expectUnlockWindow();
     retrieve(QStringLiteral("T1"));
-    EXPECT_EQ(messageTexts(), QStringList{msg::kOverrun});
+    EXPECT_EQ(messageTexts(), QStringList{msg::kReplyCutShort}) << "the size was cut, not the document too long";
     expectNothingRetrieved();
     EXPECT_EQ(server.requests().last(), "UNLOCK - T1");
 }
@@ -576,5 +580,67 @@ TEST_F(Retrieve, ConnectionWaitExpires)
     retrieve(QStringLiteral("A1"));
     EXPECT_GE(clock.elapsed(), 140) << "ended by the timer, not by an error";
     EXPECT_EQ(messageTexts(), QStringList{msg::kRequestServerUnreachable});
+    expectNothingRetrieved();
+}
+
+// The socket window says how far a download has come, as it comes.
+TEST_F(Retrieve, TheSocketWindowShowsHowFarTheDownloadHasCome)
+{
+    logIn();
+    server.addDocument("A1", "P1", "P2", QByteArray(40000, 'd'));
+    server.setContentShape({4000, 30, 0, -1});
+    QStringList labels;
+    script.onModal([](QDialog *d) {
+        return driveModal(d, [d] {
+            qobject_cast<frmArchRetrieve *>(d)->txtAchID->setText(QStringLiteral("A1"));
+            qobject_cast<frmArchRetrieve *>(d)->cmdOK->click();
+        });
+    });
+    script.onModal([&labels](QDialog *d) { return driveRecordingLabels(d, labels); });
+    commands.mnuArchRetrieve_Click();
+
+    EXPECT_EQ(host.Tag(), "True");
+    QStringList progress;
+    for (const QString &label : labels) {
+        if (label.contains(" of "))
+            progress << label;
+    }
+    ASSERT_GE(progress.size(), 4) << labels.join(" | ").toStdString();
+    EXPECT_EQ(progress.last(), "Retrieving Image From Archive...\n39.1 kB of 39.1 kB (100%)");
+    for (const QString &label : progress)
+        EXPECT_TRUE(label.startsWith("Retrieving Image From Archive...\n")) << label.toStdString();
+    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](const QString &label) {
+        return label.contains("(50%)") || label.contains("(40%)") || label.contains("(60%)");
+    })) << "figures in between are shown as they come";
+}
+
+// A record list that paused past the quiet moment: the rest that comes is no reply to the
+// record chosen. The retrieve fails saying why, and nothing is retrieved.
+TEST_F(Retrieve, ARecordListThatPausedPastTheQuietMomentIsNoChoice)
+{
+    logIn();
+    server.addDocument("A1", "P1", "P2", "one");
+    server.addDocument("A2", "P1", "P2", "two");
+    server.setReplySplit(int(qstrlen("ACK: NUM PATHS - 2:A1,P1,P2,A2,P1,P")), 300);
+    script.onModal([](QDialog *d) {
+        return driveModal(d, [d] {
+            qobject_cast<frmArchRetrieve *>(d)->txtParm1->setText(QStringLiteral("P1"));
+            qobject_cast<frmArchRetrieve *>(d)->cmdOK->click();
+        });
+    });
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    // The chooser offers what was read; the user picks the record cut short.
+    script.onModal([](QDialog *d) {
+        auto *chooser = qobject_cast<frmArchRetOpt *>(d);
+        EXPECT_TRUE(chooser);
+        return driveModal(d, [chooser] {
+            chooser->lsvItem->setCurrentItem(chooser->lsvItem->topLevelItem(1));
+            chooser->cmdOK->click();
+        });
+    });
+    script.answerMessage(Answer::OK);
+    commands.mnuArchRetrieve_Click();
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_TRUE(script.shownMessages()[0].text.startsWith(msg::kReplyCutShort)) << script.shownMessages()[0].text.toStdString();
     expectNothingRetrieved();
 }

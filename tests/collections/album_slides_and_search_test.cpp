@@ -1,7 +1,7 @@
 // The album manager's slide show run and folder search, through the manager's controls.
 #include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 #include "collections/frmAlbum.h"
 #include "collections/frmAlbumSrch.h"
 #include "collections/frmSlideShow.h"

@@ -1,4 +1,4 @@
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 #include "collections/ThumbCaption.h"
 #include "collections/frmBrowseDir.h"
 #include "document/magnifier/frmMagWindow.h"

@@ -1,5 +1,5 @@
 #include "collections/frmSearch.h"
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
 #include "support/FittedView.h"

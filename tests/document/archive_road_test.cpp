@@ -1,6 +1,7 @@
 // The archive road through the real main window: retrieve, annotate, send, close, exit.
 #include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
+#include "archive/ArchiveMessages.h"
 #include "archive/ArchiveTimings.h"
 #include "archive/frmArchRetrieve.h"
 #include "document/frmImgClnt.h"
@@ -58,12 +59,12 @@ protected:
         modVars.RightArchive = true;
     }
 
-    void retrieve()
+    void retrieve(const QString &achId = QStringLiteral("a1"))
     {
-        script.onModal([](QDialog *d) {
+        script.onModal([achId](QDialog *d) {
             auto *dialog = qobject_cast<frmArchRetrieve *>(d);
-            return driveModal(d, [dialog] {
-                dialog->txtAchID->setText(QStringLiteral("a1"));
+            return driveModal(d, [dialog, achId] {
+                dialog->txtAchID->setText(achId);
                 dialog->txtParm1->setText(QStringLiteral("p1"));
                 dialog->txtParm2->setText(QStringLiteral("p2"));
                 dialog->cmdOK->click();
@@ -147,4 +148,35 @@ TEST_F(ArchiveRoad, CancelledRetrieveLeavesNoDocument)
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
     EXPECT_TRUE(modVars.AchID.isEmpty());
     EXPECT_EQ(window->pageCount(), 0) << "no document, no page";
+}
+
+// A record the program reads but cannot write (here a Windows metafile), retrieved and
+// edited: Send says so before anything is saved or sent. No save dialog, no commit of the
+// unchanged working file, no success; the record and the document stay as they were.
+TEST_F(ArchiveRoad, ARecordThatCannotBeWrittenBackIsNeverCommitted)
+{
+    const QByteArray metafile = fileBytes(testDataPath(QStringLiteral("red_rectangle.wmf")));
+    ASSERT_FALSE(metafile.isEmpty());
+    server.addDocument("W1", "P1", "P2", metafile);
+    retrieve(QStringLiteral("w1"));
+    ASSERT_EQ(modVars.CurFileType, 7);
+    window->mnuToolsFlip_Click();
+    ASSERT_TRUE(modVars.ImageModified);
+    const QString title = window->windowTitle();
+    const auto connections = server.connections().size();
+
+    script.answerMessage(Answer::OK);
+    window->mnuArchSend_Click();   // no save dialog is scripted: one would fail the test
+
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text, archive::msg::kCannotWriteBack.arg("WMF - Windows Metafile"));
+    EXPECT_EQ(script.shownMessages()[0].icon, dialogs::Icon::Exclamation);
+    EXPECT_EQ(server.connections().size(), connections) << "nothing was sent";
+    EXPECT_EQ(server.document("W1")->content, metafile);
+    EXPECT_FALSE(server.document("W1")->lockedBy.isEmpty()) << "the record stays as it was: held for this user";
+    EXPECT_EQ(fileBytes(archive::workingFilePath()), metafile);
+    EXPECT_EQ(modVars.CurFileName, archive::workingFilePath());
+    EXPECT_TRUE(modVars.ImageModified) << "the edit is still the user's, unsaved";
+    EXPECT_EQ(window->windowTitle(), title);
+    modVars.ImageModified = false;
 }

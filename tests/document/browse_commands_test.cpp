@@ -1,4 +1,4 @@
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 #include "collections/frmBrowseDir.h"
 #include "collections/frmSearch.h"
 #include "common/modVars.h"

@@ -4,10 +4,15 @@
 //   sorvane_archive_server --documents DIR --user LOGIN:PASSWORD:RIGHTS [--user ...]
 //                          [--ret-port 7001] [--ach-port 7002] [--listen 127.0.0.1]
 //                          [--index-details "Case No,8,Year,4"]
+//                          [--reply "ARCH: OPS=ARCH: STORAGE FULL"] [--reply-split 30:1500]
+//                          [--content-chunks 65536:10]
 //
 // DIR holds one file per document, named by its AchID (A1.tif); an optional A1.idx holds
 // Parm1 and Parm2 on two lines. Commits are written back into DIR. RIGHTS is a list of
-// right words joined by '+', e.g. ACHVIEW+ACHUPD.
+// right words joined by '+', e.g. ACHVIEW+ACHUPD. --reply answers every request that begins
+// with the text before '=' with the text after it; --reply-split sends each of the server's
+// own replies in two pieces, the first AT bytes and the rest MS milliseconds later;
+// --content-chunks sends a retrieved document SIZE bytes at a time, MS milliseconds apart.
 #include "support/ArchiveTestServer.h"
 
 #include <QCommandLineParser>
@@ -37,7 +42,16 @@ int main(int argc, char **argv)
     const QCommandLineOption details(QStringLiteral("index-details"),
                                      QStringLiteral("Label1,maxlen1,Label2,maxlen2 sent after a login."),
                                      QStringLiteral("text"), QStringLiteral("Parm 1,,Parm 2,"));
-    parser.addOptions({retPort, achPort, listenOn, documents, users, details});
+    const QCommandLineOption replies(QStringLiteral("reply"),
+                                     QStringLiteral("PREFIX=REPLY: requests beginning with PREFIX get REPLY; repeatable."),
+                                     QStringLiteral("rule"));
+    const QCommandLineOption split(QStringLiteral("reply-split"),
+                                   QStringLiteral("AT:MS: each reply leaves as its first AT bytes, the rest MS ms later."),
+                                   QStringLiteral("at:ms"));
+    const QCommandLineOption chunks(QStringLiteral("content-chunks"),
+                                    QStringLiteral("SIZE:MS: a retrieved document leaves SIZE bytes at a time, MS ms apart."),
+                                    QStringLiteral("size:ms"));
+    parser.addOptions({retPort, achPort, listenOn, documents, users, details, replies, split, chunks});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -61,6 +75,38 @@ int main(int argc, char **argv)
             return 2;
         }
         server.addUser(parts[0].toLatin1(), parts[1].toLatin1(), parts[2].split(QLatin1Char('+'), Qt::SkipEmptyParts));
+    }
+    for (const QString &rule : parser.values(replies)) {
+        const qsizetype equals = rule.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            err << "Bad --reply " << rule << " (want PREFIX=REPLY)" << Qt::endl;
+            return 2;
+        }
+        server.overrideReply(rule.left(equals).toLatin1(), ArchiveTestServer::Reply::text(rule.mid(equals + 1).toLatin1()));
+    }
+    // "A:B" as two whole numbers, A above 0 and B 0 or more.
+    auto pairOf = [&parser, &err](const QCommandLineOption &option, int &a, int &b) {
+        const QStringList parts = parser.value(option).split(QLatin1Char(':'));
+        bool aOk = false;
+        bool bOk = false;
+        a = parts.size() == 2 ? parts[0].toInt(&aOk) : 0;
+        b = parts.size() == 2 ? parts[1].toInt(&bOk) : 0;
+        if (aOk && bOk && a > 0 && b >= 0)
+            return true;
+        err << "Bad --" << option.names().front() << " " << parser.value(option) << Qt::endl;
+        return false;
+    };
+    int first = 0;
+    int second = 0;
+    if (parser.isSet(split)) {
+        if (!pairOf(split, first, second))
+            return 2;
+        server.setReplySplit(first, second);
+    }
+    if (parser.isSet(chunks)) {
+        if (!pairOf(chunks, first, second))
+            return 2;
+        server.setContentShape({first, second, 0, -1});
     }
     if (parser.isSet(documents)) {
         const QString folder = parser.value(documents);

@@ -1,4 +1,4 @@
-#include "collections/FolderChooser.h"
+#include "platform/FolderChooser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,14 +27,18 @@ FolderChooser::FolderChooser(QWidget *parent)
     layout->addWidget(m_pathBox);
     layout->addWidget(m_tree, 1);
 
-    // The model lists folders in the background: once the chosen one's parent is in,
-    // show the chosen folder.
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
+    // The model lists folders in the background: as the chosen one's parents come in,
+    // keep the chosen folder in view (folders the user opens elsewhere move nothing).
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        const QString parent = loaded.endsWith(QLatin1Char('/')) ? loaded : loaded + QLatin1Char('/');
+        if (!m_path.startsWith(parent))
+            return;
         const QModelIndex index = m_model->index(m_path);
-        if (index.isValid() && m_tree->currentIndex() != index) {
+        if (!index.isValid())
+            return;
+        if (m_tree->currentIndex() != index)
             m_tree->setCurrentIndex(index);
-            m_tree->scrollTo(index);
-        }
+        m_tree->scrollTo(index);
     });
     connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex &index) { setPath(m_model->filePath(index)); });
     connect(m_pathBox, &QLineEdit::editingFinished, this, [this] {
