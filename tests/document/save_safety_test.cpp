@@ -270,7 +270,28 @@ struct SourceCase {
     Change change;
 };
 
-class SourceChangesAfterOpening : public SaveSafetyTest, public ::testing::WithParamInterface<SourceCase> {};
+class SourceChangesAfterOpening : public SaveSafetyTest, public ::testing::WithParamInterface<SourceCase> {
+protected:
+    // Does to the opened file at path what the case names; other is another document.
+    void changeSource(const QString &path, const QString &other)
+    {
+        switch (GetParam().change) {
+        case Change::Moved:
+            ASSERT_TRUE(QFile::rename(path, filePath("moved.tif")));
+            break;
+        case Change::Deleted:
+            ASSERT_TRUE(QFile::remove(path));
+            break;
+        case Change::ReplacedByRename:
+            ASSERT_TRUE(QFile::copy(other, filePath("new.tif")));
+            ASSERT_EQ(std::rename(filePath("new.tif").toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+            break;
+        case Change::WrittenOverInPlace:
+            writeBytes(path, fileBytes(other));
+            break;
+        }
+    }
+};
 
 } // namespace
 
@@ -284,21 +305,7 @@ TEST_P(SourceChangesAfterOpening, TheOpenedPagesAreSavedOrNothingIs)
     window->fnOpenImgFile(path);
     window->mnuToolsFlip_Click();   // page 1 is edited; pages 2 and 3 stay in the file
 
-    switch (GetParam().change) {
-    case Change::Moved:
-        ASSERT_TRUE(QFile::rename(path, filePath("moved.tif")));
-        break;
-    case Change::Deleted:
-        ASSERT_TRUE(QFile::remove(path));
-        break;
-    case Change::ReplacedByRename:
-        ASSERT_TRUE(QFile::copy(other, filePath("new.tif")));
-        ASSERT_EQ(std::rename(filePath("new.tif").toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
-        break;
-    case Change::WrittenOverInPlace:
-        writeBytes(path, fileBytes(other));
-        break;
-    }
+    changeSource(path, other);
     const QByteArray before = fileBytes(path);
 
     if (GetParam().change != Change::WrittenOverInPlace) {
@@ -341,21 +348,7 @@ TEST_P(SourceChangesAfterOpening, PropertiesDescribeTheFileOpenedOrSayWhyNot)
     const QString other = filePath("other.tif");
     writeFaxTiff(other, 1, 300, 200);
     window->fnOpenImgFile(path);
-    switch (GetParam().change) {
-    case Change::Moved:
-        ASSERT_TRUE(QFile::rename(path, filePath("moved.tif")));
-        break;
-    case Change::Deleted:
-        ASSERT_TRUE(QFile::remove(path));
-        break;
-    case Change::ReplacedByRename:
-        ASSERT_TRUE(QFile::copy(other, filePath("new.tif")));
-        ASSERT_EQ(std::rename(filePath("new.tif").toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
-        break;
-    case Change::WrittenOverInPlace:
-        writeBytes(path, fileBytes(other));
-        break;
-    }
+    changeSource(path, other);
     QString name, format, pages, width;
     script.onModal([&](QDialog *d) {
         name = d->findChild<QLabel *>("lblFileName")->text();
