@@ -99,12 +99,14 @@ void frmImgProp::fillLabels()
 {
     const QString pixels = QStringLiteral(" pixels");
     if (!m_subject.fileName.isEmpty()) {
-        const int pages = std::max(1, ixProp->PageCount(m_subject.fileName));
+        const imaging::HeldFile *held = m_subject.heldFile.get();
+        const Result<int> counted = held ? held->pageCount() : Result<int>(ixProp->PageCount(m_subject.fileName));
+        const int pages = std::max(1, counted.ok() ? *counted : 0);
         // The page right-clicked, kept within the pages the file has.
         const int page = std::clamp(m_subject.pageIndex, 0, pages - 1) + 1;
         lblFileName->setText(m_subject.fileName);
         lblNumPages->setText(QString::number(pages));
-        const Result<imaging::FileInfo> info = ixProp->GetFileInfo(m_subject.fileName, page);
+        const Result<imaging::FileInfo> info = held ? held->fileInfo(page) : ixProp->GetFileInfo(m_subject.fileName, page);
         if (!info) {
             // The file is gone or unreadable: say so rather than show made-up facts.
             lblFileFormat->setText(info.error());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Raster.h"
+#include "platform/codec/HeldFile.h"
 
 #include <QDialog>
 #include <QString>
@@ -11,11 +12,14 @@ class QPushButton;
 
 // What the properties dialog is shown for: the document's file and type, the page last
 // right-clicked (0-based) and, for a document without a file, the image of the main view.
+// With heldFile, the file is described as the document opened it (see HeldFile), whatever
+// has since become of fileName.
 struct PropertiesSubject {
     QString fileName;
     int fileType = 0;
     int pageIndex = 0;
     Raster shownImage;
+    std::shared_ptr<const imaging::HeldFile> heldFile;
 };
 
 // The image properties dialog: facts about the open document's page. A document with a

@@ -113,6 +113,9 @@ void frmImgClnt::mnuPopTmbProperties_Click()
     subject.fileName = modVars.CurFileName;
     subject.fileType = modVars.CurFileType;
     subject.pageIndex = std::clamp(modVars.PopupThumbIndex, 0, std::max(0, pageCount() - 1));
+    // The file the document's pages come from, even once its name is another file's.
+    if (m_document->openedFile() && m_document->openedFile()->path() == subject.fileName)
+        subject.heldFile = m_document->openedFile();
     if (subject.fileName.isEmpty())
         subject.shownImage = m_ixMain->CopyImageHandle();
     frmImgProp dialog(subject, this);

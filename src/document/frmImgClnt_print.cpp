@@ -172,8 +172,12 @@ void frmImgClnt::mnuFilePrint_Click()
         output = std::make_unique<PrinterOutput>(printer);
 
     screen::BusyPointer busy;
+    std::unique_ptr<dialogs::Progress> progress;
     auto fail = [&](const QString &error) {
         output->abort();
+        // The progress box goes first: still up, it would stand over the message (even
+        // appear over it later) and take the keys and clicks meant for it.
+        progress.reset();
         screen::setMousePointer(screen::Default);
         dialogs::showError(error, this);
     };
@@ -214,7 +218,6 @@ void frmImgClnt::mnuFilePrint_Click()
     qsizetype queued = 0;
 
     const QSizeF paperTwips = paperPoints * 20.0;
-    std::unique_ptr<dialogs::Progress> progress;
     if (sheets.size() > 1)
         progress = dialogs::provider().progress(kPrintingPages, int(sheets.size()), this);
     for (qsizetype s = 0; s < sheets.size(); ++s) {

@@ -267,6 +267,29 @@ TEST_F(PrintTest, CancelLeavesNoFile)
     EXPECT_TRUE(script.shownMessages().empty());
 }
 
+TEST_F(PrintTest, APageThatCannotBeReadStopsThePrintWithAMessageAboveEverythingElse)
+{
+    // The file is written over after it was opened: its pages are no longer there to print.
+    const QString path = scratchPath("ten.tif");
+    const QString other = scratchPath("other.tif");
+    writeFaxTiff(other, 2, 300, 200);
+    QFile otherFile(other);
+    QFile opened(path);
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly) && opened.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_GT(opened.write(otherFile.readAll()), 0);
+    opened.close();
+    QFile::remove(pdf);
+    script.answerPrint(dialogs::PrintChoice{1, 1, 10, 1});
+    script.answerMessage(dialogs::Answer::OK);
+    window->mnuFilePrint_Click();
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith("Page 1 could not be printed: ")) << messages[0].text.toStdString();
+    // A progress box still up would stand over the message and take its keys and clicks.
+    EXPECT_FALSE(messages[0].overProgress);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
 TEST(PrintOrder, CopiesCollatedOrTogetherForwardsOrBack)
 {
     EXPECT_EQ(printOrder({1, 3}, 1, true, false), (QList<int>{0, 1, 2}));

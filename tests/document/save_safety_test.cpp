@@ -1,6 +1,7 @@
 // Saving never loses a page or writes the wrong one: a failed save leaves the document as it
 // was, a link is written through, the pages opened stay those pages whatever becomes of their
 // file, and every failure says what it is about.
+#include "common/FileTypes.h"
 #include "common/modVars.h"
 #include "document/frmImgClnt.h"
 #include "document/model/Document.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -268,7 +270,28 @@ struct SourceCase {
     Change change;
 };
 
-class SourceChangesAfterOpening : public SaveSafetyTest, public ::testing::WithParamInterface<SourceCase> {};
+class SourceChangesAfterOpening : public SaveSafetyTest, public ::testing::WithParamInterface<SourceCase> {
+protected:
+    // Does to the opened file at path what the case names; other is another document.
+    void changeSource(const QString &path, const QString &other)
+    {
+        switch (GetParam().change) {
+        case Change::Moved:
+            ASSERT_TRUE(QFile::rename(path, filePath("moved.tif")));
+            break;
+        case Change::Deleted:
+            ASSERT_TRUE(QFile::remove(path));
+            break;
+        case Change::ReplacedByRename:
+            ASSERT_TRUE(QFile::copy(other, filePath("new.tif")));
+            ASSERT_EQ(std::rename(filePath("new.tif").toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+            break;
+        case Change::WrittenOverInPlace:
+            writeBytes(path, fileBytes(other));
+            break;
+        }
+    }
+};
 
 } // namespace
 
@@ -282,21 +305,7 @@ TEST_P(SourceChangesAfterOpening, TheOpenedPagesAreSavedOrNothingIs)
     window->fnOpenImgFile(path);
     window->mnuToolsFlip_Click();   // page 1 is edited; pages 2 and 3 stay in the file
 
-    switch (GetParam().change) {
-    case Change::Moved:
-        ASSERT_TRUE(QFile::rename(path, filePath("moved.tif")));
-        break;
-    case Change::Deleted:
-        ASSERT_TRUE(QFile::remove(path));
-        break;
-    case Change::ReplacedByRename:
-        ASSERT_TRUE(QFile::copy(other, filePath("new.tif")));
-        ASSERT_EQ(std::rename(filePath("new.tif").toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
-        break;
-    case Change::WrittenOverInPlace:
-        writeBytes(path, fileBytes(other));
-        break;
-    }
+    changeSource(path, other);
     const QByteArray before = fileBytes(path);
 
     if (GetParam().change != Change::WrittenOverInPlace) {
@@ -330,6 +339,36 @@ TEST_P(SourceChangesAfterOpening, TheOpenedPagesAreSavedOrNothingIs)
     ASSERT_EQ(messages().size(), 2);
     EXPECT_TRUE(messages()[1].startsWith("Page 2 could not be read.\r")) << messages()[1].toStdString();
     EXPECT_FALSE(window->ixMain()->hasImage());
+}
+
+TEST_P(SourceChangesAfterOpening, PropertiesDescribeTheFileOpenedOrSayWhyNot)
+{
+    const QString path = filePath("doc.tif");
+    writeFaxTiff(path, 3);
+    const QString other = filePath("other.tif");
+    writeFaxTiff(other, 1, 300, 200);
+    window->fnOpenImgFile(path);
+    changeSource(path, other);
+    QString name, format, pages, width;
+    script.onModal([&](QDialog *d) {
+        name = d->findChild<QLabel *>("lblFileName")->text();
+        format = d->findChild<QLabel *>("lblFileFormat")->text();
+        pages = d->findChild<QLabel *>("lblNumPages")->text();
+        width = d->findChild<QLabel *>("lblImgWidth")->text();
+        return int(QDialog::Accepted);
+    });
+    window->mnuFileProperties_Click();
+    EXPECT_EQ(name, path);
+    if (GetParam().change == Change::WrittenOverInPlace) {
+        // Its pages are gone: the dialog says so rather than describe the other file.
+        EXPECT_TRUE(format.contains(QStringLiteral("\"%1\" was written over").arg(path))) << format.toStdString();
+        EXPECT_TRUE(width.isEmpty()) << width.toStdString();
+        return;
+    }
+    // The document's file, as it was opened, whatever now has its name or none does.
+    EXPECT_EQ(format, fnGetFormatDesc(15)) << format.toStdString();
+    EXPECT_EQ(pages, "3");
+    EXPECT_EQ(width, "200 pixels");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryChange, SourceChangesAfterOpening,

@@ -24,6 +24,7 @@ public:
         dialogs::Icon icon = dialogs::Icon::None;
         dialogs::Buttons buttons = dialogs::Buttons::OK;
         QString defaultText;
+        bool overProgress = false;   // shown while a progress box of long work was still up
     };
 
     ScriptedDialogs() { dialogs::setProvider(this); }
@@ -65,7 +66,7 @@ public:
 
     dialogs::Answer messageBox(const QString &text, dialogs::Buttons buttons, dialogs::Icon icon, const QString &title, QWidget *) override
     {
-        m_shown.push_back({QStringLiteral("message"), text, title, icon, buttons, {}});
+        m_shown.push_back({QStringLiteral("message"), text, title, icon, buttons, {}, *m_progressesUp > 0});
         if (m_messages.empty()) {
             ADD_FAILURE() << "unexpected message box: " << text.toStdString();
             return dialogs::Answer::Cancel;
@@ -141,14 +142,18 @@ public:
     {
         m_shown.push_back({QStringLiteral("progress"), label, {}, dialogs::Icon::None, dialogs::Buttons::OK, QString::number(maximum)});
         m_progressSteps->clear();
-        return std::make_unique<ScriptedProgress>(m_cancelProgressAt, m_progressSteps);
+        return std::make_unique<ScriptedProgress>(m_cancelProgressAt, m_progressSteps, m_progressesUp);
     }
 
 private:
     class ScriptedProgress final : public dialogs::Progress {
     public:
-        ScriptedProgress(int cancelAt, std::shared_ptr<std::vector<int>> steps)
-            : m_cancelAt(cancelAt), m_steps(std::move(steps)) {}
+        ScriptedProgress(int cancelAt, std::shared_ptr<std::vector<int>> steps, std::shared_ptr<int> up)
+            : m_cancelAt(cancelAt), m_steps(std::move(steps)), m_up(std::move(up))
+        {
+            ++*m_up;
+        }
+        ~ScriptedProgress() override { --*m_up; }
         bool setValue(int step) override
         {
             m_steps->push_back(step);
@@ -161,6 +166,7 @@ private:
     private:
         int m_cancelAt;
         std::shared_ptr<std::vector<int>> m_steps;
+        std::shared_ptr<int> m_up;
         bool m_cancelled = false;
     };
 
@@ -191,4 +197,5 @@ private:
     std::deque<std::function<int(QDialog *)>> m_modals;
     int m_cancelProgressAt = -1;
     std::shared_ptr<std::vector<int>> m_progressSteps = std::make_shared<std::vector<int>>();
+    std::shared_ptr<int> m_progressesUp = std::make_shared<int>(0);   // progress boxes not yet taken down
 };
