@@ -31,7 +31,7 @@ TEST(ImagePropertiesDialog, DescribesThePageOfTheFileOnDisk)
 {
     const QString path = scratchPath("three.tif");
     writeFaxTiff(path, 3, 2550, 3300);
-    frmImgProp d(PropertiesSubject{path, 15, 2, {}});
+    frmImgProp d(PropertiesSubject{path, 15, 2, {}, {}});
     EXPECT_EQ(d.windowTitle(), "   Properties");
     EXPECT_EQ(label(&d, "lblFileName"), path);
     EXPECT_EQ(label(&d, "lblFileFormat"), "TIF - CCITT Group 4 Fax");
@@ -46,7 +46,7 @@ TEST(ImagePropertiesDialog, APageIndexBeyondTheFileIsKeptToItsLastPage)
 {
     const QString path = scratchPath("two.tif");
     writeFaxTiff(path, 2);
-    frmImgProp d(PropertiesSubject{path, 15, 7, {}});
+    frmImgProp d(PropertiesSubject{path, 15, 7, {}, {}});
     EXPECT_EQ(label(&d, "lblImgWidth"), "200 pixels");
     EXPECT_EQ(label(&d, "lblNumPages"), "2");
 }
@@ -102,7 +102,7 @@ QString jpegWithoutADensityUnit()
 TEST(ImagePropertiesDialog, AResolutionWithoutAUnitShowsItsValues)
 {
     const QString path = jpegWithoutADensityUnit();
-    frmImgProp d(PropertiesSubject{path, 8, 0, {}});
+    frmImgProp d(PropertiesSubject{path, 8, 0, {}, {}});
     EXPECT_EQ(label(&d, "lblResUnit"), "None");
     EXPECT_EQ(label(&d, "lblXRes"), "1");
     EXPECT_EQ(label(&d, "lblYRes"), "1");
@@ -112,7 +112,7 @@ TEST(ImagePropertiesDialog, AResolutionInInchesIsShown)
 {
     const QString path = scratchPath("fax.tif");
     writeFaxTiff(path, 1);
-    frmImgProp d(PropertiesSubject{path, 15, 0, {}});
+    frmImgProp d(PropertiesSubject{path, 15, 0, {}, {}});
     EXPECT_EQ(label(&d, "lblResUnit"), "Inches");
     EXPECT_EQ(label(&d, "lblXRes"), "200");
     EXPECT_EQ(label(&d, "lblYRes"), "200");
@@ -130,7 +130,7 @@ TEST(ImagePropertiesDialog, AResolutionIsShownInItsShortestForm)
     options.fileType = 4;
     const QString path = scratchPath("centimetres.tif");
     ASSERT_TRUE(imaging::savePage(path, raster, options).ok());
-    frmImgProp d(PropertiesSubject{path, 4, 0, {}});
+    frmImgProp d(PropertiesSubject{path, 4, 0, {}, {}});
     EXPECT_EQ(label(&d, "lblResUnit"), "Centimeters");
     EXPECT_EQ(label(&d, "lblXRes").toStdString(), "118.11");
     EXPECT_EQ(label(&d, "lblYRes").toStdString(), "72.5");
@@ -184,7 +184,7 @@ TEST(ImagePropertiesDialog, BitsPerPixelAreThoseTheFileHolds)
         const QString channels = facts.section(QLatin1Char(' '), 1);
         const int perPixel = depth * (channels.startsWith(QLatin1String("srgba")) ? 4 : channels.startsWith(QLatin1String("srgb")) ? 3
                                           : channels.startsWith(QLatin1String("graya")) ? 2 : 1);
-        frmImgProp d(PropertiesSubject{c.path, c.fileType, 0, {}});
+        frmImgProp d(PropertiesSubject{c.path, c.fileType, 0, {}, {}});
         EXPECT_EQ(label(&d, "lblBPP").toInt(), perPixel) << facts.toStdString();
         if (c.bits) {
             EXPECT_EQ(label(&d, "lblBPP").toStdString(), c.bits);
