@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
 using namespace imaging;
 
 namespace {
@@ -252,3 +254,23 @@ TEST(ForeignFiles, SamplesWiderThan8BitsAreToldInTheFileFacts)
     EXPECT_EQ(page->raster.bitsPerPixel, 24);
 }
 
+
+// ImageMagick reads a 12-bit TIFF through its own TIFF coder, whose libtiff message
+// handlers write into the exception of the read under way. Once the read is over, a
+// message libtiff gives anyone else on the same thread must go nowhere, not into the
+// freed exception (which aborted the program, or corrupted its memory).
+TEST(ForeignFiles, LibtiffMessagesAfterAnImageMagickTiffReadGoNowhere)
+{
+    const Result<DecodedPage> page = loadPage(testDataPath(QStringLiteral("tiff_grey_12bit.tif")), LoadRequest());
+    ASSERT_TRUE(page.ok()) << page.error().toStdString();
+    const QString notTiff = scratchPath(QStringLiteral("not-a-tiff.tif"));
+    QFile text(notTiff);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("this is no TIFF file at all");
+    text.close();
+    // libtiff reports "Not a TIFF file" through its process-wide error handler.
+    EXPECT_EQ(TIFFOpen(QFile::encodeName(notTiff).constData(), "r"), nullptr);
+    // The next ImageMagick read still has its own messages.
+    const Result<DecodedPage> again = loadPage(testDataPath(QStringLiteral("tiff_second_page_12bit.tif")), LoadRequest{2, {}});
+    EXPECT_TRUE(again.ok()) << again.error().toStdString();
+}
