@@ -1,4 +1,5 @@
 #include "collections/FolderWalk.h"
+#include "support/ChildProcess.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -6,8 +7,6 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace {
 
@@ -22,6 +21,9 @@ void touch(const QString &path)
 
 TEST(FolderWalk, FilesBeforeSubFoldersInNameOrderIgnoringCase)
 {
+    // Root reads every folder: the locked one is locked only for another user.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
     const QString root = scratchPath("tree");
     touch(root + "/b.jpg");
     touch(root + "/A.tif");
@@ -43,12 +45,6 @@ TEST(FolderWalk, FilesBeforeSubFoldersInNameOrderIgnoringCase)
     walker.file = [&](const QString &folder, const QString &name) { seen << QDir(root).relativeFilePath(folder + "/" + name); };
     walker.walk(root);
     QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    if (::geteuid() == 0) {
-        // Root reads every folder; the locked one is then walked like any other.
-        seen.removeAll("locked/secret.tif");
-        folders.removeAll("locked");
-    }
     EXPECT_EQ(seen, (QStringList{"A.tif", "b.jpg", "sub/h.gif", "sub/deeper/x.bmp", "Sub2/z.png"}));
     EXPECT_EQ(folders, (QStringList{".", "sub", "sub/deeper", "Sub2"}));
 }

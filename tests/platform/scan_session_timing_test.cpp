@@ -1,6 +1,7 @@
 // SANE's start-up and shutdown never keep the window waiting on a slow backend.
 #include "platform/scan/SaneThread.h"
 #include "platform/scan/ScanControl.h"
+#include "support/ChildProcess.h"
 #include "support/ModalDriver.h"
 #include "support/SaneTestBackend.h"
 
@@ -24,6 +25,9 @@ void postSlowCall(std::chrono::milliseconds duration)
 
 TEST(ScanSessionTiming, ClosingWithASessionOpenTakesAFewTenthsAtMost)
 {
+    // SANE ends, or is held up, for the whole process.
+    if (ranInChildProcess())
+        return;
     useSaneTestBackend();
     ScanControl control;
     ASSERT_TRUE(control.OpenSession().ok());
@@ -44,6 +48,9 @@ TEST(ScanSessionTiming, ClosingWithASessionOpenTakesAFewTenthsAtMost)
 
 TEST(ScanSessionTiming, ClosingAnIdleSessionEndsItAtOnce)
 {
+    // SANE ends, or is held up, for the whole process.
+    if (ranInChildProcess())
+        return;
     useSaneTestBackend();
     ScanControl control;
     ASSERT_TRUE(control.OpenSession().ok());
@@ -60,6 +67,9 @@ TEST(ScanSessionTiming, ClosingAnIdleSessionEndsItAtOnce)
 
 TEST(ScanSessionTiming, StartUpDoesNotWaitForASlowBackend)
 {
+    // SANE ends, or is held up, for the whole process.
+    if (ranInChildProcess())
+        return;
     useSaneTestBackend();
     ScanControl control;
     std::optional<int> discovered;
