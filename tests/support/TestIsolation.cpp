@@ -89,8 +89,10 @@ void removeWholeFolder(const QString &folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
         return;
-    // A test may have left a folder that cannot be listed or written: open each one up
-    // before its entries are removed.
+    if (QDir(folder).removeRecursively())
+        return;
+    // A test left a folder that cannot be listed or written: open each one up before its
+    // entries are removed.
     makeOwnerOnly(folder);
     QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     while (it.hasNext())
@@ -98,9 +100,56 @@ void removeWholeFolder(const QString &folder)
     QDir(folder).removeRecursively();
 }
 
-TestIsolation::TestIsolation(QString root)
-    : m_root(std::move(root)), m_environment(QProcessEnvironment::systemEnvironment())
+FolderRemover::FolderRemover()
+    : m_thread([this] { run(); })
 {
+}
+
+FolderRemover::~FolderRemover()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void FolderRemover::remove(const QString &folder)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_folders.push_back(folder);
+    }
+    m_wake.notify_one();
+}
+
+void FolderRemover::run()
+{
+    for (;;) {
+        QString folder;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_folders.empty(); });
+            if (m_folders.empty())
+                return;
+            folder = m_folders.front();
+            m_folders.pop_front();
+        }
+        removeWholeFolder(folder);
+    }
+}
+
+TestIsolation::TestIsolation(QString root, FolderRemover &remover)
+    : m_root(std::move(root)), m_remover(remover), m_environment(QProcessEnvironment::systemEnvironment())
+{
+    // The settings every test starts with, written once (a settings write is flushed to disk).
+    const QString start = m_root + QStringLiteral("/start-settings");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(start));
+    // The association offer belongs to a first start; the tests of the offer clear this.
+    registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("1"));
+    m_startSettings = registry::storePath();
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")));
 }
 
 void TestIsolation::restoreEnvironment() const
@@ -129,18 +178,18 @@ void TestIsolation::OnTestStart(const ::testing::TestInfo &)
     modVars = ModVars{};
     modTCP = ModTCP{};
     archiveTimings() = ArchiveTimings{};
-    // The association offer belongs to a first start; the tests of the offer clear this.
-    registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("1"));
+    QDir().mkpath(QFileInfo(registry::storePath()).absolutePath());
+    QFile::copy(m_startSettings, registry::storePath());
 }
 
 void TestIsolation::OnTestEnd(const ::testing::TestInfo &)
 {
-
     settle();
     closeLeftWindows();
     if (QWidget *modal = QApplication::activeModalWidget())
         ADD_FAILURE() << "a modal window is still active: " << describe(modal).toStdString();
     dialogs::setProvider(nullptr);
-    removeWholeFolder(m_folder);
+    // Removed while the next tests run: a test's files can take a while to go.
+    m_remover.remove(m_folder);
     m_folder.clear();
 }

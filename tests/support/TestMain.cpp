@@ -30,8 +30,12 @@ int main(int argc, char **argv)
     // The codecs set what they need of the environment once (libjpeg's memory limit): that
     // belongs to every test's environment.
     imaging::initialise();
-    ::testing::UnitTest::GetInstance()->listeners().Append(new TestIsolation(root.path()));
-    const int result = RUN_ALL_TESTS();
+    int result = 0;
+    {
+        FolderRemover remover;
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TestIsolation(root.path(), remover));
+        result = RUN_ALL_TESTS();
+    }
     removeWholeFolder(root.path());
     return result;
 }

@@ -4,6 +4,7 @@
 #include "platform/AppDirs.h"
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
+#include "support/ModalDriver.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
@@ -54,7 +55,8 @@ void startFreshAndLeaveTraces()
     const QString own = QFileInfo(tmp).absolutePath();
     if (!folderOfTheOtherTest().isEmpty()) {
         EXPECT_NE(folderOfTheOtherTest(), own);
-        EXPECT_FALSE(QFileInfo::exists(folderOfTheOtherTest())) << "the folder of a test ends with it";
+        const QString other = folderOfTheOtherTest();
+        EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(other); }, 20000)) << "the folder of a test goes with it";
     }
     folderOfTheOtherTest() = own;
 
