@@ -2,6 +2,7 @@
 // make_foreign_files.sh): each is read, and its pixels are what ImageMagick's convert
 // reads from the same file.
 
+#include "platform/codec/GifFrames.h"
 #include "platform/codec/ImageCodec.h"
 #include "support/TestPaths.h"
 
@@ -152,6 +153,73 @@ INSTANTIATE_TEST_SUITE_P(OtherProgramsFiles, ForeignFileTest, ::testing::ValuesI
                              QString name = QString::fromLatin1(info.param.file).section(QLatin1Char('.'), 0, 0);
                              return (name + QStringLiteral("_page%1").arg(info.param.page)).toStdString();
                          });
+
+namespace {
+
+// An animation the benchmark writes: frames of 64 x 48 that cover the screen with holes
+// (a transparent colour) and take turns at the three ways of disposal.
+QString benchAnimation(const QString &name, int frames)
+{
+    const QString path = scratchPath(name);
+    QProcess bench;
+    bench.start(QStringLiteral(SORVANE_BUILD_DIR "/sorvane_bench"),
+                {QStringLiteral("--make-gif"), QString::number(frames), path, QStringLiteral("64x48")});
+    return bench.waitForFinished(60000) && bench.exitCode() == 0 ? path : QString();
+}
+
+QImage pageOf(const QString &path, int page, QSize reduceTo = {})
+{
+    const Result<DecodedPage> loaded = loadPage(path, LoadRequest{page, reduceTo});
+    EXPECT_TRUE(loaded.ok()) << page << ": " << loaded.error().toStdString();
+    return loaded.ok() ? loaded->raster.image : QImage();
+}
+
+} // namespace
+
+// Page k of an animation is frame k drawn over what frames 1 to k-1 left: read in order, the
+// pages of a long one decode every frame once, not frames 1 to k again for each page.
+TEST(ForeignFiles, ThePagesOfALongAnimationReadInOrderDecodeEveryFrameOnce)
+{
+    if (convertTool().isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    constexpr int kFrames = 300;
+    const QString path = benchAnimation(QStringLiteral("animation.gif"), kFrames);
+    ASSERT_FALSE(path.isEmpty());
+    const QList<QImage> theirs = magickReading(path, true);
+    ASSERT_EQ(theirs.size(), kFrames);
+
+    const quint64 before = formats::gif::framesDecoded();
+    QList<QImage> pages;
+    for (int page = 1; page <= kFrames; ++page) {
+        pages.append(pageOf(path, page));
+        // The page's thumbnail, asked for next, is made from the same composed frame.
+        pageOf(path, page, QSize(8, 8));
+    }
+    EXPECT_EQ(formats::gif::framesDecoded() - before, quint64(kFrames));
+    for (int page = 1; page <= kFrames; ++page)
+        ASSERT_LE(largestDifference(pages[page - 1], theirs[page - 1]), kTolerance) << "page " << page;
+
+    // Out of order, each page is still what it is in order.
+    for (const int page : {300, 7, 8, 150, 2, 299})
+        EXPECT_EQ(pageOf(path, page), pages[page - 1]) << "page " << page;
+}
+
+// What is kept of a file's frames is for that file as it was: another file put under the
+// same name is composed from its own first frame.
+TEST(ForeignFiles, AnAnimationReplacedUnderItsNameIsComposedAfresh)
+{
+    if (convertTool().isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const QString path = benchAnimation(QStringLiteral("replaced.gif"), 20);
+    ASSERT_FALSE(path.isEmpty());
+    for (int page = 1; page <= 10; ++page)
+        pageOf(path, page);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(testDataPath(QStringLiteral("gif_70_frames.gif")), path));
+    const QList<QImage> theirs = magickReading(path, true);
+    ASSERT_GT(theirs.size(), 11);
+    EXPECT_LE(largestDifference(pageOf(path, 11), theirs[10]), kTolerance);
+}
 
 TEST(ForeignFiles, GifFramesAreComposedOverWhatTheEarlierOnesLeft)
 {
