@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -34,9 +35,11 @@ struct TiffHandle::State {
 namespace {
 
 TIFFExtendProc previousExtender = nullptr;
+std::atomic<quint64> g_directoriesSetUp{0};
 
 void registerAnnotationTag(TIFF *tif)
 {
+    ++g_directoriesSetUp;
     static const TIFFFieldInfo annotationField[] = {
         {kAnnotationTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1,
          const_cast<char *>("SorvaneAnnotations")},
@@ -190,6 +193,11 @@ void setUpLibrary()
         TIFFSetWarningHandler(nullptr);
         previousExtender = TIFFSetTagExtender(registerAnnotationTag);
     });
+}
+
+quint64 directoriesSetUp()
+{
+    return g_directoriesSetUp.load();
 }
 
 TiffHandle::TiffHandle() : m_state(std::make_unique<State>()) {}
