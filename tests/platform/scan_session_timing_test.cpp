@@ -16,9 +16,9 @@
 namespace {
 
 // A backend call that takes its time, as a network search does.
-void postSlowCall(std::chrono::milliseconds duration)
+void postSlowCall(std::chrono::milliseconds duration, scan::SaneThread::JobKind kind = scan::SaneThread::JobKind::Device)
 {
-    scan::SaneThread::instance().post([duration] { std::this_thread::sleep_for(duration); });
+    scan::SaneThread::instance().post([duration] { std::this_thread::sleep_for(duration); }, kind);
 }
 
 } // namespace
@@ -86,4 +86,58 @@ TEST(ScanSessionTiming, StartUpDoesNotWaitForASlowBackend)
     ASSERT_TRUE(spinUntil([&] { return discovered.has_value(); }, 10000));
     EXPECT_EQ(*discovered, 2);
     EXPECT_EQ(control.SourceName(), "test:0");
+}
+
+// A search for devices that nobody waits on any more (the one start-up leaves running)
+// holds nothing open on a device: closing the program does not wait for it at all, and
+// the search ending later, or the process ending under it, harms nothing.
+TEST(ScanSessionTiming, ClosingDuringADeviceSearchDoesNotWaitForIt)
+{
+    // SANE ends, or is held up, for the whole process.
+    if (ranInChildProcess())
+        return;
+    useSaneTestBackend();
+    ScanControl control;
+    ASSERT_TRUE(control.OpenSession().ok());
+    EXPECT_EQ(control.SourceAvailable(), 2);
+    ASSERT_TRUE(spinUntil([&] { return !control.SourceName().isEmpty(); }));
+
+    auto searchEnded = std::make_shared<std::atomic<bool>>(false);
+    auto searching = std::make_shared<std::atomic<bool>>(false);
+    scan::SaneThread::instance().post([searchEnded, searching] {
+        *searching = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        *searchEnded = true;
+    }, scan::SaneThread::JobKind::Search);
+    ASSERT_TRUE(spinUntil([&] { return searching->load(); }));
+
+    QElapsedTimer clock;
+    clock.start();
+    scan::SaneThread::shutdown();
+    EXPECT_LT(clock.elapsed(), 150) << "closing waited for the search";
+    EXPECT_FALSE(*searchEnded);
+    // The search ends on its own later; nothing it touches is gone.
+    EXPECT_TRUE(spinUntil([&] { return searchEnded->load(); }, 5000));
+    spinUntil([] { return false; }, 100);
+}
+
+// The program ends while the search is still under way: the process ends under it at once.
+TEST(ScanSessionTiming, TheProgramEndsUnderASearchStillUnderWay)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (ranInChildProcess()) {
+        EXPECT_LT(clock.elapsed(), 8000) << "the test process waited for the search";
+        return;
+    }
+    useSaneTestBackend();
+    ScanControl control;
+    ASSERT_TRUE(control.OpenSession().ok());
+    auto searching = std::make_shared<std::atomic<bool>>(false);
+    scan::SaneThread::instance().post([searching] {
+        *searching = true;
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+    }, scan::SaneThread::JobKind::Search);
+    ASSERT_TRUE(spinUntil([&] { return searching->load(); }));
+    scan::SaneThread::shutdown();
 }

@@ -100,7 +100,7 @@ void ScanControl::startLocalListing()
         if (scan::ensureSaneSession() == SANE_STATUS_GOOD)
             scan::discoverDevices(true, devices);
         promise->set_value(devices);
-    });
+    }, SaneThread::JobKind::Search);
 }
 
 void ScanControl::startFullDiscovery()
@@ -127,7 +127,7 @@ void ScanControl::startFullDiscovery()
                 self->m_chooser->setDevices(devices, self->SourceName(), false);
             emit self->SourcesDiscovered(int(devices.size()));
         });
-    });
+    }, SaneThread::JobKind::Search);
 }
 
 QList<DeviceInfo> ScanControl::knownDevices(bool waitForFull)
