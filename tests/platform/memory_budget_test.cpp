@@ -55,14 +55,15 @@ TEST(MemoryBudget, BombsAreRefusedBeforeTheirMemoryIsTaken)
          QStringLiteral("needs 3357 MB ") + kOverBudget},
         {"png_text_chunk_declares_1_7_gb.png", pngTooLong, pngTooLong},
         {"png_ztxt_inflates_to_9_mb.png", pngInflates, pngInflates},
-        // Every coefficient of a progressive frame is kept, even when decoding at an eighth.
+        // Every coefficient of a progressive frame is kept, even when decoding at an eighth
+        // (2500 x 2500 pixels, before they are fitted to the thumbnail).
         {"jpeg_progressive_declares_20000x20000.jpg", QStringLiteral("needs 3815 MB ") + kOverBudget,
-         QStringLiteral("needs 2289 MB ") + kOverBudget},
+         QStringLiteral("needs 2313 MB ") + kOverBudget},
         // Subsampled, its coefficients fit the budget beside a thumbnail, but not its data.
         // Found by the fuzzer: the frame header came after a stuffed zero (0xff 0x00) among
         // stray bytes, which libjpeg passes over and the size check once took for a segment.
         {"jpeg_progressive_frame_behind_stuffed_zero.jpg", QStringLiteral("needs 3815 MB ") + kOverBudget,
-         QStringLiteral("needs 2289 MB ") + kOverBudget},
+         QStringLiteral("needs 2313 MB ") + kOverBudget},
         {"jpeg_progressive_subsampled_declares_20000x20000.jpg", QStringLiteral("needs 2671 MB ") + kOverBudget,
          QStringLiteral("is damaged: it holds too little data for its 20000 x 20000 pixels.")},
         {"pdf_mediabox_3000000_points.pdf", pdfTooLarge, pdfTooLarge},

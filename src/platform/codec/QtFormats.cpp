@@ -5,6 +5,7 @@
 #include "platform/codec/GifFrames.h"
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/JpegMarkers.h"
+#include "platform/codec/JpegReader.h"
 #include "platform/codec/MemoryBudget.h"
 #include "platform/codec/PngChunks.h"
 #include "platform/codec/PageRendition.h"
@@ -50,6 +51,7 @@ struct OpenReader {
     QFile file;
     QImageReader reader;
     QSize size;
+    qint64 start = 0;   // where the picture starts in the file (after junk before a JPEG)
 };
 
 // Qt counts the frames of a GIF by reading the whole file: the count is kept per file, so
@@ -79,9 +81,9 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     }
     // A JPEG behind junk is read from its start-of-image marker.
     if (isJpeg(fileType)) {
-        const qint64 start = detect::jpegStart(open.file.peek(detect::kHeadSize), path);
-        if (start > 0)
-            open.file.seek(start);
+        open.start = std::max<qint64>(detect::jpegStart(open.file.peek(detect::kHeadSize), path), 0);
+        if (open.start > 0)
+            open.file.seek(open.start);
     }
     open.reader.setDevice(&open.file);
     open.reader.setFormat(qtFormat(fileType));
@@ -148,6 +150,23 @@ QString jpegDamage(const QString &path)
     if (start == 0 && detect::jpegHasEndMarker(jpeg))
         return {};
     return kDamagedJpeg.arg(path);
+}
+
+// A JPEG read by libjpeg itself, from where openAt found its start; nullopt for one Qt
+// reads (CMYK).
+std::optional<Result<jpeg::DecodedJpeg>> decodeJpeg(QFile &file, qint64 start, QSize box)
+{
+    // Qt's reader on the same file reads on from where it stands when libjpeg hands it back.
+    const qint64 readersPosition = file.pos();
+    const uchar *mapped = file.map(start, file.size() - start);
+    QByteArray bytes;
+    if (mapped) {
+        bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size() - start);
+    } else if (file.seek(start)) {
+        bytes = file.readAll();
+        file.seek(readersPosition);
+    }
+    return jpeg::decode(bytes, box);
 }
 
 QByteArray headOf(const QString &path)
@@ -255,7 +274,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     const bool scaleWhileDecoding = isJpeg(fileType) && box.isValid() && !box.isEmpty() && fullSize.isValid()
         && (fullSize.width() > box.width() || fullSize.height() > box.height());
     if (scaleWhileDecoding)
-        open.reader.setScaledSize(fullSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        open.reader.setScaledSize(jpeg::decodedSize(fullSize, box));
     const Result<qint64> need = decodeBytes(path, fileType, scaleWhileDecoding ? open.reader.scaledSize() : fullSize);
     if (!need)
         return need.status();
@@ -268,6 +287,10 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         if (!frame)
             return frame.status();
         image = *frame;
+    } else if (std::optional<Result<jpeg::DecodedJpeg>> decoded = isJpeg(fileType) ? decodeJpeg(open.file, open.start, box) : std::nullopt) {
+        if (!*decoded)
+            return Status::failure(QStringLiteral("The JPEG file \"%1\" cannot be read: %2.").arg(path, decoded->error()));
+        image = (*decoded)->image;
     } else {
         image = open.reader.read();
     }

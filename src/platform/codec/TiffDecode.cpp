@@ -211,7 +211,7 @@ Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
     Result<std::vector<uchar>> row = rowBuffer(tif, l);
     if (!row)
         return row.status();
-    QImage image(l.size(), imageFormatOf(form));
+    QImage image = newPageImage(l.size(), imageFormatOf(form));
     if (image.isNull())
         return Result<QImage>::failure(kOutOfMemory);
     if (!table.isEmpty())
@@ -240,7 +240,7 @@ Result<QImage> decodeThroughRgba(TIFF *tif, const PageLayout &l)
     // upright() then turns the page the same way for every form.
     reader.req_orientation = reader.orientation;
     const bool alpha = reader.alpha != 0;
-    QImage image(l.size(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage image = newPageImage(l.size(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull()) {
         TIFFRGBAImageEnd(&reader);
         return Result<QImage>::failure(kOutOfMemory);
