@@ -1,5 +1,6 @@
 // SANE's start-up and shutdown never keep the window waiting on a slow backend.
 #include "platform/scan/SaneThread.h"
+#include "platform/Registry.h"
 #include "platform/scan/ScanControl.h"
 #include "support/ChildProcess.h"
 #include "support/ModalDriver.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <chrono>
 #include <thread>
 
@@ -140,4 +142,31 @@ TEST(ScanSessionTiming, TheProgramEndsUnderASearchStillUnderWay)
     }, scan::SaneThread::JobKind::Search);
     ASSERT_TRUE(spinUntil([&] { return searching->load(); }));
     scan::SaneThread::shutdown();
+}
+
+// Listing the local scanners loads every backend. A start-up that knows what the last run
+// found (a chosen scanner, or how many there were) opens the window on that answer at once;
+// only a first start waits a moment for the listing.
+TEST(ScanSessionTiming, StartUpWithALastAnswerDoesNotWaitForTheListing)
+{
+    // SANE ends, or is held up, for the whole process.
+    if (ranInChildProcess())
+        return;
+    useSaneTestBackend();
+    ASSERT_TRUE(registry::setAppValue(QStringLiteral("ScanSourcesSeen"), QStringLiteral("0")).ok());
+    ScanControl control;
+    ASSERT_TRUE(control.OpenSession().ok());
+    // The backends are busy: a listing would not answer in time.
+    auto release = std::make_shared<std::promise<void>>();
+    scan::SaneThread::instance().post([held = release->get_future().share()] { held.wait(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(control.SourceAvailable(), 0);
+    EXPECT_LT(clock.elapsed(), 100) << "start-up waited for the listing";
+    release->set_value();
+    // The search then reports what is there.
+    std::optional<int> discovered;
+    QObject::connect(&control, &ScanControl::SourcesDiscovered, [&](int count) { discovered = count; });
+    ASSERT_TRUE(spinUntil([&] { return discovered.has_value(); }, 10000));
+    EXPECT_EQ(*discovered, 2);
 }

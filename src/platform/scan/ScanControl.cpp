@@ -165,13 +165,16 @@ int ScanControl::SourceAvailable()
     }
     // Local devices are listed first: the full discovery queued behind would hold them up.
     // A listing that takes longer than start-up may wait is counted from what the last
-    // run found; the full discovery then reports what is there.
+    // run found; the full discovery then reports what is there. When an earlier run left
+    // its answer (a chosen scanner, or how many it found), the window opens on that answer
+    // without waiting for the listing: it loads every backend, a tenth of a second.
+    const bool remembered = !registry::appValue(kChosenSource).isEmpty() || !registry::appValue(kSourcesSeen).isEmpty();
     int local = 0;
     if (m_localDevices) {
         local = int(m_localDevices->size());
     } else {
         startLocalListing();
-        if (m_localListing.wait_for(wait) == std::future_status::ready) {
+        if (m_localListing.wait_for(remembered ? std::chrono::milliseconds(0) : wait) == std::future_status::ready) {
             m_localDevices = m_localListing.get();
             local = int(m_localDevices->size());
         }
