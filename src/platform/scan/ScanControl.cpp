@@ -95,11 +95,17 @@ void ScanControl::startLocalListing()
         return;
     auto promise = std::make_shared<std::promise<QList<DeviceInfo>>>();
     m_localListing = promise->get_future().share();
-    SaneThread::instance().post([promise] {
+    const auto mailbox = m_mailbox;
+    SaneThread::instance().post([promise, mailbox] {
         QList<DeviceInfo> devices;
         if (scan::ensureSaneSession() == SANE_STATUS_GOOD)
             scan::discoverDevices(true, devices);
         promise->set_value(devices);
+        // The next start opens on this answer, until a search of the network gives its own.
+        mailbox->deliver([found = devices.size()] {
+            if (registry::appValue(kSourcesSeen).isEmpty())
+                registry::setAppValue(kSourcesSeen, QString::number(found));
+        });
     }, SaneThread::JobKind::Search);
 }
 
