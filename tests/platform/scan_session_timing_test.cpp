@@ -23,6 +23,15 @@ void postSlowCall(std::chrono::milliseconds duration, scan::SaneThread::JobKind 
     scan::SaneThread::instance().post([duration] { std::this_thread::sleep_for(duration); }, kind);
 }
 
+// A session open on the test backend, its two devices found.
+void openSessionWithItsDevices(ScanControl &control)
+{
+    useSaneTestBackend();
+    ASSERT_TRUE(control.OpenSession().ok());
+    EXPECT_EQ(control.SourceAvailable(), 2);
+    ASSERT_TRUE(spinUntil([&] { return !control.SourceName().isEmpty(); }));
+}
+
 } // namespace
 
 TEST(ScanSessionTiming, ClosingWithASessionOpenTakesAFewTenthsAtMost)
@@ -53,11 +62,8 @@ TEST(ScanSessionTiming, ClosingAnIdleSessionEndsItAtOnce)
     // SANE ends, or is held up, for the whole process.
     if (ranInChildProcess())
         return;
-    useSaneTestBackend();
     ScanControl control;
-    ASSERT_TRUE(control.OpenSession().ok());
-    EXPECT_EQ(control.SourceAvailable(), 2);
-    ASSERT_TRUE(spinUntil([&] { return !control.SourceName().isEmpty(); }));
+    openSessionWithItsDevices(control);
 
     QElapsedTimer clock;
     clock.start();
@@ -98,11 +104,8 @@ TEST(ScanSessionTiming, ClosingDuringADeviceSearchDoesNotWaitForIt)
     // SANE ends, or is held up, for the whole process.
     if (ranInChildProcess())
         return;
-    useSaneTestBackend();
     ScanControl control;
-    ASSERT_TRUE(control.OpenSession().ok());
-    EXPECT_EQ(control.SourceAvailable(), 2);
-    ASSERT_TRUE(spinUntil([&] { return !control.SourceName().isEmpty(); }));
+    openSessionWithItsDevices(control);
 
     auto searchEnded = std::make_shared<std::atomic<bool>>(false);
     auto searching = std::make_shared<std::atomic<bool>>(false);

@@ -1,37 +1,17 @@
 #include "platform/codec/JpegReader.h"
 
 #include "platform/base/Raster.h"
+#include "platform/codec/JpegErrors.h"
 
-#include <QtEndian>
+#include <QSysInfo>
 
-#include <csetjmp>
-#include <cstdio>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace imaging::formats::jpeg {
 namespace {
 
 // libjpeg's colour output in the byte order of QImage::Format_RGB32 (alpha set to 0xFF).
 constexpr J_COLOR_SPACE kRgb32 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void onError(j_common_ptr info)
-{
-    auto *manager = reinterpret_cast<ErrorManager *>(info->err);
-    info->err->format_message(info, manager->message);
-    std::longjmp(manager->jump, 1);
-}
-
-// Warnings (corrupt data that still decodes, data cut short) are not printed; the caller
-// tells a damaged file by its markers.
-void onMessage(j_common_ptr) {}
 
 // libjpeg jumps out of its calls on an error: each step below holds its own setjmp and no
 // C++ object, and everything C++ lives outside them.
@@ -41,13 +21,9 @@ struct Decompressor {
     bool created = false;
     JDIMENSION rowsRead = 0;
 
-    Decompressor()
-    {
-        info.err = jpeg_std_error(&errors.base);
-        errors.base.error_exit = onError;
-        errors.base.output_message = onMessage;
-        errors.message[0] = '\0';
-    }
+    // Warnings (corrupt data that still decodes, data cut short) are not printed; the
+    // caller tells a damaged file by its markers.
+    Decompressor() { info.err = useErrorManager(errors); }
     ~Decompressor()
     {
         if (created)
