@@ -314,12 +314,23 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
     budget::Share share;
     if (Status s = share.take(path, decodeBytes(tif, *layout, QFileInfo(path).size())); !s)
         return s;
+    // A large page of many strips is decoded by several threads, each with a handle of its own.
+    const auto openBand = [&]() -> TiffHandle {
+        TiffHandle band = TiffHandle::openForReading(path);
+        return band && selectPage(band, path, request.page, stamp).ok() ? std::move(band) : TiffHandle();
+    };
+    QString bandCutShort;
     Result<Raster> raster = needsWideSampleReader(tif, *layout) ? decodeWideSamples(path, request.page, *layout)
-                                                                 : decodePage(tif, *layout);
+                          : decodesInBands(tif, *layout)       ? decodePageInBands(tif, *layout, openBand, &bandCutShort)
+                                                               : decodePage(tif, *layout);
     if (!raster)
         return pageFailure(path, request.page, raster.error(), *file);
     if (Status s = checkComplete(path, request.page, *file); !s)
         return s;
+    if (!bandCutShort.isEmpty())
+        return Status::failure(QStringLiteral("Page %1 of \"%2\" cannot be read: the image data is incomplete (%3).")
+                                   .arg(request.page)
+                                   .arg(path, bandCutShort));
     page.raster = std::move(*raster);
     if (target != page.fullSize) {
         // The full page lives only until its rendition is made.
