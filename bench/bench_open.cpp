@@ -23,25 +23,6 @@
 
 namespace {
 
-// Answers every box without showing it, so a failure cannot stop the benchmark.
-class SilentDialogs final : public dialogs::Provider {
-public:
-    QString lastError;
-    dialogs::Answer messageBox(const QString &text, dialogs::Buttons, dialogs::Icon, const QString &, QWidget *) override
-    {
-        lastError = text;
-        return dialogs::Answer::Cancel;
-    }
-    std::optional<QString> inputBox(const QString &, const QString &, const QString &, QWidget *) override { return {}; }
-    std::optional<QString> openFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
-    std::optional<QString> saveFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
-    std::optional<QString> chooseFolder(const QString &, const QString &, QWidget *) override { return {}; }
-    std::optional<dialogs::PrintChoice> printDialog(QPrinter &, const dialogs::PrintRequest &, QWidget *) override { return {}; }
-    std::optional<QColor> colorDialog(const QString &, const QColor &, QWidget *) override { return {}; }
-    std::optional<dialogs::FontChoice> fontDialog(const QString &, const dialogs::FontChoice &, QWidget *) override { return {}; }
-    int showModal(QDialog *) override { return 0; }
-};
-
 void printJson(const QJsonObject &object)
 {
     std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
@@ -71,7 +52,8 @@ int runOpenBench(const QString &file)
     const double decodeMs = clock.nsecsElapsed() / 1e6;
 
     // --- Open through the main window: page 1 drawn in the main view ---
-    SilentDialogs silent;
+    // Every box is answered without showing it, so a failure cannot stop the benchmark.
+    dialogs::Unattended silent(dialogs::Answer::Cancel);
     dialogs::setProvider(&silent);
     frmImgClnt window;
     window.resize(1330, 960);
@@ -79,8 +61,8 @@ int runOpenBench(const QString &file)
     QCoreApplication::processEvents();
     clock.restart();
     window.fnOpenImgFile(file);
-    if (!silent.lastError.isEmpty())
-        return fail(file, silent.lastError);
+    if (!silent.lastText.isEmpty())
+        return fail(file, silent.lastText);
     ImageView *mainView = window.ixMain();
     mainView->repaint();
     const QImage drawn = mainView->grab().toImage();
@@ -126,8 +108,8 @@ int runOpenBench(const QString &file)
         clock.restart();
         window.mnuFileSave_Click();
         saveMs = clock.nsecsElapsed() / 1e6;
-        if (!silent.lastError.isEmpty())
-            return fail(file, silent.lastError);
+        if (!silent.lastText.isEmpty())
+            return fail(file, silent.lastText);
     }
 
     int fullPages = 0;
