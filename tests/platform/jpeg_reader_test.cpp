@@ -140,3 +140,23 @@ TEST(JpegReader, CmykIsLeftToQtAndDamageIsTold)
     ASSERT_TRUE(cut.ok()) << cut.error().toStdString();
     EXPECT_FALSE(cut->damage.isEmpty());
 }
+
+// A large picture of one scan is decoded by several threads, a band of rows each: the
+// picture is the one Qt's reader decodes, whatever its height and sampling.
+TEST(JpegReader, ALargePictureDecodedInBandsIsTheSamePicture)
+{
+    QImage picture(2501, 1703, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 3) & 0xFF, ((x ^ y) * 5) & 0xFF));
+    for (const bool grey : {false, true}) {
+        SCOPED_TRACE(grey ? "grey" : "colour");
+        const QString path = scratchPath(grey ? QStringLiteral("large-grey.jpg") : QStringLiteral("large.jpg"));
+        ASSERT_TRUE((grey ? picture.convertToFormat(QImage::Format_Grayscale8) : picture).save(path, "JPEG", 85));
+        const std::optional<Result<imaging::formats::jpeg::DecodedJpeg>> ours = imaging::formats::jpeg::decode(bytesOf(path));
+        ASSERT_TRUE(ours && ours->ok());
+        const QImage theirs = qtReading(path);
+        ASSERT_EQ((*ours)->image.size(), theirs.size());
+        EXPECT_EQ((*ours)->image.convertToFormat(QImage::Format_RGB32), theirs.convertToFormat(QImage::Format_RGB32));
+    }
+}

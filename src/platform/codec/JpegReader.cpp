@@ -4,7 +4,11 @@
 #include "platform/codec/JpegErrors.h"
 
 #include <QSysInfo>
+#include <QThread>
 
+#include <algorithm>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace imaging::formats::jpeg {
@@ -79,6 +83,50 @@ bool readRows(Decompressor &d, JSAMPROW *rows)
     return d.rowsRead == d.info.output_height;
 }
 
+// Reads rows [first, last) into rows, passing over the rows above (their data is decoded,
+// their pixels are not); true once they are all read.
+bool readBand(Decompressor &d, JSAMPROW *rows, JDIMENSION first, JDIMENSION last)
+{
+    if (setjmp(d.errors.jump))
+        return d.rowsRead == last && last == d.info.output_height;
+    jpeg_start_decompress(&d.info);
+    if (first > 0 && jpeg_skip_scanlines(&d.info, first) != first)
+        return false;
+    while (d.info.output_scanline < last) {
+        if (jpeg_read_scanlines(&d.info, rows + d.info.output_scanline, last - d.info.output_scanline) == 0)
+            break;
+        d.rowsRead = d.info.output_scanline;
+    }
+    if (d.rowsRead != last)
+        return false;
+    if (last == d.info.output_height)
+        jpeg_finish_decompress(&d.info);
+    else
+        jpeg_abort_decompress(&d.info);
+    return true;
+}
+
+// A large picture of one scan is decoded by several threads, each a band of rows. A band
+// below the first must still decode the data of every row above it, so the upper bands
+// are the taller: with that data a third or more of the work, these splits end the bands
+// about together.
+constexpr qint64 kBandsFromPixels = 4'000'000;
+const std::vector<double> &bandEnds(int bands)
+{
+    static const std::vector<double> two = {0.62, 1.0};
+    static const std::vector<double> three = {0.5, 0.81, 1.0};
+    static const std::vector<double> one = {1.0};
+    return bands == 3 ? three : bands == 2 ? two : one;
+}
+
+int bandsFor(const jpeg_decompress_struct &info)
+{
+    if (info.scale_denom != 1 || jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info))
+        || qint64(info.output_width) * info.output_height < kBandsFromPixels)
+        return 1;
+    return std::clamp(QThread::idealThreadCount(), 1, 3);
+}
+
 // The largest of 1, 2, 4 and 8 that divides the picture to no less than the size it is
 // shown at in box.
 unsigned int scaleFor(QSize full, QSize box)
@@ -131,8 +179,39 @@ std::optional<Result<DecodedJpeg>> decode(const QByteArray &bytes, QSize reduceT
     std::vector<JSAMPROW> rows(size_t(decoded.image.height()));
     for (int y = 0; y < decoded.image.height(); ++y)
         rows[size_t(y)] = decoded.image.scanLine(y);
-    if (!readRows(d, rows.data()))
-        return Result<DecodedJpeg>(failure(d));
+    const int bands = bandsFor(d.info);
+    if (bands == 1) {
+        if (!readRows(d, rows.data()))
+            return Result<DecodedJpeg>(failure(d));
+        return Result<DecodedJpeg>(std::move(decoded));
+    }
+    // Each further band has a decompressor of its own, set up as the first.
+    std::vector<std::unique_ptr<Decompressor>> others;
+    for (int band = 1; band < bands; ++band) {
+        auto other = std::make_unique<Decompressor>();
+        if (!readHeader(*other, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()))
+            || !prepareOutput(*other, d.info.out_color_space, 1))
+            return Result<DecodedJpeg>(failure(*other));
+        others.push_back(std::move(other));
+    }
+    const JDIMENSION height = d.info.output_height;
+    const JDIMENSION rowsPerMcu = JDIMENSION(std::max(1, d.info.max_v_samp_factor) * DCTSIZE);
+    std::vector<JDIMENSION> ends;
+    for (const double end : bandEnds(bands))
+        ends.push_back(std::min(height, JDIMENSION(end * height) / rowsPerMcu * rowsPerMcu + (end >= 1.0 ? height : 0)));
+    std::vector<char> done(size_t(bands), 0);
+    std::vector<std::thread> threads;
+    for (int band = 1; band < bands; ++band)
+        threads.emplace_back([&, band] {
+            done[size_t(band)] = readBand(*others[size_t(band - 1)], rows.data(), ends[size_t(band - 1)], ends[size_t(band)]);
+        });
+    done[0] = readBand(d, rows.data(), 0, ends[0]);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int band = 0; band < bands; ++band) {
+        if (!done[size_t(band)])
+            return Result<DecodedJpeg>(failure(band == 0 ? d : *others[size_t(band - 1)]));
+    }
     return Result<DecodedJpeg>(std::move(decoded));
 }
 
