@@ -103,7 +103,9 @@ TEST(FirstPaint, APageDecodedAheadIsTakenOnlyByTheReadItWasFor)
     EXPECT_EQ(read->raster.image.convertToFormat(QImage::Format_RGB32), second);
 
     // Another request: a thumbnail of the same page.
+    before = imaging::pagesDecoded();
     imaging::decodeAhead(path, page1);
+    ASSERT_TRUE(spinUntil([&] { return imaging::pagesDecoded() - before == 1; }));
     imaging::LoadRequest thumbnail;
     thumbnail.reduceTo = QSize(32, 32);
     read = imaging::loadPage(path, thumbnail);
