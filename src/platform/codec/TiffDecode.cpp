@@ -449,6 +449,11 @@ Result<Raster> decodePageInBands(TIFF *tif, const PageLayout &layout, const std:
     auto decodeBand = [&](int band) {
         const quint32 first = quint32(qint64(strips) * band / bands);
         const quint32 last = quint32(qint64(strips) * (band + 1) / bands);
+        if (band == 0) {
+            // The first band reads through the caller's handle, which tells its own warnings.
+            outcomes[0] = decodeStrips(tif, layout, form, first, last, bits, bytesPerLine);
+            return;
+        }
         TiffHandle handle = openBand();
         if (!handle) {
             outcomes[size_t(band)] = Status::failure(kDamagedData);

@@ -57,9 +57,9 @@ Result<Raster> decodePage(TIFF *tif, const PageLayout &layout);
 bool decodesInBands(TIFF *tif, const PageLayout &layout);
 
 // Decodes the page as decodePage does, its strips split into bands that threads of their
-// own decode at the same time, each through a handle openBand gives it (the same file made
-// current at the same page; a null handle fails the decode). A band whose data ran out
-// early sets cutShort to libtiff's warning.
+// own decode at the same time: the first through tif, each other through a handle openBand
+// gives it (the same file made current at the same page; a null handle fails the decode).
+// Such a band whose data ran out early sets cutShort to libtiff's warning.
 Result<Raster> decodePageInBands(TIFF *tif, const PageLayout &layout, const std::function<TiffHandle()> &openBand,
                                  QString *cutShort);
 
