@@ -131,7 +131,7 @@ TEST(JpegReader, CmykIsLeftToQtAndDamageIsTold)
     EXPECT_EQ(page->raster.image.size(), QSize(203, 141));
 
     const std::optional<Result<imaging::formats::jpeg::DecodedJpeg>> notJpeg =
-        imaging::formats::jpeg::decode(QByteArray("\xFF\xD8\xFF\xE0 this is not really a JPEG", 32));
+        imaging::formats::jpeg::decode(QByteArray("\xFF\xD8\xFF\xE0 this is not really a JPEG"));
     ASSERT_TRUE(notJpeg.has_value());
     EXPECT_FALSE(notJpeg->ok());
     EXPECT_FALSE(notJpeg->error().isEmpty());
