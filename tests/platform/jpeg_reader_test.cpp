@@ -142,7 +142,7 @@ TEST(JpegReader, CmykIsLeftToQtAndDamageIsTold)
 }
 
 // A large picture of one scan is decoded by several threads, a band of rows each: the
-// picture is the one Qt's reader decodes, whatever its height and sampling.
+// picture is the one Qt's reader decodes, whatever its height and the number of bands.
 TEST(JpegReader, ALargePictureDecodedInBandsIsTheSamePicture)
 {
     QImage picture(2501, 1703, QImage::Format_RGB32);
@@ -153,10 +153,13 @@ TEST(JpegReader, ALargePictureDecodedInBandsIsTheSamePicture)
         SCOPED_TRACE(grey ? "grey" : "colour");
         const QString path = scratchPath(grey ? QStringLiteral("large-grey.jpg") : QStringLiteral("large.jpg"));
         ASSERT_TRUE((grey ? picture.convertToFormat(QImage::Format_Grayscale8) : picture).save(path, "JPEG", 85));
-        const std::optional<Result<imaging::formats::jpeg::DecodedJpeg>> ours = imaging::formats::jpeg::decode(bytesOf(path));
-        ASSERT_TRUE(ours && ours->ok());
-        const QImage theirs = qtReading(path);
-        ASSERT_EQ((*ours)->image.size(), theirs.size());
-        EXPECT_EQ((*ours)->image.convertToFormat(QImage::Format_RGB32), theirs.convertToFormat(QImage::Format_RGB32));
+        const QImage theirs = qtReading(path).convertToFormat(QImage::Format_RGB32);
+        for (const int bands : {1, 2, 3}) {
+            SCOPED_TRACE(bands);
+            const std::optional<Result<imaging::formats::jpeg::DecodedJpeg>> ours =
+                imaging::formats::jpeg::decode(bytesOf(path), QSize(), bands);
+            ASSERT_TRUE(ours && ours->ok());
+            EXPECT_EQ((*ours)->image.convertToFormat(QImage::Format_RGB32), theirs);
+        }
     }
 }

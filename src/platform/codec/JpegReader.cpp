@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -119,12 +120,19 @@ const std::vector<double> &bandEnds(int bands)
     return bands == 3 ? three : bands == 2 ? two : one;
 }
 
-int bandsFor(const jpeg_decompress_struct &info)
+// The lower bands decode the data above them once more: that costs a third more work in
+// all, which pays only when cores are idle. On a machine already busy the picture is
+// decoded in one band.
+int bandsFor(const jpeg_decompress_struct &info, int asked)
 {
     if (info.scale_denom != 1 || jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info))
         || qint64(info.output_width) * info.output_height < kBandsFromPixels)
         return 1;
-    return std::clamp(QThread::idealThreadCount(), 1, 3);
+    if (asked > 0)
+        return std::clamp(asked, 1, 3);
+    double load = 0;
+    const double idleCores = ::getloadavg(&load, 1) == 1 ? QThread::idealThreadCount() - load : 0;
+    return std::clamp(int(idleCores), 1, 3);
 }
 
 // The largest of 1, 2, 4 and 8 that divides the picture to no less than the size it is
@@ -156,7 +164,7 @@ QSize decodedSize(QSize fullSize, QSize box)
     return QSize((fullSize.width() + denominator - 1) / denominator, (fullSize.height() + denominator - 1) / denominator);
 }
 
-std::optional<Result<DecodedJpeg>> decode(const QByteArray &bytes, QSize reduceTo)
+std::optional<Result<DecodedJpeg>> decode(const QByteArray &bytes, QSize reduceTo, int bands)
 {
     Decompressor d;
     if (!readHeader(d, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size())))
@@ -179,7 +187,7 @@ std::optional<Result<DecodedJpeg>> decode(const QByteArray &bytes, QSize reduceT
     std::vector<JSAMPROW> rows(size_t(decoded.image.height()));
     for (int y = 0; y < decoded.image.height(); ++y)
         rows[size_t(y)] = decoded.image.scanLine(y);
-    const int bands = bandsFor(d.info);
+    bands = bandsFor(d.info, bands);
     if (bands == 1) {
         if (!readRows(d, rows.data()))
             return Result<DecodedJpeg>(failure(d));

@@ -24,9 +24,10 @@ struct DecodedJpeg {
 QSize decodedSize(QSize fullSize, QSize box);
 
 // bytes: the JPEG data from its start-of-image marker on. reduceTo: when valid and smaller
-// than the picture, the box a thumbnail must cover. nullopt for data libjpeg would decode
-// into neither colour nor grey (CMYK), which the caller reads otherwise; a failure with
-// libjpeg's message for data it cannot decode.
-std::optional<Result<DecodedJpeg>> decode(const QByteArray &bytes, QSize reduceTo = {});
+// than the picture, the box a thumbnail must cover. A large picture of one scan is decoded
+// in bands of rows by as many threads (up to 3; 0 lets the reader choose by the cores idle
+// now). nullopt for data libjpeg would decode into neither colour nor grey (CMYK), which the
+// caller reads otherwise; a failure with libjpeg's message for data it cannot decode.
+std::optional<Result<DecodedJpeg>> decode(const QByteArray &bytes, QSize reduceTo = {}, int bands = 0);
 
 } // namespace imaging::formats::jpeg
