@@ -8,6 +8,7 @@
 #include "platform/scan/SourceChooserDialog.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -27,6 +28,9 @@ const QString kNoScanner = QStringLiteral("No scanner was found");
 // How long start-up waits for SANE (opening the session, listing local devices) before
 // going on without the answer: the window's first paint must not wait on a slow backend.
 constexpr std::chrono::milliseconds kStartupWait(150);
+// How long after start-up the search for scanners begins when the last run's answer is
+// known.
+constexpr int kSearchDelay = 1000;
 
 ScanError noScanner()
 {
@@ -169,18 +173,26 @@ int ScanControl::SourceAvailable()
         }
         m_sessionOpen = status.has_value();
     }
+    // When an earlier run left its answer (a chosen scanner, or how many it found), the
+    // window opens on that answer: the search, which loads every backend (a tenth of a
+    // second of work), waits until the window has shown its first picture.
+    const bool remembered = !registry::appValue(kChosenSource).isEmpty() || !registry::appValue(kSourcesSeen).isEmpty();
+    if (remembered && !m_localDevices) {
+        QTimer::singleShot(kSearchDelay, this, [this] {
+            startLocalListing();
+            startFullDiscovery();
+        });
+        return !registry::appValue(kChosenSource).isEmpty() || registry::appValue(kSourcesSeen).toInt() > 0 ? 1 : 0;
+    }
     // Local devices are listed first: the full discovery queued behind would hold them up.
     // A listing that takes longer than start-up may wait is counted from what the last
-    // run found; the full discovery then reports what is there. When an earlier run left
-    // its answer (a chosen scanner, or how many it found), the window opens on that answer
-    // without waiting for the listing: it loads every backend, a tenth of a second.
-    const bool remembered = !registry::appValue(kChosenSource).isEmpty() || !registry::appValue(kSourcesSeen).isEmpty();
+    // run found; the full discovery then reports what is there.
     int local = 0;
     if (m_localDevices) {
         local = int(m_localDevices->size());
     } else {
         startLocalListing();
-        if (m_localListing.wait_for(remembered ? std::chrono::milliseconds(0) : wait) == std::future_status::ready) {
+        if (m_localListing.wait_for(wait) == std::future_status::ready) {
             m_localDevices = m_localListing.get();
             local = int(m_localDevices->size());
         }
