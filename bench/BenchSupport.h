@@ -26,22 +26,4 @@ void printJson(const QJsonObject &object);
 
 // Answers every box without showing it, so a failure cannot stop a benchmark; the text of
 // the last box is kept as the failure. Common dialogs are cancelled.
-class SilentDialogs : public dialogs::Provider {
-public:
-    QString lastError;
-    dialogs::Answer messageBox(const QString &text, dialogs::Buttons, dialogs::Icon, const QString &, QWidget *) override
-    {
-        lastError = text;
-        return dialogs::Answer::Cancel;
-    }
-    std::optional<QString> inputBox(const QString &, const QString &, const QString &, QWidget *) override { return {}; }
-    std::optional<QString> openFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
-    std::optional<QString> saveFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
-    std::optional<QString> chooseFolder(const QString &, const QString &, QWidget *) override { return {}; }
-    std::optional<dialogs::PrintChoice> printDialog(QPrinter &, const dialogs::PrintRequest &, QWidget *) override { return {}; }
-    std::optional<QColor> colorDialog(const QString &, const QColor &, QWidget *) override { return {}; }
-    std::optional<dialogs::FontChoice> fontDialog(const QString &, const dialogs::FontChoice &, QWidget *) override { return {}; }
-    int showModal(QDialog *) override { return 0; }
-};
-
 } // namespace bench

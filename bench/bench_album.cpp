@@ -14,36 +14,14 @@
 
 #include <cstdio>
 
-namespace {
-
-// Answers every box without showing it, so a report cannot stop the benchmark.
-class QuietDialogs final : public dialogs::Provider {
-public:
-    int messages = 0;
-    dialogs::Answer messageBox(const QString &, dialogs::Buttons, dialogs::Icon, const QString &, QWidget *) override
-    {
-        ++messages;
-        return dialogs::Answer::No;
-    }
-    std::optional<QString> inputBox(const QString &, const QString &, const QString &, QWidget *) override { return {}; }
-    std::optional<QString> openFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
-    std::optional<QString> saveFile(const dialogs::FileRequest &, QWidget *) override { return {}; }
-    std::optional<QString> chooseFolder(const QString &, const QString &, QWidget *) override { return {}; }
-    std::optional<dialogs::PrintChoice> printDialog(QPrinter &, const dialogs::PrintRequest &, QWidget *) override { return {}; }
-    std::optional<QColor> colorDialog(const QString &, const QColor &, QWidget *) override { return {}; }
-    std::optional<dialogs::FontChoice> fontDialog(const QString &, const dialogs::FontChoice &, QWidget *) override { return {}; }
-    int showModal(QDialog *) override { return 0; }
-};
-
-} // namespace
-
 int runAlbumBench(const QString &file)
 {
     int argc = 1;
     char name[] = "sorvane_bench";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    QuietDialogs quiet;
+    // Every box is answered without showing it, so a report cannot stop the benchmark.
+    dialogs::Unattended quiet(dialogs::Answer::No);
     dialogs::setProvider(&quiet);
 
     QElapsedTimer clock;

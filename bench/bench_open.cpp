@@ -45,7 +45,8 @@ int runOpenBench(const QString &file)
     const double decodeMs = clock.nsecsElapsed() / 1e6;
 
     // --- Open through the main window: page 1 drawn in the main view ---
-    bench::SilentDialogs silent;
+    // Every box is answered without showing it, so a failure cannot stop the benchmark.
+    dialogs::Unattended silent(dialogs::Answer::Cancel);
     dialogs::setProvider(&silent);
     frmImgClnt window;
     window.resize(1330, 960);
@@ -53,8 +54,8 @@ int runOpenBench(const QString &file)
     QCoreApplication::processEvents();
     clock.restart();
     window.fnOpenImgFile(file);
-    if (!silent.lastError.isEmpty())
-        return fail(file, silent.lastError);
+    if (!silent.lastText.isEmpty())
+        return fail(file, silent.lastText);
     ImageView *mainView = window.ixMain();
     mainView->repaint();
     const QImage drawn = mainView->grab().toImage();
@@ -100,8 +101,8 @@ int runOpenBench(const QString &file)
         clock.restart();
         window.mnuFileSave_Click();
         saveMs = clock.nsecsElapsed() / 1e6;
-        if (!silent.lastError.isEmpty())
-            return fail(file, silent.lastError);
+        if (!silent.lastText.isEmpty())
+            return fail(file, silent.lastText);
     }
 
     int fullPages = 0;

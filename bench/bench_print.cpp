@@ -19,9 +19,9 @@ namespace {
 
 // The print dialog answered with every page to a PDF file; every other box as the other
 // benchmarks answer it.
-class PrintToPdf final : public bench::SilentDialogs {
+class PrintToPdf final : public dialogs::Unattended {
 public:
-    explicit PrintToPdf(QString pdf) : m_pdf(std::move(pdf)) {}
+    explicit PrintToPdf(QString pdf) : Unattended(dialogs::Answer::Cancel), m_pdf(std::move(pdf)) {}
     int pages = 1;
 
     std::optional<dialogs::PrintChoice> printDialog(QPrinter &printer, const dialogs::PrintRequest &, QWidget *) override
@@ -56,9 +56,9 @@ int runPrintBench(const QString &file, const QString &pdf)
     window.show();
     QCoreApplication::processEvents();
     window.fnOpenImgFile(file);
-    if (!answers.lastError.isEmpty()) {
+    if (!answers.lastText.isEmpty()) {
         dialogs::setProvider(nullptr);
-        return fail(file, answers.lastError);
+        return fail(file, answers.lastText);
     }
     answers.pages = window.pageCount();
 
@@ -69,8 +69,8 @@ int runPrintBench(const QString &file, const QString &pdf)
     const double printMs = clock.nsecsElapsed() / 1e6;
     window.fnCloseFile(true);
     dialogs::setProvider(nullptr);
-    if (!answers.lastError.isEmpty())
-        return fail(file, answers.lastError);
+    if (!answers.lastText.isEmpty())
+        return fail(file, answers.lastText);
     if (!QFile::exists(pdf))
         return fail(file, QStringLiteral("No PDF file was written."));
 

@@ -26,6 +26,9 @@
 //                                      written to OUT.png (see bench_effect.h)
 //   sorvane_bench --print FILE OUT.pdf every page of FILE printed to the PDF file OUT.pdf
 //                                      through File, Print (see bench_print.h)
+//   sorvane_bench --make-gif N OUT [WxH]
+//                                      writes an animated GIF of N frames of 640 x 480 (or W x H)
+//                                      to OUT, to measure with sorvane_bench OUT (see bench_gif.h)
 //
 // Each run prints one JSON line; times are in milliseconds, memory in MiB (VmHWM).
 
@@ -33,10 +36,12 @@
 #include "bench_album.h"
 #include "bench_browse.h"
 #include "bench_effect.h"
+#include "bench_gif.h"
 #include "bench_open.h"
 #include "bench_print.h"
 #include "bench_reference.h"
 #include "document/CutShortWarning.h"
+#include "platform/codec/GifFrames.h"
 #include "platform/codec/ImageCodec.h"
 
 #include <QElapsedTimer>
@@ -126,6 +131,8 @@ int readBench(const QString &path)
     line.add("last_ms", timeMs([&] { decode(*pages); }));
     line.add("all_ms", timeMs([&] { for (int p = 1; p <= *pages; ++p) decode(p); }));
     line.add("thumbs_ms", timeMs([&] { for (int p = 1; p <= *pages; ++p) decode(p, kThumbnailBox); }));
+    if (type == 3)
+        line.add("gif_frames_decoded", int(imaging::formats::gif::framesDecoded()));
     if (!error.isEmpty())
         return fail(error);
     line.add("peak_mb", bench::statusMegabytes());
@@ -291,10 +298,14 @@ int main(int argc, char **argv)
     }
     if (args.size() == 2 && args[0] == QLatin1String("--save-edited"))
         return saveEditedBench(args[1]);
+    if ((args.size() == 3 || args.size() == 4) && args[0] == QLatin1String("--make-gif")) {
+        const QStringList size = args.value(3, QStringLiteral("640x480")).split(QLatin1Char('x'));
+        return runMakeGif(args[1].toInt(), args[2], QSize(size.value(0).toInt(), size.value(1).toInt()));
+    }
     std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
                          "       sorvane_bench --open FILE\n       sorvane_bench --album FILE\n"
                          "       sorvane_bench --browse DIR\n       sorvane_bench --save-edited FILE\n"
                          "       sorvane_bench --libtiff FILE\n       sorvane_bench --effect WORD FILE [OUT.png]\n"
-                         "       sorvane_bench --print FILE OUT.pdf\n");
+                         "       sorvane_bench --print FILE OUT.pdf\n       sorvane_bench --make-gif N OUT [WxH]\n");
     return 2;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Image Sorvane with its tests into build/ and runs every
-# test; then builds the library, the tests and the fuzz targets again with AddressSanitizer
+# test, each in a process of its own and then all in one process in a shuffled order; then builds the library, the tests and the fuzz targets again with AddressSanitizer
 # and UBSan into build-asan/ (clang) and runs the suite and every fuzz target over its
 # corpus there.
 set -euo pipefail
@@ -11,6 +11,9 @@ jobs="$(nproc)"
 cmake -S "$root" -B "$root/build" -DSORVANE_BUILD_TESTS=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
 (cd "$root/build" && ctest -j"$jobs" --output-on-failure --timeout 300)
+# The whole suite once more in one process and in a shuffled order (gtest prints the seed):
+# no test may rely on what another left behind or on running alone.
+"$root/build/tests/sorvane_tests" --gtest_shuffle --gtest_random_seed=0 --gtest_brief=1
 
 # Leaks are not checked: Qt, ImageMagick and the SANE backends keep caches for the life
 # of the process.

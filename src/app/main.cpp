@@ -12,9 +12,12 @@ int main(int argc, char **argv)
     // carries the caption it should show.
     imaging::initialise();
 
-    frmImgClnt window;
     // The program takes one optional path; a path split by the shell is put back together.
-    window.setCommandLine(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
+    const QString commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));
+    // Its picture decodes while the window is being built.
+    frmImgClnt::decodeAheadFor(commandLine);
+    frmImgClnt window;
+    window.setCommandLine(commandLine);
     window.show();
     return app.exec();
 }

@@ -127,7 +127,23 @@ void PageListModel::request(int row) const
         return;
     }
     // A page held in memory is reduced on a worker as well: a large scan takes a while.
-    const Raster raster = page.raster;
+    self->reduce(id, page.raster);
+}
+
+void PageListModel::renditionFrom(int row, const Raster &decoded)
+{
+    if (row < 0 || row >= m_document.pageCount() || decoded.isNull())
+        return;
+    const quint64 id = m_document.page(row).id;
+    if (m_renditions.contains(id) || m_requested.contains(id))
+        return;
+    m_requested.insert(id);
+    reduce(id, decoded);
+}
+
+void PageListModel::reduce(quint64 id, const Raster &raster)
+{
+    auto *self = this;
     const QSize box = m_box;
     auto *watcher = new QFutureWatcher<QImage>(self);
     connect(watcher, &QFutureWatcher<QImage>::finished, self, [self, watcher, id] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Raster.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QImage>
@@ -30,6 +32,10 @@ public:
     // the others keep theirs until they are numbered afresh.
     void renumberCaptions();
 
+    // The rendition of page row is made from decoded, that page already decoded (the page
+    // the main view shows), instead of being read from its file again.
+    void renditionFrom(int row, const Raster &decoded);
+
     // The box (device pixels) renditions are made to fit; a new box drops the old ones.
     void setRenditionBox(QSize box);
     QSize renditionBox() const { return m_box; }
@@ -38,6 +44,8 @@ public:
 
 private:
     void request(int row) const;
+    // Makes the rendition of page id from raster on a worker.
+    void reduce(quint64 id, const Raster &raster);
     void deliver(quint64 id, const QImage &rendition, bool failed);
 
     Document &m_document;

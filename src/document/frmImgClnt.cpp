@@ -91,6 +91,25 @@ void frmImgClnt::setCommandLine(const QString &commandLine)
     m_commandLine = commandLine;
 }
 
+namespace {
+
+bool namesAnAlbum(const QString &commandLine)
+{
+    return commandLine.right(4).toUpper() == QLatin1String(".DVL");
+}
+
+} // namespace
+
+void frmImgClnt::decodeAheadFor(const QString &commandLine)
+{
+    const QString path = commandLine.trimmed();
+    if (path.isEmpty() || namesAnAlbum(path))
+        return;
+    imaging::LoadRequest firstPage;
+    firstPage.page = 1;
+    imaging::decodeAhead(path, firstPage);
+}
+
 void frmImgClnt::buildControls()
 {
     m_central = new QWidget(this);
@@ -218,7 +237,7 @@ void frmImgClnt::Form_Activate()
 
     const QString commandLine = m_commandLine.trimmed();
     if (!commandLine.isEmpty()) {
-        if (commandLine.right(4).toUpper() == QLatin1String(".DVL")) {
+        if (namesAnAlbum(commandLine)) {
             // Shown without owner; an album that cannot be read is reported and the program goes on.
             frmAlbum album(nullptr);
             if (const Status opened = album.fnOpenAlbum(commandLine); !opened)

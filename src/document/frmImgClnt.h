@@ -63,6 +63,9 @@ public:
 
     // The command line given at start (read once, at the first activation).
     void setCommandLine(const QString &commandLine);
+    // Starts decoding the first page of the picture commandLine names (not an album), so
+    // that it is ready when the window, still being built, opens it.
+    static void decodeAheadFor(const QString &commandLine);
 
     // --- Public procedures other windows call ---
     void ixTmb_Click(int index);

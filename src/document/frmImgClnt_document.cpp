@@ -120,6 +120,9 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
 
     finishNewDocument(modVars.AchID.isEmpty() ? QStringLiteral("   Image Sorvane - ") + modVars.CurFileName
                                               : archivedTitle());
+    // The strip's picture of page 1 is made from the page the view has just decoded, not
+    // by reading it from the file a second time.
+    m_picChild->model().renditionFrom(0, m_ixMain->CopyImageHandle());
     // A damaged file that still showed a picture is open now; the user learns that the
     // picture may be incomplete.
     if (const QString note = m_ixMain->LoadNote(); !note.isEmpty()) {

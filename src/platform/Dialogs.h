@@ -91,6 +91,34 @@ public:
     virtual std::unique_ptr<Progress> progress(const QString &label, int maximum, QWidget *owner);
 };
 
+// Answers every box with one answer and cancels every dialog and window, showing nothing:
+// for work nobody watches (the benchmark, the fuzz targets). It counts the boxes and keeps
+// the text of the last.
+class Unattended : public Provider {
+public:
+    explicit Unattended(Answer answer) : m_answer(answer) {}
+    Answer messageBox(const QString &text, Buttons, Icon, const QString &, QWidget *) override
+    {
+        ++messages;
+        lastText = text;
+        return m_answer;
+    }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &, QWidget *) override { return {}; }
+    std::optional<QString> openFile(const FileRequest &, QWidget *) override { return {}; }
+    std::optional<QString> saveFile(const FileRequest &, QWidget *) override { return {}; }
+    std::optional<QString> chooseFolder(const QString &, const QString &, QWidget *) override { return {}; }
+    std::optional<PrintChoice> printDialog(QPrinter &, const PrintRequest &, QWidget *) override { return {}; }
+    std::optional<QColor> colorDialog(const QString &, const QColor &, QWidget *) override { return {}; }
+    std::optional<FontChoice> fontDialog(const QString &, const FontChoice &, QWidget *) override { return {}; }
+    int showModal(QDialog *) override { return 0; }
+
+    int messages = 0;
+    QString lastText;
+
+private:
+    Answer m_answer;
+};
+
 // The provider in use (Qt's dialogs unless a test installed its own).
 Provider &provider();
 // Installs p (not owned); nullptr goes back to Qt's dialogs.

@@ -120,6 +120,16 @@ QString getValue(Hive hive, const QString &key, const QString &name)
 
 Status setValue(Hive hive, const QString &key, const QString &name, const QString &value)
 {
+    // A value the store already holds is not written again: the program sets its own keys
+    // at every start, and every write of the store is flushed to disk.
+    {
+        const auto current = openStore();
+        if (current->status() == QSettings::NoError && enterKey(*current, hive, key)) {
+            const QString stored = findName(current->childKeys(), storedValueName(name));
+            if (!stored.isEmpty() && current->value(stored).toString() == value)
+                return {};
+        }
+    }
     if (Status prepared = prepareForWrite(); !prepared.ok())
         return prepared;
     const auto settings = openStore();

@@ -4,18 +4,17 @@
 #include "archive/BatchDirectory.h"
 #include "archive/frmArchBatch.h"
 #include "archive/frmArchVerify.h"
+#include "support/ChildProcess.h"
 #include "support/TestPaths.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include <unistd.h>
 
 using namespace archive;
 using dialogs::Answer;
@@ -212,20 +211,14 @@ TEST_F(Batch, LinksAreNeverVerifiedAndAnUnreadableRootEndsThePass)
 // A folder nobody may write into cannot be marked, and says so.
 TEST_F(Batch, AFolderThatCannotBeWrittenIsNotMarked)
 {
+    // Root writes into read-only folders.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
     folder("RO", index("RO"), pngBytes(), false);
     const QString path = batchPath("RO");
-    const bool root = geteuid() == 0;
-    if (root) {
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
-            GTEST_SKIP() << "chattr +i is not available here";
-    } else {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const Rows rows = verify();
-    if (root)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
-    else
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(rows, (Rows{{"RO", "VERIFIED.STS could not be written"}}));
     EXPECT_FALSE(marked("RO"));
 }
@@ -438,26 +431,18 @@ TEST_F(Batch, StartIsDisabledWhileARunGoesOn)
 // A folder that cannot be deleted after its transfer would be sent again and again.
 TEST_F(Batch, AFolderThatCannotBeDeletedStopsTheRun)
 {
+    // Root deletes the files of a read-only folder.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
     folder("E1", index("E1"), pngBytes(), true);
-    const QString stuck = batchPath("E1/E1.TXT");
-    // Root may delete anything but an immutable file; anyone else no file of a read-only folder.
-    const bool root = geteuid() == 0;
-    if (root) {
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), stuck}) != 0)
-            GTEST_SKIP() << "chattr +i is not available here";
-    } else {
-        QFile::setPermissions(batchPath("E1"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
+    QFile::setPermissions(batchPath("E1"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     script.answerMessage(Answer::OK);
     sendBatch([](frmArchBatch *sender) {
         EXPECT_TRUE(spinUntil([sender] { return !sender->isRunning(); }));
         EXPECT_TRUE(sender->cmdStart->isEnabled());
         sender->reject();
     });
-    if (root)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), stuck});
-    else
-        QFile::setPermissions(batchPath("E1"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(batchPath("E1"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(server.requests().size(), 1) << "sent once, not again";
     EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kBatchFolderNotDeleted, batchPath("E1")) + "\n\n"
                                           + summary({"E1"}, {"E1"})});

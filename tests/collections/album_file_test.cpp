@@ -1,5 +1,6 @@
 #include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
+#include "support/ChildProcess.h"
 #include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
@@ -251,27 +252,26 @@ TEST(AlbumPathResolver, OnlyFilesThatCanBeOpenedArePresent)
         EXPECT_FALSE(paths.exists((root + name).toUpper())) << name;
     }
     EXPECT_FALSE(pipe.readerWaited());
+}
 
-    // Permissions bind every user but the super-user: the check runs as one without privileges.
+TEST(AlbumPathResolver, FilesThatCannotBeReadAreNotPresent)
+{
+    // Permissions bind every user but the super-user: the checks run as one without privileges.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    const QString root = scratchPath("Unreadable");
+    touch(root + "/real.jpg");
+    // A file that cannot be read, and one in a folder that can be listed but not entered.
     touch(root + "/secret.jpg");
     QFile::setPermissions(root + "/secret.jpg", QFileDevice::WriteOwner);
     touch(root + "/closed/inside.jpg");
-    QFile::setPermissions(root + "/closed", QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::WriteOwner
-                                                | QFileDevice::ExeOwner);
-    const PassableFolders passable(root);
-    const QString failure = runUnprivileged([&] {
-        AlbumPathResolver asUser;
-        if (!asUser.exists(root + "/real.jpg"))
-            return QStringLiteral("a readable file is missing");
-        for (const QString &p : {root + "/secret.jpg", (root + "/secret.jpg").toUpper(), root + "/closed/inside.jpg",
-                                 (root + "/closed/inside.jpg").toUpper()}) {
-            if (asUser.exists(p))
-                return p + QStringLiteral(" counts as present but cannot be opened");
-        }
-        return QString();
-    });
+    QFile::setPermissions(root + "/closed", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    AlbumPathResolver paths;
+    EXPECT_TRUE(paths.exists(root + "/real.jpg"));
+    for (const QString &p : {root + "/secret.jpg", (root + "/secret.jpg").toUpper(), root + "/closed/inside.jpg",
+                             (root + "/closed/inside.jpg").toUpper()})
+        EXPECT_FALSE(paths.exists(p)) << p.toStdString() << " counts as present but cannot be opened";
     QFile::setPermissions(root + "/closed", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(failure, "");
 }
 
 TEST(AlbumFile, ANamedPipeIsNoAlbum)

@@ -1,4 +1,5 @@
 #include "collections/FolderWalk.h"
+#include "support/ChildProcess.h"
 #include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
@@ -7,8 +8,6 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace {
 
@@ -23,6 +22,9 @@ void touch(const QString &path)
 
 TEST(FolderWalk, FilesBeforeSubFoldersInNameOrderIgnoringCase)
 {
+    // Root reads every folder: the locked one is locked only for another user.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
     const QString root = scratchPath("tree");
     touch(root + "/b.jpg");
     touch(root + "/A.tif");
@@ -44,18 +46,15 @@ TEST(FolderWalk, FilesBeforeSubFoldersInNameOrderIgnoringCase)
     walker.file = [&](const QString &folder, const QString &name) { seen << QDir(root).relativeFilePath(folder + "/" + name); };
     walker.walk(root);
     QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    if (::geteuid() == 0) {
-        // Root reads every folder; the locked one is then walked like any other.
-        seen.removeAll("locked/secret.tif");
-        folders.removeAll("locked");
-    }
     EXPECT_EQ(seen, (QStringList{"A.tif", "b.jpg", "sub/h.gif", "sub/deeper/x.bmp", "Sub2/z.png"}));
     EXPECT_EQ(folders, (QStringList{".", "sub", "sub/deeper", "Sub2"}));
 }
 
 TEST(FolderWalk, ReportsOnlyFilesThatCanBeOpened)
 {
+    // Permissions bind every user but the super-user: the walk runs as one without privileges.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
     const QString root = scratchPath("walk-special");
     touch(root + "/a.jpg");
     touch(root + "/z.txt");
@@ -67,8 +66,7 @@ TEST(FolderWalk, ReportsOnlyFilesThatCanBeOpened)
     QFile::setPermissions(root + "/secret.jpg", QFileDevice::WriteOwner);
     // A folder that can be listed but not entered: its names are seen, its files not opened.
     touch(root + "/closed/inside.jpg");
-    QFile::setPermissions(root + "/closed", QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::WriteOwner
-                                                | QFileDevice::ExeOwner);
+    QFile::setPermissions(root + "/closed", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     auto walk = [&] {
         QStringList seen;
@@ -78,20 +76,9 @@ TEST(FolderWalk, ReportsOnlyFilesThatCanBeOpened)
         walker.walk(root);
         return seen;
     };
-    const QStringList asOwner = walk();
-    EXPECT_FALSE(pipe.readerWaited());
-    EXPECT_FALSE(asOwner.contains("dangling.jpg"));
-    EXPECT_FALSE(asOwner.contains("pipe.jpg"));
-    EXPECT_FALSE(asOwner.contains("to-pipe.jpg"));
-    EXPECT_FALSE(asOwner.contains("z.txt")) << "a file not wanted";
-    EXPECT_TRUE(asOwner.contains("a.jpg"));
-    EXPECT_TRUE(asOwner.contains("link.jpg"));
-
-    const PassableFolders passable(root);
-    const QString failure = runUnprivileged([&] {
-        const QStringList seen = walk();
-        return seen == QStringList{"a.jpg", "link.jpg"} ? QString() : QStringLiteral("found: ") + seen.join(", ");
-    });
+    const QStringList seen = walk();
     QFile::setPermissions(root + "/closed", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(pipe.readerWaited());
+    EXPECT_EQ(seen, (QStringList{"a.jpg", "link.jpg"}))
+        << "no dangling link, pipe, link to a pipe, unreadable file, file in a folder that cannot be entered, or file not wanted";
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTest>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,7 @@ TEST_F(AnnotationCommands, ClosingTheDocumentLeavesNoAnnotationDrawn)
 TEST_F(AnnotationCommands, HelpWithoutAViewerNamesTheHelpFile)
 {
     // A machine with no desktop opener on its path.
+    const auto restorePath = qScopeGuard([path = qgetenv("PATH")] { qputenv("PATH", path); });
     qputenv("PATH", scratchPath("no-programs").toLocal8Bit());
     script.answerMessage(Answer::OK);
     window->mnuHelpContents_Click();

@@ -2,6 +2,7 @@
 // make_foreign_files.sh): each is read, and its pixels are what ImageMagick's convert
 // reads from the same file.
 
+#include "platform/codec/GifFrames.h"
 #include "platform/codec/ImageCodec.h"
 #include "support/TestPaths.h"
 
@@ -11,6 +12,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <tiffio.h>
 
 using namespace imaging;
 
@@ -151,6 +154,73 @@ INSTANTIATE_TEST_SUITE_P(OtherProgramsFiles, ForeignFileTest, ::testing::ValuesI
                              return (name + QStringLiteral("_page%1").arg(info.param.page)).toStdString();
                          });
 
+namespace {
+
+// An animation the benchmark writes: frames of 64 x 48 that cover the screen with holes
+// (a transparent colour) and take turns at the three ways of disposal.
+QString benchAnimation(const QString &name, int frames)
+{
+    const QString path = scratchPath(name);
+    QProcess bench;
+    bench.start(QStringLiteral(SORVANE_BUILD_DIR "/sorvane_bench"),
+                {QStringLiteral("--make-gif"), QString::number(frames), path, QStringLiteral("64x48")});
+    return bench.waitForFinished(60000) && bench.exitCode() == 0 ? path : QString();
+}
+
+QImage pageOf(const QString &path, int page, QSize reduceTo = {})
+{
+    const Result<DecodedPage> loaded = loadPage(path, LoadRequest{page, reduceTo});
+    EXPECT_TRUE(loaded.ok()) << page << ": " << loaded.error().toStdString();
+    return loaded.ok() ? loaded->raster.image : QImage();
+}
+
+} // namespace
+
+// Page k of an animation is frame k drawn over what frames 1 to k-1 left: read in order, the
+// pages of a long one decode every frame once, not frames 1 to k again for each page.
+TEST(ForeignFiles, ThePagesOfALongAnimationReadInOrderDecodeEveryFrameOnce)
+{
+    if (convertTool().isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    constexpr int kFrames = 300;
+    const QString path = benchAnimation(QStringLiteral("animation.gif"), kFrames);
+    ASSERT_FALSE(path.isEmpty());
+    const QList<QImage> theirs = magickReading(path, true);
+    ASSERT_EQ(theirs.size(), kFrames);
+
+    const quint64 before = formats::gif::framesDecoded();
+    QList<QImage> pages;
+    for (int page = 1; page <= kFrames; ++page) {
+        pages.append(pageOf(path, page));
+        // The page's thumbnail, asked for next, is made from the same composed frame.
+        pageOf(path, page, QSize(8, 8));
+    }
+    EXPECT_EQ(formats::gif::framesDecoded() - before, quint64(kFrames));
+    for (int page = 1; page <= kFrames; ++page)
+        ASSERT_LE(largestDifference(pages[page - 1], theirs[page - 1]), kTolerance) << "page " << page;
+
+    // Out of order, each page is still what it is in order.
+    for (const int page : {300, 7, 8, 150, 2, 299})
+        EXPECT_EQ(pageOf(path, page), pages[page - 1]) << "page " << page;
+}
+
+// What is kept of a file's frames is for that file as it was: another file put under the
+// same name is composed from its own first frame.
+TEST(ForeignFiles, AnAnimationReplacedUnderItsNameIsComposedAfresh)
+{
+    if (convertTool().isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const QString path = benchAnimation(QStringLiteral("replaced.gif"), 20);
+    ASSERT_FALSE(path.isEmpty());
+    for (int page = 1; page <= 10; ++page)
+        pageOf(path, page);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(testDataPath(QStringLiteral("gif_70_frames.gif")), path));
+    const QList<QImage> theirs = magickReading(path, true);
+    ASSERT_GT(theirs.size(), 11);
+    EXPECT_LE(largestDifference(pageOf(path, 11), theirs[10]), kTolerance);
+}
+
 TEST(ForeignFiles, GifFramesAreComposedOverWhatTheEarlierOnesLeft)
 {
     // Frame 2 (red at 2,2, disposed as "previous") is gone again in frame 3, whose blue
@@ -252,3 +322,23 @@ TEST(ForeignFiles, SamplesWiderThan8BitsAreToldInTheFileFacts)
     EXPECT_EQ(page->raster.bitsPerPixel, 24);
 }
 
+
+// ImageMagick reads a 12-bit TIFF through its own TIFF coder, whose libtiff message
+// handlers write into the exception of the read under way. Once the read is over, a
+// message libtiff gives anyone else on the same thread must go nowhere, not into the
+// freed exception (which aborted the program, or corrupted its memory).
+TEST(ForeignFiles, LibtiffMessagesAfterAnImageMagickTiffReadGoNowhere)
+{
+    const Result<DecodedPage> page = loadPage(testDataPath(QStringLiteral("tiff_grey_12bit.tif")), LoadRequest());
+    ASSERT_TRUE(page.ok()) << page.error().toStdString();
+    const QString notTiff = scratchPath(QStringLiteral("not-a-tiff.tif"));
+    QFile text(notTiff);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("this is no TIFF file at all");
+    text.close();
+    // libtiff reports "Not a TIFF file" through its process-wide error handler.
+    EXPECT_EQ(TIFFOpen(QFile::encodeName(notTiff).constData(), "r"), nullptr);
+    // The next ImageMagick read still has its own messages.
+    const Result<DecodedPage> again = loadPage(testDataPath(QStringLiteral("tiff_second_page_12bit.tif")), LoadRequest{2, {}});
+    EXPECT_TRUE(again.ok()) << again.error().toStdString();
+}

@@ -1,5 +1,6 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/SampleImages.h"
+#include "support/ChildProcess.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 
 #include <functional>
 
-#include <unistd.h>
 
 using namespace imaging;
 
@@ -419,8 +419,9 @@ TEST(AtomicSave, FailedSaveLeavesTheOldFileAsItWas)
 
 TEST(AtomicSave, ReadOnlyFolderLeavesTheOldFileAsItWas)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
+    // Root writes into read-only folders.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
     const QString folder = scratchPath(QStringLiteral("readonly"));
     QDir().mkpath(folder);
     const QString target = folder + QStringLiteral("/page.png");

@@ -1,6 +1,7 @@
 #include "platform/annotation/AnnotationFormat.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/codec/MemoryBudget.h"
+#include "support/PeakMemory.h"
 #include "support/TestPaths.h"
 
 #include <QElapsedTimer>
@@ -19,19 +20,6 @@
 using namespace imaging;
 
 namespace {
-
-// The most this process has held in memory, in MiB.
-double peakResidentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 const QString kOverBudget = QStringLiteral("of memory to open, more than the limit of 1600 MB.");
 
@@ -55,19 +43,21 @@ TEST(MemoryBudget, BombsAreRefusedBeforeTheirMemoryIsTaken)
          QStringLiteral("needs 3357 MB ") + kOverBudget},
         {"png_text_chunk_declares_1_7_gb.png", pngTooLong, pngTooLong},
         {"png_ztxt_inflates_to_9_mb.png", pngInflates, pngInflates},
-        // Every coefficient of a progressive frame is kept, even when decoding at an eighth.
+        // Every coefficient of a progressive frame is kept, even when decoding at an eighth
+        // (2500 x 2500 pixels, before they are fitted to the thumbnail).
         {"jpeg_progressive_declares_20000x20000.jpg", QStringLiteral("needs 3815 MB ") + kOverBudget,
-         QStringLiteral("needs 2289 MB ") + kOverBudget},
+         QStringLiteral("needs 2313 MB ") + kOverBudget},
         // Subsampled, its coefficients fit the budget beside a thumbnail, but not its data.
         // Found by the fuzzer: the frame header came after a stuffed zero (0xff 0x00) among
         // stray bytes, which libjpeg passes over and the size check once took for a segment.
         {"jpeg_progressive_frame_behind_stuffed_zero.jpg", QStringLiteral("needs 3815 MB ") + kOverBudget,
-         QStringLiteral("needs 2289 MB ") + kOverBudget},
+         QStringLiteral("needs 2313 MB ") + kOverBudget},
         {"jpeg_progressive_subsampled_declares_20000x20000.jpg", QStringLiteral("needs 2671 MB ") + kOverBudget,
          QStringLiteral("is damaged: it holds too little data for its 20000 x 20000 pixels.")},
         {"pdf_mediabox_3000000_points.pdf", pdfTooLarge, pdfTooLarge},
         {"pdf_object_numbered_30000058.pdf", pdfObjectNumber, pdfObjectNumber},
     };
+    const PeakMemory memory;
     QElapsedTimer clock;
     clock.start();
     for (const Case &c : cases) {
@@ -94,7 +84,7 @@ TEST(MemoryBudget, BombsAreRefusedBeforeTheirMemoryIsTaken)
         EXPECT_FALSE(pageCount(testDataPath(QString::fromLatin1(file))).ok());
     }
     EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_LT(peakResidentMb(), 600);
+    EXPECT_LT(memory.grownMb(), 400);
 }
 
 TEST(MemoryBudget, AWellFormedPageOf20000x20000WithinTheCapsOpens)
@@ -192,11 +182,12 @@ TEST(MemoryBudget, AnImageAnnotationsPictureIsCheckedBeforeItIsRead)
     block.append(png);
     qToLittleEndian(quint32(oldRecord - oldLength + png.size()), block.data() + recordLengthAt);
 
+    const PeakMemory memory;
     QElapsedTimer clock;
     clock.start();
     const Result<QList<annotation::Annotation>> layer = annotation::decodeLayer(block);
     ASSERT_FALSE(layer.ok());
     EXPECT_TRUE(layer.error().contains(QStringLiteral("its tEXt chunk declares 1700000000 bytes"))) << layer.error().toStdString();
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_LT(peakResidentMb(), 600);
+    EXPECT_LT(memory.grownMb(), 400);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using registry::Hive;
 
 TEST(Registry, MissingValuesReadEmpty)
@@ -115,4 +117,23 @@ TEST(Registry, StoreIsAnIniFileOtherToolsCanRead)
     EXPECT_TRUE(registry::storePath().endsWith(".ini"));
     QSettings reader(registry::storePath(), QSettings::IniFormat);
     EXPECT_EQ(reader.value("HKEY_LOCAL_MACHINE/SOFTWARE/Dovrel/Sorvane/Login").toString(), "JOE");
+}
+
+// The program sets its own keys at every start: a value the store already holds is not
+// written again (every write is flushed to disk), while a changed one is.
+TEST(Registry, AValueTheStoreHoldsIsNotWrittenAgain)
+{
+    ASSERT_TRUE(registry::setValue(Hive::ClassesRoot, ".dvl", "", "ImageSorvane.Application.1").ok());
+    // The store is replaced whole when it is written: a new file.
+    const auto identity = [] {
+        struct stat info {};
+        ::stat(QFile::encodeName(registry::storePath()).constData(), &info);
+        return std::make_pair(quint64(info.st_ino), qint64(info.st_mtim.tv_nsec) + qint64(info.st_mtim.tv_sec) * 1000000000);
+    };
+    const auto before = identity();
+    ASSERT_TRUE(registry::setValue(Hive::ClassesRoot, ".DVL", "", "ImageSorvane.Application.1").ok());
+    EXPECT_EQ(identity(), before) << "the store was written again";
+    ASSERT_TRUE(registry::setValue(Hive::ClassesRoot, ".dvl", "", "Other.Application").ok());
+    EXPECT_NE(identity(), before);
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", ""), "Other.Application");
 }

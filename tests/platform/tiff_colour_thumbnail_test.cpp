@@ -2,6 +2,7 @@
 // second, full decode held beside it.
 #include "TiffFixtures.h"
 #include "platform/codec/ImageCodec.h"
+#include "support/PeakMemory.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,6 @@
 using namespace fixtures;
 
 namespace {
-
-double peakResidentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 bool writeRgbLzw(const QString &path, quint32 width, quint32 height)
 {
@@ -41,16 +31,14 @@ TEST(TiffColourThumbnail, A24MegapixelLzwPageIsReducedWithoutHoldingIt)
 {
     const QString path = scratchPath("large-colour.tif");
     ASSERT_TRUE(writeRgbLzw(path, 6000, 4000));
-    const double before = peakResidentMb();
+    const PeakMemory memory;
     const Result<imaging::DecodedPage> thumb = imaging::loadPage(path, {1, QSize(200, 200)});
     ASSERT_TRUE(thumb.ok()) << thumb.error().toStdString();
     EXPECT_TRUE(thumb->reduced);
     EXPECT_EQ(thumb->fullSize, QSize(6000, 4000));
     EXPECT_EQ(thumb->raster.image.size(), QSize(200, 133));
     // The page alone would be 96 MB as 32-bit pixels.
-    if (before > 0) {
-        EXPECT_LT(peakResidentMb() - before, 24.0);
-    }
+    EXPECT_LT(memory.grownMb(), 24.0);
 }
 
 TEST(TiffColourThumbnail, ReducedPagesLookLikeTheScaledPage)

@@ -1,7 +1,9 @@
 // Long TIFF documents: page k is reached by where it starts, pages are appended without
-// following the file's chain again, and what is known of a file is dropped when it changes.
+// following the file's chain again, every page's annotation block is found on the way, and
+// what is known of a file is dropped when it changes.
 #include "TiffFixtures.h"
 #include "platform/codec/ImageCodec.h"
+#include "platform/codec/TiffHandle.h"
 #include "support/TestPaths.h"
 
 #include <QProcess>
@@ -227,5 +229,62 @@ TEST(TiffPageTable, ASaveCopyingMostPagesIsWholeForTiffinfo)
     for (int page = 1; page <= 30; ++page) {
         const QImage expected = page == 7 ? edited.convertToFormat(QImage::Format_RGB32) : original[page - 1];
         EXPECT_EQ(saved[page - 1], expected) << page;
+    }
+}
+
+// Opening a document reads every page's annotation block. They are found by the one walk
+// that finds where the pages start: libtiff reads none of the pages' directories for them
+// (it used to read every one, and to sort its table of tags for each). Blocks of every
+// size, held in the tag's entry itself up to 4 bytes (8 in a BigTIFF), in either byte
+// order, read as libtiff reads them, and so do the blocks of pages appended later.
+TEST(TiffPageTable, EveryPagesAnnotationBlockComesFromTheOneWalk)
+{
+    imaging::tiff::setUpLibrary();   // libtiff's writer knows the annotation tag
+    const std::pair<const char *, const char *> layouts[] = {
+        {"little-endian", "wl"}, {"big-endian", "wb"}, {"BigTIFF little-endian", "wl8"}, {"BigTIFF big-endian", "wb8"}};
+    const int sizes[] = {0, 1, 3, 4, 5, 8, 9, 300};
+    constexpr int kPages = 40;
+    for (const auto &[name, mode] : layouts) {
+        SCOPED_TRACE(name);
+        const QString path = scratchPath(QStringLiteral("annotated-%1.tif").arg(QLatin1String(mode)));
+        QList<QByteArray> expected;
+        TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), mode);
+        ASSERT_NE(tif, nullptr);
+        bool ok = true;
+        for (int page = 0; page < kPages && ok; ++page) {
+            QByteArray block(sizes[page % 8], Qt::Uninitialized);
+            for (qsizetype i = 0; i < block.size(); ++i)
+                block[i] = char(page * 7 + i);
+            expected.append(block);
+            ok = writeMixedPage(tif, page);
+            if (!block.isEmpty())
+                TIFFSetField(tif, imaging::tiff::kAnnotationTag, quint32(block.size()), block.constData());
+            ok = ok && TIFFWriteDirectory(tif);
+        }
+        TIFFClose(tif);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(*imaging::pageCount(path), kPages);
+
+        const quint64 before = imaging::tiff::directoriesSetUp();
+        const Result<QList<QByteArray>> blocks = imaging::readAnnotationBlocks(path);
+        EXPECT_EQ(imaging::tiff::directoriesSetUp() - before, 0u) << "libtiff read the pages' directories";
+        ASSERT_TRUE(blocks.ok()) << blocks.error().toStdString();
+        EXPECT_EQ(*blocks, expected);
+        for (const int page : {1, 2, 4, 5, 8, 40}) {
+            const Result<QByteArray> libtiffs = imaging::readAnnotationBlock(path, page);
+            ASSERT_TRUE(libtiffs.ok());
+            EXPECT_EQ(*libtiffs, expected[page - 1]) << "page " << page;
+        }
+
+        // A page added later, by the program's own append, brings its block along.
+        imaging::SaveOptions options;
+        options.fileType = 4;
+        options.tiffCompression = 3;
+        options.append = true;
+        ASSERT_TRUE(imaging::savePage(path, rasterOf(monoPattern(30, 20), 1), options, "added page").ok());
+        const Result<QList<QByteArray>> after = imaging::readAnnotationBlocks(path);
+        ASSERT_TRUE(after.ok());
+        ASSERT_EQ(after->size(), kPages + 1);
+        EXPECT_EQ(after->last(), "added page");
     }
 }

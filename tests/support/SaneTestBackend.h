@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/scan/SaneDevice.h"
+#include "platform/scan/SaneThread.h"
 #include "platform/scan/ScanControl.h"
 
 #include <QByteArray>
@@ -22,8 +24,8 @@ inline QString useSaneTestBackend()
             {"dll.conf", "test\n"},
             {"test.conf", "number_of_devices 2\n"},
         };
-        // Test processes run side by side and share the folder: each file is replaced
-        // whole, so a process opening its session never reads one half written.
+        // Each file is replaced whole, so a process opening its session never reads one
+        // half written.
         for (const auto &[name, text] : files) {
             QSaveFile file(path + QLatin1Char('/') + QLatin1String(name));
             if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit())
@@ -35,6 +37,31 @@ inline QString useSaneTestBackend()
     return dir;
 }
 
+// Puts back, on both test devices themselves, the start values of the options a test may
+// change through the settings dialog or the device (source, mode, depth, resolution): the
+// dialog shows and applies what a device holds, and the backend keeps what the test before
+// left for the life of the process.
+inline void resetTestDevices()
+{
+    scan::SaneThread::instance().call([] {
+        if (scan::ensureSaneSession() != SANE_STATUS_GOOD)
+            return;
+        const std::pair<const char *, QVariant> startValues[] = {
+            {"source", QStringLiteral("Flatbed")}, {"mode", QStringLiteral("Gray")}, {"depth", 8},
+            {"resolution", 50}, {"three-pass-order", QStringLiteral("RGB")},
+        };
+        for (const char *name : {"test:0", "test:1"}) {
+            std::unique_ptr<scan::SaneDevice> device;
+            if (scan::SaneDevice::open(QString::fromLatin1(name), device).isError() || !device)
+                continue;
+            for (const auto &[option, value] : startValues) {
+                if (device->isSettable(QString::fromLatin1(option)))
+                    device->setValue(QString::fromLatin1(option), value);
+            }
+        }
+    });
+}
+
 // Options every scan of a test sets on the test device, because the backend keeps option
 // values for the life of the process and one test must not inherit another's.
 //
@@ -44,6 +71,7 @@ inline QString useSaneTestBackend()
 // reader asleep at that moment and costs nothing noticeable.
 inline void useTestDeviceDefaults(ScanControl &control)
 {
+    resetTestDevices();
     control.SetDeviceOption("hand-scanner", false);
     control.SetDeviceOption("three-pass", false);
     control.SetDeviceOption("read-return-value", "Default");

@@ -9,15 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // A named pipe that no one writes to: a reader that opens it waits for ever. While it exists
@@ -76,72 +73,4 @@ inline bool finishesWithin(std::chrono::milliseconds limit, std::function<void()
     while (!*done && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return *done;
-}
-
-// Lets every user pass through the folders above path (the test's own temporary folders are
-// private to their owner) for its lifetime, so that an unprivileged check can reach it.
-class PassableFolders {
-public:
-    explicit PassableFolders(const QString &path)
-    {
-        QByteArray folder = QFile::encodeName(path);
-        while (true) {
-            const qsizetype slash = folder.lastIndexOf('/');
-            if (slash <= 0)
-                break;
-            folder.truncate(slash);
-            struct stat info;
-            if (::stat(folder.constData(), &info) == 0 && !(info.st_mode & S_IXOTH)
-                && ::chmod(folder.constData(), (info.st_mode & 07777) | S_IXOTH) == 0)
-                m_changed.push_back({folder, info.st_mode & 07777});
-        }
-    }
-    ~PassableFolders()
-    {
-        for (const auto &[folder, mode] : m_changed)
-            ::chmod(folder.constData(), mode);
-    }
-    PassableFolders(const PassableFolders &) = delete;
-    PassableFolders &operator=(const PassableFolders &) = delete;
-
-private:
-    std::vector<std::pair<QByteArray, mode_t>> m_changed;
-};
-
-// Runs check as a user without privileges, so that file permissions apply (the super-user
-// reads every file and enters every folder). Under the super-user the check runs in a child
-// process that has become "nobody"; otherwise it runs here. check returns "" when all is
-// well, else what went wrong; so does this. Files the check reads must be readable by all.
-inline QString runUnprivileged(const std::function<QString()> &check)
-{
-    if (::geteuid() != 0)
-        return check();
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return QStringLiteral("no pipe to the child");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const gid_t nobodyGroup = 65534;
-        const uid_t nobody = 65534;
-        QByteArray report;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGroup) != 0 || ::setuid(nobody) != 0)
-            report = "cannot become an unprivileged user";
-        else
-            report = check().toUtf8();
-        (void)!::write(channel[1], report.constData(), size_t(report.size()));
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray report;
-    char buffer[512];
-    ssize_t got = 0;
-    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, got);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status))
-        return QStringLiteral("the unprivileged check did not finish");
-    return QString::fromUtf8(report);
 }

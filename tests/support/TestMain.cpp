@@ -1,5 +1,6 @@
-#include "platform/Registry.h"
+#include "platform/codec/ImageCodec.h"
 #include "support/SaneTestBackend.h"
+#include "support/TestIsolation.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -9,33 +10,32 @@
 #include <cstdlib>
 
 // Each test process gets a private HOME, XDG folders and TMPDIR, so no test reads or
-// writes the user's settings or files, and tests running side by side never meet.
+// writes the user's settings or files, and tests running side by side never meet; within
+// the process every test gets folders of its own again (TestIsolation).
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/sorvane-test-XXXXXX"));
-    if (!root.isValid())
+    if (!root.isValid() || !useHomeIn(root.filePath(QStringLiteral("process"))))
         return 2;
-    const QByteArray base = root.path().toLocal8Bit();
-    for (const char *sub : {"home", "config", "data", "cache", "tmp", "runtime"})
-        QDir(root.path()).mkpath(QString::fromLatin1(sub));
-    setenv("HOME", (base + "/home").constData(), 1);
-    setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
-    setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
-    setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (base + "/runtime").constData(), 1);
-    setenv("TMPDIR", (base + "/tmp").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QFile::setPermissions(QString::fromLocal8Bit(base + "/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    // No test reaches a real or network scanner: SANE sees only its test devices.
+    // No test reaches a real or network scanner: SANE sees only its test devices. Their
+    // configuration lies in the process's folders, which outlive every test.
     useSaneTestBackend();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
-    // The association offer belongs to a first start; the tests of the offer clear this.
-    registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("1"));
-    return RUN_ALL_TESTS();
+    // The codecs set what they need of the environment once (libjpeg's memory limit): that
+    // belongs to every test's environment.
+    imaging::initialise();
+    int result = 0;
+    {
+        FolderRemover remover;
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TestIsolation(root.path(), remover));
+        result = RUN_ALL_TESTS();
+    }
+    removeWholeFolder(root.path());
+    return result;
 }

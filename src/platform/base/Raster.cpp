@@ -1,5 +1,9 @@
 #include "platform/base/Raster.h"
 
+#include <limits>
+
+#include <sys/mman.h>
+
 int naturalBitsPerPixel(const QImage &image)
 {
     switch (image.format()) {
@@ -45,4 +49,42 @@ Raster rasterFromImage(const QImage &image)
         r.resolutionY = image.dotsPerMeterY() * 0.0254;
     }
     return r;
+}
+
+namespace {
+
+// Below this the few page faults of an ordinary allocation do not matter.
+constexpr qsizetype kHugePagesFrom = 16 * 1024 * 1024;
+
+struct Mapping {
+    void *at;
+    size_t bytes;
+};
+
+void unmap(void *info)
+{
+    auto *mapping = static_cast<Mapping *>(info);
+    ::munmap(mapping->at, mapping->bytes);
+    delete mapping;
+}
+
+} // namespace
+
+QImage newPageImage(QSize size, QImage::Format format)
+{
+    if (size.isEmpty() || format == QImage::Format_Invalid)
+        return QImage();
+    const qsizetype bitsPerLine = qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype bytesPerLine = (bitsPerLine + 31) / 32 * 4;
+    if (bytesPerLine > std::numeric_limits<int>::max() / 2)
+        return QImage();
+    const qsizetype bytes = bytesPerLine * size.height();
+    if (bytes < kHugePagesFrom)
+        return QImage(size, format);
+    void *memory = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return QImage();
+    ::madvise(memory, size_t(bytes), MADV_HUGEPAGE);
+    return QImage(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, format, unmap,
+                  new Mapping{memory, size_t(bytes)});
 }

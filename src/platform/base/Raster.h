@@ -37,3 +37,9 @@ bool isColouredBitonal(const QImage &image);
 
 // Wraps an image in a Raster with its natural depth and the image's own dots per metre.
 Raster rasterFromImage(const QImage &image);
+
+// A new image of size and format for a decoder to fill, its pixels left as they are
+// (zero). A large one gets memory the kernel may map in huge pages: filling a 24-megapixel
+// page then takes a few dozen page faults instead of tens of thousands, a third of the
+// decode. Null when there is not enough memory.
+QImage newPageImage(QSize size, QImage::Format format);

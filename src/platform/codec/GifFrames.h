@@ -8,11 +8,19 @@
 // The frames of an animated GIF as pages. Each frame is drawn over what the frames before
 // it left on the logical screen, as their disposal says: left in place, cleared to
 // transparent ("restore to background", as browsers and ImageMagick show it), or put back
-// as it was before the frame. Frames are decoded one after the other (giflib), so a page
-// far into a long animation costs time, never more memory than one screen and one row.
+// as it was before the frame. Frames are decoded one after the other (giflib), never more
+// than one screen and one row at a time (two screens while a frame is to be put back).
+//
+// Reading the pages of a file in order composes each frame once: the composer that drew
+// page k is kept, per file, and goes on from there to page k + 1, as a TIFF's page offsets
+// are kept per file. A few composers of small screens are kept (64 MiB at most); any other
+// page starts again from the first frame.
 namespace imaging::formats::gif {
 
 // Frame `frame` (1-based) of the GIF at path, the size of its logical screen.
 Result<QImage> composedFrame(const QString &path, int frame);
+
+// Frames this process has decoded so far, for tests and the benchmark.
+quint64 framesDecoded();
 
 } // namespace imaging::formats::gif

@@ -12,7 +12,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <atomic>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace imaging {
 namespace {
@@ -164,8 +169,13 @@ bool storesMoreThan8BitsPerSample(const QString &path)
     return info.ok() && info->bitsPerSample > 8;
 }
 
-Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
+namespace {
+
+std::atomic<quint64> g_pagesDecoded{0};
+
+Result<DecodedPage> decodePage(const QString &path, const LoadRequest &request)
 {
+    ++g_pagesDecoded;
     const Result<int> type = readableType(path, request.page);
     if (!type)
         return type.status();
@@ -173,6 +183,50 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     if (page.ok())
         page->fileType = *type;
     return page;
+}
+
+// The one page being decoded ahead of the read that will want it.
+struct DecodeAhead {
+    QString path;
+    LoadRequest request;
+    std::optional<FileStamp> stamp;
+    std::shared_future<Result<DecodedPage>> page;
+};
+
+std::mutex g_aheadMutex;
+std::optional<DecodeAhead> g_ahead;
+
+} // namespace
+
+quint64 pagesDecoded()
+{
+    return g_pagesDecoded.load();
+}
+
+void decodeAhead(const QString &path, const LoadRequest &request)
+{
+    initialise();
+    auto decode = std::make_shared<std::packaged_task<Result<DecodedPage>()>>([path, request] {
+        return decodePage(path, request);
+    });
+    {
+        std::lock_guard lock(g_aheadMutex);
+        g_ahead = DecodeAhead{path, request, stampOf(path), decode->get_future().share()};
+    }
+    std::thread([decode] { (*decode)(); }).detach();
+}
+
+Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
+{
+    std::optional<DecodeAhead> ahead;
+    {
+        std::lock_guard lock(g_aheadMutex);
+        ahead.swap(g_ahead);
+    }
+    if (ahead && ahead->path == path && ahead->request.page == request.page && ahead->request.reduceTo == request.reduceTo
+        && ahead->stamp && stampOf(path) == ahead->stamp)
+        return ahead->page.get();
+    return decodePage(path, request);
 }
 
 Result<QByteArray> readAnnotationBlock(const QString &path, int page)

@@ -101,6 +101,15 @@ bool storesMoreThan8BitsPerSample(const QString &path);
 // Decodes one page (and only that page) of a file.
 Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request);
 
+// Starts decoding a page on a thread of its own, for a loadPage of it known to come soon
+// (the file named on the command line, decoded while the window is being built). The next
+// loadPage, if it asks for that page of that file, unchanged since, as request asks it,
+// takes the result instead of decoding the page again; any other drops it.
+void decodeAhead(const QString &path, const LoadRequest &request);
+
+// Pages (and page renditions) this process has decoded so far, for tests and the benchmark.
+quint64 pagesDecoded();
+
 // The stored annotation block of one page, without decoding pixels (empty for files
 // that keep none).
 Result<QByteArray> readAnnotationBlock(const QString &path, int page);

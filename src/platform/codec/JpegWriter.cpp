@@ -1,6 +1,7 @@
 #include "platform/codec/JpegWriter.h"
 
 #include "platform/codec/Conversions.h"
+#include "platform/codec/JpegErrors.h"
 #include "platform/codec/JpegQuality.h"
 
 #include <cstdio>
@@ -19,21 +20,6 @@ constexpr unsigned int kStdChrominance[DCTSIZE2] = {
     17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99, 99, 99,
     47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void onError(j_common_ptr info)
-{
-    auto *manager = reinterpret_cast<ErrorManager *>(info->err);
-    info->err->format_message(info, manager->message);
-    std::longjmp(manager->jump, 1);
-}
-
-void onMessage(j_common_ptr) {}
 
 // Everything the compressor needs, prepared before it starts, so that the function
 // holding the setjmp owns no C++ object a longjmp could skip.
@@ -58,10 +44,7 @@ bool compress(const Job &job, unsigned char **output, unsigned long *outputSize,
 {
     jpeg_compress_struct info;
     ErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onError;
-    errors.base.output_message = onMessage;
-    errors.message[0] = '\0';
+    info.err = useErrorManager(errors);
     if (setjmp(errors.jump)) {
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", errors.message);
         jpeg_destroy_compress(&info);

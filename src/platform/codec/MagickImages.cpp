@@ -2,6 +2,7 @@
 
 #include "platform/codec/ImageCodec.h"
 #include "platform/codec/MemoryBudget.h"
+#include "platform/codec/TiffHandle.h"
 
 #include <Magick++.h>
 
@@ -23,6 +24,39 @@ using MagickCore::Quantum;
 // ImageMagick would print warnings (a corrupt but readable file) on stderr; failures
 // reach us as exceptions, which is all the program reports.
 void ignoreWarning(MagickCore::ExceptionType, const char *, const char *) {}
+
+// ImageMagick's TIFF coder makes its message handlers libtiff's process-wide ones. They
+// report into the ImageMagick call under way on the thread, and once that call has ended
+// into its freed memory: a libtiff message from anyone else on that thread (another
+// library, a later libtiff write) would corrupt the heap. Messages pass to them only while
+// ImageMagick works on this thread; the others are dropped, as libtiff's own handles drop
+// theirs (TiffHandle.h).
+thread_local int magickCallsUnderWay = 0;
+TIFFErrorHandler magickTiffWarning = nullptr;
+TIFFErrorHandler magickTiffError = nullptr;
+
+void passTiffWarning(const char *module, const char *format, va_list args)
+{
+    if (magickCallsUnderWay > 0 && magickTiffWarning)
+        magickTiffWarning(module, format, args);
+}
+
+void passTiffError(const char *module, const char *format, va_list args)
+{
+    if (magickCallsUnderWay > 0 && magickTiffError)
+        magickTiffError(module, format, args);
+}
+
+void takeOverTiffHandlers()
+{
+    tiff::setUpLibrary();
+    // The TIFF coder installs its handlers when it is registered: register it now.
+    MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
+    MagickCore::GetMagickInfo("TIFF", exception);
+    MagickCore::DestroyExceptionInfo(exception);
+    magickTiffWarning = TIFFSetWarningHandler(passTiffWarning);
+    magickTiffError = TIFFSetErrorHandler(passTiffError);
+}
 
 quint8 toByte(MagickCore::Quantum q)
 {
@@ -153,11 +187,16 @@ void initialise()
         // Pages may be decoded on several threads at once; one thread each keeps the
         // machine responsive.
         Magick::ResourceLimits::thread(1);
+        takeOverTiffHandlers();
     });
 }
 
 Status guarded(const QString &what, const std::function<Status()> &work)
 {
+    struct UnderWay {
+        UnderWay() { ++magickCallsUnderWay; }
+        ~UnderWay() { --magickCallsUnderWay; }
+    } underWay;
     try {
         return work();
     } catch (const Magick::Exception &e) {

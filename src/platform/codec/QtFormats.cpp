@@ -1,9 +1,11 @@
 #include "platform/codec/QtFormats.h"
 
 #include "platform/codec/Detect.h"
+#include "platform/codec/FileStamp.h"
 #include "platform/codec/GifFrames.h"
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/JpegMarkers.h"
+#include "platform/codec/JpegReader.h"
 #include "platform/codec/MemoryBudget.h"
 #include "platform/codec/PngChunks.h"
 #include "platform/codec/PageRendition.h"
@@ -44,11 +46,29 @@ QString formatName(int fileType)
     return QString::fromLatin1(qtFormat(fileType)).toUpper();
 }
 
-// An open file and a reader on it, positioned at a page.
+// An open file and a reader on it, positioned at a page, with the page's size.
 struct OpenReader {
     QFile file;
     QImageReader reader;
+    QSize size;
+    qint64 start = 0;   // where the picture starts in the file (after junk before a JPEG)
 };
+
+// Qt counts the frames of a GIF by reading the whole file: the count is kept per file, so
+// reading the pages of an animation one after another reads it once.
+int imageCount(OpenReader &open, const QString &path)
+{
+    static FileFacts<int> counts(16);
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (stamp) {
+        if (const std::optional<int> known = counts.find(*stamp))
+            return *known;
+    }
+    const int count = open.reader.imageCount();
+    if (stamp && stampOf(path) == stamp)
+        counts.store(*stamp, count);
+    return count;
+}
 
 Status openAt(OpenReader &open, const QString &path, int fileType, int page)
 {
@@ -61,9 +81,9 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     }
     // A JPEG behind junk is read from its start-of-image marker.
     if (isJpeg(fileType)) {
-        const qint64 start = detect::jpegStart(open.file.peek(detect::kHeadSize), path);
-        if (start > 0)
-            open.file.seek(start);
+        open.start = std::max<qint64>(detect::jpegStart(open.file.peek(detect::kHeadSize), path), 0);
+        if (open.start > 0)
+            open.file.seek(open.start);
     }
     open.reader.setDevice(&open.file);
     open.reader.setFormat(qtFormat(fileType));
@@ -72,7 +92,7 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
         return Status::failure(QStringLiteral("The %1 file \"%2\" is damaged: %3.")
                                    .arg(formatName(fileType), path, open.reader.errorString()));
     if (page > 1) {
-        const int count = open.reader.imageCount();
+        const int count = imageCount(open, path);
         if (page > std::max(count, 1))
             return pageOutOfRange(page, std::max(count, 1));
         // Qt's GIF reader cannot jump to a frame; loadPage composes GIF frames itself, and
@@ -80,9 +100,12 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
         if (fileType != 3 && !open.reader.jumpToImage(page - 1))
             return Status::failure(QStringLiteral("Page %1 of \"%2\" cannot be reached.").arg(page).arg(path));
     }
-    const QSize size = open.reader.size();
-    if (size.isValid())
-        if (Status s = header::checkDimensions(size.width(), size.height()); !s)
+    // Every GIF frame has the size of the logical screen, which its header gives (Qt's reader
+    // would read the whole file for it).
+    const QByteArray head = fileType == 3 ? open.file.peek(10) : QByteArray();
+    open.size = head.size() == 10 ? QSize(header::le16(head, 6), header::le16(head, 8)) : open.reader.size();
+    if (open.size.isValid())
+        if (Status s = header::checkDimensions(open.size.width(), open.size.height()); !s)
             return s;
     return {};
 }
@@ -93,6 +116,11 @@ Status checkComplete(const QString &path, int fileType)
 {
     if (fileType != 3 && fileType != 5)
         return {};
+    // Checked once per file: the pages of an animation are read one after another.
+    static FileFacts<bool> complete(16);
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (stamp && complete.find(*stamp) == true)
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
@@ -101,6 +129,8 @@ Status checkComplete(const QString &path, int fileType)
                                     : file.readAll();
     if (!(fileType == 3 ? gifComplete(bytes) : bmpComplete(bytes)))
         return Status::failure(QStringLiteral("The %1 file \"%2\" is truncated.").arg(formatName(fileType), path));
+    if (stamp && stampOf(path) == stamp)
+        complete.store(*stamp, true);
     return {};
 }
 
@@ -120,6 +150,23 @@ QString jpegDamage(const QString &path)
     if (start == 0 && detect::jpegHasEndMarker(jpeg))
         return {};
     return kDamagedJpeg.arg(path);
+}
+
+// A JPEG read by libjpeg itself, from where openAt found its start; nullopt for one Qt
+// reads (CMYK).
+std::optional<Result<jpeg::DecodedJpeg>> decodeJpeg(QFile &file, qint64 start, QSize box)
+{
+    // Qt's reader on the same file reads on from where it stands when libjpeg hands it back.
+    const qint64 readersPosition = file.pos();
+    const uchar *mapped = file.map(start, file.size() - start);
+    QByteArray bytes;
+    if (mapped) {
+        bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size() - start);
+    } else if (file.seek(start)) {
+        bytes = file.readAll();
+        file.seek(readersPosition);
+    }
+    return jpeg::decode(bytes, box);
 }
 
 QByteArray headOf(const QString &path)
@@ -185,7 +232,7 @@ Result<int> pageCount(const QString &path, int fileType)
     OpenReader open;
     if (Status s = openAt(open, path, fileType, 1); !s)
         return s;
-    return std::max(open.reader.imageCount(), 1);
+    return std::max(imageCount(open, path), 1);
 }
 
 Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
@@ -194,7 +241,7 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
     if (Status s = openAt(open, path, fileType, page); !s)
         return s;
     FileInfo info;
-    const QSize size = open.reader.size();
+    const QSize size = open.size;
     if (!size.isValid())
         return Status::failure(QStringLiteral("The %1 file \"%2\" is damaged: its size cannot be read.")
                                    .arg(formatName(fileType), path));
@@ -221,14 +268,14 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     OpenReader open;
     if (Status s = openAt(open, path, fileType, request.page); !s)
         return s;
-    const QSize fullSize = open.reader.size();
+    const QSize fullSize = open.size;
     const QSize box = request.reduceTo;
     // libjpeg decodes straight to 1/2, 1/4 or 1/8 size, far faster than decoding the
     // whole page and scaling it down.
     const bool scaleWhileDecoding = isJpeg(fileType) && box.isValid() && !box.isEmpty() && fullSize.isValid()
         && (fullSize.width() > box.width() || fullSize.height() > box.height());
     if (scaleWhileDecoding)
-        open.reader.setScaledSize(fullSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        open.reader.setScaledSize(jpeg::decodedSize(fullSize, box));
     const Result<qint64> need = decodeBytes(path, fileType, scaleWhileDecoding ? open.reader.scaledSize() : fullSize);
     if (!need)
         return need.status();
@@ -241,6 +288,10 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         if (!frame)
             return frame.status();
         image = *frame;
+    } else if (std::optional<Result<jpeg::DecodedJpeg>> decoded = isJpeg(fileType) ? decodeJpeg(open.file, open.start, box) : std::nullopt) {
+        if (!*decoded)
+            return Status::failure(QStringLiteral("The JPEG file \"%1\" cannot be read: %2.").arg(path, decoded->error()));
+        image = (*decoded)->image;
     } else {
         image = open.reader.read();
     }

@@ -318,12 +318,23 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
     budget::Share share;
     if (Status s = share.take(path, decodeBytes(tif, *layout, QFileInfo(path).size())); !s)
         return s;
+    // A large page of many strips is decoded by several threads, each with a handle of its own.
+    const auto openBand = [&]() -> TiffHandle {
+        TiffHandle band = TiffHandle::openForReading(path);
+        return band && selectPage(band, path, request.page, stamp).ok() ? std::move(band) : TiffHandle();
+    };
+    QString bandCutShort;
     Result<Raster> raster = needsWideSampleReader(tif, *layout) ? decodeWideSamples(path, request.page, *layout)
-                                                                 : decodePage(tif, *layout);
+                          : decodesInBands(tif, *layout)       ? decodePageInBands(tif, *layout, openBand, &bandCutShort)
+                                                               : decodePage(tif, *layout);
     if (!raster)
         return pageFailure(path, request.page, raster.error(), *file);
     if (Status s = checkComplete(path, request.page, *file); !s)
         return s;
+    if (!bandCutShort.isEmpty())
+        return Status::failure(QStringLiteral("Page %1 of \"%2\" cannot be read: the image data is incomplete (%3).")
+                                   .arg(request.page)
+                                   .arg(path, bandCutShort));
     page.raster = std::move(*raster);
     if (target != page.fullSize) {
         // The full page lives only until its rendition is made.
@@ -356,6 +367,32 @@ TiffHandle *openPageForCopy(const QString &path, int page, qint64 &fileSize)
     return *file;
 }
 
+namespace {
+
+// Every page's annotation block where directories says it lies; a block that does not lie
+// inside the file, or one larger than a decode may take, reads as none, as libtiff has it.
+Result<QList<QByteArray>> readBlocks(const QString &path, const Directories &directories, qint64 fileSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    QList<QByteArray> blocks;
+    blocks.reserve(qsizetype(directories.annotations.size()));
+    for (const Directories::Block &block : directories.annotations) {
+        QByteArray bytes;
+        if (block.bytes > 0 && block.bytes <= quint64(budget::kBytes) && block.offset <= quint64(fileSize)
+            && block.bytes <= quint64(fileSize) - block.offset && file.seek(qint64(block.offset))) {
+            bytes = file.read(qint64(block.bytes));
+            if (bytes.size() != qsizetype(block.bytes))
+                bytes.clear();
+        }
+        blocks.append(bytes);
+    }
+    return blocks;
+}
+
+} // namespace
+
 Result<QByteArray> readAnnotationBlock(const QString &path, int page)
 {
     Result<TiffHandle *> file = openAtPage(path, page);
@@ -370,6 +407,13 @@ Result<QByteArray> readAnnotationBlock(const QString &path, int page)
 
 Result<QList<QByteArray>> readAnnotationBlocks(const QString &path)
 {
+    // The walk that found where the pages start found their blocks too: they are read
+    // straight from where they lie, without libtiff reading any page's directory.
+    const std::optional<FileStamp> stamp = stampOf(path);
+    const std::shared_ptr<const Directories> directories = stamp ? directoriesOf(path, *stamp) : nullptr;
+    if (directories && directories->ending == Directories::Ending::Ends && !directories->offsets.empty()
+        && directories->annotations.size() == directories->offsets.size())
+        return readBlocks(path, *directories, stamp->size);
     Result<TiffHandle> file = openFile(path);
     if (!file)
         return file.status();

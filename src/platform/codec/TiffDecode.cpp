@@ -4,10 +4,13 @@
 #include "platform/codec/ColourReducer.h"
 #include "platform/codec/ScaleToGrey.h"
 
+#include <QThread>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace imaging::tiff {
@@ -210,7 +213,7 @@ Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
     Result<std::vector<uchar>> row = rowBuffer(tif, l);
     if (!row)
         return row.status();
-    QImage image(l.size(), imageFormatOf(form));
+    QImage image = newPageImage(l.size(), imageFormatOf(form));
     if (image.isNull())
         return Result<QImage>::failure(kOutOfMemory);
     if (!table.isEmpty())
@@ -223,6 +226,57 @@ Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
     if (form == Form::RgbPremultiplied)
         image.convertTo(QImage::Format_ARGB32);
     return image;
+}
+
+// Pages below this many pixels decode fast enough on one thread.
+constexpr qint64 kBandsFromPixels = 4'000'000;
+// Strips above this size are left to one thread (each band holds one).
+constexpr qint64 kLargestBandStrip = 4 * 1024 * 1024;
+constexpr int kMostBands = 4;
+
+int bandsFor(TIFF *tif, const PageLayout &l)
+{
+    if (l.tiled || qint64(l.width) * l.height < kBandsFromPixels || l.compression == COMPRESSION_OJPEG)
+        return 1;
+    switch (formOf(l)) {
+    case Form::Grey8: case Form::Palette8: case Form::Rgb: case Form::RgbAlpha: case Form::RgbPremultiplied: break;
+    default: return 1;
+    }
+    const quint32 strips = TIFFNumberOfStrips(tif);
+    const qint64 stripBytes = qint64(TIFFStripSize64(tif));
+    if (strips < 8 || stripBytes <= 0 || stripBytes > kLargestBandStrip)
+        return 1;
+    return std::clamp(std::min(QThread::idealThreadCount(), int(strips / 4)), 1, kMostBands);
+}
+
+// Decodes strips [first, last) of the page through tif into the rows at bits.
+Status decodeStrips(TIFF *tif, const PageLayout &l, Form form, quint32 first, quint32 last, uchar *bits,
+                    qsizetype bytesPerLine)
+{
+    quint32 rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<quint32>(rowsPerStrip, 1, l.height);
+    const qint64 scanline = qint64(TIFFScanlineSize64(tif));
+    const qint64 needed = (qint64(l.width) * l.bitsPerPixel() + 7) / 8;
+    if (scanline <= 0 || scanline < needed)
+        return Status::failure(QStringLiteral("its rows have an impossible size"));
+    std::vector<uchar> strip;
+    try {
+        strip.resize(size_t(scanline) * rowsPerStrip);
+    } catch (const std::bad_alloc &) {
+        return Status::failure(kOutOfMemory);
+    }
+    for (quint32 s = first; s < last; ++s) {
+        const quint32 top = s * rowsPerStrip;
+        if (top >= l.height)
+            break;
+        const quint32 rows = std::min(rowsPerStrip, l.height - top);
+        if (TIFFReadEncodedStrip(tif, s, strip.data(), tmsize_t(scanline * rows)) < 0)
+            return Status::failure(kDamagedData);
+        for (quint32 r = 0; r < rows; ++r)
+            convertRow(form, l, strip.data() + size_t(scanline) * r, bits + bytesPerLine * qsizetype(top + r));
+    }
+    return {};
 }
 
 Result<QImage> decodeThroughRgba(TIFF *tif, const PageLayout &l)
@@ -239,7 +293,7 @@ Result<QImage> decodeThroughRgba(TIFF *tif, const PageLayout &l)
     // upright() then turns the page the same way for every form.
     reader.req_orientation = reader.orientation;
     const bool alpha = reader.alpha != 0;
-    QImage image(l.size(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage image = newPageImage(l.size(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull()) {
         TIFFRGBAImageEnd(&reader);
         return Result<QImage>::failure(kOutOfMemory);
@@ -357,6 +411,75 @@ Result<Raster> decodePage(TIFF *tif, const PageLayout &layout)
     case Form::LowBit: raster.bitsPerPixel = 4; break;
     default: raster.bitsPerPixel = naturalBitsPerPixel(raster.image); break;
     }
+    raster.resolutionUnit = layout.resolutionUnit;
+    raster.resolutionX = layout.resolutionX;
+    raster.resolutionY = layout.resolutionY;
+    return raster;
+}
+
+bool decodesInBands(TIFF *tif, const PageLayout &layout)
+{
+    return bandsFor(tif, layout) > 1;
+}
+
+Result<Raster> decodePageInBands(TIFF *tif, const PageLayout &layout, const std::function<TiffHandle()> &openBand,
+                                 QString *cutShort)
+{
+    const Form form = formOf(layout);
+    const int bands = bandsFor(tif, layout);
+    QList<QRgb> table;
+    if (form == Form::Palette8) {
+        Result<QList<QRgb>> colours = colourTable(tif, layout);
+        if (!colours)
+            return colours.status();
+        table = *colours;
+    }
+    QImage image = newPageImage(layout.size(), imageFormatOf(form));
+    if (image.isNull())
+        return Result<Raster>::failure(kOutOfMemory);
+    if (!table.isEmpty())
+        image.setColorTable(table);
+    // Every band writes its own rows of the one image, through the pointer taken here.
+    uchar *const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const quint32 strips = TIFFNumberOfStrips(tif);
+    std::vector<Status> outcomes(static_cast<size_t>(bands));
+    std::vector<QString> warnings(static_cast<size_t>(bands));
+    auto decodeBand = [&](int band) {
+        const quint32 first = quint32(qint64(strips) * band / bands);
+        const quint32 last = quint32(qint64(strips) * (band + 1) / bands);
+        if (band == 0) {
+            // The first band reads through the caller's handle, which tells its own warnings.
+            outcomes[0] = decodeStrips(tif, layout, form, first, last, bits, bytesPerLine);
+            return;
+        }
+        TiffHandle handle = openBand();
+        if (!handle) {
+            outcomes[size_t(band)] = Status::failure(kDamagedData);
+            return;
+        }
+        outcomes[size_t(band)] = decodeStrips(handle.get(), layout, form, first, last, bits, bytesPerLine);
+        warnings[size_t(band)] = handle.dataCutShort();
+    };
+    std::vector<std::thread> others;
+    for (int band = 1; band < bands; ++band)
+        others.emplace_back(decodeBand, band);
+    decodeBand(0);
+    for (std::thread &other : others)
+        other.join();
+    for (int band = 0; band < bands; ++band) {
+        if (!outcomes[size_t(band)])
+            return outcomes[size_t(band)];
+        if (cutShort && cutShort->isEmpty())
+            *cutShort = warnings[size_t(band)];
+    }
+    if (form == Form::RgbPremultiplied)
+        image.convertTo(QImage::Format_ARGB32);
+    Raster raster;
+    raster.image = upright(image, layout.orientation);
+    if (raster.image.isNull())
+        return Result<Raster>::failure(kOutOfMemory);
+    raster.bitsPerPixel = naturalBitsPerPixel(raster.image);
     raster.resolutionUnit = layout.resolutionUnit;
     raster.resolutionX = layout.resolutionX;
     raster.resolutionY = layout.resolutionY;

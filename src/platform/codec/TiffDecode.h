@@ -2,11 +2,14 @@
 
 #include "platform/base/Raster.h"
 #include "platform/base/Result.h"
+#include "platform/codec/TiffHandle.h"
 
 #include <QImage>
 #include <QSize>
 
 #include <tiffio.h>
+
+#include <functional>
 
 // Decoding the current directory of an open TIFF into the program's in-memory forms.
 namespace imaging::tiff {
@@ -48,6 +51,17 @@ QImage upright(const QImage &image, quint16 orientation);
 
 // Decodes the current directory whole, keeping its nature (1 bit, palette, grey, colour).
 Result<Raster> decodePage(TIFF *tif, const PageLayout &layout);
+
+// Whether decodePageInBands can take this page: a large page of many strips of rows in
+// order, none of them large.
+bool decodesInBands(TIFF *tif, const PageLayout &layout);
+
+// Decodes the page as decodePage does, its strips split into bands that threads of their
+// own decode at the same time: the first through tif, each other through a handle openBand
+// gives it (the same file made current at the same page; a null handle fails the decode).
+// Such a band whose data ran out early sets cutShort to libtiff's warning.
+Result<Raster> decodePageInBands(TIFF *tif, const PageLayout &layout, const std::function<TiffHandle()> &openBand,
+                                 QString *cutShort);
 
 // What decodePage holds at its peak: the page, a second one while it is turned or
 // converted, and libtiff's strip or tile buffers.

@@ -1,5 +1,7 @@
 #include "platform/codec/TiffDirectories.h"
 
+#include "platform/codec/TiffHandle.h"
+
 #include <QFile>
 
 #include <limits>
@@ -13,6 +15,39 @@ namespace {
 
 // libtiff's own limit on the pages of one file.
 constexpr size_t kMaxPages = 1048576;
+// libtiff refuses a directory of more entries than this.
+constexpr quint64 kMaxEntriesRead = 4096;
+
+quint64 number(const uchar *bytes, int count, bool littleEndian)
+{
+    quint64 value = 0;
+    for (int i = 0; i < count; ++i)
+        value |= quint64(bytes[littleEndian ? i : count - 1 - i]) << (8 * i);
+    return value;
+}
+
+// The annotation block an entry table (tableBytes of entries read from readAt) names: the
+// first entry of the annotation tag whose values are single bytes, held in the entry when
+// they fit there.
+Directories::Block annotationBlock(const std::vector<uchar> &table, quint64 tableBytes, quint64 readAt, const Directories &d)
+{
+    const int countBytes = d.bigTiff ? 8 : 4;
+    const int valueAt = 4 + countBytes;
+    for (quint64 at = 0; at + quint64(d.entryBytes()) <= tableBytes; at += quint64(d.entryBytes())) {
+        const uchar *entry = table.data() + at;
+        if (number(entry, 2, d.littleEndian) != quint64(kAnnotationTag))
+            continue;
+        switch (number(entry + 2, 2, d.littleEndian)) {
+        case TIFF_BYTE: case TIFF_ASCII: case TIFF_SBYTE: case TIFF_UNDEFINED: break;
+        default: return {};
+        }
+        const quint64 bytes = number(entry + 4, countBytes, d.littleEndian);
+        if (bytes <= quint64(d.offsetBytes()))
+            return {readAt + at + quint64(valueAt), bytes};
+        return {number(entry + valueAt, d.offsetBytes(), d.littleEndian), bytes};
+    }
+    return {};
+}
 
 FileFacts<std::shared_ptr<const Directories>> &cache()
 {
@@ -27,10 +62,7 @@ std::optional<quint64> readNumber(int fd, quint64 offset, int bytes, bool little
     uchar buffer[8];
     if (offset > quint64(std::numeric_limits<off_t>::max()) || ::pread(fd, buffer, size_t(bytes), off_t(offset)) != bytes)
         return std::nullopt;
-    quint64 value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= quint64(buffer[littleEndian ? i : bytes - 1 - i]) << (8 * i);
-    return value;
+    return number(buffer, bytes, littleEndian);
 }
 
 Directories readDirectories(int fd, qint64 fileSize)
@@ -58,24 +90,38 @@ Directories readDirectories(int fd, qint64 fileSize)
             return d;
         }
         seen.insert(*next);
-        const std::optional<quint64> entries = readNumber(fd, *next, d.countBytes(), d.littleEndian);
-        if (!entries || *entries > quint64(fileSize) / quint64(d.entryBytes())) {
+        next = addDirectory(fd, fileSize, *next, d);
+        if (!next) {
             d.ending = Directories::Ending::LeadsOutside;
             return d;
         }
-        const quint64 linkAt = *next + quint64(d.countBytes()) + *entries * quint64(d.entryBytes());
-        // A directory cut off by the end of the file is no page that can be read.
-        if (linkAt + quint64(d.offsetBytes()) > quint64(fileSize)) {
-            d.ending = Directories::Ending::LeadsOutside;
-            return d;
-        }
-        d.offsets.push_back(*next);
-        d.lastLinkAt = linkAt;
-        next = readNumber(fd, d.lastLinkAt, d.offsetBytes(), d.littleEndian);
     }
     if (!next)
         d.ending = Directories::Ending::LeadsOutside;
     return d;
+}
+
+std::optional<quint64> addDirectory(int fd, qint64 fileSize, quint64 offset, Directories &d)
+{
+    const std::optional<quint64> entries = readNumber(fd, offset, d.countBytes(), d.littleEndian);
+    if (!entries || *entries > quint64(fileSize) / quint64(d.entryBytes()))
+        return std::nullopt;
+    const quint64 tableAt = offset + quint64(d.countBytes());
+    const quint64 linkAt = tableAt + *entries * quint64(d.entryBytes());
+    // A directory cut off by the end of the file is no page that can be read.
+    if (linkAt + quint64(d.offsetBytes()) > quint64(fileSize))
+        return std::nullopt;
+    // The entries and the link in one read; libtiff reads no directory of more entries,
+    // and for one of those only the link is read.
+    const quint64 tableBytes = (*entries <= kMaxEntriesRead ? *entries * quint64(d.entryBytes()) : 0) + quint64(d.offsetBytes());
+    std::vector<uchar> table(tableBytes);
+    const quint64 readAt = linkAt + quint64(d.offsetBytes()) - tableBytes;
+    if (::pread(fd, table.data(), table.size(), off_t(readAt)) != ssize_t(table.size()))
+        return std::nullopt;
+    d.offsets.push_back(offset);
+    d.annotations.push_back(annotationBlock(table, tableBytes - quint64(d.offsetBytes()), readAt, d));
+    d.lastLinkAt = linkAt;
+    return number(table.data() + (tableBytes - quint64(d.offsetBytes())), d.offsetBytes(), d.littleEndian);
 }
 
 std::shared_ptr<const Directories> directoriesOf(const QString &path, const FileStamp &stamp)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -35,9 +36,11 @@ struct TiffHandle::State {
 namespace {
 
 TIFFExtendProc previousExtender = nullptr;
+std::atomic<quint64> g_directoriesSetUp{0};
 
 void registerAnnotationTag(TIFF *tif)
 {
+    ++g_directoriesSetUp;
     static const TIFFFieldInfo annotationField[] = {
         {kAnnotationTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1,
          const_cast<char *>("SorvaneAnnotations")},
@@ -195,6 +198,11 @@ void setUpLibrary()
         TIFFSetWarningHandler(nullptr);
         previousExtender = TIFFSetTagExtender(registerAnnotationTag);
     });
+}
+
+quint64 directoriesSetUp()
+{
+    return g_directoriesSetUp.load();
 }
 
 TiffHandle::TiffHandle() : m_state(std::make_unique<State>()) {}

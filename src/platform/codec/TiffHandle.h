@@ -19,6 +19,10 @@ constexpr ttag_t kAnnotationTag = 65420;
 // Quiets libtiff's process-wide handlers and registers the annotation tag, once.
 void setUpLibrary();
 
+// Directories libtiff has set up in this process so far (one for every page directory it
+// reads or writes), for tests and the benchmark.
+quint64 directoriesSetUp();
+
 class TiffHandle {
 public:
     TiffHandle();

@@ -405,17 +405,14 @@ Status linkAppended(const QString &path, const TiffHandle &file, const AppendTar
     const int bytes = before->offsetBytes();
     for (int i = 0; i < bytes; ++i)
         link[before->littleEndian ? i : bytes - 1 - i] = uchar(at >> (8 * i));
-    const std::optional<quint64> entries = readNumber(fd, at, before->countBytes(), before->littleEndian);
-    if (!entries)
+    auto after = std::make_shared<Directories>(*before);
+    const std::optional<FileStamp> written = stampOf(fd);
+    if (!written || !addDirectory(fd, written->size, at, *after))
         return failure();
     if (const ssize_t n = ::pwrite(fd, link, size_t(bytes), off_t(before->lastLinkAt)); n != bytes)
         return imaging::writeFailure(path, n < 0 ? errno : ENOSPC);
-    if (const std::optional<FileStamp> stamp = stampOf(fd)) {
-        auto after = std::make_shared<Directories>(*before);
-        after->offsets.push_back(at);
-        after->lastLinkAt = at + quint64(before->countBytes()) + *entries * quint64(before->entryBytes());
+    if (const std::optional<FileStamp> stamp = stampOf(fd))
         rememberDirectories(*stamp, std::move(after));
-    }
     return {};
 }
 

@@ -37,13 +37,13 @@ SaneThread::SaneThread()
 {
 }
 
-void SaneThread::post(std::function<void()> job)
+void SaneThread::post(std::function<void()> job, JobKind kind)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
-        m_jobs.push_back(std::move(job));
+        m_jobs.push_back({std::move(job), kind});
     }
     m_wake.notify_one();
 }
@@ -65,10 +65,12 @@ void SaneThread::run()
         std::function<void()> job;
         {
             std::unique_lock lock(m_mutex);
+            m_running.reset();
             m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
             if (m_stopping || m_jobs.empty())
                 break;
-            job = std::move(m_jobs.front());
+            job = std::move(m_jobs.front().work);
+            m_running = m_jobs.front().kind;
             m_jobs.pop_front();
         }
         job();
@@ -95,10 +97,13 @@ void SaneThread::shutdown()
         return;
     self->m_stopping = true;
     // Jobs not started yet (a device search queued behind another) are not worth waiting for.
-    std::deque<std::function<void()>> dropped;
+    std::deque<Job> dropped;
     dropped.swap(self->m_jobs);
     self->m_wake.notify_one();
-    const bool finished = self->m_done.wait_for(lock, kShutdownWait, [self] { return self->m_finished; });
+    // Nor is a search under way: it holds no device.
+    const bool searching = self->m_running == JobKind::Search;
+    const bool finished =
+        !searching && self->m_done.wait_for(lock, kShutdownWait, [self] { return self->m_finished; });
     if (!finished)
         self->m_leftBehind = true;
     lock.unlock();

@@ -25,8 +25,14 @@ class SaneThread {
 public:
     static SaneThread &instance();
 
+    // What a job does, for the program's end: a job on a device (a scan, reading or
+    // setting options) is given a moment to finish so the device is left as it should be;
+    // a search for devices (or the session being opened for one) that nobody waits on any
+    // more holds nothing open, and the program ends without waiting for it.
+    enum class JobKind { Device, Search };
+
     // Queues job; it runs on the SANE thread after every job queued before it.
-    void post(std::function<void()> job);
+    void post(std::function<void()> job, JobKind kind = JobKind::Device);
 
     // Runs f on the SANE thread and waits for its result. Meant for short calls (opening
     // the session, reading a device's options); it waits behind a scan in progress.
@@ -44,7 +50,7 @@ public:
 
     // Runs f on the SANE thread and waits at most `wait` for its result: nullopt when it
     // has not finished by then (it still runs to its end). For start-up, which must not
-    // hold up the window behind a slow backend.
+    // hold up the window behind a slow backend: f opens the session or looks for devices.
     template <typename F>
     std::optional<std::invoke_result_t<F>> callWithin(std::chrono::milliseconds wait, F f)
     {
@@ -53,7 +59,7 @@ public:
             return f();
         auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
         std::future<R> result = task->get_future();
-        post([task = std::move(task)] { (*task)(); });
+        post([task = std::move(task)] { (*task)(); }, JobKind::Search);
         if (result.wait_for(wait) != std::future_status::ready)
             return std::nullopt;
         return result.get();
@@ -61,10 +67,11 @@ public:
 
     bool isCurrent() const;
 
-    // Ends the thread as the program ends: jobs not yet started are dropped, the one
-    // running is waited for briefly, then the session is closed. A backend that does
-    // not return by then is left behind, so closing the program never waits on it.
-    // Called by the application's exit; later posts are ignored.
+    // Ends the thread as the program ends: jobs not yet started are dropped, a device job
+    // running is waited for briefly, then the session is closed. A search running, or a
+    // backend that does not return in time, is left behind (the session stays open until
+    // the process ends), so closing the program never waits on it. Called by the
+    // application's exit; later posts are ignored.
     static void shutdown();
 
 private:
@@ -75,7 +82,12 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
-    std::deque<std::function<void()>> m_jobs;
+    struct Job {
+        std::function<void()> work;
+        JobKind kind = JobKind::Device;
+    };
+    std::deque<Job> m_jobs;
+    std::optional<JobKind> m_running;   // the kind of the job under way
     bool m_stopping = false;
     bool m_finished = false;
     bool m_leftBehind = false;   // shutdown gave up waiting: touch nothing more

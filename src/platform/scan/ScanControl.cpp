@@ -8,6 +8,7 @@
 #include "platform/scan/SourceChooserDialog.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -27,6 +28,9 @@ const QString kNoScanner = QStringLiteral("No scanner was found");
 // How long start-up waits for SANE (opening the session, listing local devices) before
 // going on without the answer: the window's first paint must not wait on a slow backend.
 constexpr std::chrono::milliseconds kStartupWait(150);
+// How long after start-up the search for scanners begins when the last run's answer is
+// known.
+constexpr int kSearchDelay = 1000;
 
 ScanError noScanner()
 {
@@ -95,12 +99,18 @@ void ScanControl::startLocalListing()
         return;
     auto promise = std::make_shared<std::promise<QList<DeviceInfo>>>();
     m_localListing = promise->get_future().share();
-    SaneThread::instance().post([promise] {
+    const auto mailbox = m_mailbox;
+    SaneThread::instance().post([promise, mailbox] {
         QList<DeviceInfo> devices;
         if (scan::ensureSaneSession() == SANE_STATUS_GOOD)
             scan::discoverDevices(true, devices);
         promise->set_value(devices);
-    });
+        // The next start opens on this answer, until a search of the network gives its own.
+        mailbox->deliver([found = devices.size()] {
+            if (registry::appValue(kSourcesSeen).isEmpty())
+                registry::setAppValue(kSourcesSeen, QString::number(found));
+        });
+    }, SaneThread::JobKind::Search);
 }
 
 void ScanControl::startFullDiscovery()
@@ -127,7 +137,7 @@ void ScanControl::startFullDiscovery()
                 self->m_chooser->setDevices(devices, self->SourceName(), false);
             emit self->SourcesDiscovered(int(devices.size()));
         });
-    });
+    }, SaneThread::JobKind::Search);
 }
 
 QList<DeviceInfo> ScanControl::knownDevices(bool waitForFull)
@@ -162,6 +172,17 @@ int ScanControl::SourceAvailable()
             return 0;
         }
         m_sessionOpen = status.has_value();
+    }
+    // When an earlier run left its answer (a chosen scanner, or how many it found), the
+    // window opens on that answer: the search, which loads every backend (a tenth of a
+    // second of work), waits until the window has shown its first picture.
+    const bool remembered = !registry::appValue(kChosenSource).isEmpty() || !registry::appValue(kSourcesSeen).isEmpty();
+    if (remembered && !m_localDevices) {
+        QTimer::singleShot(kSearchDelay, this, [this] {
+            startLocalListing();
+            startFullDiscovery();
+        });
+        return !registry::appValue(kChosenSource).isEmpty() || registry::appValue(kSourcesSeen).toInt() > 0 ? 1 : 0;
     }
     // Local devices are listed first: the full discovery queued behind would hold them up.
     // A listing that takes longer than start-up may wait is counted from what the last
