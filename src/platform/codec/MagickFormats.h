@@ -11,6 +11,9 @@ bool reads(int fileType);
 // BMP, ICO and Netpbm files are read by Qt first; these functions read them too (one page),
 // for the files whose headers or data Qt's readers refuse.
 bool readsAfterQt(int fileType);
+// Whether the file's header declares a page larger than ImageMagick may take (a failure
+// to read it is then for that reason, whatever another reader said).
+bool beyondPageLimit(const QString &path, int fileType);
 Result<int> pageCount(const QString &path, int fileType);
 Result<FileInfo> fileInfo(const QString &path, int fileType, int page);
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request);

@@ -1,8 +1,10 @@
 #include "platform/codec/MagickWriters.h"
 
+#include "platform/codec/CalsPages.h"
 #include "platform/codec/Conversions.h"
 #include "platform/codec/GifPalette.h"
 #include "platform/codec/MagickImages.h"
+#include "platform/codec/QtWriters.h"
 
 #include <Magick++.h>
 
@@ -181,14 +183,12 @@ void setPngLayout(Magick::Image &image, const QImage &page)
 
 } // namespace
 
-Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
+namespace {
+
+// The file's bytes through ImageMagick; *outOfRoom is set when the page was too large for
+// the room ImageMagick may take.
+Result<QByteArray> encodeWithMagick(const Raster &page, const SaveOptions &options, const char *magick, bool *outOfRoom)
 {
-    const char *magick = coder(options);
-    if (!*magick)
-        return Result<QByteArray>::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
-    const Raster page = prepared(raster, options.fileType);
-    if (page.isNull())
-        return Result<QByteArray>::failure(QStringLiteral("Not enough memory to save the page."));
     magick::initialise();
     QByteArray bytes;
     const Status s = magick::guarded(QStringLiteral("Cannot write the %1 file").arg(typeName(options.fileType)), [&]() -> Status {
@@ -226,9 +226,35 @@ Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
         if (bytes.isEmpty())
             return Status::failure(QStringLiteral("Cannot write the %1 file: nothing was encoded.").arg(typeName(options.fileType)));
         return {};
-    });
+    }, page.image.size(), outOfRoom);
     if (!s)
         return s;
+    return bytes;
+}
+
+} // namespace
+
+Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
+{
+    const char *magick = coder(options);
+    if (!*magick)
+        return Result<QByteArray>::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
+    const Raster page = prepared(raster, options.fileType);
+    if (page.isNull())
+        return Result<QByteArray>::failure(QStringLiteral("Not enough memory to save the page."));
+    // ImageMagick is not even given a page beyond the policy's pixel limits; one within
+    // them may still be more than its pixel cache may hold. Either goes to another writer
+    // of the format where there is one.
+    bool outOfRoom = !magick::fitsPageLimit(page.image.size());
+    Result<QByteArray> bytes = outOfRoom ? Result<QByteArray>::failure(QStringLiteral("Cannot write the %1 file: this format is written for %2")
+                                                                            .arg(typeName(options.fileType), magick::pageLimitText(page.image.size())))
+                                         : encodeWithMagick(page, options, magick, &outOfRoom);
+    if (bytes || !outOfRoom)
+        return bytes;
+    if (qtwriters::writes(options))
+        return qtwriters::encode(page, options);
+    if (options.fileType == 33)
+        return cals::encode(page);
     return bytes;
 }
 
