@@ -122,9 +122,9 @@ Result<QByteArray> encode(const Raster &mono)
     return file;
 }
 
-Result<Raster> decode(const QByteArray &file, int width, int height, int density)
+Result<Raster> decode(const QByteArray &file, int width, int height, int density, const QString &what)
 {
-    const QString cannot = QStringLiteral("Cannot read the CALS page");
+    const QString &cannot = what;
     if (file.size() <= kHeaderBytes)
         return Result<Raster>::failure(cannot + QStringLiteral(": it holds no image data."));
     ScratchTiff scratch;

@@ -15,7 +15,8 @@ namespace imaging::formats::cals {
 Result<QByteArray> encode(const Raster &mono);
 
 // The page of a CALS file of width x height pixels, whose G4 data starts after the
-// 2048-byte header. The page is Format_Mono, white and black.
-Result<Raster> decode(const QByteArray &file, int width, int height, int density);
+// 2048-byte header. The page is Format_Mono, white and black. A failure's message starts
+// with what (e.g. "Cannot read the CALS file \"a.cal\"").
+Result<Raster> decode(const QByteArray &file, int width, int height, int density, const QString &what);
 
 } // namespace imaging::formats::cals

@@ -159,7 +159,7 @@ qint64 declaredPixels(const QByteArray &bytes, int fileType)
     return qint64(size.width()) * size.height();
 }
 
-// A page ImageMagick may not hold; CALS pages are read without it (CalsPages.h).
+// A page ImageMagick may not take.
 Status beyondLimit(int fileType, const QString &path, const QSize &page)
 {
     return Status::failure(QStringLiteral("%1: Image Sorvane reads this format for %2")
@@ -169,10 +169,7 @@ Status beyondLimit(int fileType, const QString &path, const QSize &page)
 Result<Raster> calsPage(const QByteArray &file, const QString &path)
 {
     const header::CalsHeader h = *header::calsHeader(file);
-    Result<Raster> page = cals::decode(file, h.width, h.height, h.density);
-    if (!page)
-        return Status::failure(QStringLiteral("%1: %2").arg(cannotRead(33, path), page.error().section(QStringLiteral(": "), 1)));
-    return page;
+    return cals::decode(file, h.width, h.height, h.density, cannotRead(33, path));
 }
 
 // ImageMagick's pixel cache takes 8 bytes a pixel (16 bits a channel); the page is then
@@ -323,25 +320,26 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     const Result<Encoded> encoded = encodedPage(*file, path, fileType, request.page);
     if (!encoded)
         return encoded.status();
+    // CALS pages are drawings, often larger than ImageMagick may hold; libtiff decodes
+    // their G4 data at any size, in a fraction of the time and memory.
+    if (fileType == 33) {
+        budget::Share share;
+        if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) / 4); !s)
+            return s;
+        Result<Raster> raster = calsPage(encoded->bytes, path);
+        if (!raster)
+            return raster.status();
+        return finishPage(*raster, request);
+    }
     const QSize declared = declaredSize(encoded->bytes, fileType);
-    const bool withinLimit = declared.isEmpty() || magick::fitsPageLimit(declared);
-    if (!withinLimit && fileType != 33)
+    if (!declared.isEmpty() && !magick::fitsPageLimit(declared))
         return beyondLimit(fileType, path, declared);
     budget::Share share;
     if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * kMagickBytesPerPixel); !s)
         return s;
-    bool outOfRoom = !withinLimit;
-    Result<Raster> raster = withinLimit ? magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType, path), 0, &outOfRoom)
-                                        : Result<Raster>(beyondLimit(fileType, path, declared));
-    if (!raster && outOfRoom && fileType == 33)
-        raster = calsPage(encoded->bytes, path);
+    Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType, path));
     if (!raster)
         return raster.status();
-    // CALS pages are bitonal by definition; ImageMagick decodes them as grey.
-    if (fileType == 33) {
-        raster->image = asMonoIfBitonal(raster->image);
-        raster->bitsPerPixel = naturalBitsPerPixel(raster->image);
-    }
     if (fileType == 2 || fileType == 24) {
         const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
         if (raster->image.format() == QImage::Format_Indexed8)

@@ -109,9 +109,7 @@ Status savePage(const QString &path, const Raster &raster, const SaveOptions &op
     if (!canWrite(options.fileType))
         return Status::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
     if (options.fileType == 24) {
-        SaveOptions pcx = options;
-        pcx.fileType = 2;
-        const Result<QByteArray> page = writers::encode(raster, pcx);
+        const Result<QByteArray> page = writers::encode(raster, options);
         if (!page)
             return page.status();
         return options.append ? dcx::appendPage(path, *page) : writeFileBytes(path, dcx::build({*page}));
