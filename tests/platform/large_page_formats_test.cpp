@@ -116,14 +116,7 @@ QImage wideGrey()
     return page;
 }
 
-SaveOptions saveAs(int type, const std::function<void(SaveOptions &)> &tweak = {})
-{
-    SaveOptions o;
-    o.fileType = type;
-    if (tweak)
-        tweak(o);
-    return o;
-}
+using samples::saveAs;
 
 void ascii(SaveOptions &o)
 {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace imaging::formats::cals {
@@ -77,6 +78,33 @@ Status failure(const QString &what, const tiff::TiffHandle &tif)
     return Status::failure(detail.isEmpty() ? what + QLatin1Char('.') : QStringLiteral("%1: %2.").arg(what, detail));
 }
 
+// A one-strip G4 TIFF of width x height in scratch whose strip fill() writes, opened
+// again for reading. A null handle on failure, and *failed says why.
+tiff::TiffHandle scratchTiff(ScratchTiff &scratch, int width, int height, const std::function<bool(TIFF *)> &fill,
+                             const QString &cannot, Status *failed)
+{
+    if (!scratch.open()) {
+        *failed = Status::failure(cannot + QStringLiteral(": no scratch file can be made."));
+        return {};
+    }
+    {
+        tiff::TiffHandle tif = tiff::TiffHandle::openForWriting(scratch.path(), false);
+        if (!tif) {
+            *failed = failure(cannot, tif);
+            return {};
+        }
+        setG4Tags(tif.get(), width, height);
+        if (!fill(tif.get()) || !tif.close()) {
+            *failed = failure(cannot, tif);
+            return {};
+        }
+    }
+    tiff::TiffHandle tif = tiff::TiffHandle::openForReading(scratch.path());
+    if (!tif)
+        *failed = failure(cannot, tif);
+    return tif;
+}
+
 } // namespace
 
 Result<QByteArray> encode(const Raster &mono)
@@ -86,15 +114,8 @@ Result<QByteArray> encode(const Raster &mono)
         return Result<QByteArray>::failure(QStringLiteral("Cannot write the CALS file: the page is not black and white."));
     const bool inkIsOne = qGray(image.color(1)) < qGray(image.color(0));
     const QString cannot = QStringLiteral("Cannot write the CALS file");
-    ScratchTiff scratch;
-    if (!scratch.open())
-        return Result<QByteArray>::failure(cannot + QStringLiteral(": no scratch file can be made."));
-    {
-        tiff::TiffHandle tif = tiff::TiffHandle::openForWriting(scratch.path(), false);
-        if (!tif)
-            return failure(cannot, tif);
-        setG4Tags(tif.get(), image.width(), image.height());
-        const int rowBytes = (image.width() + 7) / 8;
+    const int rowBytes = (image.width() + 7) / 8;
+    auto writeRows = [&](TIFF *tif) {
         std::vector<uchar> row(static_cast<size_t>(rowBytes));
         for (int y = 0; y < image.height(); ++y) {
             std::memcpy(row.data(), image.constScanLine(y), size_t(rowBytes));
@@ -102,15 +123,16 @@ Result<QByteArray> encode(const Raster &mono)
                 for (uchar &b : row)
                     b = uchar(~b);
             }
-            if (TIFFWriteScanline(tif.get(), row.data(), quint32(y), 0) < 0)
-                return failure(cannot, tif);
+            if (TIFFWriteScanline(tif, row.data(), quint32(y), 0) < 0)
+                return false;
         }
-        if (!tif.close())
-            return failure(cannot, tif);
-    }
-    tiff::TiffHandle tif = tiff::TiffHandle::openForReading(scratch.path());
+        return true;
+    };
+    ScratchTiff scratch;
+    Status failed;
+    tiff::TiffHandle tif = scratchTiff(scratch, image.width(), image.height(), writeRows, cannot, &failed);
     if (!tif)
-        return failure(cannot, tif);
+        return failed;
     const tmsize_t size = TIFFRawStripSize(tif.get(), 0);
     if (size <= 0)
         return failure(cannot, tif);
@@ -127,21 +149,13 @@ Result<Raster> decode(const QByteArray &file, int width, int height, int density
     const QString &cannot = what;
     if (file.size() <= kHeaderBytes)
         return Result<Raster>::failure(cannot + QStringLiteral(": it holds no image data."));
+    QByteArray data = file.mid(kHeaderBytes);
+    auto writeData = [&](TIFF *tif) { return TIFFWriteRawStrip(tif, 0, data.data(), data.size()) >= 0; };
     ScratchTiff scratch;
-    if (!scratch.open())
-        return Result<Raster>::failure(cannot + QStringLiteral(": no scratch file can be made."));
-    {
-        tiff::TiffHandle tif = tiff::TiffHandle::openForWriting(scratch.path(), false);
-        if (!tif)
-            return failure(cannot, tif);
-        setG4Tags(tif.get(), width, height);
-        QByteArray data = file.mid(kHeaderBytes);
-        if (TIFFWriteRawStrip(tif.get(), 0, data.data(), data.size()) < 0 || !tif.close())
-            return failure(cannot, tif);
-    }
-    tiff::TiffHandle tif = tiff::TiffHandle::openForReading(scratch.path());
+    Status failed;
+    tiff::TiffHandle tif = scratchTiff(scratch, width, height, writeData, cannot, &failed);
     if (!tif)
-        return failure(cannot, tif);
+        return failed;
     Raster page;
     page.image = QImage(width, height, QImage::Format_Mono);
     if (page.image.isNull())

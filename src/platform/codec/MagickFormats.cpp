@@ -162,7 +162,7 @@ qint64 declaredPixels(const QByteArray &bytes, int fileType)
 // A page ImageMagick may not take.
 Status beyondLimit(int fileType, const QString &path, const QSize &page)
 {
-    return Status::failure(QStringLiteral("%1: Image Sorvane reads this format for %2")
+    return Status::failure(QStringLiteral("%1: Image Sorvane reads this format only for %2")
                                .arg(cannotRead(fileType, path), magick::pageLimitText(page)));
 }
 

@@ -124,10 +124,10 @@ Status damaged(const QString &what)
 QString tooLargeForItsRoom(const QSize &page)
 {
     if (!page.isEmpty() && !fitsPageLimit(page))
-        return QStringLiteral("this format is handled for ") + pageLimitText(page);
+        return QStringLiteral("this format is handled only for ") + pageLimitText(page);
     if (!page.isEmpty())
         return QStringLiteral("there is not enough memory for a page of %1 x %2 pixels.").arg(page.width()).arg(page.height());
-    return QStringLiteral("its page is too large: this format is handled for ") + pageLimitText();
+    return QStringLiteral("its page is too large: this format is handled only for ") + pageLimitText();
 }
 
 // Reads image `index` of blob into image (set up for the first). For a later one some
@@ -223,7 +223,7 @@ Status guarded(const QString &what, const std::function<Status()> &work, const Q
     } catch (const BeyondLimit &e) {
         if (outOfRoom)
             *outOfRoom = true;
-        return Status::failure(QStringLiteral("%1: this format is handled for %2").arg(what, pageLimitText(e.page)));
+        return Status::failure(QStringLiteral("%1: this format is handled only for %2").arg(what, pageLimitText(e.page)));
     } catch (const CacheOutOfRoom &) {
         return tooLarge();
     } catch (const Magick::Exception &e) {

@@ -274,7 +274,7 @@ Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
     if (options.fileType == 33)
         return cals::encode(page);
     bool outOfRoom = !magick::fitsPageLimit(page.image.size());
-    Result<QByteArray> bytes = outOfRoom ? Result<QByteArray>::failure(QStringLiteral("Cannot write the %1 file: this format is written for %2")
+    Result<QByteArray> bytes = outOfRoom ? Result<QByteArray>::failure(QStringLiteral("Cannot write the %1 file: this format is written only for %2")
                                                                             .arg(typeName(options.fileType), magick::pageLimitText(page.image.size())))
                                          : encodeWithMagick(page, options, magick, &outOfRoom);
     if (bytes || !outOfRoom)
