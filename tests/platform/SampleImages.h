@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Raster.h"
+#include "platform/codec/ImageCodec.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 // Small pages of every nature, with odd sizes so that row padding bugs show.
 namespace samples {
@@ -108,6 +110,16 @@ inline double meanDifference(const QImage &a, const QImage &b)
             sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * x.width() * x.height());
+}
+
+// Save options of a type, with any further choice made by tweak.
+inline imaging::SaveOptions saveAs(int type, const std::function<void(imaging::SaveOptions &)> &tweak = {})
+{
+    imaging::SaveOptions o;
+    o.fileType = type;
+    if (tweak)
+        tweak(o);
+    return o;
 }
 
 inline QByteArray readAll(const QString &path)

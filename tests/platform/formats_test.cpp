@@ -15,14 +15,7 @@ using namespace imaging;
 
 namespace {
 
-SaveOptions saveAs(int type, const std::function<void(SaveOptions &)> &tweak = {})
-{
-    SaveOptions o;
-    o.fileType = type;
-    if (tweak)
-        tweak(o);
-    return o;
-}
+using samples::saveAs;
 
 struct RoundTrip {
     const char *name;

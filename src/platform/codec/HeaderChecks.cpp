@@ -158,7 +158,7 @@ Result<CalsHeader> calsHeader(const QByteArray &head)
                 h.height = parts[1].trimmed().toInt(&okH);
             }
             sized = okW && okH;
-        } else if (name == "rdensity") {
+        } else if (name == "rdensty" || name == "rdensity") {   // the standard's spelling, and a common one
             h.density = value.toInt();
         } else if (name == "rtype") {
             type = value.toInt();

@@ -1,5 +1,6 @@
 #include "platform/codec/MagickFormats.h"
 
+#include "platform/codec/CalsPages.h"
 #include "platform/codec/DcxContainer.h"
 #include "platform/codec/EpsPreview.h"
 #include "platform/codec/HeaderChecks.h"
@@ -124,18 +125,51 @@ Result<Encoded> encodedPage(const QByteArray &file, const QString &path, int fil
     return e;
 }
 
-// The page's pixels as its header declares them (0 for formats whose header we do not
+// A BMP's size as its info header states it (Qt's reader may have refused the header).
+QSize bmpSize(const QByteArray &bytes)
+{
+    if (bytes.size() < 26)
+        return {};
+    if (header::le32(bytes, 14) == 12)
+        return QSize(header::le16(bytes, 18), header::le16(bytes, 20));
+    // A negative height marks rows stored top first.
+    const qint64 height = qint32(header::le32(bytes, 22));
+    return QSize(int(std::min<qint64>(qint32(header::le32(bytes, 18)), kMaxDimension + 1)),
+                 int(std::min<qint64>(height < 0 ? -height : height, kMaxDimension + 1)));
+}
+
+// The page's size as its header declares it (empty for formats whose header we do not
 // read; ImageMagick's own resource limits hold those).
+QSize declaredSize(const QByteArray &bytes, int fileType)
+{
+    auto size = [](const auto &h) { return h ? QSize(h->width, h->height) : QSize(); };
+    switch (fileType) {
+    case 1: return size(header::tgaHeader(bytes, -1));
+    case 2: case 24: return size(header::pcxHeader(bytes));
+    case 5: return bmpSize(bytes);
+    case 12: return size(header::utahRleHeader(bytes));
+    case 33: return size(header::calsHeader(bytes));
+    default: return {};
+    }
+}
+
 qint64 declaredPixels(const QByteArray &bytes, int fileType)
 {
-    auto area = [](const auto &h) { return h ? qint64(h->width) * h->height : 0; };
-    switch (fileType) {
-    case 1: return area(header::tgaHeader(bytes, -1));
-    case 2: case 24: return area(header::pcxHeader(bytes));
-    case 12: return area(header::utahRleHeader(bytes));
-    case 33: return area(header::calsHeader(bytes));
-    default: return 0;
-    }
+    const QSize size = declaredSize(bytes, fileType);
+    return qint64(size.width()) * size.height();
+}
+
+// A page ImageMagick may not take.
+Status beyondLimit(int fileType, const QString &path, const QSize &page)
+{
+    return Status::failure(QStringLiteral("%1: Image Sorvane reads this format only for %2")
+                               .arg(cannotRead(fileType, path), magick::pageLimitText(page)));
+}
+
+Result<Raster> calsPage(const QByteArray &file, const QString &path)
+{
+    const header::CalsHeader h = *header::calsHeader(file);
+    return cals::decode(file, h.width, h.height, h.density, cannotRead(33, path));
 }
 
 // ImageMagick's pixel cache takes 8 bytes a pixel (16 bits a channel); the page is then
@@ -226,6 +260,15 @@ bool readsAfterQt(int fileType)
     return coderAfterQt(fileType)[0] != '\0';
 }
 
+bool beyondPageLimit(const QString &path, int fileType)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QSize declared = declaredSize(file.read(4096), fileType);
+    return !declared.isEmpty() && !magick::fitsPageLimit(declared);
+}
+
 Result<int> pageCount(const QString &path, int fileType)
 {
     if (fileType != 24)
@@ -251,6 +294,8 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
     const Result<Encoded> encoded = encodedPage(*file, path, fileType, page);
     if (!encoded)
         return encoded.status();
+    if (const QSize declared = declaredSize(encoded->bytes, fileType); !declared.isEmpty() && !magick::fitsPageLimit(declared))
+        return beyondLimit(fileType, path, declared);
     const Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType, path));
     if (!raster)
         return raster.status();
@@ -275,17 +320,26 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     const Result<Encoded> encoded = encodedPage(*file, path, fileType, request.page);
     if (!encoded)
         return encoded.status();
+    // CALS pages are drawings, often larger than ImageMagick may hold; libtiff decodes
+    // their G4 data at any size, in a fraction of the time and memory.
+    if (fileType == 33) {
+        budget::Share share;
+        if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) / 4); !s)
+            return s;
+        Result<Raster> raster = calsPage(encoded->bytes, path);
+        if (!raster)
+            return raster.status();
+        return finishPage(*raster, request);
+    }
+    const QSize declared = declaredSize(encoded->bytes, fileType);
+    if (!declared.isEmpty() && !magick::fitsPageLimit(declared))
+        return beyondLimit(fileType, path, declared);
     budget::Share share;
     if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * kMagickBytesPerPixel); !s)
         return s;
     Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType, path));
     if (!raster)
         return raster.status();
-    // CALS pages are bitonal by definition; ImageMagick decodes them as grey.
-    if (fileType == 33) {
-        raster->image = asMonoIfBitonal(raster->image);
-        raster->bitsPerPixel = naturalBitsPerPixel(raster->image);
-    }
     if (fileType == 2 || fileType == 24) {
         const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
         if (raster->image.format() == QImage::Format_Indexed8)

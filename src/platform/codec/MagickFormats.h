@@ -3,14 +3,19 @@
 #include "platform/codec/ImageCodec.h"
 
 // Formats read through ImageMagick: TGA, PCX, DCX (one page at a time), WPG, WMF, Utah
-// RLE, CALS and the preview of an EPS file. Every header ImageMagick would trust is
-// checked first (HeaderChecks.h), and the bytes are handed over with the coder named.
+// RLE and the preview of an EPS file; CALS files, whose header is read here too, are
+// decoded by libtiff (CalsPages.h). Every header ImageMagick would trust is checked first
+// (HeaderChecks.h), and the bytes are handed over with the coder named. A page larger than
+// ImageMagick may take is refused with the program's own message, never the library's.
 namespace imaging::formats::magickio {
 
 bool reads(int fileType);
 // BMP, ICO and Netpbm files are read by Qt first; these functions read them too (one page),
 // for the files whose headers or data Qt's readers refuse.
 bool readsAfterQt(int fileType);
+// Whether the file's header declares a page larger than ImageMagick may take (a failure
+// to read it is then for that reason, whatever another reader said).
+bool beyondPageLimit(const QString &path, int fileType);
 Result<int> pageCount(const QString &path, int fileType);
 Result<FileInfo> fileInfo(const QString &path, int fileType, int page);
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request);

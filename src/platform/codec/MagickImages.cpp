@@ -6,13 +6,12 @@
 
 #include <Magick++.h>
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cstdio>
 #include <list>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace imaging::formats::magick {
@@ -20,6 +19,31 @@ namespace {
 
 // ImageMagick's constant macros (QuantumRange, OpaqueOpacity) name Quantum unqualified.
 using MagickCore::Quantum;
+
+// A page that must not be handed to ImageMagick (fromRaster); guarded() words it.
+class BeyondLimit : public std::runtime_error {
+public:
+    explicit BeyondLimit(QSize page) : std::runtime_error("page beyond the pixel limit"), page(page) {}
+    QSize page;
+};
+
+// Pixels ImageMagick could not give: its pixel cache is out of room.
+class CacheOutOfRoom : public std::runtime_error {
+public:
+    CacheOutOfRoom() : std::runtime_error("pixel cache out of room") {}
+};
+
+// ImageMagick's failures that mean the page is too large for the room it may take (the
+// policy's width, height, memory, map and disk limits), as against a damaged file.
+bool isOutOfRoom(const Magick::Exception &e)
+{
+    if (dynamic_cast<const Magick::ErrorResourceLimit *>(&e) || dynamic_cast<const Magick::ErrorCache *>(&e)
+        || dynamic_cast<const Magick::WarningResourceLimit *>(&e) || dynamic_cast<const Magick::WarningCache *>(&e))
+        return true;
+    // The width and height limits are reported as an image error; only the text tells it.
+    const char *text = e.what();
+    return std::strstr(text, "exceeds limit") != nullptr || std::strstr(text, "resources exhausted") != nullptr;
+}
 
 // ImageMagick would print warnings (a corrupt but readable file) on stderr; failures
 // reach us as exceptions, which is all the program reports.
@@ -85,8 +109,11 @@ QImage palettePixels(const Magick::Image &image)
     out.setColorTable(table);
     const bool mono = out.format() == QImage::Format_Mono;
     for (int y = 0; y < height; ++y) {
-        image.getConstPixels(0, y, width, 1);
+        if (!image.getConstPixels(0, y, width, 1))
+            throw CacheOutOfRoom();
         const MagickCore::IndexPacket *indexes = image.getConstIndexes();
+        if (!indexes)
+            throw CacheOutOfRoom();
         uchar *line = out.scanLine(y);
         if (mono) {
             std::memset(line, 0, out.bytesPerLine());
@@ -123,17 +150,18 @@ QImage directPixels(const Magick::Image &image)
     return colour.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-QString withoutProgramName(const char *text)
+Status damaged(const QString &what)
 {
-    QString detail = QString::fromLocal8Bit(text);
-    // ImageMagick prefixes its messages with the program name ("convert: ...").
-    detail.remove(QRegularExpression(QStringLiteral("^[A-Za-z0-9_.+-]+: ")));
-    return detail.trimmed();
+    return Status::failure(QStringLiteral("%1: the file is damaged or truncated.").arg(what));
 }
 
-Status damaged(const QString &what, const Magick::Exception &e)
+QString tooLargeForItsRoom(const QSize &page)
 {
-    return Status::failure(QStringLiteral("%1: the file is damaged or truncated (%2).").arg(what, withoutProgramName(e.what())));
+    if (!page.isEmpty() && !fitsPageLimit(page))
+        return QStringLiteral("this format is handled only for ") + pageLimitText(page);
+    if (!page.isEmpty())
+        return QStringLiteral("there is not enough memory for a page of %1 x %2 pixels.").arg(page.width()).arg(page.height());
+    return QStringLiteral("its page is too large: this format is handled only for ") + pageLimitText();
 }
 
 // Reads image `index` of blob into image (set up for the first). For a later one some
@@ -175,11 +203,13 @@ void initialise()
         Magick::InitializeMagick(nullptr);
         MagickCore::SetWarningHandler(ignoreWarning);
         // The system policy may lower these further, never raise them. A 16-bit-per-channel
-        // pixel cache takes 8 bytes a pixel, so memory and map together hold a large
-        // colour page; past them a decode fails rather than filling the disk.
+        // pixel cache takes 8 bytes a pixel (10 with palette indexes), and a coder may hold
+        // a second copy of the page, so a page beyond the memory limit goes to a mapped
+        // file; the disk limit caps that file, so past it a save or a decode fails rather
+        // than filling the disk (an A4 fax page at 400 dpi takes 155 MB a copy).
         Magick::ResourceLimits::memory(budget::kBytes / 4);
         Magick::ResourceLimits::map(budget::kBytes / 2);
-        Magick::ResourceLimits::disk(256LL * 1024 * 1024);
+        Magick::ResourceLimits::disk(1024LL * 1024 * 1024);
         Magick::ResourceLimits::area(kMaxPixels);
         Magick::ResourceLimits::width(kMaxDimension);
         Magick::ResourceLimits::height(kMaxDimension);
@@ -191,24 +221,62 @@ void initialise()
     });
 }
 
-Status guarded(const QString &what, const std::function<Status()> &work)
+QSize pageLimit()
+{
+    initialise();
+    auto side = [](MagickCore::ResourceType type) {
+        const MagickCore::MagickSizeType limit = MagickCore::GetMagickResourceLimit(type);
+        return int(std::min<MagickCore::MagickSizeType>(limit, MagickCore::MagickSizeType(kMaxDimension)));
+    };
+    return {side(MagickCore::WidthResource), side(MagickCore::HeightResource)};
+}
+
+bool fitsPageLimit(const QSize &size)
+{
+    const QSize limit = pageLimit();
+    return size.width() <= limit.width() && size.height() <= limit.height();
+}
+
+QString pageLimitText(const QSize &page)
+{
+    const QSize limit = pageLimit();
+    const QString most = QStringLiteral("pages of at most %1 x %2 pixels").arg(limit.width()).arg(limit.height());
+    if (page.isEmpty())
+        return most + QLatin1Char('.');
+    return most + QStringLiteral("; this page is %1 x %2 pixels.").arg(page.width()).arg(page.height());
+}
+
+Status guarded(const QString &what, const std::function<Status()> &work, const QSize &page, bool *outOfRoom)
 {
     struct UnderWay {
         UnderWay() { ++magickCallsUnderWay; }
         ~UnderWay() { --magickCallsUnderWay; }
     } underWay;
+    auto tooLarge = [&]() {
+        if (outOfRoom)
+            *outOfRoom = true;
+        return Status::failure(QStringLiteral("%1: %2").arg(what, tooLargeForItsRoom(page)));
+    };
     try {
         return work();
+    } catch (const BeyondLimit &e) {
+        if (outOfRoom)
+            *outOfRoom = true;
+        return Status::failure(QStringLiteral("%1: this format is handled only for %2").arg(what, pageLimitText(e.page)));
+    } catch (const CacheOutOfRoom &) {
+        return tooLarge();
     } catch (const Magick::Exception &e) {
-        return Status::failure(QStringLiteral("%1: %2").arg(what, withoutProgramName(e.what())));
+        if (isOutOfRoom(e))
+            return tooLarge();
+        return Status::failure(QStringLiteral("%1: the image could not be converted.").arg(what));
     } catch (const std::bad_alloc &) {
-        return Status::failure(QStringLiteral("%1: not enough memory.").arg(what));
-    } catch (const std::exception &e) {
-        return Status::failure(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(e.what())));
+        return tooLarge();
+    } catch (const std::exception &) {
+        return Status::failure(QStringLiteral("%1: the image could not be converted.").arg(what));
     }
 }
 
-Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what, int index)
+Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what, int index, bool *outOfRoom)
 {
     initialise();
     Raster raster;
@@ -225,17 +293,22 @@ Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString
         const bool warningsTellDamage = std::strcmp(magick, "TIFF") != 0;
         try {
             readImage(image, Magick::Blob(bytes.constData(), size_t(bytes.size())), magick, index);
-        } catch (const Magick::WarningCoder &e) {
+        } catch (const Magick::Error &e) {
+            // A page too large for the room ImageMagick may take is not a damaged file.
+            if (isOutOfRoom(e))
+                throw;
+            return damaged(what);
+        } catch (const Magick::WarningCache &) {
+            throw CacheOutOfRoom();
+        } catch (const Magick::WarningResourceLimit &) {
+            throw CacheOutOfRoom();
+        } catch (const Magick::WarningCoder &) {
             if (warningsTellDamage)
-                return damaged(what, e);
-        } catch (const Magick::WarningCorruptImage &e) {
-            return damaged(what, e);
-        } catch (const Magick::WarningBlob &e) {
-            return damaged(what, e);
-        } catch (const Magick::WarningCache &e) {
-            return damaged(what, e);
-        } catch (const Magick::WarningResourceLimit &e) {
-            return damaged(what, e);
+                return damaged(what);
+        } catch (const Magick::WarningCorruptImage &) {
+            return damaged(what);
+        } catch (const Magick::WarningBlob &) {
+            return damaged(what);
         } catch (const Magick::Warning &) {
             // Anything else (an unknown tag, a missing profile) leaves the page whole.
         }
@@ -248,7 +321,7 @@ Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString
         if (raster.isNull())
             return Status::failure(QStringLiteral("%1: not enough memory for the image.").arg(what));
         return {};
-    });
+    }, {}, outOfRoom);
     if (!s)
         return s;
     return raster;
@@ -274,10 +347,33 @@ Raster toRaster(const Magick::Image &image)
     return raster;
 }
 
+namespace {
+
+// An image of packed pixels (map "I", "RGB" or "RGBA"). Magick::Image's own constructor
+// from pixels aborts the process when the pixel cache cannot hold the page; this one
+// fails with an exception.
+Magick::Image fromPixels(int width, int height, const char *map, const uchar *pixels)
+{
+    Magick::Image image(Magick::Geometry(size_t(width), size_t(height)), Magick::Color("black"));
+    image.modifyImage();
+    MagickCore::Image *core = image.image();
+    if (std::strcmp(map, "I") == 0)
+        MagickCore::SetImageColorspace(core, MagickCore::GRAYColorspace);
+    if (std::strchr(map, 'A'))
+        core->matte = MagickCore::MagickTrue;
+    if (!MagickCore::ImportImagePixels(core, 0, 0, size_t(width), size_t(height), map, MagickCore::CharPixel, pixels))
+        throw CacheOutOfRoom();
+    return image;
+}
+
+} // namespace
+
 Magick::Image fromRaster(const Raster &raster)
 {
     const QImage &source = raster.image;
     const int width = source.width(), height = source.height();
+    if (!fitsPageLimit(source.size()))
+        throw BeyondLimit(source.size());
     Magick::Image image;
     const QImage::Format format = source.format();
     if (format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8) {
@@ -303,6 +399,8 @@ Magick::Image fromRaster(const Raster &raster)
         for (int y = 0; y < height; ++y) {
             MagickCore::PixelPacket *pixels = image.getPixels(0, y, width, 1);
             MagickCore::IndexPacket *indexes = image.getIndexes();
+            if (!pixels || !indexes)
+                throw CacheOutOfRoom();
             const uchar *line = indexed.constScanLine(y);
             for (int x = 0; x < width; ++x) {
                 const int index = std::min<int>(line[x], int(table.size()) - 1);
@@ -315,21 +413,21 @@ Magick::Image fromRaster(const Raster &raster)
         std::vector<uchar> packed(size_t(width) * height);
         for (int y = 0; y < height; ++y)
             std::memcpy(packed.data() + size_t(y) * width, source.constScanLine(y), size_t(width));
-        image = Magick::Image(width, height, "I", Magick::CharPixel, packed.data());
+        image = fromPixels(width, height, "I", packed.data());
         image.type(Magick::GrayscaleType);
     } else if (source.hasAlphaChannel()) {
         const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
         std::vector<uchar> packed(size_t(width) * height * 4);
         for (int y = 0; y < height; ++y)
             std::memcpy(packed.data() + size_t(y) * width * 4, rgba.constScanLine(y), size_t(width) * 4);
-        image = Magick::Image(width, height, "RGBA", Magick::CharPixel, packed.data());
+        image = fromPixels(width, height, "RGBA", packed.data());
         image.matte(true);
     } else {
         const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
         std::vector<uchar> packed(size_t(width) * height * 3);
         for (int y = 0; y < height; ++y)
             std::memcpy(packed.data() + size_t(y) * width * 3, rgb.constScanLine(y), size_t(width) * 3);
-        image = Magick::Image(width, height, "RGB", Magick::CharPixel, packed.data());
+        image = fromPixels(width, height, "RGB", packed.data());
     }
     image.quiet(true);
     if (raster.resolutionX > 0 && raster.resolutionY > 0) {

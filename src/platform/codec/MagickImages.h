@@ -4,6 +4,7 @@
 #include "platform/base/Result.h"
 
 #include <QByteArray>
+#include <QSize>
 
 #include <functional>
 
@@ -19,17 +20,34 @@ namespace imaging::formats::magick {
 
 void initialise();
 
+// The largest page ImageMagick takes here: the program's limits, lowered by the system's
+// policy where it sets smaller ones (a program cannot raise them).
+QSize pageLimit();
+bool fitsPageLimit(const QSize &size);
+// How a refusal of a larger page ends, worded the same wherever a page is refused:
+// "pages of at most 16000 x 16000 pixels; this page is 2000 x 17000 pixels." (without the
+// second clause when the page's size is not known).
+QString pageLimitText(const QSize &page = {});
+
+
 // Runs work, turning every ImageMagick or standard exception into a failure whose
-// message starts with what (e.g. "Cannot read the PCX file").
-Status guarded(const QString &what, const std::function<Status()> &work);
+// message starts with what (e.g. "Cannot read the PCX file") and goes on in the program's
+// own words: the library's text names its source files and is not for the user.
+// A failure for want of room (a page beyond pageLimit() or beyond what the pixel cache can
+// hold, page being its size when known) sets *outOfRoom.
+Status guarded(const QString &what, const std::function<Status()> &work, const QSize &page = {},
+               bool *outOfRoom = nullptr);
 
 // Decodes image `index` (from 0) of bytes with the coder named magick ("PCX", "TGA", ...),
-// CMYK brought to RGB.
-Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what, int index = 0);
+// CMYK brought to RGB. A failure for want of room sets *outOfRoom (see guarded()).
+Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what, int index = 0,
+                      bool *outOfRoom = nullptr);
 
 Raster toRaster(const Magick::Image &image);
 // An image holding raster's pixels: bitonal and palette rasters become a palette image
-// with exactly their colours, grey stays grey, alpha is kept.
+// with exactly their colours, grey stays grey, alpha is kept. A page beyond pageLimit()
+// is refused (guarded() reports it with pageLimitText()) before ImageMagick sees it: some
+// of its constructors abort the process on such a page instead of failing.
 Magick::Image fromRaster(const Raster &raster);
 
 } // namespace imaging::formats::magick

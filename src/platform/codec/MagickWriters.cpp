@@ -1,8 +1,12 @@
 #include "platform/codec/MagickWriters.h"
 
+#include "platform/codec/CalsPages.h"
 #include "platform/codec/Conversions.h"
 #include "platform/codec/GifPalette.h"
+#include "platform/codec/GifWriter.h"
+#include "platform/codec/LeptonicaPix.h"
 #include "platform/codec/MagickImages.h"
+#include "platform/codec/QtWriters.h"
 
 #include <Magick++.h>
 
@@ -50,7 +54,8 @@ Raster prepared(const Raster &raster, int fileType)
         return withImage(raster, convert::toGray8(image));
     case 21: // PPM
         return withImage(raster, convert::toRgb32(image));
-    case 2:  // PCX: 1 bit, 8-bit palette or 24 bits
+    case 2:  // PCX (and DCX pages): 1 bit, 8-bit palette or 24 bits
+    case 24:
     case 5:  // BMP: 1, 4, 8 or 24 bits
         if (image.format() == QImage::Format_Grayscale8)
             return withImage(raster, greyAsPalette(image));
@@ -71,14 +76,14 @@ const char *coder(const SaveOptions &options)
 {
     switch (options.fileType) {
     case 1: return "TGA";
-    case 2: return "PCX";
+    case 2: case 24: return "PCX";
     case 3: return options.gifType == 1 ? "GIF87" : "GIF";
     case 5: return "BMP3";
     case 10: return "PNG";
     case 21: return "PPM";
     case 22: return "PGM";
     case 23: return "PBM";
-    case 33: return "CALS";
+    case 33: return "CALS";   // written by CalsPages.h
     default: return "";
     }
 }
@@ -88,6 +93,7 @@ QString typeName(int fileType)
     switch (fileType) {
     case 1: return QStringLiteral("TGA");
     case 2: return QStringLiteral("PCX");
+    case 24: return QStringLiteral("DCX");
     case 3: return QStringLiteral("GIF");
     case 5: return QStringLiteral("BMP");
     case 10: return QStringLiteral("PNG");
@@ -181,14 +187,12 @@ void setPngLayout(Magick::Image &image, const QImage &page)
 
 } // namespace
 
-Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
+namespace {
+
+// The file's bytes through ImageMagick; *outOfRoom is set when the page was too large for
+// the room ImageMagick may take.
+Result<QByteArray> encodeWithMagick(const Raster &page, const SaveOptions &options, const char *magick, bool *outOfRoom)
 {
-    const char *magick = coder(options);
-    if (!*magick)
-        return Result<QByteArray>::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
-    const Raster page = prepared(raster, options.fileType);
-    if (page.isNull())
-        return Result<QByteArray>::failure(QStringLiteral("Not enough memory to save the page."));
     magick::initialise();
     QByteArray bytes;
     const Status s = magick::guarded(QStringLiteral("Cannot write the %1 file").arg(typeName(options.fileType)), [&]() -> Status {
@@ -226,10 +230,56 @@ Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
         if (bytes.isEmpty())
             return Status::failure(QStringLiteral("Cannot write the %1 file: nothing was encoded.").arg(typeName(options.fileType)));
         return {};
-    });
+    }, page.image.size(), outOfRoom);
     if (!s)
         return s;
     return bytes;
+}
+
+// The page through a writer that takes pages of any size, where the format has one;
+// refused otherwise.
+Result<QByteArray> otherWriter(const Raster &page, const SaveOptions &options, const Result<QByteArray> &refused)
+{
+    if (qtwriters::writes(options))
+        return qtwriters::encode(page, options);
+    switch (options.fileType) {
+    case 3:
+        return gifwriter::encode(page, options);
+    case 21: case 22: case 23: {
+        const QByteArray bytes = lept::plainNetpbm(page.image);
+        if (bytes.isEmpty())
+            return Result<QByteArray>::failure(QStringLiteral("Cannot write the %1 file: not enough memory for the page.").arg(typeName(options.fileType)));
+        return bytes;
+    }
+    default:
+        return refused;
+    }
+}
+
+} // namespace
+
+Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
+{
+    const char *magick = coder(options);
+    if (!*magick)
+        return Result<QByteArray>::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
+    const Raster page = prepared(raster, options.fileType);
+    if (page.isNull())
+        return Result<QByteArray>::failure(QStringLiteral("Not enough memory to save the page."));
+    // ImageMagick is not even given a page beyond the policy's pixel limits; one within
+    // them may still be more than its pixel cache may hold. Either goes to another writer
+    // of the format where there is one.
+    // CALS pages are drawings, often beyond ImageMagick's limits: libtiff codes them at any
+    // size, in a fraction of the time and memory.
+    if (options.fileType == 33)
+        return cals::encode(page);
+    bool outOfRoom = !magick::fitsPageLimit(page.image.size());
+    Result<QByteArray> bytes = outOfRoom ? Result<QByteArray>::failure(QStringLiteral("Cannot write the %1 file: this format is written only for %2")
+                                                                            .arg(typeName(options.fileType), magick::pageLimitText(page.image.size())))
+                                         : encodeWithMagick(page, options, magick, &outOfRoom);
+    if (bytes || !outOfRoom)
+        return bytes;
+    return otherWriter(page, options, bytes);
 }
 
 } // namespace imaging::formats::writers

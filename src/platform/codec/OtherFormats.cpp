@@ -26,14 +26,15 @@ Status unreadable(int fileType)
 }
 
 // What Qt's reader gave, or, when it refused a type ImageMagick also reads, what
-// ImageMagick gives; Qt's reason stands when both refuse.
+// ImageMagick gives; Qt's reason stands when both refuse, unless the page is larger than
+// ImageMagick may take: that is then the reason.
 template <typename T, typename Second>
-Result<T> secondReaderIfRefused(Result<T> first, int fileType, Second second)
+Result<T> secondReaderIfRefused(Result<T> first, const QString &path, int fileType, Second second)
 {
     if (first.ok() || !magickio::readsAfterQt(fileType))
         return first;
     Result<T> again = second();
-    return again.ok() ? again : first;
+    return again.ok() || magickio::beyondPageLimit(path, fileType) ? again : first;
 }
 
 } // namespace
@@ -72,7 +73,7 @@ Result<int> pageCount(const QString &path, int fileType)
 Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
 {
     if (qt::reads(fileType))
-        return secondReaderIfRefused(qt::fileInfo(path, fileType, page), fileType,
+        return secondReaderIfRefused(qt::fileInfo(path, fileType, page), path, fileType,
                                      [&] { return magickio::fileInfo(path, fileType, page); });
     if (fileType == 34)
         return pdf::fileInfo(path, page);
@@ -84,7 +85,7 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request)
 {
     if (qt::reads(fileType))
-        return secondReaderIfRefused(qt::loadPage(path, fileType, request), fileType,
+        return secondReaderIfRefused(qt::loadPage(path, fileType, request), path, fileType,
                                      [&] { return magickio::loadPage(path, fileType, request); });
     if (fileType == 34)
         return pdf::loadPage(path, request);
@@ -108,9 +109,7 @@ Status savePage(const QString &path, const Raster &raster, const SaveOptions &op
     if (!canWrite(options.fileType))
         return Status::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
     if (options.fileType == 24) {
-        SaveOptions pcx = options;
-        pcx.fileType = 2;
-        const Result<QByteArray> page = writers::encode(raster, pcx);
+        const Result<QByteArray> page = writers::encode(raster, options);
         if (!page)
             return page.status();
         return options.append ? dcx::appendPage(path, *page) : writeFileBytes(path, dcx::build({*page}));

@@ -87,7 +87,7 @@ QImage toBitonal(const QImage &image, Dither dither)
         return threshold(grey.convertToFormat(QImage::Format_Mono, Qt::OrderedDither).convertToFormat(QImage::Format_Grayscale8),
                          whiteBlack);
     case Dither::Enhanced: {
-        if (!fitsMagick(grey.size()))
+        if (!imaging::formats::magick::fitsPageLimit(grey.size()))
             return toBitonal(image, Dither::Diffuse);   // the same error diffusion in scan order
         Magick::Image m = toMagick(grey);
         m.quantizeColorSpace(MagickCore::GRAYColorspace);
@@ -180,7 +180,7 @@ QImage toPalette(const QImage &image, int colours, bool grey, bool fixed, Dither
         const QImage dithered = orderedDither(working, grey ? colours : (colours >= 256 ? 6 : 2));
         return indexExactly(dithered.convertToFormat(QImage::Format_RGB32));
     }
-    if (!fitsMagick(working.size()))
+    if (!imaging::formats::magick::fitsPageLimit(working.size()))
         return toPaletteByHand(working, colours, grey, fixed, dither);
     Magick::Image m = toMagick(working);
     if (fixed && !grey) {

@@ -29,13 +29,9 @@ const QString kNotDone = QStringLiteral("The operation could not be done on this
 // A page that ImageMagick must not be given.
 class PageTooLarge : public std::runtime_error {
 public:
-    PageTooLarge(QSize page, QSize limit)
+    explicit PageTooLarge(QSize page)
         : std::runtime_error("page too large"),
-          message(QStringLiteral("This operation works on pages of at most %1 x %2 pixels; this page is %3 x %4 pixels.")
-                      .arg(limit.width())
-                      .arg(limit.height())
-                      .arg(page.width())
-                      .arg(page.height()))
+          message(QStringLiteral("This operation works on ") + imaging::formats::magick::pageLimitText(page))
     {
     }
     QString message;
@@ -43,26 +39,10 @@ public:
 
 } // namespace
 
-QSize magickLimit()
-{
-    imaging::formats::magick::initialise();
-    auto side = [](MagickCore::ResourceType type) {
-        const MagickCore::MagickSizeType limit = MagickCore::GetMagickResourceLimit(type);
-        return int(std::min<MagickCore::MagickSizeType>(limit, MagickCore::MagickSizeType(imaging::kMaxDimension)));
-    };
-    return {side(MagickCore::WidthResource), side(MagickCore::HeightResource)};
-}
-
-bool fitsMagick(const QSize &size)
-{
-    const QSize limit = magickLimit();
-    return size.width() <= limit.width() && size.height() <= limit.height();
-}
-
 Magick::Image toMagick(const QImage &working)
 {
-    if (!fitsMagick(working.size()))
-        throw PageTooLarge(working.size(), magickLimit());
+    if (!imaging::formats::magick::fitsPageLimit(working.size()))
+        throw PageTooLarge(working.size());
     const int width = working.width(), height = working.height();
     const bool grey = working.format() == QImage::Format_Grayscale8;
     const int bytes = grey ? 1 : 4;
@@ -261,7 +241,7 @@ QImage quantize(const QImage &image, int colours)
     const QImage working = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32)
                                                    : image.convertToFormat(isGreyPage(image) ? QImage::Format_Grayscale8
                                                                                              : QImage::Format_RGB32);
-    const bool whole = fitsMagick(working.size());
+    const bool whole = imaging::formats::magick::fitsPageLimit(working.size());
     Magick::Image magick = toMagick(whole ? working : paletteSample(working));
     magick.quantizeColors(size_t(colours));
     magick.quantizeDither(false);

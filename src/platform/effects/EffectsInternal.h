@@ -42,13 +42,8 @@ QImage quantize(const QImage &image, int colours);
 // An image of at most 256 colours (RGB32) as Indexed8 holding exactly its colours.
 QImage indexExactly(const QImage &rgb);
 
-// The largest page ImageMagick takes here: the program's limits, lowered by the system's
-// policy where it sets smaller ones.
-QSize magickLimit();
-bool fitsMagick(const QSize &size);
-
 // Pixels between QImage working formats (Grayscale8, RGB32, ARGB32) and ImageMagick. A
-// page larger than magickLimit() is refused before ImageMagick sees it (ImageMagick
+// page larger than imaging::formats::magick::pageLimit() is refused before ImageMagick sees it (ImageMagick
 // aborts the process on some such pages instead of failing).
 Magick::Image toMagick(const QImage &working);
 QImage fromMagick(Magick::Image &image, QImage::Format format);

@@ -1,5 +1,6 @@
 #include "platform/effects/PaletteMapping.h"
 
+#include "platform/codec/MagickImages.h"
 #include "platform/effects/EffectsInternal.h"
 #include "platform/effects/Parallel.h"
 #include "platform/effects/PixelLoops.h"
@@ -52,7 +53,7 @@ private:
 
 QImage paletteSample(const QImage &working)
 {
-    const QSize limit = magickLimit().boundedTo(QSize(kSampleSide, kSampleSide));
+    const QSize limit = imaging::formats::magick::pageLimit().boundedTo(QSize(kSampleSide, kSampleSide));
     if (working.width() <= limit.width() && working.height() <= limit.height())
         return working;
     const QSize size = working.size().scaled(limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));

@@ -2,6 +2,7 @@
 // every effect word and every image operation of the Tools menu applies, and whatever is
 // refused is refused with a message of the program's own, never the library's text.
 #include "platform/effects/Effects.h"
+#include "platform/codec/MagickImages.h"
 #include "platform/effects/EffectsInternal.h"
 #include "platform/view/ImageView.h"
 #include "tools/EffectCatalogue.h"
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LargePageOperations, ::testing::ValuesIn(kPages)
 TEST(LargePageLibraryDoor, APageBeyondImageMagicksLimitIsRefusedWithTheLimitNamed)
 {
     using namespace effects::detail;
-    const QSize limit = magickLimit();
+    const QSize limit = imaging::formats::magick::pageLimit();
     ASSERT_LE(limit.width(), 65000);
     const QImage wide(limit.width() + 1, 1, QImage::Format_Grayscale8);
     Result<QImage> refused = guardedWork([&]() -> Result<QImage> {
