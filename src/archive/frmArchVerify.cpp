@@ -154,7 +154,10 @@ void frmArchVerify::fnVerifyFolder(const QString &folderPath, const QString &nam
     bool documentValid = false;
     bool unexpectedFound = false;
     for (const QFileInfo &file : files) {
-        const batch::FileRole role = file.isSymLink() ? batch::FileRole::Other : batch::roleOf(file.fileName());
+        batch::FileRole role = file.isSymLink() ? batch::FileRole::Other : batch::roleOf(file.fileName());
+        // A folder files one document under one index: a second of either is not its own.
+        if ((role == batch::FileRole::IndexFile && indexFound) || (role == batch::FileRole::Document && documentFound))
+            role = batch::FileRole::Other;
         switch (role) {
         case batch::FileRole::IndexFile: {
             indexFound = true;

@@ -156,6 +156,11 @@ TEST_F(Batch, EachFindingIsARowAndOnlyGoodFoldersAreMarked)
     folder("NOTXT", QByteArray(), png, false, {"other.doc"});
     folder("NOACH", index("NOACH"), QByteArray(), false, {"other.doc"});
     folder("LFONLY", "REINDEX\nLFONLY\nP\nQ\n", png, false);
+    // One document and one index file each: a second of either is not the folder's.
+    folder("TWODOCS", index("TWODOCS"), png, false);
+    writeFile(batchPath("TWODOCS/OTHER.ACH"), png);
+    folder("TWOTXT", index("TWOTXT"), png, false);
+    writeFile(batchPath("TWOTXT/OTHER.TXT"), index("OTHER"));
 
     const Rows rows = verify();
     auto statusesOf = [&rows](const QString &name) {
@@ -179,11 +184,14 @@ TEST_F(Batch, EachFindingIsARowAndOnlyGoodFoldersAreMarked)
     EXPECT_EQ(statusesOf("NOTXT"), (QStringList{"Unexpected file found - other.doc", "Index file (.TXT) not found"}));
     EXPECT_EQ(statusesOf("NOACH"), (QStringList{"Unexpected file found - other.doc", "Document (.ACH) not found"}));
     EXPECT_EQ(statusesOf("LFONLY"), QStringList{"Ready for archival"});
+    EXPECT_EQ(statusesOf("TWODOCS"), QStringList{"Unexpected file found - TWODOCS.ACH"});
+    EXPECT_EQ(statusesOf("TWOTXT"), QStringList{"Unexpected file found - TWOTXT.TXT"});
 
     EXPECT_TRUE(marked("PADDED"));
     EXPECT_TRUE(marked("LFONLY"));
     EXPECT_TRUE(marked("FOUR")) << "a folder of four files is not touched";
-    for (const char *bad : {"LONGOPS", "FIVE", "THREE", "YEAR13", "COMMA", "EXTRA", "BADDOC", "NOTXT", "NOACH"})
+    for (const char *bad : {"LONGOPS", "FIVE", "THREE", "YEAR13", "COMMA", "EXTRA", "BADDOC", "NOTXT", "NOACH", "TWODOCS",
+                            "TWOTXT"})
         EXPECT_FALSE(marked(bad)) << bad;
 }
 

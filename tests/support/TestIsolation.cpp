@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -61,6 +62,23 @@ void closeLeftWindows()
     }
 }
 
+// True while a process runs whose command line names something inside folder.
+bool processUses(const QString &folder)
+{
+    const QByteArray inside = QFile::encodeName(folder) + '/';
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        const QString pid = processes.next();
+        if (processes.fileName().toLatin1() == self)
+            continue;
+        QFile commandLine(pid + QStringLiteral("/cmdline"));
+        if (commandLine.open(QIODevice::ReadOnly) && (commandLine.readAll() + '/').contains(inside))
+            return true;
+    }
+    return false;
+}
+
 void makeOwnerOnly(const QString &path)
 {
     ::chmod(QFile::encodeName(path).constData(), S_IRWXU);
@@ -83,6 +101,16 @@ bool useHomeIn(const QString &folder)
     // Qt refuses a runtime folder others may enter.
     makeOwnerOnly(folder + QStringLiteral("/runtime"));
     return true;
+}
+
+// Cache refreshes the program starts and never waits for (update-mime-database) may still
+// write into a test's folder; removed before they end, it would be made again.
+void waitForProcessesUsing(const QString &folder)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (processUses(folder) && clock.elapsed() < kSettleMs)
+        QThread::msleep(20);
 }
 
 void removeWholeFolder(const QString &folder)
@@ -136,6 +164,7 @@ void FolderRemover::run()
             folder = m_folders.front();
             m_folders.pop_front();
         }
+        waitForProcessesUsing(folder);
         removeWholeFolder(folder);
     }
 }

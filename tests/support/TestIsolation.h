@@ -64,3 +64,7 @@ bool useHomeIn(const QString &folder);
 
 // Removes folder and everything in it, whatever permissions a test left on it.
 void removeWholeFolder(const QString &folder);
+
+// Waits, at most half a minute, until no other process names a path inside folder on its
+// command line (a cache refresh the program started and does not wait for).
+void waitForProcessesUsing(const QString &folder);

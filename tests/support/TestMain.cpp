@@ -36,6 +36,7 @@ int main(int argc, char **argv)
         ::testing::UnitTest::GetInstance()->listeners().Append(new TestIsolation(root.path(), remover));
         result = RUN_ALL_TESTS();
     }
+    waitForProcessesUsing(root.path());
     removeWholeFolder(root.path());
     return result;
 }
