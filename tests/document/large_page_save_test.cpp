@@ -58,13 +58,7 @@ protected:
 
     QString filePath(const QString &name) const { return folder.filePath(name); }
 
-    QStringList messages() const
-    {
-        QStringList texts;
-        for (const auto &shown : script.shownMessages())
-            texts << shown.text;
-        return texts;
-    }
+    QStringList messages() const { return script.messageTexts(); }
 
     QTemporaryDir folder{scratchPath("large-XXXXXX")};
     ScriptedDialogs script;

@@ -136,14 +136,7 @@ protected:
         return name.isEmpty() ? folderOfTest.path() : folderOfTest.filePath(name);
     }
 
-    // The messages shown so far, as one text per message.
-    QStringList messages() const
-    {
-        QStringList texts;
-        for (const auto &shown : script.shownMessages())
-            texts << shown.text;
-        return texts;
-    }
+    QStringList messages() const { return script.messageTexts(); }
 
     QTemporaryDir folderOfTest{scratchPath("save-XXXXXX")};
     ScriptedDialogs script;

@@ -62,6 +62,14 @@ public:
         }
         return out;
     }
+    // The texts of the messages shown so far, one a message.
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const Shown &s : shownMessages())
+            texts << s.text;
+        return texts;
+    }
     void clear() { m_shown.clear(); }
 
     dialogs::Answer messageBox(const QString &text, dialogs::Buttons buttons, dialogs::Icon icon, const QString &title, QWidget *) override
