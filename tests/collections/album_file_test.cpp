@@ -1,7 +1,7 @@
 #include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
 #include "support/ChildProcess.h"
-#include "support/SpecialFiles.h"
+#include "support/NamedPipe.h"
 #include "support/TestPaths.h"
 
 #include <QDir>

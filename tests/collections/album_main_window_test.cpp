@@ -3,7 +3,7 @@
 #include "document/frmImgClnt.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
-#include "support/SpecialFiles.h"
+#include "support/NamedPipe.h"
 #include "support/TestPaths.h"
 
 #include <QAction>

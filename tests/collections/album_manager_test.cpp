@@ -3,7 +3,7 @@
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
-#include "support/SpecialFiles.h"
+#include "support/NamedPipe.h"
 #include "support/TestPaths.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "support/DocumentFixtures.h"
 #include "support/FittedView.h"
 #include "support/ScriptedDialogs.h"
-#include "support/SpecialFiles.h"
+#include "support/NamedPipe.h"
 #include "support/TestPaths.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "collections/frmBrowseDir.h"
 #include "document/magnifier/frmMagWindow.h"
 #include "platform/view/ImageView.h"
-#include "support/SpecialFiles.h"
+#include "support/NamedPipe.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>

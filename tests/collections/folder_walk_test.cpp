@@ -1,6 +1,6 @@
 #include "collections/FolderWalk.h"
 #include "support/ChildProcess.h"
-#include "support/SpecialFiles.h"
+#include "support/NamedPipe.h"
 #include "support/TestPaths.h"
 
 #include <QDir>

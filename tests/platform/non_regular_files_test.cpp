@@ -1,6 +1,6 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
-#include "support/SpecialFiles.h"
+#include "support/NamedPipe.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
