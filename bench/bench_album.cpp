@@ -5,6 +5,7 @@
 #include "collections/AlbumListModel.h"
 #include "collections/frmAlbum.h"
 #include "platform/Dialogs.h"
+#include "platform/base/ProcessMemory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,7 +46,7 @@ int runAlbumBench(const QString &file)
     window.repaint();
     const double firstPageMs = clock.nsecsElapsed() / 1e6;
     // The window's own peak, before the figures below read the album a second time.
-    const double peakMb = bench::statusMegabytes("VmHWM:");
+    const double peakMb = processMemoryMb("VmHWM:");
 
     // The file alone and the existence check alone, for scale.
     clock.restart();

@@ -4,6 +4,7 @@
 
 #include "platform/FolderChooser.h"
 #include "collections/frmBrowseDir.h"
+#include "platform/base/ProcessMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ int runBrowseBench(const QString &folder)
                            {QStringLiteral("list_ms"), listMs},
                            {QStringLiteral("first_page_ms"), firstPageMs},
                            {QStringLiteral("cells"), browser.cellCount()},
-                           {QStringLiteral("peak_mb"), bench::statusMegabytes()}};
+                           {QStringLiteral("peak_mb"), processMemoryMb("VmHWM:")}};
     std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     return 0;

@@ -5,6 +5,7 @@
 #include "document/frmImgClnt.h"
 #include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/Dialogs.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
@@ -60,7 +61,7 @@ int runOpenBench(const QString &file)
     mainView->repaint();
     const QImage drawn = mainView->grab().toImage();
     const double openMs = clock.nsecsElapsed() / 1e6;
-    const double openPeakMb = bench::statusMegabytes("VmHWM:");
+    const double openPeakMb = processMemoryMb("VmHWM:");
     if (drawn.isNull())
         return fail(file, QStringLiteral("The main view did not draw."));
     const int pages = window.pageCount();
@@ -121,7 +122,7 @@ int runOpenBench(const QString &file)
                       {QStringLiteral("save_ms"), saveMs},
                       {QStringLiteral("full_pages_held"), fullPages},
                       {QStringLiteral("open_peak_mb"), openPeakMb},
-                      {QStringLiteral("rss_mb"), bench::statusMegabytes("VmRSS:")},
-                      {QStringLiteral("peak_mb"), bench::statusMegabytes("VmHWM:")}});
+                      {QStringLiteral("rss_mb"), processMemoryMb("VmRSS:")},
+                      {QStringLiteral("peak_mb"), processMemoryMb("VmHWM:")}});
     return 0;
 }

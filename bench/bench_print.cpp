@@ -4,6 +4,7 @@
 
 #include "document/frmImgClnt.h"
 #include "platform/Dialogs.h"
+#include "platform/base/ProcessMemory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +80,6 @@ int runPrintBench(const QString &file, const QString &pdf)
                {QStringLiteral("pages"), answers.pages},
                {QStringLiteral("print_ms"), printMs},
                {QStringLiteral("pdf_kb"), double(QFile(pdf).size()) / 1024.0},
-               {QStringLiteral("peak_mb"), bench::statusMegabytes("VmHWM:")}});
+               {QStringLiteral("peak_mb"), processMemoryMb("VmHWM:")}});
     return 0;
 }

@@ -41,6 +41,7 @@
 #include "bench_print.h"
 #include "bench_reference.h"
 #include "document/CutShortWarning.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/codec/GifFrames.h"
 #include "platform/codec/ImageCodec.h"
 
@@ -135,7 +136,7 @@ int readBench(const QString &path)
         line.add("gif_frames_decoded", int(imaging::formats::gif::framesDecoded()));
     if (!error.isEmpty())
         return fail(error);
-    line.add("peak_mb", bench::statusMegabytes());
+    line.add("peak_mb", processMemoryMb("VmHWM:"));
     if (const QString missing = cutShortWarning(path); !missing.isEmpty())
         line.addText("warning", missing);
     line.print();
@@ -208,7 +209,7 @@ int saveBench(int count, const QString &path, const QString &keepAs)
         return fail(pages.error());
     line.add("pages", *pages);
     line.add("file_kb", double(QFile(target).size()) / 1024.0);
-    line.add("peak_mb", bench::statusMegabytes());
+    line.add("peak_mb", processMemoryMb("VmHWM:"));
     line.print();
     return 0;
 }
@@ -260,7 +261,7 @@ int saveEditedBench(const QString &path)
     line.add("save_ms", total);
     line.add("pages", *imaging::pageCount(target));
     line.add("copied", copied);
-    line.add("peak_mb", bench::statusMegabytes());
+    line.add("peak_mb", processMemoryMb("VmHWM:"));
     line.print();
     return 0;
 }
