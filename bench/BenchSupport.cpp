@@ -3,7 +3,6 @@
 #include "platform/view/ThumbnailRenderer.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 
 #include <cstdio>
