@@ -42,8 +42,8 @@ bool isPaletteOrMono(const QImage &image)
     return f == QImage::Format_Mono || f == QImage::Format_MonoLSB || f == QImage::Format_Indexed8;
 }
 
-// The page as the format can hold it.
-Raster prepared(const Raster &raster, int fileType)
+// The page as the format can hold it (transparentMarked: a GIF marks a colour transparent).
+Raster prepared(const Raster &raster, int fileType, bool transparentMarked)
 {
     const QImage &image = raster.image;
     switch (fileType) {
@@ -65,7 +65,8 @@ Raster prepared(const Raster &raster, int fileType)
     case 3: // GIF: a palette of at most 256 colours; colour pages are quantised later
         if (image.format() == QImage::Format_Grayscale8)
             return withImage(raster, greyAsPalette(image));
-        return raster;
+        // Without a transparent colour the file holds the page as the document shows it.
+        return transparentMarked ? raster : withImage(raster, gif::shownOnWhite(image));
     case 1: // TGA: palette, grey, 24 or 32 bits
     default:
         return withImage(raster, image.format() == QImage::Format_MonoLSB ? image.convertToFormat(QImage::Format_Mono) : image);
@@ -263,7 +264,7 @@ Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
     const char *magick = coder(options);
     if (!*magick)
         return Result<QByteArray>::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
-    const Raster page = prepared(raster, options.fileType);
+    const Raster page = prepared(raster, options.fileType, marksTransparentColour(options));
     if (page.isNull())
         return Result<QByteArray>::failure(QStringLiteral("Not enough memory to save the page."));
     // ImageMagick is not even given a page beyond the policy's pixel limits; one within
