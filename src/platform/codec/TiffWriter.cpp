@@ -62,12 +62,6 @@ bool isGrey(QRgb c)
     return qAlpha(c) == 255 && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
 }
 
-bool allGrey(const QImage &image)
-{
-    const QList<QRgb> table = image.colorTable();
-    return std::all_of(table.begin(), table.end(), isGrey);
-}
-
 QRgb monoColour(const QImage &mono, int index)
 {
     if (index < mono.colorCount())
@@ -88,10 +82,8 @@ PreparedPage prepare(const Raster &raster, const Compression &compression, const
         return {convert::toMono(image), Layout::MinIsWhite1};
 
     if (compression.jpeg) {
-        const bool grey = options.jpegGrayscale || mono || format == QImage::Format_Grayscale8
-            || format == QImage::Format_Grayscale16 || (format == QImage::Format_Indexed8 && allGrey(image));
-        return grey ? PreparedPage {convert::toGray8(image), Layout::Grey8}
-                    : PreparedPage {convert::toRgb32(image), Layout::Rgb};
+        return jpeg::codedAsGrey(raster, options) ? PreparedPage {convert::toGray8(image), Layout::Grey8}
+                                                  : PreparedPage {convert::toRgb32(image), Layout::Rgb};
     }
 
     if (mono) {
