@@ -10,6 +10,8 @@
 
 #include <Magick++.h>
 
+#include <cmath>
+
 namespace imaging::formats::writers {
 namespace {
 
@@ -36,6 +38,23 @@ QImage greyAsPalette(const QImage &grey)
     return indexed;
 }
 
+// BMP and PCX state a resolution in absolute units only (an aspect ratio is none), PCX in
+// whole dots per inch: 199.9996 dpi (7874 dots per metre) is 200, not 199.
+Raster withAbsoluteResolution(Raster page, bool wholeDotsPerInch)
+{
+    if (page.resolutionUnit < 2 || page.resolutionX <= 0 || page.resolutionY <= 0) {
+        page.resolutionX = page.resolutionY = 0;
+        return page;
+    }
+    if (wholeDotsPerInch) {
+        const double inchesPerUnit = page.resolutionUnit == 3 ? 2.54 : 1.0;
+        page.resolutionUnit = 2;
+        page.resolutionX = std::round(page.resolutionX * inchesPerUnit);
+        page.resolutionY = std::round(page.resolutionY * inchesPerUnit);
+    }
+    return page;
+}
+
 bool isPaletteOrMono(const QImage &image)
 {
     const QImage::Format f = image.format();
@@ -56,12 +75,14 @@ Raster prepared(const Raster &raster, int fileType, bool transparentMarked)
         return withImage(raster, convert::toRgb32(image));
     case 2:  // PCX (and DCX pages): 1 bit, 8-bit palette or 24 bits
     case 24:
-    case 5:  // BMP: 1, 4, 8 or 24 bits
+    case 5: { // BMP: 1, 4, 8 or 24 bits
+        const Raster stated = withAbsoluteResolution(raster, fileType != 5);
         if (image.format() == QImage::Format_Grayscale8)
-            return withImage(raster, greyAsPalette(image));
+            return withImage(stated, greyAsPalette(image));
         if (isPaletteOrMono(image))
-            return withImage(raster, image.format() == QImage::Format_MonoLSB ? image.convertToFormat(QImage::Format_Mono) : image);
-        return withImage(raster, convert::toRgb32(image));
+            return withImage(stated, image.format() == QImage::Format_MonoLSB ? image.convertToFormat(QImage::Format_Mono) : image);
+        return withImage(stated, convert::toRgb32(image));
+    }
     case 3: // GIF: a palette of at most 256 colours; colour pages are quantised later
         if (image.format() == QImage::Format_Grayscale8)
             return withImage(raster, greyAsPalette(image));

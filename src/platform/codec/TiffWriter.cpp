@@ -262,10 +262,11 @@ void setTags(TIFF *tif, const PreparedPage &page, const Raster &raster, const Co
     }
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
 
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, resolutionUnitTag(raster.resolutionUnit));
-    if (raster.resolutionX > 0 || raster.resolutionY > 0) {
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, std::max(0.0, raster.resolutionX));
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, std::max(0.0, raster.resolutionY));
+    // The unit and both figures, or none of them: a page without a resolution states none.
+    if (raster.resolutionX > 0 && raster.resolutionY > 0) {
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, resolutionUnitTag(raster.resolutionUnit));
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, raster.resolutionX);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, raster.resolutionY);
     }
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "Image Sorvane");
 }
@@ -451,16 +452,19 @@ void copyPageTags(TIFF *from, TIFF *to)
             TIFFSetField(to, tag, v);
     }
     for (ttag_t tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_COMPRESSION, TIFFTAG_PHOTOMETRIC,
-                       TIFFTAG_PLANARCONFIG, TIFFTAG_ORIENTATION, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_PREDICTOR,
-                       TIFFTAG_SAMPLEFORMAT}) {
+                       TIFFTAG_PLANARCONFIG, TIFFTAG_ORIENTATION, TIFFTAG_PREDICTOR, TIFFTAG_SAMPLEFORMAT}) {
         quint16 v = 0;
         if (TIFFGetField(from, tag, &v))
             TIFFSetField(to, tag, v);
     }
-    for (ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION}) {
-        float v = 0;
-        if (TIFFGetField(from, tag, &v))
-            TIFFSetField(to, tag, v);
+    // A resolution is its unit and both figures: a page stating only part of it states none.
+    float x = 0, y = 0;
+    if (TIFFGetField(from, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(from, TIFFTAG_YRESOLUTION, &y) && x > 0 && y > 0) {
+        quint16 unit = RESUNIT_INCH;
+        TIFFGetFieldDefaulted(from, TIFFTAG_RESOLUTIONUNIT, &unit);
+        TIFFSetField(to, TIFFTAG_RESOLUTIONUNIT, unit);
+        TIFFSetField(to, TIFFTAG_XRESOLUTION, x);
+        TIFFSetField(to, TIFFTAG_YRESOLUTION, y);
     }
     for (ttag_t tag : {TIFFTAG_GROUP3OPTIONS, TIFFTAG_GROUP4OPTIONS}) {
         quint32 v = 0;
