@@ -570,9 +570,14 @@ Status savePage(const QString &path, const Raster &raster, const SaveOptions &op
     const PreparedPage page = prepare(raster, *compression, options);
     if (page.image.isNull())
         return Status::failure(QStringLiteral("There is not enough memory to save the image."));
+    // TIFF allows no vertical subsampling beyond the horizontal: a page asked for vertical
+    // subsampling alone keeps its colours whole instead.
+    SaveOptions coded = options;
+    if (compression->jpeg && coded.jpegSubsampling == 3)
+        coded.jpegSubsampling = 0;
 
     return writeOnePage(path, options.append, [&](TiffHandle &file) {
-        return writePage(file, path, page, raster, *compression, options, annotationBlock);
+        return writePage(file, path, page, raster, *compression, coded, annotationBlock);
     });
 }
 
