@@ -219,7 +219,7 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults, SaveTarget target)
         return false;
     };
     // Pages of more than 8 bits a sample are written with 8: the user decides first.
-    if (!confirmSaveKeeps8BitsPerSample(m_document->openedFile().get(), this))
+    if (!confirmSaveKeeps8BitsPerSample(*m_document, pagesToWrite, this))
         return false;
     // No page is written in place of one that cannot be read as it was opened.
     if (Status readable = checkPagesReadable(target, pagesToWrite); !readable)
