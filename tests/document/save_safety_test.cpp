@@ -521,18 +521,32 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, FullDisk,
 TEST_F(SaveSafetyTest, AWriteRefusedByTheSystemGivesItsReasonAndTheTargetsName)
 {
     // A file size limit refuses the write wherever the tests run, as a full disk does.
-    const QString path = filePath("five.tif");
-    writeFaxTiff(path, 5, 800, 1000);
-    window->fnOpenImgFile(path);
-    window->mnuToolsFlip_Click();
-    script.answerMessage(Answer::OK);
-    {
-        FileSizeLimit full;
-        window->mnuFileSave_Click();
+    const QString tiff = filePath("five.tif");
+    writeFaxTiff(tiff, 5, 800, 1000);
+    // The same pages as a DCX, which is written page by page in its own way.
+    const QString dcx = filePath("five.dcx");
+    window->fnOpenImgFile(tiff);
+    script.onModal(saveAsWith(dcx, 24));
+    window->mnuFileSaveAs_Click();
+    ASSERT_EQ(modVars.CurFileName, dcx);
+    for (const QString &path : {tiff, dcx}) {
+        SCOPED_TRACE(path.toStdString());
+        window->fnOpenImgFile(path);
+        window->mnuToolsFlip_Click();
+        const QByteArray before = fileBytes(path);
+        script.clear();
+        script.answerMessage(Answer::OK);
+        {
+            FileSizeLimit full;
+            window->mnuFileSave_Click();
+        }
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages()[0], QStringLiteral("The file \"%1\" could not be written: %2.")
+                                     .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(entriesOf(filePath()), (QStringList{"five.dcx", "five.tif"})) << "no temporary file is left";
+        window->fnCloseFile(true);
     }
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_EQ(messages()[0], QStringLiteral("The file \"%1\" could not be written: %2.")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
 }
 
 TEST_F(SaveSafetyTest, AMultiPageSaveIntoAFolderThatCannotTakeItSaysWhy)
