@@ -110,9 +110,7 @@ TEST_F(WideAndDamagedFilesTest, APageImportedFromAFileOfMoreThan8BitsAsksTheSame
     EXPECT_FALSE(window->fnFileSave());
     auto messages = script.shownMessages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("The file \"%1\" stores more than 8 bits per sample. The pages Image Sorvane "
-                                               "writes anew keep 8 bits per sample and lose some of their precision.\r"
-                                               "Do you want to save anyway?").arg(wide));
+    EXPECT_EQ(messages[0].text, kSaveDropsPrecision.arg(wide)) << "the question of an opened file, naming this one";
     EXPECT_EQ(fileBytes(path), before) << "No writes nothing";
 
     script.clear();

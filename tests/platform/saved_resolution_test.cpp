@@ -84,6 +84,17 @@ QString statedResolution(const QString &path, int fileType)
     }
 }
 
+// What a file of target's type states when page is saved in it.
+QString statedOnceSaved(const Raster &page, const Written &target)
+{
+    static int saves = 0;
+    const QString saved = scratchPath(QStringLiteral("saved%1.%2").arg(++saves).arg(QLatin1String(target.extension)));
+    imaging::SaveOptions options;
+    options.fileType = target.fileType;
+    const Status written = imaging::savePage(saved, page, options);
+    return written.ok() ? statedResolution(saved, target.fileType) : QStringLiteral("not saved: ") + written.error();
+}
+
 } // namespace
 
 TEST(SavedResolution, APageWithoutAResolutionIsSavedWithoutOne)
@@ -100,20 +111,13 @@ TEST(SavedResolution, APageWithoutAResolutionIsSavedWithoutOne)
         {"pcx", {}},                            // 0 dpi
         {"ppm", {}},
     };
-    int n = 0;
     for (const Source &source : sources) {
         SCOPED_TRACE(source.name);
         const QString path = magickFile(QStringLiteral("plain.%1").arg(QLatin1String(source.name)), source.options);
         const Result<imaging::DecodedPage> page = imaging::loadPage(path, {});
         ASSERT_TRUE(page.ok()) << page.error().toStdString();
-        for (const Written &target : kWithResolution) {
-            SCOPED_TRACE(target.name);
-            const QString saved = scratchPath(QStringLiteral("saved%1.%2").arg(++n).arg(QLatin1String(target.extension)));
-            imaging::SaveOptions options;
-            options.fileType = target.fileType;
-            ASSERT_TRUE(imaging::savePage(saved, page->raster, options).ok());
-            EXPECT_EQ(statedResolution(saved, target.fileType).toStdString(), "");
-        }
+        for (const Written &target : kWithResolution)
+            EXPECT_EQ(statedOnceSaved(page->raster, target).toStdString(), "") << target.name;
     }
 }
 
@@ -125,14 +129,8 @@ TEST(SavedResolution, AnAspectRatioIsKeptOnlyWhereTheFormatHoldsOne)
     ASSERT_TRUE(page.ok()) << page.error().toStdString();
     const char *stated[] = {"1x1 pixels/unit (1:1)", "", "", "XResolution=1 YResolution=1 ResolutionUnit=1", "", ""};
     int n = 0;
-    for (const Written &target : kWithResolution) {
-        SCOPED_TRACE(target.name);
-        const QString saved = scratchPath(QStringLiteral("aspect%1.%2").arg(n).arg(QLatin1String(target.extension)));
-        imaging::SaveOptions options;
-        options.fileType = target.fileType;
-        ASSERT_TRUE(imaging::savePage(saved, page->raster, options).ok());
-        EXPECT_EQ(statedResolution(saved, target.fileType).toStdString(), stated[n++]);
-    }
+    for (const Written &target : kWithResolution)
+        EXPECT_EQ(statedOnceSaved(page->raster, target).toStdString(), stated[n++]) << target.name;
 }
 
 TEST(SavedResolution, APageResolutionIsKeptRoundedToWhatTheFormatStores)
@@ -150,7 +148,6 @@ TEST(SavedResolution, APageResolutionIsKeptRoundedToWhatTheFormatStores)
         {200, "7874x7874 pixels/meter (200 dpi)", "200x200 1", "7874x7874 per metre", "200x200 dpi"},
         {300, "11811x11811 pixels/meter (300 dpi)", "300x300 1", "11811x11811 per metre", "300x300 dpi"},
     };
-    int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dpi);
         const QString path = magickFile(QStringLiteral("%1.png").arg(c.dpi),
@@ -161,11 +158,7 @@ TEST(SavedResolution, APageResolutionIsKeptRoundedToWhatTheFormatStores)
         ASSERT_TRUE(page.ok()) << page.error().toStdString();
         for (const Written &target : kWithResolution) {
             SCOPED_TRACE(target.name);
-            const QString saved = scratchPath(QStringLiteral("dpi%1.%2").arg(++n).arg(QLatin1String(target.extension)));
-            imaging::SaveOptions options;
-            options.fileType = target.fileType;
-            ASSERT_TRUE(imaging::savePage(saved, page->raster, options).ok());
-            const std::string stated = statedResolution(saved, target.fileType).toStdString();
+            const std::string stated = statedOnceSaved(page->raster, target).toStdString();
             switch (target.fileType) {
             case 10: EXPECT_EQ(stated, c.png); break;
             case 8: EXPECT_EQ(stated, c.jpeg); break;

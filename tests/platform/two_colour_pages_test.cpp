@@ -258,17 +258,22 @@ QString rgbText(QRgb c)
 
 } // namespace
 
+namespace {
+
+struct Target {
+    const char *name;
+    const char *extension;
+    int fileType;
+    int tiffCompression;
+    int bitsOfColours = 0;   // what a page of two colours that are not greys is stored in
+};
+
+} // namespace
+
 TEST(TwoColourPages, SavedFilesKeepBothColoursAndTheirDepth)
 {
     if (magickTool("identify").isEmpty())
         GTEST_SKIP() << "ImageMagick's identify is not installed";
-    struct Target {
-        const char *name;
-        const char *extension;
-        int fileType;
-        int tiffCompression;
-        int bitsOfColours;   // what a page of two colours that are not greys is stored in
-    };
     // Most readers take a 1-bit PCX for black and white, whatever its header's palette
     // says: two other colours go into an 8-bit palette there.
     const Target targets[] = {
@@ -307,12 +312,6 @@ TEST(TwoColourPages, JpegKeepsTheTwoColoursUnlessGreyIsChosen)
 {
     if (magickTool("identify").isEmpty())
         GTEST_SKIP() << "ImageMagick's identify is not installed";
-    struct Target {
-        const char *name;
-        const char *extension;
-        int fileType;
-        int tiffCompression;
-    };
     const Target targets[] = {{"JPEG", "jpg", 8, 0}, {"TIFF JPEG", "tif", 4, 6}};
     const QPoint left(kWidth / 4, kHeight / 2), right(3 * kWidth / 4, kHeight / 2);
     auto colourIn = [&](const QString &path, QPoint at) {
