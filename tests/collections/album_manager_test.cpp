@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -398,6 +399,29 @@ TEST_F(AlbumManager, RemarksAreEditedByDoubleClickAndCancelKeepsTheOldOne)
     window->lsvAlbum_DblClick();
     EXPECT_EQ(window->records()->record(0).remarks, "BEACH, SUNSET");
     EXPECT_TRUE(window->AlbumModified());
+}
+
+// A remark longer than a line edit's default 32,767 characters, opened in the program's own
+// input box and left as it was: OK keeps it whole and the album is not modified.
+TEST_F(AlbumManager, AnUntouchedLongRemarkStaysWhole)
+{
+    const QString remark = QStringLiteral("REMARK ") + QString(40000, QLatin1Char('R')) + QStringLiteral(" END");
+    openAlbum({picture("A.jpg").toUpper() + ", 1, " + remark});
+    choose(0);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        box->accept();
+    });
+    poll.start(10);
+    dialogs::setProvider(nullptr);   // Qt's own input box, as the user meets it
+    window->lsvAlbum_DblClick();
+    dialogs::setProvider(&script);
+    EXPECT_EQ(window->records()->record(0).remarks, remark);
+    EXPECT_FALSE(window->AlbumModified()) << "OK without a change is no change";
 }
 
 TEST_F(AlbumManager, SortingThreeOrMoreRecordsAsksFirst)
