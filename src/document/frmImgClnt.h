@@ -395,6 +395,7 @@ private:
     // Floating paste
     bool startFloatingPaste();
     void dragFloatingImage(double x, double y);
+    void followFloatingImage();
     void dropPendingPaste();
 
     // The common end of creating and opening a document.
