@@ -319,7 +319,7 @@ TEST_P(SourceChangesAfterOpening, TheOpenedPagesAreSavedOrNothingIs)
     window->mnuFileSave_Click();
     ASSERT_EQ(messages().size(), 1);
     const QString said = messages()[0];
-    EXPECT_TRUE(said.contains("pages 2 to 3 could not be read")) << said.toStdString();
+    EXPECT_TRUE(said.contains("pages 2 and 3 could not be read")) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("\"%1\" was written over").arg(path))) << said.toStdString();
     EXPECT_FALSE(said.contains("/proc/")) << said.toStdString();
     EXPECT_EQ(fileBytes(path), before);
@@ -463,6 +463,27 @@ TEST_F(SaveSafetyTest, APageThatCannotBeReadIsNamedWhenShownAndWhenASaveMeetsIt)
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_TRUE(modVars.ImageModified);
     EXPECT_EQ(entriesOf(filePath()), QStringList{"damaged.tif"});
+}
+
+// A save meets pages that cannot be read on both sides of the shown one (the file was
+// written over): it names them all (naming two runs of pages ended the program).
+TEST_F(SaveSafetyTest, PagesThatCannotBeReadOnBothSidesOfTheShownPageAreAllNamed)
+{
+    const QString path = filePath("five.tif");
+    writeFaxTiff(path, 5);
+    const QString other = filePath("other.tif");
+    writeFaxTiff(other, 1, 300, 200);
+    window->fnOpenImgFile(path);
+    window->ixTmb_Click(2);
+    window->mnuToolsFlip_Click();
+    writeBytes(path, fileBytes(other));
+    script.answerMessage(Answer::OK);
+    window->mnuFileSave_Click();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("\"%1\" was not saved: pages 1, 2, 4 and 5 could not be read.\r").arg(path)))
+        << messages()[0].toStdString();
+    EXPECT_EQ(fileBytes(path), fileBytes(other));
+    EXPECT_TRUE(modVars.ImageModified);
 }
 
 namespace {
