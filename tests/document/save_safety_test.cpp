@@ -353,9 +353,11 @@ TEST_P(SourceChangesAfterOpening, PropertiesDescribeTheFileOpenedOrSayWhyNot)
     window->mnuFileProperties_Click();
     EXPECT_EQ(name, path);
     if (GetParam().change == Change::WrittenOverInPlace) {
-        // Its pages are gone: the dialog says so rather than describe the other file.
+        // Its pages are gone: the dialog says so rather than describe the other file, and
+        // makes up no page count (it said 1 of the three).
         EXPECT_TRUE(format.contains(QStringLiteral("\"%1\" was written over").arg(path))) << format.toStdString();
         EXPECT_TRUE(width.isEmpty()) << width.toStdString();
+        EXPECT_EQ(pages, "Unknown");
         return;
     }
     // The document's file, as it was opened, whatever now has its name or none does.
