@@ -2,6 +2,7 @@
 #include "collections/frmAlbum.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/NamedPipe.h"
 #include "support/TestPaths.h"
@@ -408,18 +409,11 @@ TEST_F(AlbumManager, AnUntouchedLongRemarkStaysWhole)
     const QString remark = QStringLiteral("REMARK ") + QString(40000, QLatin1Char('R')) + QStringLiteral(" END");
     openAlbum({picture("A.jpg").toUpper() + ", 1, " + remark});
     choose(0);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
-        box->accept();
-    });
-    poll.start(10);
+    const WhenModalShown<QInputDialog> accept([](QInputDialog *box) { box->accept(); });
     dialogs::setProvider(nullptr);   // Qt's own input box, as the user meets it
     window->lsvAlbum_DblClick();
     dialogs::setProvider(&script);
+    ASSERT_TRUE(accept.seen());
     EXPECT_EQ(window->records()->record(0).remarks, remark);
     EXPECT_FALSE(window->AlbumModified()) << "OK without a change is no change";
 }

@@ -9,6 +9,8 @@
 #include "platform/view/ImageView.h"
 #include "support/DocumentDialogDrivers.h"
 #include "support/DocumentFixtures.h"
+#include "support/FileContents.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -36,26 +38,6 @@ using dialogs::Answer;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-// Every entry of a folder, hidden ones too: a save leaves no temporary file behind.
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 // The page marks (see writeFaxTiff) of every page of a TIFF.
 std::vector<int> marksOf(const QString &path)
 {
@@ -74,28 +56,6 @@ void uncompressedTiff(frmImgSvSettings &dialog)
 {
     dialog.cmbCompression->setCurrentIndex(dialog.cmbCompression->findText(QStringLiteral("0 Uncompressed")));
 }
-
-// No file may grow beyond a few bytes while this lives, as on a full disk.
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tiny = m_old;
-        tiny.rlim_cur = 200;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = SIG_DFL;
-};
 
 // Points the strips of page `page` (1-based) of a classic little-endian TIFF with one strip
 // a page beyond the end of the file: the page is there, its data is not.

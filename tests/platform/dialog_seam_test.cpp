@@ -1,5 +1,6 @@
 #include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -109,21 +110,13 @@ TEST(FontDialog, AFaceThatIsNotInstalledOpensOnItsStandInWithItsStyle)
     const QString face = QStringLiteral("A Face No Machine Has");
     ASSERT_FALSE(QFontDatabase::hasFamily(face));
     QFont opened;
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        seen = true;
+    const WhenModalShown<QFontDialog> accept([&](QFontDialog *dialog) {
         opened = dialog->currentFont();
         dialog->accept();
     });
-    poll.start(10);
     const std::optional<FontChoice> chosen =
         provider().fontDialog(QStringLiteral("Select Font"), FontChoice{face, 14, true, true, false, false}, nullptr);
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(accept.seen());
     EXPECT_TRUE(opened.bold());
     EXPECT_TRUE(opened.italic());
     EXPECT_DOUBLE_EQ(opened.pointSizeF(), 14);
@@ -151,12 +144,7 @@ struct ShownBox {
 ShownBox showAndClickOK(const QString &text)
 {
     ShownBox shown;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
+    const WhenModalShown<QMessageBox> clickOK([&](QMessageBox *box) {
         shown.seen = true;
         shown.box = QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
         QAbstractButton *ok = box->button(QMessageBox::Ok);
@@ -169,7 +157,6 @@ ShownBox showAndClickOK(const QString &text)
         else
             box->reject();
     });
-    poll.start(10);
     showError(text);
     return shown;
 }
@@ -228,16 +215,10 @@ TEST(InputBoxes, ALongAnswerGivenComesBackWholeFromOK)
 {
     const QString remark = QStringLiteral("REMARK ") + QString(40000, QLatin1Char('R')) + QStringLiteral(" END");
     QString shown;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll.stop();
+    const WhenModalShown<QInputDialog> accept([&](QInputDialog *dialog) {
         shown = dialog->findChild<QLineEdit *>()->text();
         dialog->accept();
     });
-    poll.start(10);
     const std::optional<QString> answer = provider().inputBox(QStringLiteral("Please add remarks: "), QStringLiteral("Remarks"), remark, nullptr);
     EXPECT_EQ(shown.size(), remark.size()) << "the box shows the whole answer";
     ASSERT_TRUE(answer);

@@ -1,6 +1,7 @@
 // A file written beside its target replaces it only once every byte is on the disk: a full
 // disk leaves the target as it was, says why, and leaves nothing behind.
 #include "platform/codec/AtomicWrite.h"
+#include "support/FileContents.h"
 #include "support/FullDisk.h"
 #include "support/TestPaths.h"
 
@@ -12,27 +13,6 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-} // namespace
 
 TEST(FileReplacement, AFullDiskKeepsTheOldFileAndSaysWhy)
 {
@@ -50,7 +30,7 @@ TEST(FileReplacement, AFullDiskKeepsTheOldFileAndSaysWhy)
     const QByteArray old(400, 'o');
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        put(target, old);
+        writeBytes(target, old);
         Status written;
         {
             const FileSizeLimit full(200);
@@ -65,7 +45,7 @@ TEST(FileReplacement, AFullDiskKeepsTheOldFileAndSaysWhy)
         }
         ASSERT_FALSE(written.ok());
         EXPECT_EQ(written.error(), QStringLiteral("The file \"%1\" could not be written: File too large.").arg(target));
-        EXPECT_EQ(bytesOf(target), old) << "the old file is byte for byte as it was";
+        EXPECT_EQ(fileBytes(target), old) << "the old file is byte for byte as it was";
         EXPECT_EQ(entriesOf(folder), QStringList{"list.txt"}) << "nothing is left beside it";
     }
 }
@@ -75,13 +55,13 @@ TEST(FileReplacement, ReplacesWholeKeepingPermissionsAndLinks)
     const QString folder = scratchPath(QStringLiteral("whole"));
     QDir().mkpath(folder);
     const QString real = folder + QStringLiteral("/real.txt");
-    put(real, "old");
+    writeBytes(real, "old");
     QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString link = folder + QStringLiteral("/link.txt");
     ASSERT_TRUE(QFile::link(real, link));
 
     ASSERT_TRUE(imaging::replaceFileContents(link, "new text").ok());
-    EXPECT_EQ(bytesOf(real), "new text");
+    EXPECT_EQ(fileBytes(real), "new text");
     EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays a link";
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &info), 0);
@@ -90,7 +70,7 @@ TEST(FileReplacement, ReplacesWholeKeepingPermissionsAndLinks)
     // A file of nothing, and a name as long as a name may be.
     const QString longName = folder + QLatin1Char('/') + QString(251, QLatin1Char('n')) + QStringLiteral(".txt");
     ASSERT_TRUE(imaging::replaceFileContents(longName, "long").ok());
-    EXPECT_EQ(bytesOf(longName), "long");
+    EXPECT_EQ(fileBytes(longName), "long");
     ASSERT_TRUE(imaging::replaceFileContents(real, QByteArray()).ok());
     EXPECT_TRUE(QFileInfo::exists(real));
     EXPECT_EQ(QFileInfo(real).size(), 0);
