@@ -69,6 +69,10 @@ inline const QString kBatchFolderExists = QStringLiteral("A batch folder for thi
 inline const QString kBatchFolderNotCreated = QStringLiteral("The batch folder could not be created:");
 inline const QString kBatchFileNotMoved = QStringLiteral("The file could not be moved into the batch folder:");
 inline const QString kIndexFileNotWritten = QStringLiteral("The index file could not be written:");
+inline const QString kLoginNotRemembered =
+    QStringLiteral("You are logged in, but the login name, server and ports could not be remembered for the next start:");
+inline const QString kDirectoryNotRemembered =
+    QStringLiteral("The directory is used from now on, but it could not be remembered for the next start:");
 
 inline const QString kBatchRootNotFound = QStringLiteral("Batch Root directory not found!");
 inline const QString kNoMoreItems = QStringLiteral("No more items to archive!");

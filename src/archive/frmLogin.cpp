@@ -363,10 +363,12 @@ void frmLogin::fnCompleteLogin(const QByteArray &replyText)
         screen::setMousePointer(screen::Hourglass);
     }
 
-    fnRememberSettings();
+    const Status remembered = fnRememberSettings();
     fnStopExchange();
     if (rest.isEmpty())
         dialogs::showError(msg::kNoIndexParameters, this);
+    if (!remembered)
+        dialogs::showError(msg::twoLines(msg::kLoginNotRemembered, remembered.error()), this);
 
     // The user is logged in: rights and the marker appear together.
     modVars.RightRetrieve = modVars.RightRetrieve || m_granted.retrieve;
@@ -375,7 +377,7 @@ void frmLogin::fnCompleteLogin(const QByteArray &replyText)
     accept();
 }
 
-void frmLogin::fnRememberSettings()
+Status frmLogin::fnRememberSettings()
 {
     const QList<QPair<QLineEdit *, QString>> values = {{txtLogin, kLoginValue},
                                                        {txtRemoteHost, kRemoteHostValue},
@@ -384,9 +386,10 @@ void frmLogin::fnRememberSettings()
     for (const auto &[box, name] : values) {
         box->setText(normalisedEntry(box->text()));
         // A store that cannot be written leaves the rest unwritten; the login still completes.
-        if (!registry::setAppValue(name, box->text()))
-            return;
+        if (Status stored = registry::setAppValue(name, box->text()); !stored)
+            return stored;
     }
+    return {};
 }
 
 // The meta-object code is built with this file, so linking the class pulls in nothing else.

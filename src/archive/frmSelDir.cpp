@@ -1,6 +1,8 @@
 #include "archive/frmSelDir.h"
 
+#include "archive/ArchiveMessages.h"
 #include "platform/DialogButtons.h"
+#include "platform/Dialogs.h"
 #include "common/modVars.h"
 #include "platform/FolderChooser.h"
 #include "platform/Registry.h"
@@ -129,13 +131,16 @@ void frmSelDir::cmdSelect_Click()
 {
     const QString caption = windowTitle().toUpper();
     const QString chosen = dirPath();
+    Status stored;
     if (caption.contains(QLatin1String("BATCH"))) {
         modVars.BatchDir = chosen;
-        registry::setAppValue(QStringLiteral("BatchDir"), chosen);
+        stored = registry::setAppValue(QStringLiteral("BatchDir"), chosen);
     } else if (caption.contains(QLatin1String("INDEX"))) {
         modVars.IndexDir = chosen;
-        registry::setAppValue(QStringLiteral("IndexDir"), chosen);
+        stored = registry::setAppValue(QStringLiteral("IndexDir"), chosen);
     }
+    if (!stored)
+        dialogs::showError(archive::msg::twoLines(archive::msg::kDirectoryNotRemembered, stored.error()), this);
     accept();
 }
 

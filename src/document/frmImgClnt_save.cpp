@@ -4,6 +4,7 @@
 #include "document/frmImgClnt.h"
 
 #include "common/FileTypes.h"
+#include "common/PageList.h"
 #include "common/modVars.h"
 #include "document/model/Document.h"
 #include "platform/annotation/AnnotationFormat.h"
@@ -58,23 +59,6 @@ Result<QString> temporarySaveName(const QString &target, bool dcx)
     if (reserved)
         QFile::remove(*reserved);
     return reserved;
-}
-
-// "page 3", "pages 2 to 5", "pages 1, 3 and 6 to 8" (0-based indexes in, 1-based out).
-QString pageList(const QList<int> &indexes)
-{
-    QStringList runs;
-    for (int i = 0; i < indexes.size();) {
-        int j = i;
-        while (j + 1 < indexes.size() && indexes[j + 1] == indexes[j] + 1)
-            ++j;
-        runs << (j == i ? QString::number(indexes[i] + 1)
-                        : QStringLiteral("%1 to %2").arg(indexes[i] + 1).arg(indexes[j] + 1));
-        i = j + 1;
-    }
-    if (runs.size() > 1)
-        runs[runs.size() - 2] += QStringLiteral(" and ") + runs.takeLast();
-    return (indexes.size() == 1 ? QStringLiteral("page ") : QStringLiteral("pages ")) + runs.join(QStringLiteral(", "));
 }
 
 // Whether a failed copy of a stored page failed on the page's own file rather than on the
@@ -200,7 +184,7 @@ Status frmImgClnt::checkPagesReadable(const SaveTarget &target, int pagesToWrite
                 pages << index;
         }
         if (!pages.isEmpty())
-            return Status::failure(kNotSavedPageUnread.arg(target.path, pageList(pages), group.reason));
+            return Status::failure(kNotSavedPageUnread.arg(target.path, pageListText(pages), group.reason));
     }
     return {};
 }
@@ -261,7 +245,7 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, QStr
     const DocumentPage page = pageAsShown(index);
     Result<Raster> image = Document::decodePage(page);
     if (!image) {
-        error = kNotSavedPageUnread.arg(target.path, pageList({index}), image.error());
+        error = kNotSavedPageUnread.arg(target.path, pageListText({index}), image.error());
         return false;
     }
     const int saveType = fnGetSaveType(target.fileType, 1);
@@ -400,7 +384,7 @@ bool frmImgClnt::writePagesTo(const QString &temp, const QString &target, const 
         progress = dialogs::provider().progress(kSavingPages, count, this);
     // A page that cannot be read stops the save, and the user learns which page it was.
     auto unread = [&](int index, const QString &reason) {
-        error = kNotSavedPageUnread.arg(target, pageList({index}), reason);
+        error = kNotSavedPageUnread.arg(target, pageListText({index}), reason);
         return false;
     };
     for (int i = 0; i < count; ++i) {

@@ -216,7 +216,7 @@ TEST_F(Batch, LinksAreNeverVerifiedAndAnUnreadableRootEndsThePass)
     EXPECT_EQ(verify(), (Rows{{QDir::toNativeSeparators(modVars.BatchDir), "Batch directory cannot be read"}}));
 }
 
-// A folder nobody may write into cannot be marked, and says so.
+// A folder nobody may write into cannot be marked, and says why.
 TEST_F(Batch, AFolderThatCannotBeWrittenIsNotMarked)
 {
     // Root writes into read-only folders.
@@ -227,7 +227,7 @@ TEST_F(Batch, AFolderThatCannotBeWrittenIsNotMarked)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const Rows rows = verify();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(rows, (Rows{{"RO", "VERIFIED.STS could not be written"}}));
+    EXPECT_EQ(rows, (Rows{{"RO", "The file \"" + batchPath("RO/VERIFIED.STS") + "\" could not be written: Permission denied."}}));
     EXPECT_FALSE(marked("RO"));
 }
 

@@ -3,10 +3,12 @@
 #include "archive/ArchiveMessages.h"
 #include "archive/frmSelDir.h"
 #include "platform/Registry.h"
+#include "support/FullDisk.h"
 #include "support/TestPaths.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,6 +110,29 @@ TEST_F(Directories, SelectStoresTheVariableAndTheSettingOfItsModeOnly)
     EXPECT_EQ(modVars.IndexDir, chosen);
     EXPECT_EQ(registry::appValue(QStringLiteral("IndexDir")), chosen);
     EXPECT_EQ(registry::appValue(QStringLiteral("BatchDir")), chosen);
+}
+
+// A directory chosen while the settings cannot be written is used, and the user is told it
+// will not be there at the next start (nothing was said before).
+TEST_F(Directories, ADirectoryThatCannotBeRememberedIsUsedAndSaidSo)
+{
+    const QString chosen = scratchPath(QStringLiteral("chosen"));
+    QDir().mkpath(chosen);
+    registry::setAppValue(QStringLiteral("Login"), QString(100, QLatin1Char('L')));
+    const qint64 storeSize = QFileInfo(registry::storePath()).size();
+    onChooser({}, true, chosen);
+    script.answerMessage(Answer::OK);
+    {
+        const FileSizeLimit full(storeSize + 5);
+        commands.mnuArchBatchDir_Click();
+    }
+    EXPECT_EQ(modVars.BatchDir, chosen);
+    ASSERT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kDirectoryNotRemembered,
+                                                        "The file \"" + registry::storePath()
+                                                            + "\" could not be written: File too large.")});
+    EXPECT_EQ(script.shownMessages()[0].title, "Error");
+    EXPECT_EQ(registry::appValue(QStringLiteral("Login")), QString(100, QLatin1Char('L'))) << "the store is whole";
+    EXPECT_TRUE(registry::appValue(QStringLiteral("BatchDir")).isEmpty());
 }
 
 TEST_F(Directories, AStoredDirectoryThatWasDeletedIsForgotten)

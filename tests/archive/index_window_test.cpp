@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveMessages.h"
 #include "archive/frmArchIndex.h"
+#include "support/FullDisk.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
@@ -370,6 +371,30 @@ TEST_F(IndexWindow, DirectoriesMustBeKnownFirst)
     modVars.BatchDir = batchDir;
     commands.mnuArchIndex_Click();
     EXPECT_NE(commands.indexWindow(), nullptr);
+}
+
+// A disk that fills up as the index file is written files nothing: the document goes back
+// to the index directory and the message gives the system's reason (an empty index file
+// was filed with it before, and nothing was said).
+TEST_F(IndexWindow, SaveBatchOnAFullDiskFilesNothingAndSaysWhy)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("F1"), QStringLiteral("first"), QStringLiteral("2024"));
+    w->chkReindex->click();
+    host.onSave = [] {};
+    const QByteArray document = fileBytes(indexFile("a.png"));
+    script.answerMessage(Answer::OK);
+    {
+        const FileSizeLimit full(10);
+        w->cmdArchToBatch->click();
+    }
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kIndexFileNotWritten,
+                                                        "The file \"" + batchPath("F1/F1.TXT")
+                                                            + "\" could not be written: File too large.")});
+    EXPECT_EQ(fileBytes(indexFile("a.png")), document) << "the document is back where it was";
+    EXPECT_FALSE(QFileInfo::exists(batchPath("F1")));
+    EXPECT_EQ(w->txtAchID->text(), "F1") << "the values stay for another try";
 }
 
 // The index file is written only once the document has moved into the folder.

@@ -5,9 +5,11 @@
 #include "archive/frmLogin.h"
 #include "archive/frmPassword.h"
 #include "platform/Registry.h"
+#include "support/FullDisk.h"
 #include "support/HungListener.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -473,6 +475,28 @@ TEST_F(Login, RemembersEverythingButThePassword)
     EXPECT_EQ(d.txtLogin->maxLength(), 10);
     EXPECT_EQ(d.txtRemoteHost->maxLength(), 25);
     EXPECT_EQ(d.txtRetPort->maxLength(), 5);
+}
+
+// A login whose details cannot be remembered (a full disk) completes, and says so.
+TEST_F(Login, DetailsThatCannotBeRememberedAreSaidSo)
+{
+    clearSettings();
+    registry::setAppValue(QStringLiteral("IndexDir"), QString(100, QLatin1Char('i')));
+    const qint64 storeSize = QFileInfo(registry::storePath()).size();
+    script.answerMessage(Answer::OK);
+    {
+        const FileSizeLimit full(storeSize + 5);
+        showLogin([this](frmLogin *d) {
+            fill(d, QStringLiteral("JDOE"), QStringLiteral("secret"));
+            return driveModal(d, [d] { d->cmdOK->click(); });
+        });
+    }
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kLoginNotRemembered,
+                                                        "The file \"" + registry::storePath()
+                                                            + "\" could not be written: File too large.")});
+    EXPECT_EQ(host.loginPanelText(), "JDOE") << "logged in all the same";
+    EXPECT_EQ(registry::appValue(QStringLiteral("IndexDir")), QString(100, QLatin1Char('i'))) << "the store is whole";
+    EXPECT_TRUE(registry::appValue(QStringLiteral("Login")).isEmpty());
 }
 
 // The rights of a login reply that paused past the quiet moment: what came later is the

@@ -2,6 +2,7 @@
 #include "collections/frmAlbum.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/NamedPipe.h"
 #include "support/TestPaths.h"
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -398,6 +400,22 @@ TEST_F(AlbumManager, RemarksAreEditedByDoubleClickAndCancelKeepsTheOldOne)
     window->lsvAlbum_DblClick();
     EXPECT_EQ(window->records()->record(0).remarks, "BEACH, SUNSET");
     EXPECT_TRUE(window->AlbumModified());
+}
+
+// A remark longer than a line edit's default 32,767 characters, opened in the program's own
+// input box and left as it was: OK keeps it whole and the album is not modified.
+TEST_F(AlbumManager, AnUntouchedLongRemarkStaysWhole)
+{
+    const QString remark = QStringLiteral("REMARK ") + QString(40000, QLatin1Char('R')) + QStringLiteral(" END");
+    openAlbum({picture("A.jpg").toUpper() + ", 1, " + remark});
+    choose(0);
+    const WhenModalShown<QInputDialog> accept([](QInputDialog *box) { box->accept(); });
+    dialogs::setProvider(nullptr);   // Qt's own input box, as the user meets it
+    window->lsvAlbum_DblClick();
+    dialogs::setProvider(&script);
+    ASSERT_TRUE(accept.seen());
+    EXPECT_EQ(window->records()->record(0).remarks, remark);
+    EXPECT_FALSE(window->AlbumModified()) << "OK without a change is no change";
 }
 
 TEST_F(AlbumManager, SortingThreeOrMoreRecordsAsksFirst)

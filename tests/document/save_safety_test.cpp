@@ -10,7 +10,8 @@
 #include "support/DocumentDialogDrivers.h"
 #include "support/ChildProcess.h"
 #include "support/DocumentFixtures.h"
-#include "support/FileSizeLimit.h"
+#include "support/FileContents.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -36,26 +37,6 @@
 using dialogs::Answer;
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-// Every entry of a folder, hidden ones too: a save leaves no temporary file behind.
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 // The page marks (see writeFaxTiff) of every page of a TIFF.
 std::vector<int> marksOf(const QString &path)
@@ -298,7 +279,7 @@ TEST_P(SourceChangesAfterOpening, TheOpenedPagesAreSavedOrNothingIs)
     window->mnuFileSave_Click();
     ASSERT_EQ(messages().size(), 1);
     const QString said = messages()[0];
-    EXPECT_TRUE(said.contains("pages 2 to 3 could not be read")) << said.toStdString();
+    EXPECT_TRUE(said.contains("pages 2 and 3 could not be read")) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("\"%1\" was written over").arg(path))) << said.toStdString();
     EXPECT_FALSE(said.contains("/proc/")) << said.toStdString();
     EXPECT_EQ(fileBytes(path), before);
@@ -332,9 +313,11 @@ TEST_P(SourceChangesAfterOpening, PropertiesDescribeTheFileOpenedOrSayWhyNot)
     window->mnuFileProperties_Click();
     EXPECT_EQ(name, path);
     if (GetParam().change == Change::WrittenOverInPlace) {
-        // Its pages are gone: the dialog says so rather than describe the other file.
+        // Its pages are gone: the dialog says so rather than describe the other file, and
+        // makes up no page count (it said 1 of the three).
         EXPECT_TRUE(format.contains(QStringLiteral("\"%1\" was written over").arg(path))) << format.toStdString();
         EXPECT_TRUE(width.isEmpty()) << width.toStdString();
+        EXPECT_EQ(pages, "Unknown");
         return;
     }
     // The document's file, as it was opened, whatever now has its name or none does.
@@ -442,6 +425,27 @@ TEST_F(SaveSafetyTest, APageThatCannotBeReadIsNamedWhenShownAndWhenASaveMeetsIt)
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_TRUE(modVars.ImageModified);
     EXPECT_EQ(entriesOf(filePath()), QStringList{"damaged.tif"});
+}
+
+// A save meets pages that cannot be read on both sides of the shown one (the file was
+// written over): it names them all (naming two runs of pages ended the program).
+TEST_F(SaveSafetyTest, PagesThatCannotBeReadOnBothSidesOfTheShownPageAreAllNamed)
+{
+    const QString path = filePath("five.tif");
+    writeFaxTiff(path, 5);
+    const QString other = filePath("other.tif");
+    writeFaxTiff(other, 1, 300, 200);
+    window->fnOpenImgFile(path);
+    window->ixTmb_Click(2);
+    window->mnuToolsFlip_Click();
+    writeBytes(path, fileBytes(other));
+    script.answerMessage(Answer::OK);
+    window->mnuFileSave_Click();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("\"%1\" was not saved: pages 1, 2, 4 and 5 could not be read.\r").arg(path)))
+        << messages()[0].toStdString();
+    EXPECT_EQ(fileBytes(path), fileBytes(other));
+    EXPECT_TRUE(modVars.ImageModified);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "platform/base/Result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -36,5 +37,39 @@ Status writeFileBytes(const QString &path, const QByteArray &bytes);
 
 // The failure "The file "path" could not be written: " and the system's reason for errnum.
 Status writeFailure(const QString &path, int errnum);
+
+// A file written piece by piece beside its target and put in its place only once every
+// piece is on the disk: open(), write() as often as needed, then commit(). Until commit()
+// succeeds the target is exactly as it was, and a file given up (or one whose commit
+// failed) leaves nothing behind. Each write goes straight to the system and is checked, so
+// no failure waits unseen in a buffer; every failure names the target and gives the
+// system's reason ("No space left on device"). Keeps the target's permissions when it
+// exists, and writes through a symbolic link to the file it leads to.
+class FileReplacement {
+public:
+    explicit FileReplacement(QString target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    Status open();
+    // After a failure nothing more is written, and the same failure is returned.
+    Status write(QByteArrayView bytes);
+    Status commit();
+
+private:
+    // The failure met so far, or that the file is not open.
+    Status usable() const;
+    void giveUp();
+
+    QString m_target;
+    QString m_temporary;
+    int m_fd = -1;
+    Status m_failure;
+};
+
+// Replaces target with a file holding exactly bytes (which may be none), through a
+// FileReplacement.
+Status replaceFileContents(const QString &target, QByteArrayView bytes);
 
 } // namespace imaging
