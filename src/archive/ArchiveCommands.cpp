@@ -203,8 +203,9 @@ void ArchiveCommands::mnuArchRetrieve_Click()
             return;
         // The working file was no image: the open has said so and closed again.
     }
-    // Once the server has sent the record it holds it locked for this user; a retrieve
-    // that fails after that must give it back, as a close does.
+    // Once the server has named the record, or was asked for one and gave no clear answer,
+    // it may hold it locked for this user; a retrieve that fails then must give it back,
+    // as a close does.
     if (!record.isEmpty() && modVars.RightArchive)
         unlockRecord(m_host, record);
     m_host.setTag(QStringLiteral("False"));

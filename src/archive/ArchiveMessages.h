@@ -21,6 +21,8 @@ inline const QString kOverrun = QStringLiteral("The server sent more data than i
 inline const QString kReplyCutShort =
     QStringLiteral("The server paused for more than a second in the middle of its reply, so the reply was read "
                    "before it was complete. Operation aborted!");
+inline const QString kReplyTooLong =
+    QStringLiteral("The server's reply was longer than any reply it may send, so it was not read. Operation aborted!");
 inline const QString kWorkingFileFailed = QStringLiteral("The working file could not be written. Operation aborted!");
 
 inline const QString kSelectRecordFirst = QStringLiteral("Please select a record to retrieve first!");

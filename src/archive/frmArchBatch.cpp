@@ -77,9 +77,9 @@ frmArchBatch::frmArchBatch(QWidget *owner)
     });
     connect(m_line, &ExchangeLine::replyReceived, this, &frmArchBatch::sckBatch_Reply);
     connect(m_line, &ExchangeLine::lost, this, &frmArchBatch::sckBatch_Lost);
-    connect(m_line, &ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
+    connect(m_line, &ExchangeLine::replyUnusable, this, [this](const QString &message) {
         if (BatchState != Idle)
-            fnStopFolder(msg::twoLines(msg::kReplyCutShort, fromWire(text)));
+            fnStopFolder(message);
     });
     connect(m_line, &ExchangeLine::bytesSent, this, [this] {
         if (BatchState == ReplyWait)
@@ -284,7 +284,7 @@ void frmArchBatch::sckBatch_Reply(const QByteArray &replyText)
         }
         arm(DeleteStep, archiveTimings().stepMs);
     } else {
-        fnStopFolder(fromWire(replyText), false);   // the server's own words, confirmation requests included
+        fnStopFolder(serverText(replyText), false);   // the server's own words, confirmation requests included
     }
 }
 

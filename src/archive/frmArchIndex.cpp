@@ -123,9 +123,9 @@ frmArchIndex::frmArchIndex(ArchiveHost &host, QWidget *owner)
     });
     connect(m_line, &ExchangeLine::replyReceived, this, &frmArchIndex::sckIndex_Reply);
     connect(m_line, &ExchangeLine::lost, this, &frmArchIndex::sckIndex_Lost);
-    connect(m_line, &ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
+    connect(m_line, &ExchangeLine::replyUnusable, this, [this](const QString &message) {
         if (isExchangeRunning())
-            fnStopExchange(msg::twoLines(msg::kReplyCutShort, fromWire(text)));
+            fnStopExchange(message);
     });
     connect(m_line, &ExchangeLine::bytesSent, this, [this] {
         if (IndexState == ReplyWait)
@@ -349,7 +349,7 @@ void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
         // The server's own words say why it refused; they are shown as they came.
         m_line->close();
         fnEndExchange();
-        dialogs::msgBox(fromWire(replyText), dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
+        dialogs::msgBox(serverText(replyText), dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
     }
 }
 
@@ -357,9 +357,9 @@ void frmArchIndex::fnAskOverwrite(const QByteArray &replyText)
 {
     const RecordIdentity found = *parsePleaseConfirm(restAfter(replyText, reply::ArchConfirm));
     screen::setMousePointer(screen::Default);
-    const QString question = QStringList{msg::kOverwriteQuestion, QStringLiteral("AchID: ") + found.achId,
-                                         QStringLiteral("Parm 1: ") + found.parm1,
-                                         QStringLiteral("Parm 2: ") + found.parm2, msg::kOverwriteAsk}
+    const QString question = QStringList{msg::kOverwriteQuestion, QStringLiteral("AchID: ") + serverField(found.achId),
+                                         QStringLiteral("Parm 1: ") + serverField(found.parm1),
+                                         QStringLiteral("Parm 2: ") + serverField(found.parm2), msg::kOverwriteAsk}
                                  .join(QLatin1Char('\n'));
     if (dialogs::askConfirmation(question, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes) {
         if (!isExchangeRunning())

@@ -11,8 +11,11 @@
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -116,6 +119,34 @@ protected:
             texts << m.text;
         return texts;
     }
+
+    // A server's text as a message shows it: a few short lines that begin as the server's
+    // text began, in a box that fits on a screen.
+    static void expectShortServerText(const QString &shown, const QByteArray &replyStart)
+    {
+        EXPECT_LE(shown.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))).size(), 8) << shown.left(300).toStdString();
+        EXPECT_LE(shown.size(), 800);
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(replyStart))) << shown.left(300).toStdString();
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"), shown);
+        EXPECT_LE(box.sizeHint().height(), 600);
+    }
+
+    // The longest time the event loop went without turning while this lived.
+    class LongestPause {
+    public:
+        LongestPause()
+        {
+            m_clock.start();
+            QObject::connect(&m_tick, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+            m_tick.start(10);
+        }
+        qint64 ms() const { return std::max(m_longest, m_clock.elapsed()); }
+
+    private:
+        QTimer m_tick;
+        QElapsedTimer m_clock;
+        qint64 m_longest = 0;
+    };
 
     ScriptedDialogs script;
     ArchiveTestServer server;

@@ -472,3 +472,22 @@ TEST_F(Batch, VerifyAndSendNeedOnlyTheBatchDirectory)
     folder("F1", index("F1"), pngBytes(), false);
     EXPECT_EQ(verify(), (Rows{{"F1", "Ready for archival"}}));
 }
+
+// A server that answers a header with two megabytes of text: the window keeps turning, and
+// the message shows a few lines of it.
+TEST_F(Batch, ALongReplyIsShownInAFewLines)
+{
+    folder("C1", index("C1"), pngBytes(), true);
+    const QByteArray reply = "ARCH: REFUSED " + QByteArray(2 << 20, 'x');
+    server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text(reply), 1);
+    script.answerMessage(Answer::OK);
+    LongestPause pause;
+    sendBatch([](frmArchBatch *sender) {
+        EXPECT_TRUE(spinUntil([sender] { return !sender->isRunning(); }));
+        sender->reject();
+    });
+    EXPECT_LT(pause.ms(), 500);
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    expectShortServerText(script.shownMessages()[0].text, "ARCH: REFUSED xxx");
+    EXPECT_TRUE(marked("C1"));
+}

@@ -220,3 +220,12 @@ TEST_F(Commit, AnExactReplyInPiecesCountsOnlyOnceTheLineIsQuiet)
     EXPECT_EQ(messageTexts(), (QStringList{msg::kCommitQuestion, "ARCH: PLEASE PROCEED WHEN READY"}));
     EXPECT_TRUE(server.lastUpload().isEmpty()) << "the file did not go";
 }
+
+TEST_F(Commit, ALongRefusalIsShownInAFewLines)
+{
+    const QByteArray reply = "ARCH: REFUSED " + QByteArray(2 << 20, 'x');
+    server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text(reply), 1);
+    send();
+    ASSERT_EQ(script.shownMessages().size(), 2u);
+    expectShortServerText(script.shownMessages()[1].text, "ARCH: REFUSED xxx");
+}
