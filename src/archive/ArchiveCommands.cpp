@@ -27,6 +27,22 @@ QString workingFilePath()
     return appdirs::workingFile(QStringLiteral("DVL_WORKING.ACH"));
 }
 
+QString withRecordNamed(const QString &text)
+{
+    if (modVars.AchID.isEmpty())
+        return text;
+    const QString record = QStringLiteral("Archive ID ") + modVars.AchID;
+    QString named = text;
+    named.replace(workingFilePath(), record);
+    return named.replace(QDir::toNativeSeparators(workingFilePath()), record);
+}
+
+QString archivedDocumentTitle()
+{
+    return QStringLiteral("   Image Sorvane - Archived Document [") + modVars.AchID + QStringLiteral(", ")
+           + modVars.Parm1 + QStringLiteral(", ") + modVars.Parm2 + QStringLiteral("]");
+}
+
 bool isLoggedIn(const ArchiveHost &host)
 {
     return !host.loginPanelText().trimmed().isEmpty();
@@ -247,6 +263,9 @@ void ArchiveCommands::mnuArchSend_Click()
     commit.txtParm2->setText(modVars.Parm2);
     commit.setAchIdBackground(frmArchRetrieve::commitModeColour());
     dialogs::provider().showModal(&commit);
+    // Stored under the values the user confirmed: the document is that record now.
+    if (commit.exchangeSucceeded() && owner)
+        owner->setWindowTitle(archivedDocumentTitle());
 }
 
 ArchiveCommands::~ArchiveCommands()

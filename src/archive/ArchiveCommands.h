@@ -59,6 +59,14 @@ namespace archive {
 // The working file a retrieve fills and a commit sends.
 QString workingFilePath();
 
+// text, said of the open document, as the user knows it: a retrieved record lives in the
+// working file, a name the user never gave, so that name is replaced by the record's
+// Archive ID.
+QString withRecordNamed(const QString &text);
+
+// The main window's title while a retrieved record is open: its identity.
+QString archivedDocumentTitle();
+
 // A user is logged in while the "LOGIN" panel shows a name.
 bool isLoggedIn(const ArchiveHost &host);
 

@@ -221,6 +221,41 @@ TEST_F(Commit, AnExactReplyInPiecesCountsOnlyOnceTheLineIsQuiet)
     EXPECT_TRUE(server.lastUpload().isEmpty()) << "the file did not go";
 }
 
+// A commit under another identity that does not go through leaves the document the record
+// it was: a later close gives back the record that is locked, not one that never was.
+TEST_F(Commit, AFailedCommitUnderAnotherIdentityKeepsTheRecordsOwn)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"no server", [] { modTCP.AchPort = QString::number(closedPort()); }, msg::kArchiveServerUnreachable},
+        {"refused", [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: NO"), 1); },
+         "ARCH: NO"},
+        {"no answer after the file", [this] { server.setSilentAfterUpload(true); }, msg::kNetworkErrors},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        shortWaits();
+        modTCP.AchPort = QString::number(server.archivePort());
+        c.arrange();
+        send([](frmArchRetrieve *dialog) {
+            dialog->txtAchID->setText(QStringLiteral("B9"));
+            dialog->txtParm1->setText(QStringLiteral("Q1"));
+            dialog->txtParm2->setText(QStringLiteral("Q2"));
+        });
+        EXPECT_EQ(messageTexts(), (QStringList{msg::kCommitQuestion, c.message}));
+        EXPECT_EQ(modVars.AchID, "A1");
+        EXPECT_EQ(modVars.Parm1, "P1");
+        EXPECT_EQ(modVars.Parm2, "P2");
+        EXPECT_EQ(modVars.OrigAchID, "A1");
+        server.setSilentAfterUpload(false);
+    }
+}
+
 TEST_F(Commit, ALongRefusalIsShownInAFewLines)
 {
     const QByteArray reply = "ARCH: REFUSED " + QByteArray(2 << 20, 'x');
