@@ -103,29 +103,31 @@ bool isRetrievedDocumentOpen()
     return QFileInfo(modVars.CurFileName).absoluteFilePath() == QFileInfo(workingFilePath()).absoluteFilePath();
 }
 
-// Whether the open document is written back in its own format, as a commit needs: the
-// record keeps its format. The page count decides only between PCX and DCX, both written.
+// Saves the document in place for a commit and tells whether the working file now holds
+// the whole of it: a save that went anywhere else left the working file as it was.
+bool saveForCommit(ArchiveHost &host)
+{
+    modVars.SavingForCommit = true;
+    const bool saved = saveOpenDocument(host);
+    modVars.SavingForCommit = false;
+    const QFileInfo file(workingFilePath());
+    return saved && isRetrievedDocumentOpen() && file.exists() && file.size() > 0;
+}
+
+} // namespace
+
 bool isWrittenBackInOwnFormat()
 {
     const int saveType = fnGetSaveType(modVars.CurFileType, 1);
     return !fnIsReadOnlyType(modVars.CurFileType) && saveType != 0 && imaging::canWriteType(saveType);
 }
 
-// Saves the document in place for a commit and tells whether the working file now holds
-// the whole of it. The save clears ImageModified only when it has written the whole
-// document, so the flag is raised first to learn the outcome even when there were no
-// unsaved changes; a save that went anywhere else left the working file as it was.
-bool saveForCommit(ArchiveHost &host)
+bool saveOpenDocument(ArchiveHost &host)
 {
     modVars.ImageModified = true;
-    modVars.SavingForCommit = true;
     host.mnuFileSave_Click();
-    modVars.SavingForCommit = false;
-    const QFileInfo saved(workingFilePath());
-    return !modVars.ImageModified && isRetrievedDocumentOpen() && saved.exists() && saved.size() > 0;
+    return !modVars.ImageModified;
 }
-
-} // namespace
 
 void fnLogoutAtExit(ArchiveHost &host)
 {

@@ -77,6 +77,17 @@ bool mayArchive(const ArchiveHost &host);
 // right. Closing or saving it (not for a commit) unlocks it.
 bool isDocumentLocked();
 
+// Whether the open document is written back in its own format, as archiving its edit
+// needs: the file keeps its format. The page count decides only between PCX and DCX, both
+// written.
+bool isWrittenBackInOwnFormat();
+
+// Saves the open document as File, Save does and tells whether the save wrote it. The save
+// clears ImageModified only when it has written the whole document, so the flag is raised
+// first to learn the outcome even when there were no unsaved changes: a save that did not
+// write leaves the document counted unsaved.
+bool saveOpenDocument(ArchiveHost &host);
+
 // Shows the socket window for job ("RETRIEVE", "ARCHIVE", "UNLOCK" or "LOGOUT") with
 // Tag set to "False" first; true when it set Tag to "True".
 bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost = true);

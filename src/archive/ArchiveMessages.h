@@ -52,6 +52,14 @@ inline const QString kCannotWriteBack =
 inline const QString kSaveBeforeCommitFailed =
     QStringLiteral("The image could not be saved completely, so it has not been committed to the Archive.");
 
+inline const QString kCannotSaveEdit =
+    QStringLiteral("Image Sorvane cannot write this document back in its own format (%1), so its edit can be "
+                   "neither archived nor filed.")
+    + QLatin1Char('\n') + QStringLiteral("The file and the document are left as they are.");
+inline const QString kEditNotSaved =
+    QStringLiteral("The document was not saved, so it has been neither archived nor filed.") + QLatin1Char('\n')
+    + QStringLiteral("The file and the document are left as they are.");
+
 inline const QString kIndexDirNotSpecified = QStringLiteral("The index directory has not been specified yet!")
                                              + QLatin1Char('\n') + QStringLiteral("Please specify the index directory first!");
 inline const QString kBatchDirNotSpecified = QStringLiteral("The batch directory has not been specified yet!")

@@ -10,6 +10,7 @@
 #include "archive/ExchangeLine.h"
 #include "archive/UploadFile.h"
 #include "archive/WireText.h"
+#include "common/FileTypes.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -249,19 +250,38 @@ bool frmArchIndex::fnRefuseCommas()
     return false;
 }
 
-void frmArchIndex::fnSaveShownFile()
+bool frmArchIndex::fnSaveShownFile()
 {
-    // The main window may show another document meanwhile; only the chosen one is saved.
-    if (isShownDocument(m_chosenFile))
-        m_host.mnuFileSave_Click();
+    // The main window may show another document meanwhile; only the chosen one is saved
+    // (the file holds what the user left in it).
+    if (!isShownDocument(m_chosenFile))
+        return true;
+    m_host.CommitPendingPaste();
+    // Said before anything is saved: a save in another format would go elsewhere while the
+    // unedited file was sent. A document without changes is its file as it stands.
+    if (!isWrittenBackInOwnFormat()) {
+        if (!modVars.ImageModified)
+            return true;
+        dialogs::showError(msg::kCannotSaveEdit.arg(fnGetFormatDesc(modVars.CurFileType)), this);
+        return false;
+    }
+    // Only the user's edit goes: a save that did not write it (cancelled, a full disk, the
+    // user's No to a question of the save) stops everything, the document left as it is.
+    if (saveOpenDocument(m_host) && isShownDocument(m_chosenFile))
+        return true;
+    dialogs::showError(msg::kEditNotSaved, this);
+    return false;
 }
 
 void frmArchIndex::fnCloseShownFile()
 {
-    // Closed without a question: the file is archived or filed. Another document the user
-    // opened meanwhile keeps its edits.
-    if (isShownDocument(m_chosenFile))
-        m_host.fnCloseFile(true);
+    // The file is archived or filed: its document closes without a question, unless it
+    // was edited again after its save (the main window stays usable meanwhile), which is
+    // not what went. Another document the user opened meanwhile keeps its edits.
+    if (!isShownDocument(m_chosenFile))
+        return;
+    m_host.CommitPendingPaste();
+    m_host.fnCloseFile(!modVars.ImageModified);
 }
 
 void frmArchIndex::fnLockWhileRunning(bool running)
@@ -292,8 +312,9 @@ void frmArchIndex::cmdArchNow_Click()
 {
     if (isExchangeRunning() || !cmdArchNow->isEnabled() || fnRefuseCommas() || fnRefuseWithoutRight())
         return;
+    if (!fnSaveShownFile())
+        return;
     screen::setMousePointer(screen::Hourglass);
-    fnSaveShownFile();
     m_exchangeFile = m_chosenFile;
     m_upload = QByteArray();
     arm(ConnectionWait, archiveTimings().waitMs);
@@ -466,7 +487,8 @@ void frmArchIndex::cmdArchToBatch_Click()
         return;
     }
     const QString source = m_chosenFile;
-    fnSaveShownFile();
+    if (!fnSaveShownFile())
+        return;
     if (!QDir().mkdir(folder)) {
         dialogs::showError(msg::twoLines(msg::kBatchFolderNotCreated, QDir::toNativeSeparators(folder)), this);
         return;
