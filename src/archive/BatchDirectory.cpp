@@ -1,5 +1,7 @@
 #include "archive/BatchDirectory.h"
 
+#include "archive/FileWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,13 +63,22 @@ QStringList readIndexLines(const QString &path, bool *ok, int maxLines)
     return lines;
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes)
+Status writeWhole(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    // Unbuffered: every byte reaches the temporary file here, where a full disk shows, and
+    // not in a flush that commit() would not stop for.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Status::failure(file.errorString());
+    if (!writeAll(file, bytes)) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        file.commit();   // removes the temporary file; path stays as it was
+        return Status::failure(why);
+    }
+    if (!file.commit())
+        return Status::failure(file.errorString());
+    return {};
 }
 
 QStringList subFolders(const QString &root, bool *ok)

@@ -501,11 +501,14 @@ void frmArchIndex::cmdArchToBatch_Click()
     }
     // Written only once the document is in place; should it fail, the document goes back.
     const QString indexFile = QDir(folder).filePath(id + batch::kIndexSuffix);
-    if (!batch::writeWhole(indexFile, batch::indexFileText(kOpsReindex, id, normalisedEntry(txtParm1->text()),
-                                                           normalisedEntry(txtParm2->text())))) {
+    const Status written = batch::writeWhole(
+        indexFile, batch::indexFileText(kOpsReindex, id, normalisedEntry(txtParm1->text()), normalisedEntry(txtParm2->text())));
+    if (!written) {
         QFile::rename(document, source);
         QDir().rmdir(folder);
-        dialogs::showError(msg::twoLines(msg::kIndexFileNotWritten, QDir::toNativeSeparators(indexFile)), this);
+        dialogs::showError(msg::twoLines(msg::kIndexFileNotWritten, QDir::toNativeSeparators(indexFile)) + QLatin1Char('\n')
+                               + written.error(),
+                           this);
         return;
     }
     refreshFileList();

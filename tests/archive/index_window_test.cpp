@@ -581,3 +581,25 @@ TEST_F(IndexWindow, LongRepliesAreShownInAFewLines)
         EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
     }
 }
+
+// An index file that cannot be written whole (a full disk) files nothing: the system's
+// reason is given and the document goes back where it was.
+TEST_F(IndexWindow, AnIndexFileThatCannotBeWrittenFilesNothing)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("F1"), QStringLiteral("SOME VALUE"), QStringLiteral("MORE"));
+    w->chkReindex->click();
+    const QByteArray saved = fileBytes(indexFile("a.png"));
+    host.onSave = [] { modVars.ImageModified = false; };
+    script.answerMessage(Answer::OK);
+    {
+        const FileSizeLimit fullDisk(10);
+        w->cmdArchToBatch->click();
+    }
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kIndexFileNotWritten, batchPath("F1/F1.TXT"))
+                                          + "\nFile too large"});
+    EXPECT_FALSE(QFileInfo::exists(batchPath("F1")));
+    EXPECT_EQ(fileBytes(indexFile("a.png")), saved);
+    EXPECT_EQ(w->txtAchID->text(), "F1");
+}
