@@ -90,6 +90,10 @@ inline const QString kBatchFolderNamed = QStringLiteral("Batch folder: ");
 inline const QString kBatchSent = QStringLiteral("Sent to the Archive: ");
 inline const QString kBatchLeft = QStringLiteral("Left in the batch directory: ");
 inline const QString kBatchNone = QStringLiteral("none");
+inline const QString kBatchNotSent = QStringLiteral("Not sent: ");
+inline const QString kDocumentEmpty = QStringLiteral("its document is empty");
+inline const QString kDocumentMissing = QStringLiteral("its document is gone");
+inline const QString kDocumentUnreadable = QStringLiteral("its document cannot be read");
 inline const QString kBatchKeptAfterSending = QStringLiteral(" (sent; it holds files that were not sent)");
 
 // A message followed by a second line, the way the windows show a reply or a name.

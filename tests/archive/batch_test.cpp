@@ -491,3 +491,25 @@ TEST_F(Batch, ALongReplyIsShownInAFewLines)
     expectShortServerText(script.shownMessages()[0].text, "ARCH: REFUSED xxx");
     EXPECT_TRUE(marked("C1"));
 }
+
+// A marked folder whose document cannot be sent (emptied after it was verified) would stop
+// every run at the same place: it is reported, and the run goes on with the next folder.
+TEST_F(Batch, AFolderThatCannotBeSentIsReportedAndTheRunGoesOn)
+{
+    folder("A0", index("A0"), QByteArray(""), true);
+    folder("B0", index("B0"), pngBytes(), true);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        script.clear();
+        script.answerMessage(Answer::OK);
+        sendBatch();
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        EXPECT_EQ(script.shownMessages()[0].text,
+                  msg::kBatchCompleted + "\n\n" + summary(run == 0 ? QStringList{"B0"} : QStringList{}, {"A0"}) + "\n"
+                      + msg::kBatchNotSent + "A0 (" + msg::kDocumentEmpty + ")");
+        EXPECT_EQ(script.shownMessages()[0].icon, Icon::Information);
+    }
+    EXPECT_EQ(server.requests(), QList<QByteArray>{header("B0", "P1", "2024", pngBytes().size())});
+    EXPECT_FALSE(QFileInfo::exists(batchPath("B0")));
+    EXPECT_TRUE(marked("A0")) << "left as it is, for the user to see to";
+}
