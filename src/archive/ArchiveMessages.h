@@ -80,6 +80,8 @@ inline const QString kBatchFolderNotCreated = QStringLiteral("The batch folder c
 inline const QString kBatchFileNotMoved = QStringLiteral("The file could not be moved into the batch folder:");
 inline const QString kIndexFileNotWritten = QStringLiteral("The index file could not be written:");
 
+inline const QString kFolderDoesNotExist = QStringLiteral("This folder does not exist:");
+
 inline const QString kBatchRootNotFound = QStringLiteral("Batch Root directory not found!");
 inline const QString kNoMoreItems = QStringLiteral("No more items to archive!");
 inline const QString kBatchCompleted = QStringLiteral("Batch archival completed.") + QLatin1Char('\n')
