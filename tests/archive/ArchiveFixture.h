@@ -6,6 +6,7 @@
 #include "archive/frmTCPIP.h"
 #include "platform/Registry.h"
 #include "platform/Screen.h"
+#include "support/ArchiveClientSetup.h"
 #include "support/ArchiveTestServer.h"
 #include "support/FakeArchiveHost.h"
 #include "support/ModalDriver.h"
@@ -21,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 // A scripted archive server on 127.0.0.1, a fake main window, scripted boxes and short
 // timer durations, with the shared state at its start values.
 class ArchiveFixture : public ::testing::Test {
@@ -28,19 +31,13 @@ protected:
     void SetUp() override
     {
         resetSharedState();
-        m_savedTimings = archiveTimings();
-        // Steps quick, waits long enough never to expire by accident on a busy machine.
-        archiveTimings() = ArchiveTimings{5, 5000, 5000, 30};
         ASSERT_TRUE(server.listen());
-        modTCP.RemoteHost = QStringLiteral("127.0.0.1");
-        modTCP.RetPort = QString::number(server.retrievalPort());
-        modTCP.AchPort = QString::number(server.archivePort());
-        QFile::remove(archive::workingFilePath());
+        m_client.emplace(server);
     }
 
     void TearDown() override
     {
-        archiveTimings() = m_savedTimings;
+        m_client.reset();
         EXPECT_EQ(screen::mousePointer(), screen::Default) << "the busy pointer was left on";
         screen::setMousePointer(screen::Default);
     }
@@ -154,7 +151,7 @@ protected:
     ArchiveCommands commands{host};
 
 private:
-    ArchiveTimings m_savedTimings;
+    std::optional<ArchiveClientSetup> m_client;
     bool m_settingsCleared = false;
     QString m_fileAssoc;
 };

@@ -231,16 +231,15 @@ TEST_F(Commit, AFailedCommitUnderAnotherIdentityKeepsTheRecordsOwn)
         QString message;
     };
     const std::vector<Case> cases = {
-        {"no server", [] { modTCP.AchPort = QString::number(closedPort()); }, msg::kArchiveServerUnreachable},
         {"refused", [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: NO"), 1); },
          "ARCH: NO"},
         {"no answer after the file", [this] { server.setSilentAfterUpload(true); }, msg::kNetworkErrors},
+        {"no server", [] { modTCP.AchPort = QString::number(closedPort()); }, msg::kArchiveServerUnreachable},
     };
+    shortWaits();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         script.clear();
-        shortWaits();
-        modTCP.AchPort = QString::number(server.archivePort());
         c.arrange();
         send([](frmArchRetrieve *dialog) {
             dialog->txtAchID->setText(QStringLiteral("B9"));
@@ -252,7 +251,6 @@ TEST_F(Commit, AFailedCommitUnderAnotherIdentityKeepsTheRecordsOwn)
         EXPECT_EQ(modVars.Parm1, "P1");
         EXPECT_EQ(modVars.Parm2, "P2");
         EXPECT_EQ(modVars.OrigAchID, "A1");
-        server.setSilentAfterUpload(false);
     }
 }
 

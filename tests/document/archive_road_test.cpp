@@ -1,20 +1,18 @@
 // The archive road through the real main window: retrieve, annotate, send, close, exit.
+#include "ArchiveWindowFixture.h"
+
 #include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
 #include "archive/ArchiveMessages.h"
-#include "archive/ArchiveTimings.h"
 #include "archive/frmArchRetrieve.h"
 #include "document/frmImgClnt.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
-#include "support/ArchiveTestServer.h"
 #include "support/DocumentFixtures.h"
 #include "support/ModalDriver.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,41 +21,19 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using dialogs::Answer;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class ArchiveRoad : public ::testing::Test {
+class ArchiveRoad : public ArchiveWindowFixture {
 protected:
     void SetUp() override
     {
-        resetSharedState();
-        archiveTimings() = ArchiveTimings{5, 5000, 5000, 30};
-        ASSERT_TRUE(server.listen());
+        ArchiveWindowFixture::SetUp();
         server.addUser("JDOE", "secret", {"ACHVIEW", "ACHUPD"});
         const QString served = scratchPath("served.tif");
         writeFaxTiff(served, 3);
         server.addDocument("A1", "P1", "P2", fileBytes(served));
-        modTCP.RemoteHost = QStringLiteral("127.0.0.1");
-        modTCP.RetPort = QString::number(server.retrievalPort());
-        modTCP.AchPort = QString::number(server.archivePort());
-        QFile::remove(archive::workingFilePath());
-
-        window = std::make_unique<frmImgClnt>();
-        window->show();
-        QApplication::processEvents();
-        // Logged in with both rights, as the login dialog leaves it.
-        window->setLoginPanelText(QStringLiteral("JDOE"));
-        modVars.RightRetrieve = true;
-        modVars.RightArchive = true;
     }
 
     // Archive, Retrieve of achId; when the record is given back at once (it did not open),
@@ -87,9 +63,6 @@ protected:
         return false;
     }
 
-    ScriptedDialogs script;
-    ArchiveTestServer server;
-    std::unique_ptr<frmImgClnt> window;
 };
 
 } // namespace

@@ -1,18 +1,14 @@
 // The index window with the real main window and the test archive server: what is archived
 // or filed is the user's saved edit, and nothing else.
+#include "ArchiveWindowFixture.h"
+
 #include "common/modVars.h"
-#include "archive/ArchiveCommands.h"
 #include "archive/ArchiveMessages.h"
-#include "archive/ArchiveTimings.h"
 #include "archive/frmArchIndex.h"
-#include "document/frmImgClnt.h"
-#include "support/ArchiveTestServer.h"
 #include "support/FileSizeLimit.h"
 #include "support/ModalDriver.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -24,32 +20,19 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using dialogs::Answer;
 using namespace archive;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The two ways the index window lets a file go.
 enum class Way { ArchiveNow, SaveBatch };
 
-class IndexWindowRoad : public ::testing::Test {
+class IndexWindowRoad : public ArchiveWindowFixture {
 protected:
     void SetUp() override
     {
-        resetSharedState();
-        archiveTimings() = ArchiveTimings{5, 5000, 5000, 30};
-        ASSERT_TRUE(server.listen());
-        modTCP.RemoteHost = QStringLiteral("127.0.0.1");
-        modTCP.RetPort = QString::number(server.retrievalPort());
-        modTCP.AchPort = QString::number(server.archivePort());
+        ArchiveWindowFixture::SetUp();
         modVars.IndexDir = scratchPath(QStringLiteral("index"));
         modVars.BatchDir = scratchPath(QStringLiteral("batch"));
         for (const QString &dir : {modVars.IndexDir, modVars.BatchDir}) {
@@ -71,14 +54,6 @@ protected:
         ASSERT_TRUE(lzw.write(picture));
         ASSERT_TRUE(QFile::copy(testDataPath(QStringLiteral("gif_four_frames_disposals.gif")), indexFile("frames.gif")));
 
-        window = std::make_unique<frmImgClnt>();
-        window->show();
-        QApplication::processEvents();
-        window->setLoginPanelText(QStringLiteral("JDOE"));
-        modVars.RightRetrieve = true;
-        modVars.RightArchive = true;
-        modVars.IndexDir = scratchPath(QStringLiteral("index"));
-        modVars.BatchDir = scratchPath(QStringLiteral("batch"));
         window->mnuArchIndex_Click();
         index = window->findChild<frmArchIndex *>();
         ASSERT_TRUE(index);
@@ -116,9 +91,6 @@ protected:
         }
     }
 
-    ScriptedDialogs script;
-    ArchiveTestServer server;
-    std::unique_ptr<frmImgClnt> window;
     frmArchIndex *index = nullptr;
 };
 
