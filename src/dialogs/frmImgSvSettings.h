@@ -85,7 +85,8 @@ public:
     QLabel *lblBlueValue = nullptr;
     QLabel *lblChromValue = nullptr;
     QLabel *lblLuminanceValue = nullptr;
-    // What the chosen variant cannot hold: a GIF87a's transparency, a TIFF's progressive JPEG.
+    // What the chosen variant cannot hold: a GIF87a's transparency, a TIFF's progressive JPEG
+    // and vertical-only sub-sampling.
     QLabel *lblGifNote = nullptr;
     QLabel *lblJpegNote = nullptr;
 

@@ -19,10 +19,8 @@
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <exception>
 
@@ -40,7 +38,6 @@ const QString kPagesLeftInFile = QStringLiteral(
     "The file \"%1\" holds %2 pages, and the document shows only the first.\r"
     "All pages other than the first page will be discarded!\rDo you want to continue?");
 const QString kNotSavedPageUnread = QStringLiteral("\"%1\" was not saved: %2 could not be read.\r%3");
-const QString kNoFolder = QStringLiteral("Cannot write in the folder of \"%1\".");
 
 // Replaces target by the finished file in one step, keeping the target's permissions.
 Status replaceFile(const QString &finished, const QString &target)
@@ -54,16 +51,13 @@ Status replaceFile(const QString &finished, const QString &target)
 // A fresh name for the pages being written, in the folder of the file the save replaces (a
 // link's target), so the finished file replaces it in one step. The file itself is created
 // by the first page.
-QString temporarySaveName(const QString &target, bool dcx)
+Result<QString> temporarySaveName(const QString &target, bool dcx)
 {
-    const QDir folder = QFileInfo(imaging::writeTarget(target)).absoluteDir();
-    QTemporaryFile reserve(folder.filePath(dcx ? QStringLiteral(".TEMPSAVE.XXXXXX.DCX") : QStringLiteral(".TEMPSAVE.XXXXXX")));
-    if (!reserve.open())
-        return {};
-    const QString name = reserve.fileName();
-    reserve.close();
-    reserve.remove();
-    return name;
+    const QString folder = QFileInfo(imaging::writeTarget(target)).absolutePath();
+    const Result<QString> reserved = imaging::createTemporaryFile(folder, dcx ? QStringLiteral(".DCX") : QString());
+    if (reserved)
+        QFile::remove(*reserved);
+    return reserved;
 }
 
 // "page 3", "pages 2 to 5", "pages 1, 3 and 6 to 8" (0-based indexes in, 1-based out).
@@ -225,7 +219,7 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults, SaveTarget target)
         return false;
     };
     // Pages of more than 8 bits a sample are written with 8: the user decides first.
-    if (!confirmSaveKeeps8BitsPerSample(m_document->openedFile().get(), this))
+    if (!confirmSaveKeeps8BitsPerSample(*m_document, pagesToWrite, this))
         return false;
     // No page is written in place of one that cannot be read as it was opened.
     if (Status readable = checkPagesReadable(target, pagesToWrite); !readable)
@@ -330,11 +324,12 @@ bool frmImgClnt::writeDocumentPages(SaveTarget target, int pagesToWrite, bool us
     for (int i = 0; i < pagesToWrite; ++i)
         pages << pageAsShown(i);
 
-    const QString temp = temporarySaveName(target.path, saveType == 24);
-    if (temp.isEmpty()) {
-        error = kNoFolder.arg(target.path);
+    const Result<QString> reserved = temporarySaveName(target.path, saveType == 24);
+    if (!reserved) {
+        error = reserved.error();
         return false;
     }
+    const QString temp = *reserved;
     bool written = writePagesTo(temp, target.path, pages, saveType, fnGetTifCompression(target.fileType), useDefaults,
                                 error, cancelled);
     // The finished file is held before it takes the target's place, so its pages are the

@@ -691,9 +691,17 @@ TEST(SaveAsOptions, WhatTheChosenVariantCannotHoldIsSaid)
     EXPECT_EQ(d.cmbProgressive->currentText(), "FALSE");
     EXPECT_FALSE(d.lblJpegNote->isHidden());
     EXPECT_EQ(d.lblJpegNote->text(), "TIFF allows no progressive JPEG: the page is written baseline.");
+    choose(d.cmbSubSampling, QStringLiteral("3 Vertical"));
+    EXPECT_EQ(d.lblJpegNote->text(), "TIFF allows no progressive JPEG: the page is written baseline. "
+                                     "Nor does it allow vertical sub-sampling alone: the colours are written "
+                                     "without sub-sampling.");
+    choose(d.cmbSubSampling, QStringLiteral("1 Horizontal"));
+    EXPECT_EQ(d.lblJpegNote->text(), "TIFF allows no progressive JPEG: the page is written baseline.");
     d.selectFormat(8);
     EXPECT_TRUE(d.cmbProgressive->isEnabled());
     EXPECT_TRUE(d.lblJpegNote->isHidden());
+    choose(d.cmbSubSampling, QStringLiteral("3 Vertical"));
+    EXPECT_TRUE(d.lblJpegNote->isHidden()) << "a JPEG file holds vertical sub-sampling";
 }
 
 TEST_F(SaveAsDialogTest, ATransparentGifColourLeavesTheOpenDocumentItsColours)

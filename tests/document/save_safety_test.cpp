@@ -8,7 +8,9 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentDialogDrivers.h"
+#include "support/ChildProcess.h"
 #include "support/DocumentFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -25,12 +27,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <sys/mount.h>
-#include <sys/resource.h>
 
 using dialogs::Answer;
 
@@ -74,28 +75,6 @@ void uncompressedTiff(frmImgSvSettings &dialog)
 {
     dialog.cmbCompression->setCurrentIndex(dialog.cmbCompression->findText(QStringLiteral("0 Uncompressed")));
 }
-
-// No file may grow beyond a few bytes while this lives, as on a full disk.
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tiny = m_old;
-        tiny.rlim_cur = 200;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = SIG_DFL;
-};
 
 // Points the strips of page `page` (1-based) of a classic little-endian TIFF with one strip
 // a page beyond the end of the file: the page is there, its data is not.
@@ -542,16 +521,69 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, FullDisk,
 TEST_F(SaveSafetyTest, AWriteRefusedByTheSystemGivesItsReasonAndTheTargetsName)
 {
     // A file size limit refuses the write wherever the tests run, as a full disk does.
-    const QString path = filePath("five.tif");
-    writeFaxTiff(path, 5, 800, 1000);
-    window->fnOpenImgFile(path);
-    window->mnuToolsFlip_Click();
-    script.answerMessage(Answer::OK);
-    {
-        FileSizeLimit full;
-        window->mnuFileSave_Click();
+    const QString tiff = filePath("five.tif");
+    writeFaxTiff(tiff, 5, 800, 1000);
+    // The same pages as a DCX, which is written page by page in its own way.
+    const QString dcx = filePath("five.dcx");
+    window->fnOpenImgFile(tiff);
+    script.onModal(saveAsWith(dcx, 24));
+    window->mnuFileSaveAs_Click();
+    ASSERT_EQ(modVars.CurFileName, dcx);
+    for (const QString &path : {tiff, dcx}) {
+        SCOPED_TRACE(path.toStdString());
+        window->fnOpenImgFile(path);
+        window->mnuToolsFlip_Click();
+        const QByteArray before = fileBytes(path);
+        script.clear();
+        script.answerMessage(Answer::OK);
+        {
+            FileSizeLimit full;
+            window->mnuFileSave_Click();
+        }
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages()[0], QStringLiteral("The file \"%1\" could not be written: %2.")
+                                     .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(entriesOf(filePath()), (QStringList{"five.dcx", "five.tif"})) << "no temporary file is left";
+        window->fnCloseFile(true);
     }
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_EQ(messages()[0], QStringLiteral("The file \"%1\" could not be written: %2.")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
+}
+
+TEST_F(SaveSafetyTest, AMultiPageSaveIntoAFolderThatCannotTakeItSaysWhy)
+{
+    // Root writes into read-only folders.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    struct Case {
+        const char *name;
+        std::function<void(const QString &folder)> spoil;
+        std::function<QString(const QString &folder)> said;
+    };
+    const Case cases[] = {
+        {"read-only folder",
+         [](const QString &folder) { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner); },
+         [](const QString &folder) {
+             return QStringLiteral("Cannot write in the folder %1: %2.").arg(folder, QString::fromLocal8Bit(std::strerror(EACCES)));
+         }},
+        {"vanished folder", [](const QString &folder) { QDir(folder).removeRecursively(); },
+         [](const QString &folder) { return QStringLiteral("The folder %1 does not exist.").arg(folder); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + "/three.tif";
+        writeFaxTiff(path, 3);
+        window->fnOpenImgFile(path);
+        window->mnuToolsFlip_Click();
+        c.spoil(folder);
+        script.clear();
+        script.answerMessage(Answer::OK);
+        window->mnuFileSave_Click();
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages()[0].toStdString(), c.said(folder).toStdString());
+        EXPECT_TRUE(modVars.ImageModified);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        window->fnCloseFile(true);
+    }
 }

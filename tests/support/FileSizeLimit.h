@@ -1,13 +1,14 @@
 #pragma once
 
-#include <sys/resource.h>
+#include <gtest/gtest.h>
 
 #include <csignal>
 
-#include <gtest/gtest.h>
+#include <sys/resource.h>
 
-// No file of this process may grow beyond `bytes` while this lives, as on a full disk: a
-// write past it fails with EFBIG ("File too large") instead of ending the process.
+// A full disk without root: while this lives no file of the process may grow beyond
+// `bytes`, and a write that would make it do so fails with EFBIG ("File too large")
+// instead of ending the process.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes = 200)

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +20,11 @@ constexpr int kMaxLinks = 40;
 QString reason(int errnum)
 {
     return QString::fromLocal8Bit(std::strerror(errnum));
+}
+
+Status missingFolder(const QString &folder)
+{
+    return Status::failure(QStringLiteral("The folder %1 does not exist.").arg(folder));
 }
 
 } // namespace
@@ -67,26 +71,35 @@ Status writeFileBytes(const QString &path, const QByteArray &bytes)
     return {};
 }
 
+Result<QString> createTemporaryFile(const QString &folder, const QString &suffix)
+{
+    if (!QFileInfo(folder).isDir())
+        return missingFolder(folder);
+    QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".TEMPSAVE.XXXXXX") + suffix));
+    const int fd = ::mkostemps(name.data(), int(QFile::encodeName(suffix).size()), O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT && !QFileInfo(folder).isDir())
+            return missingFolder(folder);
+        // A folder of the system's own (/proc) is there, yet says there is no such file.
+        const QString why = error == ENOENT ? QStringLiteral("its file system takes no new files") : reason(error);
+        return Status::failure(QStringLiteral("Cannot write in the folder %1: %2.").arg(folder, why));
+    }
+    ::close(fd);
+    return QFile::decodeName(name);
+}
+
 Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write)
 {
     const QFileInfo info(writeTarget(target));
     if (info.isDir())
         return Status::failure(QStringLiteral("%1 is a folder, not a file.").arg(target));
     const QDir folder = info.absoluteDir();
-    if (!folder.exists())
-        return Status::failure(QStringLiteral("The folder %1 does not exist.").arg(folder.path()));
 
-    QString tempPath;
-    {
-        // Reserve a unique name in the target's folder, so the final rename never crosses
-        // file systems; the codec then writes the file under that name.
-        QTemporaryFile reserve(folder.filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(info.fileName())));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            return Status::failure(QStringLiteral("Cannot write in the folder %1: %2")
-                                       .arg(folder.path(), reserve.errorString()));
-        tempPath = reserve.fileName();
-    }
+    const Result<QString> reserved = createTemporaryFile(folder.path());
+    if (!reserved)
+        return reserved.status();
+    const QString tempPath = *reserved;
 
     Status written = write(tempPath);
     if (written.ok() && QFileInfo(tempPath).size() <= 0)

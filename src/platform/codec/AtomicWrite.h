@@ -13,6 +13,11 @@ namespace imaging {
 // the link leads to (through every link on the way), so the link stays a link.
 QString writeTarget(const QString &path);
 
+// Makes a new, empty file in folder under a short name of its own (".TEMPSAVE.XXXXXX"
+// followed by suffix), however long the name of the file it is to replace: a finished file
+// then replaces that one in one step. A failure names the folder and says why.
+Result<QString> createTemporaryFile(const QString &folder, const QString &suffix = {});
+
 // Runs write(tempPath) on a fresh temporary file in the folder of target's write target and
 // renames it over that file only when write succeeded; otherwise the temporary file is
 // removed and the target is left exactly as it was. Keeps the target's permissions when it

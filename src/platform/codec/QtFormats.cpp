@@ -302,12 +302,12 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (fileType == 3)
         image = asExactPalette(inRasterLayout(image));
     Raster raster = rasterFromImage(inRasterLayout(image));
+    // The file's own resolution, or none: Qt's reader gives a page without one the
+    // screen's, which a save would then state as the page's.
     const StatedResolution res = statedResolution(headOf(path), fileType);
-    if (res.known()) {
-        raster.resolutionUnit = res.unit;
-        raster.resolutionX = res.x;
-        raster.resolutionY = res.y;
-    }
+    raster.resolutionUnit = res.known() ? res.unit : 0;
+    raster.resolutionX = res.known() ? res.x : 0;
+    raster.resolutionY = res.known() ? res.y : 0;
     DecodedPage page = finishPage(raster, request);
     if (isJpeg(fileType))
         page.damage = jpegDamage(path);
