@@ -130,9 +130,7 @@ frmLogin::frmLogin(ArchiveHost &host, QWidget *owner)
     connect(m_line, &archive::ExchangeLine::connected, this, &frmLogin::sckLogin_Connect);
     connect(m_line, &archive::ExchangeLine::replyReceived, this, &frmLogin::sckLogin_Reply);
     connect(m_line, &archive::ExchangeLine::lost, this, &frmLogin::sckLogin_Lost);
-    connect(m_line, &archive::ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
-        fnRefuse(archive::msg::twoLines(archive::msg::kReplyCutShort, archive::fromWire(text)));
-    });
+    connect(m_line, &archive::ExchangeLine::replyUnusable, this, &frmLogin::fnRefuse);
 
     for (QLineEdit *box : {txtLogin, txtPassword, txtRemoteHost, txtRetPort, txtAchPort}) {
         box->installEventFilter(this);
@@ -325,7 +323,7 @@ void frmLogin::sckLogin_Reply(const QByteArray &replyText)
     } else if (rule && rule->text == reply::LoginExist.text) {
         fnRefuse(msg::kUserLoggedIn);
     } else {
-        fnRefuse(msg::twoLines(msg::kUnexpectedReply, fromWire(replyText)));
+        fnRefuse(msg::twoLines(msg::kUnexpectedReply, serverText(replyText)));
     }
 }
 

@@ -2,13 +2,15 @@
 
 #include "archive/ArchiveMessages.h"
 #include "platform/DialogButtons.h"
-#include "platform/Dialogs.h"
 #include "common/modVars.h"
+#include "platform/Dialogs.h"
 #include "platform/FolderChooser.h"
 #include "platform/Registry.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -51,6 +53,7 @@ frmSelDir::frmSelDir(QWidget *owner)
     drvSel->addItems(roots);
 
     dirSel = new FolderChooser(this);
+    dirSel->setKeepsMissingPath(true);   // Select says so
 
     fleSel = new QListWidget(this);
     fleSel->setObjectName(QStringLiteral("fleSel"));
@@ -129,6 +132,20 @@ void frmSelDir::dirSel_Change()
 
 void frmSelDir::cmdSelect_Click()
 {
+    // A path typed into the box and not yet taken: a folder is taken now; anything else is
+    // said, and the chooser stays open for it to be put right.
+    QLineEdit *box = dirSel->pathBox();
+    const QString typed = box->text().trimmed();
+    if (typed.isEmpty()) {
+        box->setText(dirPath());
+    } else if (QFileInfo(typed).isDir()) {
+        setDirPath(typed);
+    } else {
+        dialogs::showError(archive::msg::twoLines(archive::msg::kFolderDoesNotExist, typed), this);
+        box->setFocus();
+        box->selectAll();
+        return;
+    }
     const QString caption = windowTitle().toUpper();
     const QString chosen = dirPath();
     Status stored;

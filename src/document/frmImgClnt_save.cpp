@@ -170,7 +170,7 @@ bool frmImgClnt::confirmLeavingPagesInFile()
     const int left = m_document->pagesLeftInFile();
     if (left <= 0 || !m_document->openedFile())
         return true;
-    const QString question = kPagesLeftInFile.arg(m_document->openedFile()->path()).arg(left + 1);
+    const QString question = archive::withRecordNamed(kPagesLeftInFile.arg(m_document->openedFile()->path()).arg(left + 1));
     return dialogs::askConfirmation(question, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes;
 }
 

@@ -194,3 +194,33 @@ TEST_F(Directories, AFolderCanBeTypedIntoThePathBox)
     EXPECT_EQ(modVars.BatchDir, typed);
     EXPECT_EQ(registry::appValue(QStringLiteral("BatchDir")), typed);
 }
+
+// A typed path that names no folder is not dropped in silence: Select says so and the
+// chooser stays open with the path, to be put right.
+TEST_F(Directories, ATypedFolderThatDoesNotExistIsRefusedAndTheChooserStaysOpen)
+{
+    const QString missing = scratchPath(QStringLiteral("no such folder"));
+    modVars.BatchDir = batchDir;
+    script.answerMessage(Answer::OK);
+    script.onModal([&](QDialog *d) {
+        auto *chooser = qobject_cast<frmSelDir *>(d);
+        auto *box = chooser ? chooser->findChild<QLineEdit *>(QStringLiteral("txtPath")) : nullptr;
+        EXPECT_TRUE(box);
+        if (!box)
+            return int(QDialog::Rejected);
+        d->show();
+        return driveModal(d, [&] {
+            box->setFocus();
+            box->clear();
+            QTest::keyClicks(box, missing);
+            QTest::keyClick(box, Qt::Key_Return);   // Enter: Select
+            EXPECT_TRUE(d->isVisible()) << "the chooser stays open";
+            EXPECT_EQ(box->text(), missing) << "with the path as typed";
+            EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kFolderDoesNotExist, missing)});
+            chooser->cmdCancel->click();
+        });
+    });
+    commands.mnuArchBatchDir_Click();
+    EXPECT_EQ(modVars.BatchDir, batchDir);
+    EXPECT_NE(registry::appValue(QStringLiteral("BatchDir")), missing);
+}

@@ -515,3 +515,18 @@ TEST_F(Login, ARightsListThatPausedPastTheQuietMomentFailsTheLogin)
         << script.shownMessages()[0].text.toStdString();
     expectNotLoggedIn();
 }
+
+TEST_F(Login, ALongReplyIsShownInAFewLines)
+{
+    const QByteArray reply = "LOGIN REFUSED:\n" + QByteArray(2 << 20, 'x');
+    server.overrideReply("LOGIN ATTEMPT", ArchiveTestServer::Reply::text(reply), 1);
+    script.answerMessage(Answer::OK);
+    showLogin([this](frmLogin *d) {
+        fill(d, QStringLiteral("JDOE"), QStringLiteral("secret"));
+        pressOK(d);
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    expectShortServerText(script.shownMessages()[0].text, "LOGIN REFUSED:");
+}

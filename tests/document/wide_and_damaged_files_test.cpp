@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tiffio.h>
-
 #include <memory>
 
 using dialogs::Answer;
@@ -160,25 +158,6 @@ TEST_F(WideAndDamagedFilesTest, ADamagedJpegOpensWithANoteThatItIsDamaged)
     EXPECT_TRUE(script.shownMessages().empty());
 }
 
-namespace {
-
-// A fax TIFF of `declared` pages cut off inside the directory of page `firstLost`, as an
-// interrupted copy leaves it: the chain of pages leads out of the file there.
-QString cutShortFax(const QString &name, int declared, int firstLost)
-{
-    const QString path = scratchPath(name);
-    writeFaxTiff(path, declared);
-    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    TIFFSetDirectory(tif, tdir_t(firstLost - 1));
-    const qint64 lostAt = qint64(TIFFCurrentDirOffset(tif));
-    TIFFClose(tif);
-    QFile file(path);
-    file.resize(lostAt + 6);
-    return path;
-}
-
-} // namespace
-
 TEST_F(WideAndDamagedFilesTest, ACutShortTiffSaysHowManyPagesCouldNotBeRead)
 {
     struct Case {
@@ -190,7 +169,8 @@ TEST_F(WideAndDamagedFilesTest, ACutShortTiffSaysHowManyPagesCouldNotBeRead)
     const Case cases[] = {{3, 3, "1 page", "2 pages"}, {4, 2, "3 pages", "1 page"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.declared);
-        const QString path = cutShortFax(QStringLiteral("cut%1.tif").arg(c.declared), c.declared, c.firstLost);
+        const QString path = scratchPath(QStringLiteral("cut%1.tif").arg(c.declared));
+        writeCutShortFaxTiff(path, c.declared, c.firstLost);
         script.answerMessage(Answer::OK);
         window->fnOpenImgFile(path);
 
