@@ -324,7 +324,7 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
         return band && selectPage(band, path, request.page, stamp).ok() ? std::move(band) : TiffHandle();
     };
     QString bandCutShort;
-    Result<Raster> raster = needsWideSampleReader(tif, *layout) ? decodeWideSamples(path, request.page, *layout)
+    Result<Raster> raster = needsWideSampleReader(tif, *layout) ? decodeWideSamples(tif, path, request.page, *layout)
                           : decodesInBands(tif, *layout)       ? decodePageInBands(tif, *layout, openBand, &bandCutShort)
                                                                : decodePage(tif, *layout);
     if (!raster)
