@@ -84,6 +84,13 @@ bool needsTools(std::initializer_list<const char *> tools)
     return true;
 }
 
+// A case of a table named after its file.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    return QString::fromLatin1(info.param.file).section(QLatin1Char('.'), 0, 0).toStdString();
+}
+
 // libjpeg's decode and ImageMagick's (libjpeg too, its own settings) differ by a few levels.
 constexpr int kJpegTolerance = 6;
 
@@ -171,9 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TgaOrigin,
                                            TgaCase{"tga_true_colour_with_unused_colour_map.tga", Peer::Tgatoppm},
                                            TgaCase{"tga_origin_bottom_right.tga", Peer::ImageMagick},
                                            TgaCase{"tga_origin_top_right.tga", Peer::ImageMagick}),
-                         [](const ::testing::TestParamInfo<TgaCase> &info) {
-                             return QString::fromLatin1(info.param.file).section(QLatin1Char('.'), 0, 0).toStdString();
-                         });
+                         caseName<TgaCase>);
 
 // A TGA the program writes has a header that matches its rows: other readers read back
 // the very page that was saved.
@@ -242,9 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpMasks,
                                            MaskedBmp{"bmp_bitfields_32bit_10_10_10_v4_header.bmp", false},
                                            MaskedBmp{"bmp_16bit_5_5_5_channels_at_31.bmp", false},
                                            MaskedBmp{"bmp_16bit_1_bit_alpha.bmp", true}),
-                         [](const ::testing::TestParamInfo<MaskedBmp> &info) {
-                             return QString::fromLatin1(info.param.file).section(QLatin1Char('.'), 0, 0).toStdString();
-                         });
+                         caseName<MaskedBmp>);
 
 // Headers Qt's readers misread: an OS/2 BMP whose palette is shorter than its depth
 // allows, and an icon whose picture has a V5 header. Read as ImageMagick reads the BMP and
