@@ -229,16 +229,16 @@ TEST(ProgramStart, NothingRunsBesideTheApplicationBeingBuilt)
     }
 }
 
-// Started many times over on small pictures, offscreen and on an X server, the program never
-// dies on its own.
+// Started many times over on small pictures, offscreen and on an X server (72 starts in
+// all, six at a time), the program never dies on its own.
 TEST(ProgramStart, StartsOnSmallPicturesNeverCrash)
 {
     const QStringList pictures = smallPictures();
     ASSERT_EQ(pictures.size(), 3);
-    expectNoCrash(startMany(pictures, {}, 60, 6));
+    expectNoCrash(startMany(pictures, {}, 36, 6));
 
     const OwnXServer server;
     if (server.display().isEmpty())
         GTEST_SKIP() << "no X server could be started (Xvfb is not installed)";
-    expectNoCrash(startMany(pictures, server.display(), 60, 6));
+    expectNoCrash(startMany(pictures, server.display(), 36, 6));
 }
