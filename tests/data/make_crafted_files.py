@@ -207,6 +207,22 @@ def texts_that_mislead():
     tif = bytearray(open('tiff_float_predictor_3_data_damaged.tif', 'rb').read())
     tif[len(tif) // 3:len(tif) // 2] = b'\xff' * (len(tif) // 2 - len(tif) // 3)
     write('tiff_float_predictor_3_data_damaged.tif', bytes(tif))
+    # Floating-point samples on a page wider than ImageMagick, their reader, takes: one row
+    # of 16,500 pixels, written raw here and coded by tiffcp.
+    width = 16500
+    entries = [(256, 4, 1, width), (257, 4, 1, 1), (258, 3, 3, 'bits'), (259, 3, 1, 1), (262, 3, 1, 2), (273, 4, 1, 'data'),
+               (277, 3, 1, 3), (278, 4, 1, 1), (279, 4, 1, 12 * width), (284, 3, 1, 1), (339, 3, 3, 'format')]
+    start = 8 + 2 + 12 * len(entries) + 4
+    where = {'bits': start, 'format': start + 6, 'data': start + 12}
+    directory = b''.join(struct.pack('<HHI', tag, kind, count)
+                         + (struct.pack('<I', where[value]) if isinstance(value, str)
+                            else struct.pack('<HH', value, 0) if kind == 3 else struct.pack('<I', value))
+                         for tag, kind, count, value in entries)
+    raw = (b'II*\0' + struct.pack('<IH', 8, len(entries)) + directory + b'\0' * 4 + struct.pack('<6H', 32, 32, 32, 3, 3, 3)
+           + struct.pack('<fff', 0.5, 0.25, 0.75) * width)
+    write('tiff_float_raw.tif', raw)
+    subprocess.run(['tiffcp', '-c', 'lzw:3', 'tiff_float_raw.tif', 'tiff_float_wider_than_imagemagick_takes.tif'], check=True)
+    subprocess.run(['rm', 'tiff_float_raw.tif'], check=True)
 
 
 def shown_as_other_programs_show():

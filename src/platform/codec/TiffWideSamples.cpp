@@ -68,8 +68,12 @@ Result<Raster> decodeWideSamples(TIFF *tif, const QString &path, int page, const
     const uchar *mapped = file.map(0, file.size());
     const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
                                     : file.readAll();
-    Result<Raster> raster = formats::magick::decode(bytes, "TIFF", QStringLiteral("its samples cannot be read"), page - 1);
+    bool outOfRoom = false;
+    Result<Raster> raster = formats::magick::decode(bytes, "TIFF", QStringLiteral("its samples cannot be read"), page - 1, &outOfRoom);
     if (!raster) {
+        // A page beyond the room ImageMagick may take is refused in words that say so.
+        if (outOfRoom)
+            return raster;
         if (!libtiffDecodesEverything(tif))
             return Result<Raster>::failure(QStringLiteral("its image data is damaged"));
         return Result<Raster>::failure(QStringLiteral("Image Sorvane cannot show its %1-bit %2 samples laid out this way")
