@@ -236,6 +236,10 @@ Result<QByteArray> encodeWithMagick(const Raster &page, const SaveOptions &optio
                 image.interlaceType(Magick::LineInterlace);
             setPngLayout(image, page.image);
             break;
+        case 1:
+            // Rows go out top row first; the header must say so, or readers turn the page over.
+            image.orientation(Magick::TopLeftOrientation);
+            break;
         case 21: case 22: case 23: {
             const int format = options.fileType == 21 ? options.ppmFormat : options.fileType == 22 ? options.pgmFormat : options.pbmFormat;
             // The Netpbm coder writes the plain (ASCII) variant for uncompressed output.
