@@ -1,13 +1,13 @@
 #include "collections/AlbumFile.h"
 
 #include "platform/base/ReadableFile.h"
+#include "platform/codec/AtomicWrite.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -277,13 +277,11 @@ Status AlbumFile::write(const QString &path, const std::vector<AlbumRecord> &rec
 {
     if (QFileInfo(path).isDir())
         return Status::failure(QStringLiteral("%1 is a folder, not an album file.").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("Cannot write the album %1: %2").arg(path, file.errorString()));
+    // Every write and the final flush are checked before the new file takes the album's
+    // name: a buffered writer (QSaveFile) renames a file cut short on a full disk.
     const QByteArray bytes = encode(records);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Status::failure(QStringLiteral("Cannot write the album %1: %2").arg(path, file.errorString()));
-    return {};
+    return imaging::writeAtomically(
+        path, [&](const QString &temp) { return imaging::writeFileBytes(temp, bytes); }, imaging::EmptyFile::Allowed);
 }
 
 // --- Case-insensitive paths ---

@@ -55,7 +55,8 @@ public:
     // The file is read a line at a time, so an album takes about the room of its records.
     static Result<std::vector<AlbumRecord>> read(const QString &path);
     // Writes the records to a temporary file beside path and renames it over path only when
-    // it is complete, so a failed save leaves the old album as it was.
+    // every byte reached the disk, so a failed save (a full disk) leaves the old album byte
+    // for byte and says why in the system's words.
     static Status write(const QString &path, const std::vector<AlbumRecord> &records);
 };
 

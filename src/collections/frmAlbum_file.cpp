@@ -86,13 +86,15 @@ void frmAlbum::fnSaveAlbum()
             && dialogs::askConfirmation(album::kOverwrite, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
             return;
     }
-    m_albumFileName = name;
     // Written beside the old file and renamed over it, so a failed save keeps the old album.
-    const Status written = AlbumFile::write(m_albumFileName, recordsInListOrder());
+    const Status written = AlbumFile::write(name, recordsInListOrder());
     if (!written) {
         dialogs::showError(written.error(), this);
         return;
     }
+    // The album takes the name only once it is saved there: a new album whose first save
+    // failed stays unnamed, so the next Save asks for a place again.
+    m_albumFileName = name;
     fnSetAlbumMode(QStringLiteral("SAVE"));
 }
 

@@ -1,6 +1,7 @@
 #include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 #include "support/NamedPipe.h"
 #include "support/TestPaths.h"
 
@@ -8,6 +9,9 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -126,17 +130,25 @@ TEST(AlbumFile, SavingAnEmptyAlbumLeavesAnEmptyFileAndNoTraceOfOldLines)
     EXPECT_EQ(readBytes(path), "");
 }
 
-TEST(AlbumFile, AFailedSaveLeavesTheOldAlbumWhole)
+TEST(AlbumFile, ASaveOnAFullDiskFailsWithTheSystemsReasonAndKeepsTheOldAlbum)
 {
-    // The temporary file beside a name of 250 characters would be longer than a file name
-    // may be, so the save fails before the album is touched.
-    const QString path = scratchPath(QString(246, QLatin1Char('a')) + ".dvl");
-    writeBytes(path, "OLD, 1, KEEP\r\n");
-    const Status saved = AlbumFile::write(path, {{"/new.tif", "1", ""}});
-    EXPECT_FALSE(saved.ok());
-    EXPECT_FALSE(saved.error().isEmpty());
-    EXPECT_EQ(readBytes(path), "OLD, 1, KEEP\r\n");
-    EXPECT_EQ(QDir(scratchPath()).entryList(QDir::Files).size(), 1) << "no temporary file is left";
+    // Small albums (the write waits in a buffer until the end) and large ones alike.
+    for (const int records : {2, 300}) {
+        const QString path = scratchPath(QStringLiteral("full%1.dvl").arg(records));
+        const QByteArray old = "/OLD/ONE.TIF, 1, KEEP\r\n/OLD/TWO.TIF, 3, ME\r\n";
+        writeBytes(path, old);
+        std::vector<AlbumRecord> changed(size_t(records), AlbumRecord{"/new/picture.tif", "1", "a changed remark"});
+        Status saved;
+        {
+            FileSizeLimit full(16);
+            saved = AlbumFile::write(path, changed);
+        }
+        EXPECT_FALSE(saved.ok()) << records;
+        EXPECT_TRUE(saved.error().contains(QString::fromLocal8Bit(strerror(EFBIG)))) << saved.error().toStdString();
+        EXPECT_TRUE(saved.error().contains(path)) << saved.error().toStdString();
+        EXPECT_EQ(readBytes(path), old) << records;
+    }
+    EXPECT_EQ(QDir(scratchPath()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
 }
 
 TEST(AlbumPathResolver, FindsTheRealFileOneComponentAtATime)

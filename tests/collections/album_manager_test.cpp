@@ -2,6 +2,7 @@
 #include "collections/frmAlbum.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/NamedPipe.h"
 #include "support/TestPaths.h"
@@ -28,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -194,6 +197,65 @@ TEST_F(AlbumManager, SavingOverAnExistingFileAsksFirst)
     EXPECT_EQ(readBytes(existing), "KEEP, 1, \r\n");
     EXPECT_TRUE(window->AlbumFileName().isEmpty());
     EXPECT_FALSE(window->AlbumSaved());
+}
+
+TEST_F(AlbumManager, ASaveOnAFullDiskSaysWhyAndKeepsTheOldFileAndTheChanges)
+{
+    const QString a = picture("A.jpg").toUpper();
+    const QString b = picture("B.jpg").toUpper();
+    openAlbum({a + ", 1, ", b + ", 1, "});
+    const QByteArray old = readBytes(albumPath);
+    const QString title = window->windowTitle();
+    choose(0);
+    script.answerText("a remark written on a full disk");
+    window->lsvAlbum_DblClick();
+    ASSERT_TRUE(window->AlbumModified());
+
+    script.answerMessage(Answer::OK);
+    {
+        FileSizeLimit full(16);
+        press("save");
+    }
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_TRUE(messages[0].text.contains(QString::fromLocal8Bit(strerror(EFBIG)))) << messages[0].text.toStdString();
+    EXPECT_EQ(readBytes(albumPath), old) << "the album on disk is left byte for byte";
+    EXPECT_TRUE(window->AlbumModified());
+    EXPECT_FALSE(window->AlbumSaved());
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(window->records()->record(0).remarks, "A REMARK WRITTEN ON A FULL DISK");
+}
+
+TEST_F(AlbumManager, ANewAlbumWhoseFirstSaveFailsStaysUntitledSoSaveAsksAgain)
+{
+    press("new");
+    script.answerText(picture("A.jpg"));
+    script.answerMessage(Answer::OK);
+    press("add");
+    const QString first = scratchPath("first.dvl");
+    script.answerText(first);
+    script.answerMessage(Answer::OK);
+    {
+        FileSizeLimit full(16);
+        press("save");
+    }
+    EXPECT_EQ(script.shownMessages().back().title, "Error");
+    EXPECT_TRUE(window->AlbumFileName().isEmpty());
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums - New File");
+    EXPECT_FALSE(window->AlbumSaved());
+    EXPECT_FALSE(QFile::exists(first) && QFileInfo(first).size() > 0) << "nothing was saved there";
+
+    // Save asks for a place again, and the album is saved there.
+    script.clear();
+    const QString second = scratchPath("second.dvl");
+    script.answerText(second);
+    press("save");
+    ASSERT_FALSE(script.shown().empty());
+    EXPECT_EQ(script.shown().front().title, "Save Album As");
+    EXPECT_EQ(readBytes(second), (scratchPath("Pics/A.jpg").toUpper() + ", 1, \r\n").toUtf8());
+    EXPECT_EQ(window->AlbumFileName(), second);
+    EXPECT_TRUE(window->AlbumSaved());
 }
 
 TEST_F(AlbumManager, OpeningReportsAndSelectsMissingFiles)

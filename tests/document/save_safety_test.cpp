@@ -9,6 +9,7 @@
 #include "platform/view/ImageView.h"
 #include "support/DocumentDialogDrivers.h"
 #include "support/DocumentFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -25,12 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <memory>
 
 #include <sys/mount.h>
-#include <sys/resource.h>
 
 using dialogs::Answer;
 
@@ -74,28 +73,6 @@ void uncompressedTiff(frmImgSvSettings &dialog)
 {
     dialog.cmbCompression->setCurrentIndex(dialog.cmbCompression->findText(QStringLiteral("0 Uncompressed")));
 }
-
-// No file may grow beyond a few bytes while this lives, as on a full disk.
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tiny = m_old;
-        tiny.rlim_cur = 200;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = SIG_DFL;
-};
 
 // Points the strips of page `page` (1-based) of a classic little-endian TIFF with one strip
 // a page beyond the end of the file: the page is there, its data is not.

@@ -67,7 +67,7 @@ Status writeFileBytes(const QString &path, const QByteArray &bytes)
     return {};
 }
 
-Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write)
+Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write, EmptyFile empty)
 {
     const QFileInfo info(writeTarget(target));
     if (info.isDir())
@@ -89,7 +89,7 @@ Status writeAtomically(const QString &target, const std::function<Status(const Q
     }
 
     Status written = write(tempPath);
-    if (written.ok() && QFileInfo(tempPath).size() <= 0)
+    if (written.ok() && empty == EmptyFile::Refused && QFileInfo(tempPath).size() <= 0)
         written = Status::failure(QStringLiteral("Nothing was written to %1.").arg(target));
     if (!written.ok()) {
         QFile::remove(tempPath);

@@ -13,11 +13,16 @@ namespace imaging {
 // the link leads to (through every link on the way), so the link stays a link.
 QString writeTarget(const QString &path);
 
+// Whether a file that comes out empty is a whole file (an album of no records) or a sign
+// that the writer wrote nothing.
+enum class EmptyFile { Refused, Allowed };
+
 // Runs write(tempPath) on a fresh temporary file in the folder of target's write target and
 // renames it over that file only when write succeeded; otherwise the temporary file is
 // removed and the target is left exactly as it was. Keeps the target's permissions when it
 // existed. What a failure says names target, never the temporary file.
-Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write);
+Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write,
+                       EmptyFile empty = EmptyFile::Refused);
 
 // Renames a finished file over target's write target so that a power loss leaves either the
 // old file or the whole new one: the file's data reaches the disk before the rename, and the
