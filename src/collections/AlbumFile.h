@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collections/AlbumRecord.h"
 #include "platform/base/Result.h"
 
 #include <QByteArray>
@@ -12,14 +13,6 @@
 #include <vector>
 
 class QIODevice;
-
-// One line of an album: an image file, the page of it to show and a free remark.
-struct AlbumRecord {
-    QString path;
-    QString page = QStringLiteral("1");
-    QString remarks;
-    bool operator==(const AlbumRecord &) const = default;
-};
 
 // The album file: one line per record, "PATH, PAGE, REMARKS", each line ending in CR LF,
 // no header and no trailer. A line is read upper-cased and split at its first two commas
@@ -46,18 +39,22 @@ public:
     // a line break would split the record and blanks at either end would be trimmed away.
     static bool canHoldPath(const QString &path);
 
-    static QByteArray encode(const std::vector<AlbumRecord> &records);
+    static QByteArray encode(const AlbumRecords &records);
+    // The lines of records from next on, until at least atLeast bytes are made or the records
+    // end; next moves past the records encoded.
+    static QByteArray encodeLines(const AlbumRecords &records, size_t &next, qsizetype atLeast);
     // The lines of an album file's bytes, decoded.
     static QStringList decodeLines(const QByteArray &bytes);
     static std::vector<AlbumRecord> decode(const QByteArray &bytes);
 
     // Reads the album at path; a path that does not exist is created as an empty album.
-    // The file is read a line at a time, so an album takes about the room of its records.
-    static Result<std::vector<AlbumRecord>> read(const QString &path);
+    // The file is read a line at a time, each record packed as it is read, so an album
+    // takes about the room of its packed records.
+    static Result<AlbumRecords> read(const QString &path);
     // Writes the records to a temporary file beside path and renames it over path only when
     // every byte reached the disk, so a failed save (a full disk) leaves the old album byte
     // for byte and says why in the system's words.
-    static Status write(const QString &path, const std::vector<AlbumRecord> &records);
+    static Status write(const QString &path, const AlbumRecords &records);
 };
 
 // Reads the lines of an album file one at a time, each decoded on its own (see AlbumFile),

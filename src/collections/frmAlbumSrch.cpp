@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -145,26 +146,39 @@ void frmAlbumSrch::lsvResults_Click()
 
 void frmAlbumSrch::addResults(bool selectedOnly)
 {
+    const int count = m_lsvResults->topLevelItemCount();
+    // The chosen rows, read from the selection's ranges: asking each item whether it is
+    // selected searches the whole selection every time.
+    std::vector<bool> chosen(size_t(count), !selectedOnly);
+    if (selectedOnly) {
+        for (const QItemSelectionRange &range : m_lsvResults->selectionModel()->selection()) {
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                chosen[size_t(row)] = true;
+        }
+    }
+    // Each result is looked up once in an index of the album, and the new records go in
+    // together: finding and adding them one at a time takes the square of their number.
+    AlbumPathIndex held(m_album);
+    AlbumRecords added;
     int leftOut = 0;
-    for (int i = 0; i < m_lsvResults->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = m_lsvResults->topLevelItem(i);
-        if (selectedOnly && !item->isSelected())
+    for (int i = 0; i < count; ++i) {
+        if (!chosen[size_t(i)])
             continue;
+        const QString path = m_lsvResults->topLevelItem(i)->text(0);
         // The rule of the album manager's own Add: a path the album could not read back as
         // it is stays out.
-        if (!AlbumFile::canHoldPath(item->text(0))) {
+        if (!AlbumFile::canHoldPath(path)) {
             ++leftOut;
             continue;
         }
         // Records added earlier in this loop count as present: a path is never added twice.
-        if (m_album.find(item->text(0)) >= 0)
+        if (held.contains(path))
             continue;
-        AlbumRecord record;
-        record.path = item->text(0);
-        record.page = QStringLiteral("1");
-        m_album.append(record);
-        ++modVars.AlbumAddCount;
+        held.insert(path);
+        added.push_back(AlbumRecord{path, QStringLiteral("1"), QString()});
     }
+    modVars.AlbumAddCount += int(added.size());
+    m_album.appendAll(std::move(added));
     if (leftOut > 0)
         dialogs::showInformation(album::kPathsLeftOutHead + QString::number(leftOut) + album::kPathsLeftOutTail, this);
     accept();

@@ -39,6 +39,19 @@ void touch(const QString &path)
     writeBytes(path, "x");
 }
 
+AlbumRecords packed(const std::vector<AlbumRecord> &records)
+{
+    return AlbumRecords(records.begin(), records.end());
+}
+
+std::vector<AlbumRecord> unpacked(const AlbumRecords &records)
+{
+    std::vector<AlbumRecord> out;
+    for (const PackedRecord &record : records)
+        out.push_back(record.unpacked());
+    return out;
+}
+
 struct RoundTrip {
     AlbumRecord written;
     QByteArray line;
@@ -63,17 +76,17 @@ TEST(AlbumFile, RecordsRoundTripThroughTheExactBytes)
     QByteArray expected;
     std::vector<AlbumRecord> expectedBack;
     for (const RoundTrip &c : cases) {
-        EXPECT_EQ(AlbumFile::encode({c.written}), c.line) << c.written.path.toStdString();
+        EXPECT_EQ(AlbumFile::encode(packed({c.written})), c.line) << c.written.path.toStdString();
         records.push_back(c.written);
         expected += c.line;
         expectedBack.push_back(c.readBack);
     }
     const QString path = scratchPath("round.dvl");
-    ASSERT_TRUE(AlbumFile::write(path, records).ok());
+    ASSERT_TRUE(AlbumFile::write(path, packed(records)).ok());
     EXPECT_EQ(readBytes(path), expected);
-    const Result<std::vector<AlbumRecord>> back = AlbumFile::read(path);
+    const Result<AlbumRecords> back = AlbumFile::read(path);
     ASSERT_TRUE(back.ok());
-    EXPECT_EQ(*back, expectedBack);
+    EXPECT_EQ(unpacked(*back), expectedBack);
 }
 
 TEST(AlbumFile, LinesAreSplitAtTheFirstTwoCommasOnly)
@@ -124,7 +137,7 @@ TEST(AlbumFile, SavingAnEmptyAlbumLeavesAnEmptyFileAndNoTraceOfOldLines)
 {
     const QString path = scratchPath("short.dvl");
     writeBytes(path, "OLD, 1, LINE\r\nOLD2, 1, \r\n");
-    ASSERT_TRUE(AlbumFile::write(path, {{"/n.tif", "1", ""}}).ok());
+    ASSERT_TRUE(AlbumFile::write(path, packed({{"/n.tif", "1", ""}})).ok());
     EXPECT_EQ(readBytes(path), "/N.TIF, 1, \r\n");
     ASSERT_TRUE(AlbumFile::write(path, {}).ok());
     EXPECT_EQ(readBytes(path), "");
@@ -137,7 +150,7 @@ TEST(AlbumFile, ASaveOnAFullDiskFailsWithTheSystemsReasonAndKeepsTheOldAlbum)
         const QString path = scratchPath(QStringLiteral("full%1.dvl").arg(records));
         const QByteArray old = "/OLD/ONE.TIF, 1, KEEP\r\n/OLD/TWO.TIF, 3, ME\r\n";
         writeBytes(path, old);
-        std::vector<AlbumRecord> changed(size_t(records), AlbumRecord{"/new/picture.tif", "1", "a changed remark"});
+        const AlbumRecords changed(size_t(records), AlbumRecord{"/new/picture.tif", "1", "a changed remark"});
         Status saved;
         {
             FileSizeLimit full(16);
@@ -183,7 +196,7 @@ TEST(AlbumFile, EachLineIsDecodedOnItsOwn)
     EXPECT_EQ(records[1], (AlbumRecord{QString("C:\\ÄPFEL.BMP"), "1", QString("5€")}));
     EXPECT_EQ(records[2], (AlbumRecord{QString("/PICS/Ü.PNG"), "2", QString("NAÏVE")}));
     // Saved again, the valid lines come back byte for byte.
-    EXPECT_TRUE(AlbumFile::encode(records).startsWith(QString("/PICS/CAFÉ.JPG, 1, CAFÉ\r\n").toUtf8()));
+    EXPECT_TRUE(AlbumFile::encode(packed(records)).startsWith(QString("/PICS/CAFÉ.JPG, 1, CAFÉ\r\n").toUtf8()));
     EXPECT_EQ(AlbumFile::decode("\xEF\xBB\xBF/A.JPG, 1, X\r\n")[0].path, "/A.JPG") << "a byte-order mark is no part of the path";
 }
 
@@ -211,7 +224,7 @@ TEST(AlbumFile, CarriageReturnsAndLineFeedsEndLinesAloneOrTogether)
     writeBytes(path, "/A.JPG, 3, ONE\r/B.JPG, 1, TWO\r");
     const auto read = AlbumFile::read(path);
     ASSERT_TRUE(read.ok());
-    EXPECT_EQ(*read, (std::vector<AlbumRecord>{{"/A.JPG", "3", "ONE"}, {"/B.JPG", "1", "TWO"}}));
+    EXPECT_EQ(unpacked(*read), (std::vector<AlbumRecord>{{"/A.JPG", "3", "ONE"}, {"/B.JPG", "1", "TWO"}}));
 }
 
 TEST(AlbumFile, PathsAnAlbumCannotReadBackAreRefused)
@@ -227,7 +240,7 @@ TEST(AlbumListModel, AVeryLongTextIsShownByItsStartAndKeptWhole)
     // Laying out a line of megabytes took the list minutes; it shows its start instead.
     AlbumListModel model;
     const QString remark(4'000'000, QLatin1Char('R'));
-    model.setRecords({{"/A.JPG", "1", remark}});
+    model.setRecords(packed({{"/A.JPG", "1", remark}}));
     const QString shown = model.data(model.index(0, AlbumListModel::RemarksColumn), Qt::DisplayRole).toString();
     EXPECT_LE(shown.size(), 1001);
     EXPECT_TRUE(remark.startsWith(shown.chopped(1)));
@@ -243,8 +256,8 @@ TEST(AlbumFile, ALongRemarkIsReadWhole)
     const auto read = AlbumFile::read(path);
     ASSERT_TRUE(read.ok());
     ASSERT_EQ(read->size(), 2u);
-    EXPECT_EQ((*read)[0].remarks, QString(3'000'000, QLatin1Char('R')));
-    EXPECT_EQ((*read)[1].remarks, "SHORT");
+    EXPECT_EQ((*read)[0].remarks(), QString(3'000'000, QLatin1Char('R')));
+    EXPECT_EQ((*read)[1].remarks(), "SHORT");
 }
 
 TEST(AlbumPathResolver, OnlyFilesThatCanBeOpenedArePresent)

@@ -391,6 +391,44 @@ TEST_F(AlbumManager, DeleteRemovesTheSelectedRecordsAfterAsking)
     EXPECT_FALSE(control<QGroupBox>("fraTransition")->isEnabled());
 }
 
+TEST_F(AlbumManager, DeletingThousandsOfScatteredRecordsIsOneChangeOfTheList)
+{
+    // Every other record of 20,000 chosen: one pass over the records and one change of the
+    // list, not one erase and one signal per record.
+    constexpr int kRecords = 20000;
+    QStringList lines;
+    for (int i = 0; i < kRecords; ++i)
+        lines << QStringLiteral("/GONE/IMG_%1.TIF, 1, R%1").arg(i, 5, 10, QLatin1Char('0'));
+    script.answerMessage(Answer::OK);   // the files are missing
+    openAlbum(lines);
+    QItemSelectionModel *selection = window->lsvAlbum()->selectionModel();
+    selection->clearSelection();
+    QItemSelection everyOther;
+    for (int row = 1; row < kRecords; row += 2)
+        everyOther.append(QItemSelectionRange(window->records()->index(row, 0), window->records()->index(row, 2)));
+    selection->select(everyOther, QItemSelectionModel::Select);
+    selection->setCurrentIndex(window->records()->index(1, 0), QItemSelectionModel::NoUpdate);
+
+    int changes = 0;
+    const auto count = [&changes] { ++changes; };
+    QObject::connect(window->records(), &QAbstractItemModel::rowsRemoved, window.get(), count);
+    QObject::connect(window->records(), &QAbstractItemModel::modelReset, window.get(), count);
+    QObject::connect(window->records(), &QAbstractItemModel::layoutChanged, window.get(), count);
+    script.answerMessage(Answer::Yes);
+    QElapsedTimer clock;
+    clock.start();
+    press("delete");
+    const qint64 ms = clock.elapsed();
+    ASSERT_EQ(rows(), kRecords / 2);
+    EXPECT_EQ(changes, 1);
+    EXPECT_LT(ms, 5000) << "grows with the records, not with their square";
+    for (int row : {0, 1, 4999, kRecords / 2 - 1})
+        EXPECT_EQ(path(row), QStringLiteral("/GONE/IMG_%1.TIF").arg(2 * row, 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(window->records()->record(1).remarks, "R00002");
+    EXPECT_EQ(window->selectedRows(), QList<int>{0}) << "the record before the chosen one is chosen, as with one";
+    EXPECT_TRUE(window->AlbumModified());
+}
+
 TEST_F(AlbumManager, DeletingEveryRecordOfANewAlbumLeavesNothingToSave)
 {
     picture("A.jpg");

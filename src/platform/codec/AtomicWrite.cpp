@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,23 +45,31 @@ Status writeFailure(const QString &path, int errnum)
 
 Status writeFileBytes(const QString &path, const QByteArray &bytes)
 {
+    bool given = false;
+    return writeFileParts(path, [&]() { return std::exchange(given, true) ? QByteArray() : bytes; });
+}
+
+Status writeFileParts(const QString &path, const std::function<QByteArray()> &next)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return writeFailure(path, errno);
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            // A write that takes nothing and gives no reason can only mean the disk is full.
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return writeFailure(path, error);
+    for (QByteArray part = next(); !part.isEmpty(); part = next()) {
+        const char *data = part.constData();
+        qint64 left = part.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, data, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // A write that takes nothing and gives no reason can only mean the disk is full.
+                const int error = n < 0 ? errno : ENOSPC;
+                ::close(fd);
+                return writeFailure(path, error);
+            }
+            data += n;
+            left -= n;
         }
-        data += n;
-        left -= n;
     }
     if (::close(fd) != 0)
         return writeFailure(path, errno);

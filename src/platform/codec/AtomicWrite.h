@@ -34,6 +34,10 @@ Status replaceDurably(const QString &finished, const QString &target);
 // in the system's own words ("No space left on device").
 Status writeFileBytes(const QString &path, const QByteArray &bytes);
 
+// The same for content made a part at a time: next() gives each part, an empty one when
+// there is no more, so a large file is never held whole.
+Status writeFileParts(const QString &path, const std::function<QByteArray()> &next);
+
 // The failure "The file "path" could not be written: " and the system's reason for errnum.
 Status writeFailure(const QString &path, int errnum);
 
