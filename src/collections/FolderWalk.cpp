@@ -1,6 +1,7 @@
 #include "collections/FolderWalk.h"
 
 #include "platform/base/ReadableFile.h"
+#include "platform/base/UnreachableNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,26 +9,62 @@
 
 namespace {
 
+bool isStopped(const FolderWalk &walker)
+{
+    return walker.stopped && walker.stopped();
+}
+
+void leaveOut(const FolderWalk &walker, const QString &path)
+{
+    if (walker.leftOut)
+        walker.leftOut(path);
+}
+
 void walkFolder(const FolderWalk &walker, const QString &path, QSet<QString> &walked)
 {
+    if (isStopped(walker))
+        return;
     const QFileInfo info(path);
     const QString identity = info.canonicalFilePath();
-    if (identity.isEmpty() || walked.contains(identity))
+    if (identity.isEmpty()) {
+        // No such folder under this name: its name is not valid in the file system's encoding
+        // (the name Qt gives it does not lead back to it), or it vanished meanwhile.
+        leaveOut(walker, path);
+        return;
+    }
+    if (walked.contains(identity))
         return;
     walked.insert(identity);
     QDir folder(path);
-    if (!folder.isReadable())
+    if (!folder.isReadable()) {
+        leaveOut(walker, path);
         return;
+    }
     const QString shownPath = QDir::cleanPath(folder.absolutePath());
     if (walker.enterFolder)
         walker.enterFolder(shownPath);
     const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
+    // Names Qt cannot reach are not listed by it at all: they are left out here, by the name
+    // they show as.
+    const UnreachableNames unreachable = unreachableNames(shownPath);
     if (walker.file) {
+        for (const QString &name : unreachable.files) {
+            if (!walker.wanted || walker.wanted(name))
+                leaveOut(walker, folder.filePath(name));
+        }
         for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, order)) {
-            if ((!walker.wanted || walker.wanted(name)) && isReadableRegularFile(folder.filePath(name)))
+            if (isStopped(walker))
+                return;
+            if (walker.wanted && !walker.wanted(name))
+                continue;
+            if (isReadableRegularFile(folder.filePath(name)))
                 walker.file(shownPath, name);
+            else
+                leaveOut(walker, folder.filePath(name));
         }
     }
+    for (const QString &name : unreachable.folders)
+        leaveOut(walker, folder.filePath(name));
     for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, order))
         walkFolder(walker, folder.filePath(name), walked);
 }

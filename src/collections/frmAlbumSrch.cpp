@@ -1,17 +1,18 @@
 #include "collections/frmAlbumSrch.h"
 
 #include "collections/AlbumFile.h"
+#include "collections/BackgroundWork.h"
 #include "collections/AlbumListModel.h"
 #include "collections/AlbumMessages.h"
 #include "collections/FittedPreview.h"
 #include "platform/FolderChooser.h"
 #include "collections/FolderWalk.h"
+#include "collections/StatusLine.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
-#include "platform/Screen.h"
 #include "platform/view/ImageView.h"
 
-#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,6 +62,7 @@ frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
     m_lsvResults->setHeaderLabels({QStringLiteral("Image File Path")});
     m_lsvResults->setRootIsDecorated(false);
     m_lsvResults->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lsvResults->setUniformRowHeights(true);   // rows measured once, not once per result
 
     auto *fraImg = new QFrame(this);
     fraImg->setObjectName(QStringLiteral("fraImg"));
@@ -80,7 +82,7 @@ frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
     m_cmdAddAll->setEnabled(false);
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_stsDir = new QLabel(this);
+    m_stsDir = new StatusLine(this);
     m_stsDir->setObjectName(QStringLiteral("stsDir"));
     m_stsDir->setFrameShape(QFrame::StyledPanel);
 
@@ -115,22 +117,71 @@ QString frmAlbumSrch::fnGetFileExt(const QString &name)
 
 void frmAlbumSrch::cmdSearch_Click()
 {
-    screen::BusyPointer busy;
+    if (m_walk.isRunning())
+        return;
     m_lsvResults->clear();
+    // The walk runs on a thread of its own: the window paints, lists what is found as it
+    // comes, and its Cancel (or Escape) ends the walk, keeping what was found.
+    WalkReport report;
     FolderWalk walker;
-    walker.enterFolder = [this](const QString &folder) {
-        m_stsDir->setText(folder);
-        // The walk may be long: keep the window painting, without taking input.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
+    walker.enterFolder = [&report](const QString &folder) { report.enterFolder(folder); };
     walker.wanted = [](const QString &name) { return isImageExtension(fnGetFileExt(name)); };
-    walker.file = [this](const QString &folder, const QString &name) {
-        new QTreeWidgetItem(m_lsvResults, {(folder + QLatin1Char('/') + name).toUpper()});
-    };
-    walker.walk(m_dirSel->path());
+    walker.file = [&report](const QString &folder, const QString &name) { report.addFile((folder + QLatin1Char('/') + name).toUpper()); };
+    walker.leftOut = [&report](const QString &) { report.leaveOut(); };
+    const QString root = m_dirSel->path();
+    const bool addWasEnabled = m_cmdAdd->isEnabled();
+    setWalking(true);
+    m_walk.run(
+        this,
+        [&walker, &root](const std::atomic_bool &stop) {
+            FolderWalk stoppable = walker;
+            stoppable.stopped = [&stop] { return stop.load(); };
+            stoppable.walk(root);
+        },
+        [this, &report] {
+            if (const QString folder = report.takeFolder(); !folder.isNull())
+                m_stsDir->setText(folder);
+            QList<QTreeWidgetItem *> items;
+            for (const QString &path : report.takeFiles())
+                items << new QTreeWidgetItem(QStringList{path});
+            m_lsvResults->addTopLevelItems(items);
+        });
+    setWalking(false);
+    m_cmdAdd->setEnabled(addWasEnabled);
     m_cmdAddAll->setEnabled(m_lsvResults->topLevelItemCount() > 0);
     lsvResults_Click();
-    m_stsDir->clear();
+    // What the walk could not read is said, not hidden; otherwise the line is emptied.
+    m_stsDir->setText(leftOutNote(report.leftOut()));
+    if (m_closeAfterWalk)
+        close();
+}
+
+void frmAlbumSrch::setWalking(bool walking)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{m_dirSel, m_cmdSearch, m_cmdAdd, m_cmdAddAll})
+        control->setEnabled(!walking);
+}
+
+void frmAlbumSrch::reject()
+{
+    // Escape during a walk ends the walk, not the window.
+    if (m_walk.isRunning()) {
+        m_walk.stop();
+        return;
+    }
+    QDialog::reject();
+}
+
+void frmAlbumSrch::closeEvent(QCloseEvent *event)
+{
+    // The window closes once the walk it is waiting for has ended.
+    if (m_walk.isRunning()) {
+        m_closeAfterWalk = true;
+        m_walk.stop();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void frmAlbumSrch::lsvResults_Click()
@@ -196,6 +247,11 @@ void frmAlbumSrch::cmdAddAll_Click()
 
 void frmAlbumSrch::cmdCancel_Click()
 {
+    // During a walk Cancel ends the walk; otherwise it closes the window, adding nothing.
+    if (m_walk.isRunning()) {
+        m_walk.stop();
+        return;
+    }
     modVars.AlbumAddCount = -1;
     reject();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collections/BackgroundWork.h"
+
 #include <QDialog>
 
 class AlbumListModel;
@@ -12,6 +14,7 @@ class QTreeWidget;
 // The album search: walks a folder and every folder below it for image files, lists them
 // with a preview, and adds the chosen ones (or all) to the album's records, skipping paths
 // the album already holds. Each record added counts in AlbumAddCount; Cancel sets it to -1.
+// The walk runs off the window's thread; Cancel or Escape during it ends the walk only.
 class frmAlbumSrch : public QDialog {
     Q_OBJECT
 
@@ -37,8 +40,15 @@ public:
     // The text after a file name's last "."; "" when it has none.
     static QString fnGetFileExt(const QString &name);
 
+    // Escape during a walk ends the walk; otherwise it closes the window.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void addResults(bool selectedOnly);
+    void setWalking(bool walking);
 
     AlbumListModel &m_album;
     FolderChooser *m_dirSel = nullptr;
@@ -49,4 +59,6 @@ private:
     QPushButton *m_cmdAddAll = nullptr;
     QPushButton *m_cmdCancel = nullptr;
     QLabel *m_stsDir = nullptr;
+    BackgroundWork m_walk;
+    bool m_closeAfterWalk = false;
 };

@@ -5,14 +5,14 @@
 #include "platform/FolderChooser.h"
 #include "collections/PageButtons.h"
 #include "collections/FolderWalk.h"
+#include "collections/StatusLine.h"
 #include "collections/ShownText.h"
 #include "common/FileTypes.h"
 #include "platform/Dialogs.h"
-#include "platform/Screen.h"
 #include "platform/base/ReadableFile.h"
 #include "platform/view/ImageView.h"
 
-#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -117,7 +117,7 @@ frmSearch::frmSearch(QWidget *owner)
     m_cmdSearch->setDefault(true);
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_stsDir = new QLabel(this);
+    m_stsDir = new StatusLine(this);
     m_stsDir->setObjectName(QStringLiteral("stsDir"));
     m_stsDir->hide();
     auto *buttons = new QHBoxLayout;
@@ -138,7 +138,7 @@ frmSearch::frmSearch(QWidget *owner)
     connect(m_txtKeyWord, &QLineEdit::editingFinished, this, &frmSearch::txtKeyWord_Validate);
     connect(m_dirSel, &FolderChooser::pathChanged, this, &frmSearch::fillFileList);
     connect(m_cmdSearch, &QPushButton::clicked, this, &frmSearch::cmdSearch_Click);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmSearch::reject);
     connect(m_cmdClear, &QPushButton::clicked, this, &frmSearch::cmdClear_Click);
     connect(m_lsvResults, &QTreeWidget::itemClicked, this, &frmSearch::lsvResults_Click);
     connect(m_lsvResults, &QTreeWidget::currentItemChanged, this, &frmSearch::lsvResults_Click);
@@ -166,47 +166,86 @@ void frmSearch::txtKeyWord_Validate()
     m_txtKeyWord->setText(m_txtKeyWord->text().trimmed().toUpper());
 }
 
-void frmSearch::fnFindAlbumFiles(const QString &root)
+QStringList frmSearch::fnFindAlbumFiles(const QString &root, WalkReport &report, const std::atomic_bool &stop)
 {
+    QStringList albums;
     FolderWalk walker;
-    walker.enterFolder = [this](const QString &folder) {
-        m_stsDir->setText(kSearching + folder);
-        // The walk may be long: keep the window painting, without taking input.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
+    walker.enterFolder = [&report](const QString &folder) { report.enterFolder(folder); };
     walker.wanted = [](const QString &name) { return fnGetShortExt(name).trimmed().toUpper() == QLatin1String("DVL"); };
-    walker.file = [this](const QString &folder, const QString &name) {
-        m_albumPaths << folder + QLatin1Char('/') + name;
-        m_albumFiles << m_albumPaths.last().toUpper();
-    };
+    walker.file = [&albums](const QString &folder, const QString &name) { albums << folder + QLatin1Char('/') + name; };
+    walker.leftOut = [&report](const QString &) { report.leaveOut(); };
+    walker.stopped = [&stop] { return stop.load(); };
     walker.walk(root);
+    return albums;
 }
 
 void frmSearch::cmdSearch_Click()
 {
-    screen::BusyPointer busy;
+    if (m_walk.isRunning())
+        return;
     // The keyword is compared with upper-cased remarks: a search started with Enter, before
     // the box was left, must not miss them.
     txtKeyWord_Validate();
     m_albumFiles.clear();
     m_albumPaths.clear();
-    m_stsDir->show();
-    m_cmdSearch->hide();
-    m_cmdCancel->hide();
-    fnFindAlbumFiles(m_dirSel->path());
-    m_stsDir->hide();
-    m_cmdSearch->show();
-    m_cmdCancel->show();
-    if (m_albumPaths.isEmpty())
-        return;
-
+    const QString root = m_dirSel->path();
     const QString keyword = m_txtKeyWord->text().trimmed();
     // The paths listed, so that each image is listed once however many lines name it.
     QSet<QString> listed;
     for (int i = 0; i < m_lsvResults->topLevelItemCount(); ++i)
         listed.insert(resultPath(i));
-    for (const QString &album : std::as_const(m_albumPaths))
-        readAlbum(album, keyword, listed);
+
+    // The walk and the reading run on a thread of their own: the window paints the folder
+    // reached, and Cancel (or Escape) ends the search with nothing listed.
+    m_stsDir->show();
+    m_cmdSearch->hide();
+    m_txtKeyWord->setEnabled(false);
+    m_fraRoot->setEnabled(false);
+    WalkReport report;
+    QStringList albums;
+    std::vector<KeywordResult> found;
+    const bool completed = m_walk.run(
+        this,
+        [&](const std::atomic_bool &stop) {
+            albums = fnFindAlbumFiles(root, report, stop);
+            for (const QString &album : std::as_const(albums)) {
+                if (stop)
+                    return;
+                report.enterFolder(album);
+                if (!readAlbum(album, keyword, listed, found))
+                    report.leaveOut();
+            }
+        },
+        [this, &report] {
+            if (const QString folder = report.takeFolder(); !folder.isNull())
+                m_stsDir->setText(kSearching + folder);
+        });
+    m_fraRoot->setEnabled(true);
+    m_txtKeyWord->setEnabled(true);
+    m_cmdSearch->show();
+    // What could not be read is said beside the buttons, not hidden.
+    m_stsDir->setText(leftOutNote(report.leftOut()));
+    m_stsDir->setVisible(!m_stsDir->text().isEmpty());
+    if (m_closeAfterWalk) {
+        close();
+        return;
+    }
+    if (!completed)
+        return;
+    m_albumPaths = albums;
+    for (const QString &album : std::as_const(albums))
+        m_albumFiles << album.toUpper();
+    if (m_albumPaths.isEmpty())
+        return;
+
+    QList<QTreeWidgetItem *> items;
+    for (KeywordResult &result : found) {
+        m_resultRemarks << std::move(result.remarks);
+        auto *item = new QTreeWidgetItem({shownText(result.path)});
+        item->setData(0, Qt::UserRole, result.path);
+        items << item;
+    }
+    m_lsvResults->addTopLevelItems(items);
 
     if (m_lsvResults->topLevelItemCount() > 0) {
         m_lsvResults->setCurrentItem(m_lsvResults->topLevelItem(0));
@@ -220,14 +259,13 @@ void frmSearch::cmdSearch_Click()
     }
 }
 
-void frmSearch::readAlbum(const QString &path, const QString &keyword, QSet<QString> &listed)
+bool frmSearch::readAlbum(const QString &path, const QString &keyword, QSet<QString> &listed, std::vector<KeywordResult> &found)
 {
     // Read only: an album that vanished or cannot be read is passed over, never created.
     QFile file(path);
     if (!isReadableRegularFile(path) || !file.open(QIODevice::ReadOnly))
-        return;
+        return false;
     AlbumLineReader reader(file);
-    QList<QTreeWidgetItem *> found;
     QString text;
     while (reader.next(text)) {
         const QString line = std::move(text).trimmed().toUpper();
@@ -245,12 +283,9 @@ void frmSearch::readAlbum(const QString &path, const QString &keyword, QSet<QStr
         if (listed.contains(imagePath))
             continue;
         listed.insert(imagePath);
-        m_resultRemarks << remarks;
-        auto *item = new QTreeWidgetItem({shownText(imagePath)});
-        item->setData(0, Qt::UserRole, imagePath);
-        found << item;
+        found.push_back({imagePath, remarks});
     }
-    m_lsvResults->addTopLevelItems(found);
+    return file.error() == QFileDevice::NoError;
 }
 
 QString frmSearch::resultPath(int row) const
@@ -323,4 +358,26 @@ void frmSearch::cmdClear_Click()
     m_txtKeyWord->setEnabled(true);
     m_txtKeyWord->selectAll();
     m_txtKeyWord->setFocus();
+}
+
+void frmSearch::reject()
+{
+    // Cancel or Escape during a search ends the search, not the window.
+    if (m_walk.isRunning()) {
+        m_walk.stop();
+        return;
+    }
+    QDialog::reject();
+}
+
+void frmSearch::closeEvent(QCloseEvent *event)
+{
+    // The window closes once the search it is waiting for has ended.
+    if (m_walk.isRunning()) {
+        m_closeAfterWalk = true;
+        m_walk.stop();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }

@@ -11,6 +11,7 @@
 #include "support/FittedView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/NamedPipe.h"
+#include "support/RawNamedFile.h"
 #include "support/TestPaths.h"
 
 #include <QAction>
@@ -19,9 +20,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -309,4 +313,60 @@ TEST_F(AlbumSlidesAndSearch, FolderSearchListsOnlyFilesThatCanBeOpenedAndFitsIts
     });
     window->tlbRecButton("search")->trigger();
     EXPECT_FALSE(pipe.readerWaited());
+}
+
+namespace {
+
+void touchFile(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+TEST(AlbumSearchWalk, EscapeEndsTheWalkAndKeepsTheWindowWithWhatWasFound)
+{
+    resetSharedState();
+    const QString big = searchFolder("long-walk");
+    constexpr int kFolders = 3000;
+    for (int i = 0; i < kFolders; ++i)
+        touchFile(big + QStringLiteral("/f%1/x.jpg").arg(i, 4, 10, QLatin1Char('0')));
+    AlbumListModel album;
+    frmAlbumSrch search(album);
+    search.show();
+    search.dirSel()->setPath(big);
+    QTimer::singleShot(0, &search, [&search] { QTest::keyClick(&search, Qt::Key_Escape); });
+    search.cmdSearch_Click();
+    EXPECT_TRUE(search.isVisible()) << "Escape ended the walk, not the window";
+    const int found = search.lsvResults()->topLevelItemCount();
+    EXPECT_LT(found, kFolders);
+    EXPECT_EQ(search.cmdAddAll()->isEnabled(), found > 0) << "what was found can still be added";
+    EXPECT_TRUE(search.cmdSearch()->isEnabled());
+    EXPECT_EQ(modVars.AlbumAddCount, 0);
+
+    search.cmdSearch_Click();
+    EXPECT_EQ(search.lsvResults()->topLevelItemCount(), kFolders);
+    EXPECT_TRUE(search.stsDir()->text().isEmpty());
+}
+
+TEST(AlbumSearchWalk, ALongFolderPathKeepsTheWindowOnScreenAndWhatCannotBeReadIsSaid)
+{
+    resetSharedState();
+    const QString deep = searchFolder(QString(100, QLatin1Char('a')) + "/" + QString(110, QLatin1Char('b')));
+    touchFile(deep + "/good.jpg");
+    const RawNamedFile unreadable(QFile::encodeName(deep) + "/caf\xE9.jpg");
+    AlbumListModel album;
+    frmAlbumSrch search(album);
+    search.show();
+    const int width = search.width();
+    search.dirSel()->setPath(deep);
+    search.cmdSearch_Click();
+    EXPECT_EQ(resultsOf(search), QStringList{(deep + "/good.jpg").toUpper()});
+    EXPECT_EQ(search.stsDir()->text(), "1 file or folder could not be read and was left out.");
+    search.stsDir()->setText(deep);
+    QApplication::processEvents();
+    EXPECT_LE(search.width(), width) << "the status line does not widen the window";
+    EXPECT_TRUE(search.rect().contains(search.cmdCancel()->geometry()));
 }
