@@ -39,10 +39,14 @@ bool BackgroundWork::run(QWidget *window, const std::function<void(const std::at
         if (*done)
             loop.quit();
     });
-    std::thread thread([&work, stop, done] {
+    std::thread thread([&work, &loop, stop, done] {
         work(*stop);
         *done = true;
+        // Wakes the window's thread at once; an event left for a loop already gone goes with it.
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
+    // The busy pointer over the window only: its Cancel can still be pressed.
+    const bool ownCursor = window && window->testAttribute(Qt::WA_SetCursor);
     const QCursor before = window ? window->cursor() : QCursor();
     if (window)
         window->setCursor(Qt::BusyCursor);
@@ -52,8 +56,10 @@ bool BackgroundWork::run(QWidget *window, const std::function<void(const std::at
     if (!*done)
         loop.exec();
     thread.join();
-    if (window)
+    if (ownCursor)
         window->setCursor(before);
+    else if (window)
+        window->unsetCursor();
     if (report)
         report();
     m_running = false;
