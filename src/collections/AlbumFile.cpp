@@ -316,7 +316,7 @@ const AlbumPathResolver::Listing &AlbumPathResolver::listing(const QString &fold
     return *m_listings.insert(folder, names);
 }
 
-QString AlbumPathResolver::findEntry(const QString &folder, const QString &name, bool mustBeFile)
+QString AlbumPathResolver::findEntry(const QString &folder, const QString &name, Entry kind)
 {
     const QStringList candidates = listing(folder).value(name.toUpper());
     QStringList ordered = candidates;
@@ -325,13 +325,27 @@ QString AlbumPathResolver::findEntry(const QString &folder, const QString &name,
         ordered.prepend(name);
     for (const QString &candidate : ordered) {
         const QString path = QDir(folder).filePath(candidate);
-        if (mustBeFile ? isReadableRegularFile(path) : QFileInfo(path).isDir())
+        const QFileInfo info(path);
+        const bool fits = kind == Entry::ReadableFile ? isReadableRegularFile(path)
+                          : kind == Entry::Folder     ? info.isDir()
+                                                      : fileAccess(path) != FileAccess::Missing && !info.isDir();
+        if (fits)
             return candidate;
     }
     return {};
 }
 
 QString AlbumPathResolver::resolve(const QString &storedPath)
+{
+    return find(storedPath, Entry::ReadableFile);
+}
+
+QString AlbumPathResolver::locate(const QString &storedPath)
+{
+    return find(storedPath, Entry::AnyButFolder);
+}
+
+QString AlbumPathResolver::find(const QString &storedPath, Entry kind)
 {
     // No file system takes a path or a name longer than these; a long line of an album is
     // turned away before it is split or upper-cased.
@@ -343,7 +357,10 @@ QString AlbumPathResolver::resolve(const QString &storedPath)
     case FileAccess::Readable:
         return storedPath;
     case FileAccess::NotReadable:
-        return {};   // there, but no file that can be read
+        // There, but no file that can be read: found only when any entry will do.
+        if (kind == Entry::AnyButFolder && !QFileInfo(storedPath).isDir())
+            return storedPath;
+        return {};
     case FileAccess::Missing:
         break;       // perhaps named in another case
     }
@@ -355,7 +372,7 @@ QString AlbumPathResolver::resolve(const QString &storedPath)
     const QString folder = resolveFolder(slash < 0 ? QString() : storedPath.left(slash + 1));
     if (folder.isEmpty())
         return {};
-    const QString real = findEntry(folder, name, true);
+    const QString real = findEntry(folder, name, kind);
     if (real.isEmpty())
         return {};
     return folder.endsWith(QLatin1Char('/')) ? folder + real : folder + QLatin1Char('/') + real;
@@ -372,7 +389,7 @@ QString AlbumPathResolver::resolveFolder(const QString &storedFolder)
     for (const QString &part : storedFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         QString real = part;
         if (part != QLatin1String(".") && part != QLatin1String("..")) {
-            real = findEntry(folder, part, false);
+            real = findEntry(folder, part, Entry::Folder);
             if (real.isEmpty()) {
                 folder.clear();
                 break;

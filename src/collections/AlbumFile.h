@@ -89,12 +89,20 @@ public:
     // link, a named pipe or a file it has no permission to read).
     QString resolve(const QString &storedPath);
     bool exists(const QString &storedPath) { return !resolve(storedPath).isEmpty(); }
+    // The real path of whatever the stored path names, whether it can be read or not (a file
+    // without permission, a named pipe), or the empty string when nothing is there: to open
+    // it and be told, by its own name, why it does not open.
+    QString locate(const QString &storedPath);
 
 private:
+    // What an entry found must be.
+    enum class Entry { ReadableFile, AnyButFolder, Folder };
     // Upper-cased name -> real names in the folder (several when names differ only in case).
     using Listing = QHash<QString, QStringList>;
     const Listing &listing(const QString &folder);
-    QString findEntry(const QString &folder, const QString &name, bool mustBeFile);
+    QString findEntry(const QString &folder, const QString &name, Entry kind);
+    // The real path of storedPath's last component as an entry of kind; empty when none.
+    QString find(const QString &storedPath, Entry kind);
     // The real folder a stored folder path names; empty when there is none.
     QString resolveFolder(const QString &storedFolder);
 

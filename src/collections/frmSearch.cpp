@@ -34,11 +34,12 @@ const QString kSearching = QStringLiteral("Searching in : ");
 const QString kRemarks = QStringLiteral("Remarks: ");
 
 
-// The file an upper-cased album path names on disk; the path itself when none does (its
-// load then fails and says so).
+// The file an upper-cased album path names on disk, readable or not, so that opening it
+// fails (when it does) with its own name and its own reason; the path itself when nothing
+// is there.
 QString realPath(const QString &storedPath)
 {
-    const QString found = AlbumPathResolver().resolve(storedPath);
+    const QString found = AlbumPathResolver().locate(storedPath);
     return found.isEmpty() ? storedPath : found;
 }
 
