@@ -76,3 +76,12 @@ void FolderWalk::walk(const QString &root) const
     QSet<QString> walked;
     walkFolder(*this, root, walked);
 }
+
+QString leftOutNote(int count)
+{
+    if (count <= 0)
+        return {};
+    if (count == 1)
+        return QStringLiteral("1 file or folder could not be read and was left out.");
+    return QStringLiteral("%1 files or folders could not be read and were left out.").arg(count);
+}

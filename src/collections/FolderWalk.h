@@ -28,3 +28,6 @@ struct FolderWalk {
 
     void walk(const QString &root) const;
 };
+
+// What a walk or a folder listing had to leave out, as a window says it: "" for none.
+QString leftOutNote(int count);

@@ -7,7 +7,7 @@
 #include "collections/FittedPreview.h"
 #include "platform/FolderChooser.h"
 #include "collections/FolderWalk.h"
-#include "collections/StatusLine.h"
+#include "collections/FittedText.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
 #include "platform/view/ImageView.h"
@@ -82,7 +82,7 @@ frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
     m_cmdAddAll->setEnabled(false);
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_stsDir = new StatusLine(this);
+    m_stsDir = new FittedText(1, Qt::ElideMiddle, this);
     m_stsDir->setObjectName(QStringLiteral("stsDir"));
     m_stsDir->setFrameShape(QFrame::StyledPanel);
 

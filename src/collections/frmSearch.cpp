@@ -5,7 +5,7 @@
 #include "platform/FolderChooser.h"
 #include "collections/PageButtons.h"
 #include "collections/FolderWalk.h"
-#include "collections/StatusLine.h"
+#include "collections/FittedText.h"
 #include "collections/ShownText.h"
 #include "common/FileTypes.h"
 #include "platform/Dialogs.h"
@@ -32,6 +32,7 @@ namespace {
 const QString kNoResults = QStringLiteral("No matching results found!");
 const QString kSearching = QStringLiteral("Searching in : ");
 const QString kRemarks = QStringLiteral("Remarks: ");
+constexpr int kRemarksLines = 4;
 
 
 // The file an upper-cased album path names on disk, readable or not, so that opening it
@@ -88,9 +89,10 @@ frmSearch::frmSearch(QWidget *owner)
     m_lsvResults->setHeaderLabels({QStringLiteral("Results")});
     m_lsvResults->setRootIsDecorated(false);
     m_lsvResults->setUniformRowHeights(true);
-    m_lblRemarks = new QLabel(QStringLiteral("Remarks :"), m_fraResults);
+    // A remark of any length takes four lines at most; the whole of it is in the tooltip.
+    m_lblRemarks = new FittedText(kRemarksLines, Qt::ElideRight, m_fraResults);
+    m_lblRemarks->setText(QStringLiteral("Remarks :"));
     m_lblRemarks->setObjectName(QStringLiteral("lblRemarks"));
-    m_lblRemarks->setWordWrap(true);
     m_ixPre = new ImageView(m_fraResults);
     m_ixPre->setObjectName(QStringLiteral("ixPre"));
     m_ixPre->setMinimumSize(218, 218);
@@ -118,7 +120,7 @@ frmSearch::frmSearch(QWidget *owner)
     m_cmdSearch->setDefault(true);
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_stsDir = new StatusLine(this);
+    m_stsDir = new FittedText(1, Qt::ElideMiddle, this);
     m_stsDir->setObjectName(QStringLiteral("stsDir"));
     m_stsDir->hide();
     auto *buttons = new QHBoxLayout;

@@ -302,3 +302,32 @@ TEST_F(KeywordSearch, ALongFolderPathKeepsTheWindowOnScreenAndWhatCannotBeReadIs
     EXPECT_LE(window->width(), width);
     EXPECT_TRUE(window->rect().contains(window->cmdCancel()->geometry()));
 }
+
+TEST_F(KeywordSearch, ALongRemarkTakesFourLinesAtMostAndNeverWidensTheWindow)
+{
+    const QString own = scratchPath("long-remarks");
+    QStringList words;
+    for (int i = 0; i < 120; ++i)
+        words << QStringLiteral("WORD%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString wordy = "INVOICE " + words.join(' ');
+    const QString unbroken = "INVOICE" + QString(300, QLatin1Char('X'));
+    writeText(own + "/a.dvl", ("/PICS/SHORT.TIF, 1, INVOICE\r\n/PICS/WORDY.TIF, 1, " + wordy + "\r\n/PICS/UNBROKEN.TIF, 1, " + unbroken + "\r\n").toUtf8());
+    window->show();
+    window->dirSel()->setPath(own);
+    window->txtKeyWord()->setText("INVOICE");
+    window->cmdSearch_Click();
+    ASSERT_EQ(results(*window).size(), 3);
+    QApplication::processEvents();
+    const int width = window->width();
+    const int listHeight = window->lsvResults()->height();
+    const int fourLines = 4 * window->lblRemarks()->fontMetrics().lineSpacing();
+    for (const auto &[row, remark] : {std::pair{1, wordy}, std::pair{2, unbroken}}) {
+        window->lsvResults()->setCurrentItem(window->lsvResults()->topLevelItem(row));
+        QApplication::processEvents();
+        EXPECT_EQ(window->lblRemarks()->text(), "Remarks: " + remark) << "the remark is kept whole";
+        EXPECT_LE(window->width(), width) << row;
+        EXPECT_LE(window->lblRemarks()->contentsRect().height(), fourLines + 2) << row;
+        EXPECT_EQ(window->lsvResults()->height(), listHeight) << "the results keep their room " << row;
+        EXPECT_TRUE(window->rect().contains(window->lblRemarks()->geometry().translated(window->fraResults()->pos()))) << row;
+    }
+}
