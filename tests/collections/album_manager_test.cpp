@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -599,6 +601,60 @@ TEST_F(AlbumManager, ThumbnailPagesSkipMissingFilesAndMapCellsThroughOneTable)
     EXPECT_TRUE(window->lsvAlbum()->isVisible());
     EXPECT_FALSE(enabled("prev"));
     EXPECT_TRUE(enabled("add"));
+}
+
+TEST_F(AlbumManager, CaptionsShowWholeLettersAndEnoughOfALongNameWhateverTheFont)
+{
+    const QString shortName = picture("IMG_00000.jpg").toUpper();
+    const QString longName = picture("IMG_20040815_HOLIDAY_AT_THE_BEACH_WITH_FAMILY.jpg").toUpper();
+    openAlbum({shortName + ", 1, ", longName + ", 1, "});
+    QFont large = window->font();
+    for (const double points : {0.0, 14.0}) {
+        if (points > 0) {
+            large.setPointSizeF(points);
+            window->setFont(large);   // a desktop with large fonts
+            press("list");
+        }
+        press("thumbs");
+        ASSERT_EQ(window->ThumbCount(), 2);
+        for (int cell = 0; cell < 2; ++cell) {
+            const QLabel *caption = window->lblTmb(cell);
+            // Below the line too: an underscore is drawn under it.
+            EXPECT_LE(QFontMetrics(caption->font()).height(), caption->contentsRect().height()) << points;
+        }
+        EXPECT_EQ(window->lblTmb(0)->text(), " 1. IMG_00000.JPG") << points;
+        const QString elided = window->lblTmb(1)->text();
+        ASSERT_TRUE(elided.startsWith(" 2. IMG_20") && elided.endsWith(".JPG") && elided.contains(QChar(0x2026)))
+            << elided.toStdString();
+        EXPECT_GE(elided.size() - 5, 14) << "enough of the name to tell it: " << elided.toStdString();
+        EXPECT_EQ(window->lblTmb(1)->toolTip(), " 2. " + QFileInfo(longName).fileName());
+    }
+}
+
+TEST_F(AlbumManager, TheWheelOverTheThumbnailsScrollsThePane)
+{
+    QStringList lines;
+    const QString shared = picture("Same.jpg").toUpper();
+    for (int i = 1; i <= 40; ++i)
+        lines << shared + ", 1, ";
+    openAlbum(lines);
+    press("thumbs");
+    ASSERT_TRUE(window->vsTmb()->isVisible());
+    ASSERT_EQ(window->vsTmb()->value(), 0);
+    // A notch down over a thumbnail, then over a caption, then one up.
+    for (QWidget *under : {static_cast<QWidget *>(window->ixTmb(0)), static_cast<QWidget *>(window->lblTmb(7))}) {
+        const int before = window->vsTmb()->value();
+        const QPointF at(under->width() / 2.0, under->height() / 2.0);
+        QWheelEvent notch(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &notch);
+        EXPECT_GT(window->vsTmb()->value(), before) << under->objectName().toStdString();
+    }
+    const int down = window->vsTmb()->value();
+    const QPointF at(5, 5);
+    QWheelEvent up(at, window->ixTmb(12)->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window->ixTmb(12), &up);
+    EXPECT_LT(window->vsTmb()->value(), down);
+    EXPECT_LT(window->picChild()->y(), 0) << "the canvas follows the bar";
 }
 
 TEST_F(AlbumManager, ScrollingToTheChosenRecordUsesItsCellNotItsListPosition)
