@@ -2,10 +2,14 @@
 
 #include "platform/base/ReadableFile.h"
 #include "platform/base/UnreachableNames.h"
+#include "platform/codec/FileStamp.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+
+#include <optional>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -20,21 +24,23 @@ void leaveOut(const FolderWalk &walker, const QString &path)
         walker.leftOut(path);
 }
 
-void walkFolder(const FolderWalk &walker, const QString &path, QSet<QString> &walked)
+// A folder is known by its device and inode: every way into it (a link, a bind mount, the
+// system's /proc/N/root, which leads back to "/") is the same folder, walked once.
+using FolderIdentity = std::pair<quint64, quint64>;
+
+void walkFolder(const FolderWalk &walker, const QString &path, std::set<FolderIdentity> &walked)
 {
     if (isStopped(walker))
         return;
-    const QFileInfo info(path);
-    const QString identity = info.canonicalFilePath();
-    if (identity.isEmpty()) {
+    const std::optional<imaging::FileStamp> stamp = imaging::stampOf(path);
+    if (!stamp || !stamp->isDir) {
         // No such folder under this name: its name is not valid in the file system's encoding
         // (the name Qt gives it does not lead back to it), or it vanished meanwhile.
         leaveOut(walker, path);
         return;
     }
-    if (walked.contains(identity))
+    if (!walked.insert({stamp->device, stamp->inode}).second)
         return;
-    walked.insert(identity);
     QDir folder(path);
     if (!folder.isReadable()) {
         leaveOut(walker, path);
@@ -73,7 +79,7 @@ void walkFolder(const FolderWalk &walker, const QString &path, QSet<QString> &wa
 
 void FolderWalk::walk(const QString &root) const
 {
-    QSet<QString> walked;
+    std::set<FolderIdentity> walked;
     walkFolder(*this, root, walked);
 }
 

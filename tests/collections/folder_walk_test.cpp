@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
 
 namespace {
 
@@ -126,4 +132,23 @@ TEST(FolderWalk, EndsWhenAskedToStop)
     walker.stopped = [&seen] { return seen.size() >= 2; };
     walker.walk(root);
     EXPECT_EQ(seen, (QStringList{"f0/a.jpg", "f1/a.jpg"}));
+}
+
+TEST(FolderWalk, AFolderReachedAgainThroughAMountIsWalkedOnce)
+{
+    // A bind mount (as /proc/N/root of a process in a chroot is) is a second way into the
+    // same folder without being a link: the folder is known by its device and inode.
+    const QString root = scratchPath("bound");
+    touch(root + "/a.jpg");
+    touch(root + "/sub/b.jpg");
+    QDir().mkpath(root + "/sub/again");
+    const QByteArray at = QFile::encodeName(root + "/sub/again");
+    if (::mount(QFile::encodeName(root).constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a folder cannot be mounted here: " << std::strerror(errno);
+    QStringList seen;
+    FolderWalk walker;
+    walker.file = [&](const QString &folder, const QString &name) { seen << QDir(root).relativeFilePath(folder + "/" + name); };
+    walker.walk(root);
+    ::umount2(at.constData(), MNT_DETACH);
+    EXPECT_EQ(seen, (QStringList{"a.jpg", "sub/b.jpg"}));
 }
