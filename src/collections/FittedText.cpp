@@ -2,9 +2,12 @@
 
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QTextLayout>
 #include <QToolTip>
+
+#include <limits>
 
 FittedText::FittedText(int lines, Qt::TextElideMode elide, QWidget *parent)
     : QLabel(parent), m_lines(std::max(1, lines)), m_elide(elide)
@@ -19,13 +22,13 @@ int FittedText::lineWidth() const
     return std::max(0, contentsRect().width() - 2 * margin());
 }
 
-QStringList FittedText::shownLines() const
+namespace {
+
+// The lines text takes at width, wrapped at words or, for a word too long, anywhere; no more
+// than most of them (the last then holds the rest of the text).
+QStringList wrapped(const QString &text, const QFont &font, int width, int most)
 {
-    const QString whole = text();
-    const int width = lineWidth();
-    if (m_lines == 1)
-        return {fontMetrics().elidedText(whole, m_elide, width)};
-    QTextLayout layout(whole, font());
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -33,14 +36,27 @@ QStringList FittedText::shownLines() const
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (lines.size() == m_lines - 1) {
-            // The last line takes the rest, with an ellipsis where it runs out.
-            lines << fontMetrics().elidedText(whole.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+        if (lines.size() == most - 1) {
+            lines << text.mid(line.textStart()).simplified();
             break;
         }
-        lines << whole.mid(line.textStart(), line.textLength()).trimmed();
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+QStringList FittedText::shownLines() const
+{
+    const int width = lineWidth();
+    if (m_lines == 1)
+        return {fontMetrics().elidedText(text(), m_elide, width)};
+    QStringList lines = wrapped(text(), font(), width, m_lines);
+    // The last line takes the rest, with an ellipsis where it runs out.
+    if (!lines.isEmpty())
+        lines.last() = fontMetrics().elidedText(lines.last(), Qt::ElideRight, width);
     return lines;
 }
 
@@ -63,11 +79,13 @@ bool FittedText::event(QEvent *event)
     // line would run off the screen.
     if (event->type() == QEvent::ToolTip) {
         const QStringList shown = shownLines();
-        if (shown.join(QLatin1Char(' ')).simplified() != text().simplified())
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
-                               QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text().toHtmlEscaped()), this);
-        else
+        if (shown.join(QLatin1Char(' ')).simplified() != text().simplified()) {
+            const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 800, 600);
+            const QStringList whole = wrapped(text(), QToolTip::font(), screen.width() / 2, std::numeric_limits<int>::max());
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), whole.join(QLatin1Char('\n')), this);
+        } else {
             QToolTip::hideText();
+        }
         return true;
     }
     return QLabel::event(event);

@@ -6,7 +6,8 @@
 // A text that never widens (or heightens) its window: it takes at most the given number of
 // lines of the width its layout gives it, wrapped at words or, for a word too long, anywhere;
 // what does not fit gives way to an ellipsis (in the middle of a single line, at the end of
-// several), and the whole text is in the tooltip. text() is the whole text.
+// several), and the whole text is in the tooltip, wrapped to half the screen. text() is the
+// whole text.
 class FittedText : public QLabel {
     Q_OBJECT
 public:
