@@ -65,7 +65,7 @@ frmBrowseDir::frmBrowseDir(QWidget *owner)
     m_cmdDisplay40->setObjectName(QStringLiteral("cmdDisplay40"));
     m_cmdDisplayAll = new QPushButton(QStringLiteral("Display &All"), frmDir);
     m_cmdDisplayAll->setObjectName(QStringLiteral("cmdDisplayAll"));
-    m_lblLeftOut = new FittedText(1, Qt::ElideMiddle, frmDir);
+    m_lblLeftOut = new FittedText(2, Qt::ElideRight, frmDir);
     m_lblLeftOut->setObjectName(QStringLiteral("lblLeftOut"));
     m_lblLeftOut->hide();
     auto *dirLayout = new QVBoxLayout(frmDir);
