@@ -53,12 +53,6 @@ double since(QElapsedTimer &clock)
     return qRound(ms * 10) / 10.0;
 }
 
-int failed(const QString &why)
-{
-    bench::printJson({{QStringLiteral("error"), why}});
-    return 1;
-}
-
 } // namespace
 
 int runAlbumAddBench(int count)
@@ -68,7 +62,7 @@ int runAlbumAddBench(int count)
     dialogs::setProvider(&quiet);
     QTemporaryDir folder;
     if (count < 2 || !folder.isValid() || !makeImages(folder.path(), count, [](int) { return true; }))
-        return failed(QStringLiteral("Cannot make %1 files to search.").arg(count));
+        return bench::printFailure(QStringLiteral("Cannot make %1 files to search.").arg(count));
 
     // Every other record names one of the files (as the search lists it), the rest others.
     AlbumRecords held;
@@ -92,7 +86,7 @@ int runAlbumAddBench(int count)
         const double searchMs = since(clock);
         const int results = search.lsvResults()->topLevelItemCount();
         if (results != count)
-            return failed(QStringLiteral("The search listed %1 of %2 files.").arg(results).arg(count));
+            return bench::printFailure(QStringLiteral("The search listed %1 of %2 files.").arg(results).arg(count));
         if (all) {
             line.insert(QStringLiteral("search_ms"), searchMs);
             line.insert(QStringLiteral("results"), results);
@@ -106,7 +100,7 @@ int runAlbumAddBench(int count)
             line.insert(QStringLiteral("add_ms"), since(clock));
         }
         if (modVars.AlbumAddCount != count / 2 || album.rowCount() != count + count / 2)
-            return failed(QStringLiteral("%1 records were added, not %2.").arg(modVars.AlbumAddCount).arg(count / 2));
+            return bench::printFailure(QStringLiteral("%1 records were added, not %2.").arg(modVars.AlbumAddCount).arg(count / 2));
     }
     line.insert(QStringLiteral("added"), count / 2);
     line.insert(QStringLiteral("peak_mb"), processMemoryMb("VmHWM:"));
@@ -122,7 +116,7 @@ int runAlbumDeleteBench(int count)
     dialogs::Unattended quiet(dialogs::Answer::Yes);
     dialogs::setProvider(&quiet);
     if (count < 2)
-        return failed(QStringLiteral("An album of at least 2 records is needed."));
+        return bench::printFailure(QStringLiteral("An album of at least 2 records is needed."));
 
     QJsonObject line{{QStringLiteral("mode"), QStringLiteral("album-delete")}, {QStringLiteral("records"), count}};
     const std::pair<const char *, std::function<bool(int)>> cases[] = {
@@ -132,27 +126,27 @@ int runAlbumDeleteBench(int count)
     for (const auto &[name, present] : cases) {
         QTemporaryDir folder;
         if (!folder.isValid() || !makeImages(folder.path(), count, present))
-            return failed(QStringLiteral("Cannot make the files of an album of %1 records.").arg(count));
+            return bench::printFailure(QStringLiteral("Cannot make the files of an album of %1 records.").arg(count));
         AlbumRecords records;
         records.reserve(size_t(count));
         for (int i = 0; i < count; ++i)
             records.push_back(AlbumRecord{imagePath(folder.path(), i).toUpper(), QStringLiteral("1"), QString()});
         const QString albumPath = folder.filePath(QStringLiteral("album.dvl"));
         if (!AlbumFile::write(albumPath, records))
-            return failed(QStringLiteral("Cannot write %1.").arg(albumPath));
+            return bench::printFailure(QStringLiteral("Cannot write %1.").arg(albumPath));
         records.clear();
 
         frmAlbum window;
         window.show();
         if (!window.fnOpenAlbum(albumPath))
-            return failed(QStringLiteral("Cannot open %1.").arg(albumPath));
+            return bench::printFailure(QStringLiteral("Cannot open %1.").arg(albumPath));
         const int chosen = int(window.selectedRows().size());
         QElapsedTimer clock;
         clock.start();
         window.tlbRecButton(QStringLiteral("delete"))->trigger();
         const double ms = since(clock);
         if (window.records()->rowCount() != count - chosen || chosen != count / 2)
-            return failed(QStringLiteral("Delete left %1 of %2 records.").arg(window.records()->rowCount()).arg(count));
+            return bench::printFailure(QStringLiteral("Delete left %1 of %2 records.").arg(window.records()->rowCount()).arg(count));
         line.insert(QString::fromLatin1(name), ms);
     }
     line.insert(QStringLiteral("deleted"), count / 2);

@@ -19,12 +19,6 @@ namespace {
 constexpr int kAlbums = 100;
 constexpr int kFolders = 20;
 
-int failed(const QString &why)
-{
-    bench::printJson({{QStringLiteral("error"), why}});
-    return 1;
-}
-
 } // namespace
 
 int runKeywordBench(int count)
@@ -34,7 +28,7 @@ int runKeywordBench(int count)
     dialogs::setProvider(&quiet);
     QTemporaryDir root;
     if (count < 1 || !root.isValid())
-        return failed(QStringLiteral("No temporary folder, or no lines to find."));
+        return bench::printFailure(QStringLiteral("No temporary folder, or no lines to find."));
     // Each album holds its share of matching lines, each naming an image of its own, between
     // as many lines that do not match.
     for (int album = 0; album < kAlbums; ++album) {
@@ -42,14 +36,14 @@ int runKeywordBench(int count)
         QDir().mkpath(folder);
         QFile file(QStringLiteral("%1/A%2.DVL").arg(folder).arg(album));
         if (!file.open(QIODevice::WriteOnly))
-            return failed(QStringLiteral("Cannot write %1.").arg(file.fileName()));
+            return bench::printFailure(QStringLiteral("Cannot write %1.").arg(file.fileName()));
         QByteArray lines;
         for (int i = album; i < count; i += kAlbums) {
             lines += QStringLiteral("/PICS/Y%1/IMG_%2.JPG, 1, SUMMER HOLIDAY %2\r\n").arg(album).arg(i).toUtf8();
             lines += QStringLiteral("/PICS/Y%1/OTHER_%2.JPG, 1, WINTER %2\r\n").arg(album).arg(i).toUtf8();
         }
         if (file.write(lines) != lines.size())
-            return failed(QStringLiteral("Cannot write %1.").arg(file.fileName()));
+            return bench::printFailure(QStringLiteral("Cannot write %1.").arg(file.fileName()));
     }
 
     frmSearch search;
@@ -62,7 +56,7 @@ int runKeywordBench(int count)
     const double ms = clock.nsecsElapsed() / 1e6;
     const int results = search.lsvResults()->topLevelItemCount();
     if (results != count)
-        return failed(QStringLiteral("The search listed %1 of %2 matching lines.").arg(results).arg(count));
+        return bench::printFailure(QStringLiteral("The search listed %1 of %2 matching lines.").arg(results).arg(count));
     bench::printJson({{QStringLiteral("mode"), QStringLiteral("keyword")},
                       {QStringLiteral("lines"), 2 * count},
                       {QStringLiteral("albums"), search.AlbumFiles().size()},

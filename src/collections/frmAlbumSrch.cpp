@@ -12,7 +12,6 @@
 #include "platform/Dialogs.h"
 #include "platform/view/ImageView.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,7 +41,7 @@ bool isImageExtension(const QString &extension)
 } // namespace
 
 frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
-    : QDialog(owner), m_album(album)
+    : WalkingDialog(owner), m_album(album)
 {
     setObjectName(QStringLiteral("frmAlbumSrch"));
     setWindowTitle(QStringLiteral("   Search"));
@@ -117,7 +116,7 @@ QString frmAlbumSrch::fnGetFileExt(const QString &name)
 
 void frmAlbumSrch::cmdSearch_Click()
 {
-    if (m_walk.isRunning())
+    if (isWalking())
         return;
     m_lsvResults->clear();
     // The walk runs on a thread of its own: the window paints, lists what is found as it
@@ -131,8 +130,7 @@ void frmAlbumSrch::cmdSearch_Click()
     const QString root = m_dirSel->path();
     const bool addWasEnabled = m_cmdAdd->isEnabled();
     setWalking(true);
-    m_walk.run(
-        this,
+    runWalk(
         [&walker, &root](const std::atomic_bool &stop) {
             FolderWalk stoppable = walker;
             stoppable.stopped = [&stop] { return stop.load(); };
@@ -152,36 +150,13 @@ void frmAlbumSrch::cmdSearch_Click()
     lsvResults_Click();
     // What the walk could not read is said, not hidden; otherwise the line is emptied.
     m_stsDir->setText(leftOutNote(report.leftOut()));
-    if (m_closeAfterWalk)
-        close();
+    closeIfAsked();
 }
 
 void frmAlbumSrch::setWalking(bool walking)
 {
     for (QWidget *control : std::initializer_list<QWidget *>{m_dirSel, m_cmdSearch, m_cmdAdd, m_cmdAddAll})
         control->setEnabled(!walking);
-}
-
-void frmAlbumSrch::reject()
-{
-    // Escape during a walk ends the walk, not the window.
-    if (m_walk.isRunning()) {
-        m_walk.stop();
-        return;
-    }
-    QDialog::reject();
-}
-
-void frmAlbumSrch::closeEvent(QCloseEvent *event)
-{
-    // The window closes once the walk it is waiting for has ended.
-    if (m_walk.isRunning()) {
-        m_closeAfterWalk = true;
-        m_walk.stop();
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void frmAlbumSrch::lsvResults_Click()
@@ -248,8 +223,8 @@ void frmAlbumSrch::cmdAddAll_Click()
 void frmAlbumSrch::cmdCancel_Click()
 {
     // During a walk Cancel ends the walk; otherwise it closes the window, adding nothing.
-    if (m_walk.isRunning()) {
-        m_walk.stop();
+    if (isWalking()) {
+        stopWalk();
         return;
     }
     modVars.AlbumAddCount = -1;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "collections/BackgroundWork.h"
-
-#include <QDialog>
+#include "collections/WalkingDialog.h"
 
 class AlbumListModel;
 class FolderChooser;
@@ -15,7 +13,7 @@ class QTreeWidget;
 // with a preview, and adds the chosen ones (or all) to the album's records, skipping paths
 // the album already holds. Each record added counts in AlbumAddCount; Cancel sets it to -1.
 // The walk runs off the window's thread; Cancel or Escape during it ends the walk only.
-class frmAlbumSrch : public QDialog {
+class frmAlbumSrch : public WalkingDialog {
     Q_OBJECT
 
 public:
@@ -40,12 +38,6 @@ public:
     // The text after a file name's last "."; "" when it has none.
     static QString fnGetFileExt(const QString &name);
 
-    // Escape during a walk ends the walk; otherwise it closes the window.
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void addResults(bool selectedOnly);
     void setWalking(bool walking);
@@ -59,6 +51,4 @@ private:
     QPushButton *m_cmdAddAll = nullptr;
     QPushButton *m_cmdCancel = nullptr;
     QLabel *m_stsDir = nullptr;
-    BackgroundWork m_walk;
-    bool m_closeAfterWalk = false;
 };

@@ -12,7 +12,6 @@
 #include "platform/base/ReadableFile.h"
 #include "platform/view/ImageView.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -55,7 +54,7 @@ QString fnGetShortExt(const QString &name)
 }
 
 frmSearch::frmSearch(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    : WalkingDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(QStringLiteral("   Keyword Search"));
@@ -141,7 +140,7 @@ frmSearch::frmSearch(QWidget *owner)
     connect(m_txtKeyWord, &QLineEdit::editingFinished, this, &frmSearch::txtKeyWord_Validate);
     connect(m_dirSel, &FolderChooser::pathChanged, this, &frmSearch::fillFileList);
     connect(m_cmdSearch, &QPushButton::clicked, this, &frmSearch::cmdSearch_Click);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &frmSearch::reject);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmSearch::reject);   // during a search, ends it
     connect(m_cmdClear, &QPushButton::clicked, this, &frmSearch::cmdClear_Click);
     connect(m_lsvResults, &QTreeWidget::itemClicked, this, &frmSearch::lsvResults_Click);
     connect(m_lsvResults, &QTreeWidget::currentItemChanged, this, &frmSearch::lsvResults_Click);
@@ -184,7 +183,7 @@ QStringList frmSearch::fnFindAlbumFiles(const QString &root, WalkReport &report,
 
 void frmSearch::cmdSearch_Click()
 {
-    if (m_walk.isRunning())
+    if (isWalking())
         return;
     // The keyword is compared with upper-cased remarks: a search started with Enter, before
     // the box was left, must not miss them.
@@ -207,8 +206,7 @@ void frmSearch::cmdSearch_Click()
     WalkReport report;
     QStringList albums;
     std::vector<KeywordResult> found;
-    const bool completed = m_walk.run(
-        this,
+    const bool completed = runWalk(
         [&](const std::atomic_bool &stop) {
             albums = fnFindAlbumFiles(root, report, stop);
             for (const QString &album : std::as_const(albums)) {
@@ -229,11 +227,7 @@ void frmSearch::cmdSearch_Click()
     // What could not be read is said beside the buttons, not hidden.
     m_stsDir->setText(leftOutNote(report.leftOut()));
     m_stsDir->setVisible(!m_stsDir->text().isEmpty());
-    if (m_closeAfterWalk) {
-        close();
-        return;
-    }
-    if (!completed)
+    if (closeIfAsked() || !completed)
         return;
     m_albumPaths = albums;
     for (const QString &album : std::as_const(albums))
@@ -361,26 +355,4 @@ void frmSearch::cmdClear_Click()
     m_txtKeyWord->setEnabled(true);
     m_txtKeyWord->selectAll();
     m_txtKeyWord->setFocus();
-}
-
-void frmSearch::reject()
-{
-    // Cancel or Escape during a search ends the search, not the window.
-    if (m_walk.isRunning()) {
-        m_walk.stop();
-        return;
-    }
-    QDialog::reject();
-}
-
-void frmSearch::closeEvent(QCloseEvent *event)
-{
-    // The window closes once the search it is waiting for has ended.
-    if (m_walk.isRunning()) {
-        m_closeAfterWalk = true;
-        m_walk.stop();
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "collections/BackgroundWork.h"
+#include "collections/WalkingDialog.h"
 
-#include <QDialog>
 #include <QSet>
 #include <QStringList>
 
@@ -24,7 +23,7 @@ class QTreeWidget;
 // A double-click on a result closes the window with that image chosen (chosenPath());
 // the caller then opens it as the document. Searching reads files and never writes any; it
 // runs off the window's thread, and Cancel or Escape during it ends it.
-class frmSearch : public QDialog {
+class frmSearch : public WalkingDialog {
     Q_OBJECT
 
 public:
@@ -61,12 +60,6 @@ public:
     // The albums found by the last search, upper-cased, in walk order.
     const QStringList &AlbumFiles() const { return m_albumFiles; }
 
-    // Cancel or Escape during a search ends the search; otherwise it closes the window.
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     struct KeywordResult {
         QString path;
@@ -101,8 +94,6 @@ private:
     QStringList m_resultRemarks;
     int m_previewPageCount = 0;
     QString m_chosenPath;
-    BackgroundWork m_walk;
-    bool m_closeAfterWalk = false;
 };
 
 // Whether a file name, trimmed, is longer than four characters and ends in "." and three

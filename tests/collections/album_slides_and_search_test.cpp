@@ -315,24 +315,13 @@ TEST_F(AlbumSlidesAndSearch, FolderSearchListsOnlyFilesThatCanBeOpenedAndFitsIts
     EXPECT_FALSE(pipe.readerWaited());
 }
 
-namespace {
-
-void touchFile(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-}
-
-} // namespace
-
 TEST(AlbumSearchWalk, EscapeEndsTheWalkAndKeepsTheWindowWithWhatWasFound)
 {
     resetSharedState();
     const QString big = searchFolder("long-walk");
     constexpr int kFolders = 3000;
     for (int i = 0; i < kFolders; ++i)
-        touchFile(big + QStringLiteral("/f%1/x.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(touchFile(big + QStringLiteral("/f%1/x.jpg").arg(i, 4, 10, QLatin1Char('0'))));
     AlbumListModel album;
     frmAlbumSrch search(album);
     search.show();
@@ -355,7 +344,7 @@ TEST(AlbumSearchWalk, ALongFolderPathKeepsTheWindowOnScreenAndWhatCannotBeReadIs
 {
     resetSharedState();
     const QString deep = searchFolder(QString(100, QLatin1Char('a')) + "/" + QString(110, QLatin1Char('b')));
-    touchFile(deep + "/good.jpg");
+    ASSERT_TRUE(touchFile(deep + "/good.jpg"));
     const RawNamedFile unreadable(QFile::encodeName(deep) + "/caf\xE9.jpg");
     AlbumListModel album;
     frmAlbumSrch search(album);
