@@ -11,10 +11,23 @@ namespace {
 
 const char *const kHeaders[] = {"Image File Path", "Page", "Remarks"};
 
-// Path order, ignoring case, read straight from the packed texts.
-int comparePaths(QAnyStringView a, QAnyStringView b)
+// Path order ignoring case, read straight from the packed UTF-8 texts: byte by byte while
+// both are ASCII (as nearly every path is), the rest as Qt compares text ignoring case. Sorting
+// a million records thus decodes nothing.
+int comparePaths(QUtf8StringView a, QUtf8StringView b)
 {
-    return QAnyStringView::compare(a, b, Qt::CaseInsensitive);
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if ((x | y) & 0x80)
+            return QAnyStringView::compare(a.sliced(i), b.sliced(i), Qt::CaseInsensitive);
+        const int lowerX = x >= 'A' && x <= 'Z' ? x + ('a' - 'A') : x;
+        const int lowerY = y >= 'A' && y <= 'Z' ? y + ('a' - 'A') : y;
+        if (lowerX != lowerY)
+            return lowerX < lowerY ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 bool pathBefore(const PackedRecord &a, const PackedRecord &b)
@@ -72,8 +85,9 @@ int AlbumListModel::append(const AlbumRecord &record)
 {
     int row = rowCount();
     if (m_sorted) {
-        const auto place = std::upper_bound(m_records.begin(), m_records.end(), record.path,
-                                            [](const QString &path, const PackedRecord &r) { return comparePaths(path, r.pathBytes()) < 0; });
+        const QByteArray path = record.path.toUtf8();
+        const auto place = std::upper_bound(m_records.begin(), m_records.end(), QUtf8StringView(path),
+                                            [](QUtf8StringView p, const PackedRecord &r) { return comparePaths(p, r.pathBytes()) < 0; });
         row = int(place - m_records.begin());
     }
     insert(row, record);
@@ -166,8 +180,9 @@ void AlbumListModel::setRemarks(int row, const QString &remarks)
 
 int AlbumListModel::find(const QString &text) const
 {
+    const QByteArray path = text.toUtf8();
     for (size_t i = 0; i < m_records.size(); ++i) {
-        if (comparePaths(m_records[i].pathBytes(), text) == 0)
+        if (comparePaths(m_records[i].pathBytes(), path) == 0)
             return int(i);
     }
     return -1;
