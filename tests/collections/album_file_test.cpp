@@ -321,3 +321,35 @@ TEST(AlbumFile, PageNumbersAreSignedDecimalsWithAnExponentAndFitSixteenBits)
     for (const auto &[text, page] : pages)
         EXPECT_EQ(AlbumFile::pageNumber(QString::fromLatin1(text)), page) << text;
 }
+
+TEST(AlbumListModel, SortingOrdersPathsAsTextIgnoringCase)
+{
+    // ASCII and not, letters around the underscore, prefixes: the order Qt gives text.
+    const QStringList paths = {"/PICS/b.jpg", "/pics/A.JPG", "/PICS/A_X.JPG", "/PICS/ÄPFEL.JPG", "/pics/äpfel.jpg", "/PICS/Z",
+                               "/PICS/É.TIF", "/PICS/e.tif", "/PICS", "/PICS/A", "/pics/aa", "/PICS/[1].JPG", "/PICS/日本.TIF"};
+    AlbumListModel model;
+    AlbumRecords records;
+    for (const QString &path : paths)
+        records.push_back(AlbumRecord{path, "1", ""});
+    model.setRecords(std::move(records));
+    model.setSorted(true);
+    QStringList expected = paths;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    QStringList sorted;
+    for (int row = 0; row < model.rowCount(); ++row)
+        sorted << model.path(row);
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(model.find("/pics/ÄPFEL.jpg"), int(expected.indexOf("/PICS/ÄPFEL.JPG"))) << "the first equal to it";
+    // A record added while sorted goes to its place, after the paths equal to it.
+    EXPECT_EQ(model.append(AlbumRecord{"/PICS/B.JPG", "1", "second"}), int(expected.indexOf("/PICS/b.jpg")) + 1);
+    // Many at once the same way.
+    model.appendAll({AlbumRecord{"/PICS/C.JPG", "1", ""}, AlbumRecord{"/PICS/0.JPG", "1", ""}, AlbumRecord{"/pics/b.JPG", "1", "third"}});
+    QStringList all = expected;
+    all << "/PICS/B.JPG" << "/PICS/C.JPG" << "/PICS/0.JPG" << "/pics/b.JPG";
+    std::stable_sort(all.begin(), all.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    sorted.clear();
+    for (int row = 0; row < model.rowCount(); ++row)
+        sorted << model.path(row);
+    EXPECT_EQ(sorted, all);
+    EXPECT_EQ(model.record(int(all.indexOf("/pics/b.JPG"))).remarks, "third") << "after the equal paths already there";
+}
