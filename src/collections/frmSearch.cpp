@@ -201,8 +201,10 @@ void frmSearch::cmdSearch_Click()
     // reached, and Cancel (or Escape) ends the search with nothing listed.
     m_stsDir->show();
     m_cmdSearch->hide();
+    const bool keywordWasEnabled = m_txtKeyWord->isEnabled();
     m_txtKeyWord->setEnabled(false);
     m_fraRoot->setEnabled(false);
+    m_fraResults->setEnabled(false);   // no result is opened or cleared while more may come
     WalkReport report;
     QStringList albums;
     std::vector<KeywordResult> found;
@@ -222,7 +224,8 @@ void frmSearch::cmdSearch_Click()
                 m_stsDir->setText(kSearching + folder);
         });
     m_fraRoot->setEnabled(true);
-    m_txtKeyWord->setEnabled(true);
+    m_fraResults->setEnabled(true);
+    m_txtKeyWord->setEnabled(keywordWasEnabled);
     m_cmdSearch->show();
     // What could not be read is said beside the buttons, not hidden.
     m_stsDir->setText(leftOutNote(report.leftOut()));
