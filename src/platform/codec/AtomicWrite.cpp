@@ -67,12 +67,20 @@ Status writeFailure(const QString &path, int errnum)
 
 Status writeFileBytes(const QString &path, const QByteArray &bytes)
 {
+    bool given = false;
+    return writeFileParts(path, [&]() { return std::exchange(given, true) ? QByteArray() : bytes; });
+}
+
+Status writeFileParts(const QString &path, const std::function<QByteArray()> &next)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return writeFailure(path, errno);
-    if (const int error = writeAll(fd, bytes.constData(), bytes.size())) {
-        ::close(fd);
-        return writeFailure(path, error);
+    for (QByteArray part = next(); !part.isEmpty(); part = next()) {
+        if (const int error = writeAll(fd, part.constData(), part.size())) {
+            ::close(fd);
+            return writeFailure(path, error);
+        }
     }
     if (::close(fd) != 0)
         return writeFailure(path, errno);
@@ -97,7 +105,7 @@ Result<QString> createTemporaryFile(const QString &folder, const QString &suffix
     return QFile::decodeName(name);
 }
 
-Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write)
+Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write, EmptyFile empty)
 {
     const QFileInfo info(writeTarget(target));
     if (info.isDir())
@@ -110,7 +118,7 @@ Status writeAtomically(const QString &target, const std::function<Status(const Q
     const QString tempPath = *reserved;
 
     Status written = write(tempPath);
-    if (written.ok() && QFileInfo(tempPath).size() <= 0)
+    if (written.ok() && empty == EmptyFile::Refused && QFileInfo(tempPath).size() <= 0)
         written = Status::failure(QStringLiteral("Nothing was written to %1.").arg(target));
     if (!written.ok()) {
         QFile::remove(tempPath);

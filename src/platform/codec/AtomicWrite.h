@@ -19,11 +19,16 @@ QString writeTarget(const QString &path);
 // then replaces that one in one step. A failure names the folder and says why.
 Result<QString> createTemporaryFile(const QString &folder, const QString &suffix = {});
 
+// Whether a file that comes out empty is a whole file (an album of no records) or a sign
+// that the writer wrote nothing.
+enum class EmptyFile { Refused, Allowed };
+
 // Runs write(tempPath) on a fresh temporary file in the folder of target's write target and
 // renames it over that file only when write succeeded; otherwise the temporary file is
 // removed and the target is left exactly as it was. Keeps the target's permissions when it
 // existed. What a failure says names target, never the temporary file.
-Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write);
+Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write,
+                       EmptyFile empty = EmptyFile::Refused);
 
 // Renames a finished file over target's write target so that a power loss leaves either the
 // old file or the whole new one: the file's data reaches the disk before the rename, and the
@@ -34,6 +39,10 @@ Status replaceDurably(const QString &finished, const QString &target);
 // Writes bytes as the whole content of path (created, or emptied first). A failure says why
 // in the system's own words ("No space left on device").
 Status writeFileBytes(const QString &path, const QByteArray &bytes);
+
+// The same for content made a part at a time: next() gives each part, an empty one when
+// there is no more, so a large file is never held whole.
+Status writeFileParts(const QString &path, const std::function<QByteArray()> &next);
 
 // The failure "The file "path" could not be written: " and the system's reason for errnum.
 Status writeFailure(const QString &path, int errnum);
