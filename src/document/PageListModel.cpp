@@ -64,11 +64,11 @@ QVariant PageListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return m_captions.value(index.row());
-    case Qt::DecorationRole: {
-        const auto it = m_renditions.constFind(page.id);
-        if (it != m_renditions.constEnd())
-            return *it;
-        if (!m_failed.contains(page.id))
+    case Qt::DecorationRole:
+    case ReadyRenditionRole: {
+        if (const QImage *made = m_renditions.object(page.id))
+            return *made;
+        if (role == Qt::DecorationRole && !m_failed.contains(page.id))
             request(index.row());
         return QImage();
     }
@@ -85,6 +85,12 @@ void PageListModel::renumberCaptions()
         m_captions[row] = caption(row);
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole});
+}
+
+void PageListModel::noteCellsShown(int cells)
+{
+    if (2 * qsizetype(cells) > m_renditions.maxCost())
+        m_renditions.setMaxCost(2 * qsizetype(cells));
 }
 
 void PageListModel::setRenditionBox(QSize box)
@@ -174,6 +180,6 @@ void PageListModel::deliver(quint64 id, const QImage &rendition, bool failed)
     if (failed)
         m_failed.insert(id);
     else
-        m_renditions.insert(id, rendition);
+        m_renditions.insert(id, new QImage(rendition));
     emit dataChanged(index(row), index(row), {Qt::DecorationRole, RenditionFailedRole});
 }

@@ -2,6 +2,7 @@
 #include "document/frmImgClnt.h"
 
 #include "common/modVars.h"
+#include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -86,6 +87,9 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
     const std::optional<Raster> image = pageForDisplay(index);
     if (!image || !m_document->isValidPage(index))
         return;   // a newer page is on its way
+    // The strip's picture of this page is made from the page just decoded, not by reading
+    // the file a second time.
+    m_picChild->model().renditionFrom(index, *image);
     m_nxMain->ClearAnnotations();
     m_ixMain->setImageHandle(*image);
     fnRestorePageAnnotations(index);
