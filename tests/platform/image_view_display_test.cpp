@@ -64,6 +64,26 @@ TEST(ImageViewDisplay, ZoomToFitModes)
     EXPECT_NEAR(wide.view.ZoomFactor(), (300.0 - bar) / 500, 1e-9);
 }
 
+// However small the picture, a fit fills the view: there is no largest zoom for it.
+TEST(ImageViewDisplay, ZoomToFitEnlargesTinyPicturesToTheView)
+{
+    ViewOfSize tiny(QSize(400, 300), QSize(3, 3));
+    const int bar = scrollBarExtent(tiny.view);
+    const struct {
+        int mode;
+        double expected;
+    } cases[] = {
+        {2, 300.0 / 3},          // whole page: limited by height
+        {1, 300.0 / 3},          // height: 300 wide, fits across
+        {0, (400.0 - bar) / 3},  // width: 400 high would run over, a vertical bar takes its room
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        tiny.view.ZoomToFit(c.mode);
+        EXPECT_NEAR(tiny.view.ZoomFactor(), c.expected, 1e-9);
+    }
+}
+
 TEST(ImageViewDisplay, ScrollIsClampedToTheZoomedImage)
 {
     ViewOfSize v(QSize(200, 100), QSize(300, 150));
