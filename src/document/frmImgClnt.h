@@ -328,10 +328,14 @@ private:
     void buildScanner();
     void openScannerSession();
     void scannerBecameAvailable();
+    // No scanner answers any more: the scan commands are withdrawn.
+    void scannerWentAway();
     void reportScanError(const ScanError &error);
     void startAcquisition(const QString &mode);
     // True (with the scanner's "busy" shown) while a scan runs.
     bool refuseScanWhileScanning();
+    // False (with the reason shown, and the scan commands withdrawn) when no scanner answers.
+    bool scannerAnswers();
     // The document is about to be closed or replaced: a running scan is cancelled and
     // its pages go nowhere.
     void abandonScan();
