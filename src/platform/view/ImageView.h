@@ -78,6 +78,10 @@ public:
     void setImageHandle(const ImageHandle &image);
     // A plain picture (e.g. from the clipboard) as the view's image, at its natural depth.
     void setPicture(const QImage &picture);
+    // Writes piece (in the image's own format) over the image with its top-left at `at`,
+    // in place: a preview computed for one part of a large page costs that part, not a
+    // copy of the page. Keeps zoom, scroll, selection and undo.
+    void writePart(const QImage &piece, QPoint at);
 
     // --- Saving (format options as the save-as dialog leaves them) ---
     QString SaveFileName() const;
