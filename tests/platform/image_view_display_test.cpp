@@ -163,6 +163,33 @@ TEST(ImageViewDisplay, EnlargedPixelsStayCrispAndBackColourFillsAround)
     EXPECT_EQ(shown.pixel(99, 0), qRgb(0, 128, 0));
 }
 
+// A 1-bit page at 100 % shows each pixel in its own colour, whichever bit order the page
+// has and wherever the shown part starts within a byte.
+TEST(ImageViewDisplay, BitonalPixelsAt100PercentKeepTheirPlaceAndColour)
+{
+    for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB}) {
+        QImage page(101, 30, format);
+        page.setColorTable({qRgb(250, 240, 10), qRgb(20, 30, 200)});
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                page.setPixel(x, y, uint((x * 7 + y * 13 + x * y) % 5 == 0));
+        for (const int scroll : {0, 3, 13, 61}) {
+            SCOPED_TRACE(::testing::Message() << "format " << format << ", scrolled " << scroll);
+            ImageView view;
+            view.resize(37, 60);   // the whole height shown, above the horizontal bar
+            view.setImageHandle(rasterFromImage(page));
+            view.setScrollX(scroll);
+            const QImage shown = view.grab().toImage();
+            const int width = std::min(view.width(), page.width() - view.ScrollX());
+            int wrong = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < width; ++x)
+                    wrong += shown.pixel(x, y) != page.pixel(x + view.ScrollX(), y);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST(ImageViewDisplay, ReducedBitonalPageTurnsToGrey)
 {
     // Fine black and white stripes one pixel wide would flicker to all-white or all-black

@@ -162,10 +162,13 @@ void ImageView::Private::imageReplaced()
     updateSelection();   // a page of another size clips the selection anew
     scaled = QImage();
     scaledSourceKey = 0;
+    const bool hadBars[] = {hbarShown, vbarShown};
     layoutBars();
     clampScroll();
     syncBars();
-    q->update();
+    // The scroll bars paint themselves when their range or value changes: unless they came
+    // or went, only the page area is painted again.
+    q->update(hadBars[0] == hbarShown && hadBars[1] == vbarShown ? viewport() : q->rect());
 }
 
 // --- Construction ---
