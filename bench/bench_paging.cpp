@@ -8,7 +8,6 @@
 #include "platform/base/ProcessMemory.h"
 #include "platform/Dialogs.h"
 #include "platform/codec/ImageCodec.h"
-#include "platform/view/ImageView.h"
 #include "platform/view/ThumbnailRenderer.h"
 
 #include <QApplication>
@@ -67,11 +66,10 @@ int runPagingBench(const QString &file, int steps)
     const double cpuBefore = cpuMs();
     QElapsedTimer clock;
     clock.start();
-    ImageView *mainView = window.ixMain();
     int shown = 0;
     for (int i = 0; i < steps && window.document().CurPage() + 1 < window.pageCount(); ++i) {
         window.mnuViewNext_Click();
-        mainView->repaint();
+        // The window paints what changed, as it does after a click.
         QCoreApplication::processEvents();
         ++shown;
     }

@@ -166,9 +166,11 @@ void ImageView::Private::imageReplaced()
     layoutBars();
     clampScroll();
     syncBars();
-    // The scroll bars paint themselves when their range or value changes: unless they came
-    // or went, only the page area is painted again.
-    q->update(hadBars[0] == hbarShown && hadBars[1] == vbarShown ? viewport() : q->rect());
+    // Unless the scroll bars came or went, only the page area is painted again.
+    if (hadBars[0] == hbarShown && hadBars[1] == vbarShown)
+        q->updatePage();
+    else
+        q->update();
 }
 
 // --- Construction ---

@@ -145,6 +145,9 @@ public:
     void setRedrawEnabled(bool on);
     void Repaint();
     void Refresh();
+    // Schedules a repaint of the page area only: the scroll bars paint themselves when their
+    // range or value changes, and painting them with every page costs more than the page.
+    void updatePage();
     int FrameStyle() const;                  // 3 highlighted frame (selected), 0 none
     void setFrameStyle(int style);
     int MousePointer() const;                // 0/1 arrow, 2 cross, 30 magnifier, 43 size-all, 99 MouseIcon

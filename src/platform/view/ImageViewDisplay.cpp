@@ -342,6 +342,11 @@ void ImageView::Refresh()
         repaint();
 }
 
+void ImageView::updatePage()
+{
+    update(d->viewport());
+}
+
 int ImageView::FrameStyle() const { return d->frameStyle; }
 
 void ImageView::setFrameStyle(int style)
