@@ -11,13 +11,16 @@
 #include "platform/view/ImageView.h"
 #include "tools/frmAnnoPalette.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <chrono>
 #include <future>
 #include <memory>
+#include <utility>
 #include <QLocale>
 
 namespace {
@@ -43,6 +46,11 @@ std::optional<Raster> frmImgClnt::pageForDisplay(int index)
     const quint64 request = ++m_displayRequest;
     if (!page.isStored())
         return page.raster;
+    // The page paging decoded ahead (a page that failed there is read again below, to say why).
+    if (const PageAhead ahead = std::exchange(m_pageAhead, {}); ahead.pageId == page.id && ahead.page.valid()) {
+        if (const Result<Raster> image = ahead.page.get(); image)
+            return *image;
+    }
     // A page of ordinary size decodes in a few milliseconds: handing it to a worker would
     // only add the hand-over. Its header tells.
     if (const Result<imaging::FileInfo> facts = page.source->fileInfo(page.storedPage);
@@ -104,10 +112,46 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
         || buttonValue(QStringLiteral("selmagnify")))
         m_nxMain->setCurrentTool(AnnoToolNone);
     fnSetPageNavState();
+    if (m_pagingStep != 0 && !image->isNull())
+        decodeAhead(index + m_pagingStep);
     // The view stays blank rather than show another page in its place; the user learns why.
     if (image->isNull()) {
         screen::setMousePointer(screen::Default);
         dialogs::showError(kPageUnreadable.arg(page).arg(m_lastOpenError.isEmpty() ? kNoImage : m_lastOpenError), this);
+    }
+}
+
+void frmImgClnt::decodeAhead(int index)
+{
+    if (!m_document->isValidPage(index) || !m_document->page(index).isStored())
+        return;
+    const DocumentPage page = m_document->page(index);
+    auto decode = std::make_shared<std::packaged_task<Result<Raster>()>>([page]() -> Result<Raster> {
+        // A large page is not held twice: it is decoded when it is shown.
+        const Result<imaging::FileInfo> facts = page.source->fileInfo(page.storedPage);
+        if (!facts || qint64(facts->width) * facts->height > kLargePagePixels)
+            return Status::failure(QString());
+        return Document::decodePage(page);
+    });
+    m_pageAhead = {page.id, decode->get_future().share()};
+    QThreadPool::globalInstance()->start([decode, done = m_pageAhead.page, window = QPointer<frmImgClnt>(this), id = page.id] {
+        (*decode)();
+        if (const Result<Raster> &decoded = done.get(); decoded) {
+            QMetaObject::invokeMethod(qApp, [window, id, picture = *decoded] {
+                if (window)
+                    window->pictureDecodedAhead(id, picture);
+            }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void frmImgClnt::pictureDecodedAhead(quint64 pageId, const Raster &page)
+{
+    for (int row = 0; row < m_document->pageCount(); ++row) {
+        if (m_document->page(row).id == pageId) {
+            m_picChild->model().renditionFrom(row, page);
+            return;
+        }
     }
 }
 

@@ -69,32 +69,35 @@ TEST_F(Paging, EachPageShownIsDecodedOnceForTheViewAndTheStrip)
 }
 
 // The page below the current one may peek in at the strip's bottom edge. It is not read
-// while the user pages on (it is shown next), and gets its picture once the paging stops.
-TEST_F(Paging, APagePeekingInAtTheEdgeGetsItsPictureWhenThePagingStops)
+// for the strip while the user pages on, and gets its picture from one read when the
+// paging stops.
+TEST_F(Paging, APagePeekingInAtTheEdgeIsReadOnceForItsPicture)
 {
     const QString path = scratchPath(QStringLiteral("fax24.tif"));
     writeFaxTiff(path, 24);
     window->fnOpenImgFile(path);
     ASSERT_TRUE(stripSettled());
     const ThumbnailStrip *canvas = window->thumbnailStrip();
-    auto cellShownWithoutPicture = [&] {
-        const QRect shown = canvas->visibleRegion().boundingRect();
-        for (int row = 0; row < window->pageCount(); ++row) {
-            if (canvas->thumbRect(row).intersects(shown)
-                && strip().data(strip().index(row), PageListModel::ReadyRenditionRole).value<QImage>().isNull())
-                return row;
-        }
-        return -1;
+    auto nextPagePeeksIn = [&] {
+        const QRect thumb = canvas->thumbRect(modVars.CurPage + 1);
+        const QRect shownPart = thumb.intersected(canvas->visibleRegion().boundingRect());
+        return !shownPart.isEmpty() && shownPart.height() * 4 < thumb.height();
     };
-    int peeking = -1;
-    for (int page = 1; page < 24 && peeking < 0; ++page) {
+    const quint64 before = imaging::pagesDecoded();
+    quint64 shown = 0;
+    while (modVars.CurPage < 22 && !nextPagePeeksIn()) {
         window->mnuViewNext_Click();
         QApplication::processEvents();
         ASSERT_TRUE(stripSettled());
-        peeking = cellShownWithoutPicture();
+        ++shown;
     }
-    ASSERT_EQ(peeking, modVars.CurPage + 1) << "no page peeked in below the current one";
-    EXPECT_TRUE(spinUntil([&] { return cellShownWithoutPicture() < 0; }, 10000));
+    ASSERT_TRUE(nextPagePeeksIn()) << "no page peeked in below the current one";
+    const int peeking = modVars.CurPage + 1;
+    EXPECT_TRUE(spinUntil([&] {
+        return !strip().data(strip().index(peeking), PageListModel::ReadyRenditionRole).value<QImage>().isNull();
+    }, 10000));
+    spinUntil([] { return false; }, 1500);   // long enough for a late read to show up
+    EXPECT_EQ(imaging::pagesDecoded() - before, shown + 1) << "the page peeking in was read more than once";
 }
 
 // A long document paged through keeps pictures for the pages used last, not for every page
