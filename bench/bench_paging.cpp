@@ -3,12 +3,10 @@
 #include "BenchSupport.h"
 
 #include "document/frmImgClnt.h"
-#include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
 #include "platform/base/ProcessMemory.h"
 #include "platform/Dialogs.h"
 #include "platform/codec/ImageCodec.h"
-#include "platform/view/ThumbnailRenderer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,18 +30,6 @@ double cpuMs()
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// Runs the event loop until the strip has every rendition it asked for.
-void waitForTheStrip(frmImgClnt &window)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QCoreApplication::processEvents();
-    while ((ThumbnailRenderer::instance().outstanding() > 0 || window.thumbnailStrip()->model().outstanding() > 0)
-           && clock.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 int runPagingBench(const QString &file, int steps)
@@ -60,7 +46,7 @@ int runPagingBench(const QString &file, int steps)
         return fail(file, silent.lastText);
     if (window.pageCount() < 2)
         return fail(file, QStringLiteral("The document has one page: there is nothing to page through."));
-    waitForTheStrip(window);
+    bench::waitForTheStrip(window);
 
     const quint64 decodedBefore = imaging::pagesDecoded();
     const double cpuBefore = cpuMs();
@@ -74,7 +60,7 @@ int runPagingBench(const QString &file, int steps)
         ++shown;
     }
     const double pagingMs = clock.nsecsElapsed() / 1e6;
-    waitForTheStrip(window);
+    bench::waitForTheStrip(window);
     const double settledMs = clock.nsecsElapsed() / 1e6;
     const double cpu = cpuMs() - cpuBefore;
     const quint64 decodes = imaging::pagesDecoded() - decodedBefore;

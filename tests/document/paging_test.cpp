@@ -8,6 +8,7 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ThumbnailRenderer.h"
 #include "support/DocumentFixtures.h"
+#include "support/MainWindowFixture.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
@@ -23,14 +24,7 @@ namespace {
 
 class Paging : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        resetSharedState();
-        window = std::make_unique<frmImgClnt>();
-        window->resize(1000, 760);
-        window->show();
-        QApplication::processEvents();
-    }
+    void SetUp() override { window = shownMainWindow(); }
 
     PageListModel &strip() const { return window->thumbnailStrip()->model(); }
 

@@ -9,6 +9,7 @@
 #include "platform/scan/ScanControl.h"
 #include "support/ChildProcess.h"
 #include "support/DocumentFixtures.h"
+#include "support/MainWindowFixture.h"
 #include "support/ModalDriver.h"
 #include "support/SaneTestBackend.h"
 #include "support/ScriptedDialogs.h"
@@ -66,15 +67,6 @@ bool anyScanCommandOffered(const frmImgClnt &window)
     return offered;
 }
 
-std::unique_ptr<frmImgClnt> shownWindow()
-{
-    resetSharedState();
-    auto window = std::make_unique<frmImgClnt>();
-    window->show();
-    QApplication::processEvents();
-    return window;
-}
-
 } // namespace
 
 TEST(ScannerPresence, AScannerThatHasGoneIsWithdrawnOnceTheSearchEnds)
@@ -83,7 +75,7 @@ TEST(ScannerPresence, AScannerThatHasGoneIsWithdrawnOnceTheSearchEnds)
         return;
     scannerGoneSinceTheLastRun();
     ScriptedDialogs script;
-    const std::unique_ptr<frmImgClnt> window = shownWindow();
+    const std::unique_ptr<frmImgClnt> window = shownMainWindow();
     window->fnOpenImgFile(twoPageDocument());
     ASSERT_TRUE(window->menu(QStringLiteral("mnuScanner"))->menuAction()->isEnabled())
         << "the window opens on the last run's answer";
@@ -98,7 +90,7 @@ TEST(ScannerPresence, ScanNewLooksForTheScannerBeforeItClosesTheDocument)
         return;
     scannerGoneSinceTheLastRun();
     ScriptedDialogs script;
-    const std::unique_ptr<frmImgClnt> window = shownWindow();
+    const std::unique_ptr<frmImgClnt> window = shownMainWindow();
     const QString path = twoPageDocument();
     window->fnOpenImgFile(path);
     modVars.ImageModified = true;
@@ -122,7 +114,7 @@ TEST(ScannerPresence, AScanCommandDuringTheSearchKeepsTheWindowPainting)
     useSaneTestBackend();
     ASSERT_TRUE(registry::setAppValue(QStringLiteral("ScanSourcesSeen"), QStringLiteral("2")).ok());
     ScriptedDialogs script;
-    const std::unique_ptr<frmImgClnt> window = shownWindow();
+    const std::unique_ptr<frmImgClnt> window = shownMainWindow();
     useTestDeviceDefaults(*window->twnMain());
     int finished = 0;
     QObject::connect(window->twnMain(), &ScanControl::finished, [&](const Status &) { ++finished; });

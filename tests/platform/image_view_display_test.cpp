@@ -35,52 +35,34 @@ struct ViewOfSize {
 TEST(ImageViewDisplay, ZoomToFitModes)
 {
     ViewOfSize tall(QSize(400, 300), QSize(800, 1200));
-    const int bar = scrollBarExtent(tall.view);
-    struct Case {
-        int mode;
-        double expected;
-    };
-    const Case cases[] = {
-        {2, 300.0 / 1200},         // whole page: limited by height
-        {1, 300.0 / 1200},         // height: the page fits across, no bar needed
-        {0, (400.0 - bar) / 800},  // width: the page runs over, a vertical bar takes its room
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
-        tall.view.setScrollX(50);
-        tall.view.setScrollY(50);
-        tall.view.ZoomToFit(c.mode);
-        EXPECT_NEAR(tall.view.ZoomFactor(), c.expected, 1e-9);
-        EXPECT_EQ(tall.view.ScrollX(), 0);
-        EXPECT_EQ(tall.view.ScrollY(), 0);
-    }
-
     ViewOfSize wide(QSize(400, 300), QSize(1000, 500));
-    wide.view.ZoomToFit(2);
-    EXPECT_NEAR(wide.view.ZoomFactor(), 0.4, 1e-9);
-    wide.view.ZoomToFit(0);
-    EXPECT_NEAR(wide.view.ZoomFactor(), 0.4, 1e-9);   // 200 high: fits, no bar
-    wide.view.ZoomToFit(1);
-    EXPECT_NEAR(wide.view.ZoomFactor(), (300.0 - bar) / 500, 1e-9);
-}
-
-// However small the picture, a fit fills the view: there is no largest zoom for it.
-TEST(ImageViewDisplay, ZoomToFitEnlargesTinyPicturesToTheView)
-{
+    // However small the picture, a fit fills the view: there is no largest zoom for it.
     ViewOfSize tiny(QSize(400, 300), QSize(3, 3));
-    const int bar = scrollBarExtent(tiny.view);
+    const int bar = scrollBarExtent(tall.view);
     const struct {
+        const char *name;
+        ImageView &view;
         int mode;
         double expected;
     } cases[] = {
-        {2, 300.0 / 3},          // whole page: limited by height
-        {1, 300.0 / 3},          // height: 300 wide, fits across
-        {0, (400.0 - bar) / 3},  // width: 400 high would run over, a vertical bar takes its room
+        {"tall, whole page: limited by height", tall.view, 2, 300.0 / 1200},
+        {"tall, height: the page fits across, no bar needed", tall.view, 1, 300.0 / 1200},
+        {"tall, width: the page runs over, a vertical bar takes its room", tall.view, 0, (400.0 - bar) / 800},
+        {"wide, whole page", wide.view, 2, 0.4},
+        {"wide, width: 200 high fits, no bar", wide.view, 0, 0.4},
+        {"wide, height: a horizontal bar takes its room", wide.view, 1, (300.0 - bar) / 500},
+        {"tiny, whole page", tiny.view, 2, 300.0 / 3},
+        {"tiny, height: 300 wide fits across", tiny.view, 1, 300.0 / 3},
+        {"tiny, width: 400 high would run over", tiny.view, 0, (400.0 - bar) / 3},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.mode);
-        tiny.view.ZoomToFit(c.mode);
-        EXPECT_NEAR(tiny.view.ZoomFactor(), c.expected, 1e-9);
+        SCOPED_TRACE(c.name);
+        c.view.setScrollX(50);
+        c.view.setScrollY(50);
+        c.view.ZoomToFit(c.mode);
+        EXPECT_NEAR(c.view.ZoomFactor(), c.expected, 1e-9);
+        EXPECT_EQ(c.view.ScrollX(), 0);
+        EXPECT_EQ(c.view.ScrollY(), 0);
     }
 }
 
