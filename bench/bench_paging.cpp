@@ -2,6 +2,7 @@
 
 #include "BenchSupport.h"
 
+#include "document/ThumbnailStrip.h"
 #include "document/frmImgClnt.h"
 #include "document/model/Document.h"
 #include "platform/base/ProcessMemory.h"
@@ -76,6 +77,7 @@ int runPagingBench(const QString &file, int steps)
                       {QStringLiteral("cpu_ms"), cpu},
                       {QStringLiteral("decodes"), qint64(decodes)},
                       {QStringLiteral("decodes_per_page"), shown > 0 ? double(decodes) / shown : 0.0},
+                      {QStringLiteral("strip_pictures"), window.thumbnailStrip()->model().renditionsHeld()},
                       {QStringLiteral("rss_mb"), processMemoryMb("VmRSS:")},
                       {QStringLiteral("peak_mb"), processMemoryMb("VmHWM:")}});
     return 0;
