@@ -10,6 +10,11 @@
 
 namespace {
 
+// Whole pages waiting to be reduced hold at most this much memory, and this many are reduced
+// at once.
+constexpr qint64 kMostBytesWaiting = 64 * 1024 * 1024;
+constexpr int kReductionsAtOnce = 2;
+
 QString caption(int row)
 {
     return QStringLiteral("Page ") + QString::number(row + 1);
@@ -46,6 +51,7 @@ PageListModel::PageListModel(Document &document, QObject *parent)
             m_captions.append(caption(row));
         m_renditions.clear();
         m_requested.clear();
+        m_toReduce.clear();
         m_failed.clear();
         endResetModel();
     });
@@ -101,6 +107,7 @@ void PageListModel::setRenditionBox(QSize box)
     m_box = box;
     m_renditions.clear();
     m_requested.clear();
+    m_toReduce.clear();
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
 }
@@ -149,19 +156,42 @@ void PageListModel::renditionFrom(int row, const Raster &decoded)
 
 void PageListModel::reduce(quint64 id, const Raster &raster)
 {
-    auto *self = this;
-    const QSize box = m_box;
-    auto *watcher = new QFutureWatcher<QImage>(self);
-    connect(watcher, &QFutureWatcher<QImage>::finished, self, [self, watcher, id] {
-        const QImage rendition = watcher->result();
-        watcher->deleteLater();
-        self->deliver(id, rendition, rendition.isNull());
-    });
-    watcher->setFuture(QtConcurrent::run([raster, box] {
-        imaging::LoadRequest request;
-        request.reduceTo = box;
-        return imaging::formats::finishPage(raster, request).raster.image;
-    }));
+    m_toReduce.push_back({id, raster});
+    // Pages paged past faster than they are reduced are not all held whole: past a bound the
+    // oldest go, and a later paint asks for their pictures again.
+    qint64 held = 0;
+    for (const Reduction &waiting : m_toReduce)
+        held += waiting.raster.image.sizeInBytes();
+    while (m_toReduce.size() > 1 && held > kMostBytesWaiting) {
+        held -= m_toReduce.front().raster.image.sizeInBytes();
+        m_requested.remove(m_toReduce.front().id);
+        m_toReduce.pop_front();
+    }
+    startReductions();
+}
+
+void PageListModel::startReductions()
+{
+    // The newest first: the page just shown is the one looked at.
+    while (m_reducing < kReductionsAtOnce && !m_toReduce.empty()) {
+        const Reduction job = std::move(m_toReduce.back());
+        m_toReduce.pop_back();
+        ++m_reducing;
+        const QSize box = m_box;
+        auto *watcher = new QFutureWatcher<QImage>(this);
+        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, id = job.id] {
+            const QImage rendition = watcher->result();
+            watcher->deleteLater();
+            --m_reducing;
+            deliver(id, rendition, rendition.isNull());
+            startReductions();
+        });
+        watcher->setFuture(QtConcurrent::run([raster = job.raster, box] {
+            imaging::LoadRequest request;
+            request.reduceTo = box;
+            return imaging::formats::finishPage(raster, request).raster.image;
+        }));
+    }
 }
 
 void PageListModel::deliver(quint64 id, const QImage &rendition, bool failed)

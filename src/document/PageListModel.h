@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QStringList>
 
+#include <deque>
+
 class Document;
 
 // The document's pages as a list for the thumbnail strip: the caption "Page N" and a
@@ -56,6 +58,7 @@ private:
     void request(int row) const;
     // Makes the rendition of page id from raster on a worker.
     void reduce(quint64 id, const Raster &raster);
+    void startReductions();
     void deliver(quint64 id, const QImage &rendition, bool failed);
 
     Document &m_document;
@@ -65,4 +68,12 @@ private:
     mutable QCache<quint64, QImage> m_renditions{kKeptRenditions};
     mutable QSet<quint64> m_requested;
     mutable QSet<quint64> m_failed;
+    // Pages held whole until they are reduced, newest at the back, and the reductions
+    // under way.
+    struct Reduction {
+        quint64 id = 0;
+        Raster raster;
+    };
+    std::deque<Reduction> m_toReduce;
+    int m_reducing = 0;
 };

@@ -121,3 +121,26 @@ TEST(PagePictures, TheStripKeepsPicturesOfThePagesUsedLastOnly)
     EXPECT_EQ(model.renditionsHeld(), PageListModel::kKeptRenditions + 1);
     EXPECT_EQ(faxPageMark(picture(0, PageListModel::ReadyRenditionRole).scaled(24, 30)), 10);
 }
+
+// Pages shown faster than their pictures are made are not all held whole meanwhile: the
+// newest are reduced first, and past a bound the oldest are let go (a later paint asks for
+// their pictures again).
+TEST(PagePictures, PagesShownFasterThanTheirPicturesAreMadeAreNotAllHeldWhole)
+{
+    Document document;
+    QImage photo(2048, 2048, QImage::Format_RGB32);   // 16 MiB
+    photo.fill(qRgb(40, 90, 160));
+    const int pages = 20;
+    for (int row = 0; row < pages; ++row)
+        document.insertPage(row, rasterFromImage(photo));
+    PageListModel model(document);
+    for (int row = 0; row < pages; ++row)
+        model.renditionFrom(row, document.page(row).raster);
+    EXPECT_LE(model.outstanding(), 6) << "every page shown is held whole until its picture is made";
+    ASSERT_TRUE(spinUntil([&] { return model.outstanding() == 0; }, 20000));
+    EXPECT_FALSE(model.index(pages - 1).data(PageListModel::ReadyRenditionRole).value<QImage>().isNull())
+        << "the page shown last has its picture";
+    model.index(0).data(Qt::DecorationRole);
+    EXPECT_TRUE(spinUntil([&] { return !model.index(0).data(PageListModel::ReadyRenditionRole).value<QImage>().isNull(); }, 20000))
+        << "a page let go gets its picture when it is painted";
+}
