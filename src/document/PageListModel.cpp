@@ -10,8 +10,9 @@
 
 namespace {
 
-// Whole pages waiting to be reduced hold at most this much memory, and this many are reduced
-// at once.
+// Whole pages waiting to be reduced: at most this many, holding at most this much memory
+// (one at least); and this many are reduced at once.
+constexpr size_t kMostPagesWaiting = 4;
 constexpr qint64 kMostBytesWaiting = 64 * 1024 * 1024;
 constexpr int kReductionsAtOnce = 2;
 
@@ -157,12 +158,12 @@ void PageListModel::renditionFrom(int row, const Raster &decoded)
 void PageListModel::reduce(quint64 id, const Raster &raster)
 {
     m_toReduce.push_back({id, raster});
-    // Pages paged past faster than they are reduced are not all held whole: past a bound the
+    // Pages paged past faster than they are reduced are not all held whole: past a few the
     // oldest go, and a later paint asks for their pictures again.
     qint64 held = 0;
     for (const Reduction &waiting : m_toReduce)
         held += waiting.raster.image.sizeInBytes();
-    while (m_toReduce.size() > 1 && held > kMostBytesWaiting) {
+    while (m_toReduce.size() > kMostPagesWaiting || (m_toReduce.size() > 1 && held > kMostBytesWaiting)) {
         held -= m_toReduce.front().raster.image.sizeInBytes();
         m_requested.remove(m_toReduce.front().id);
         m_toReduce.pop_front();
@@ -186,12 +187,24 @@ void PageListModel::startReductions()
             deliver(id, rendition, rendition.isNull());
             startReductions();
         });
-        watcher->setFuture(QtConcurrent::run([raster = job.raster, box] {
-            imaging::LoadRequest request;
-            request.reduceTo = box;
-            return imaging::formats::finishPage(raster, request).raster.image;
-        }));
+        watcher->setFuture(QtConcurrent::run([raster = job.raster, box] { return renditionOf(raster, box); }));
     }
+}
+
+QImage PageListModel::renditionOf(const Raster &page, QSize box)
+{
+    imaging::LoadRequest request;
+    request.reduceTo = box;
+    return imaging::formats::finishPage(page, request).raster.image;
+}
+
+void PageListModel::renditionMade(quint64 id, const QImage &rendition, QSize box)
+{
+    if (box != m_box || rendition.isNull() || m_renditions.contains(id))
+        return;
+    // Taken as the answer to any request of it still under way.
+    m_requested.insert(id);
+    deliver(id, rendition, false);
 }
 
 void PageListModel::deliver(quint64 id, const QImage &rendition, bool failed)

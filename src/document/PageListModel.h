@@ -43,6 +43,10 @@ public:
     // The rendition of page row is made from decoded, that page already decoded (the page
     // the main view shows), instead of being read from its file again.
     void renditionFrom(int row, const Raster &decoded);
+    // A rendition made elsewhere (from a page decoded ahead) for page id, in box.
+    void renditionMade(quint64 id, const QImage &rendition, QSize box);
+    // A page reduced to fit box, as the strip shows it. Safe on any thread.
+    static QImage renditionOf(const Raster &page, QSize box);
 
     // The box (device pixels) renditions are made to fit; a new box drops the old ones.
     void setRenditionBox(QSize box);

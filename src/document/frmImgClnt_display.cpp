@@ -134,25 +134,23 @@ void frmImgClnt::decodeAhead(int index)
         return Document::decodePage(page);
     });
     m_pageAhead = {page.id, decode->get_future().share()};
-    QThreadPool::globalInstance()->start([decode, done = m_pageAhead.page, window = QPointer<frmImgClnt>(this), id = page.id] {
+    const QSize box = m_picChild->model().renditionBox();
+    QThreadPool::globalInstance()->start([decode, done = m_pageAhead.page, window = QPointer<frmImgClnt>(this),
+                                          id = page.id, box] {
         (*decode)();
+        // Only the strip's small picture travels back; the page waits in the future.
         if (const Result<Raster> &decoded = done.get(); decoded) {
-            QMetaObject::invokeMethod(qApp, [window, id, picture = *decoded] {
+            QMetaObject::invokeMethod(qApp, [window, id, picture = PageListModel::renditionOf(*decoded, box), box] {
                 if (window)
-                    window->pictureDecodedAhead(id, picture);
+                    window->pictureDecodedAhead(id, picture, box);
             }, Qt::QueuedConnection);
         }
     });
 }
 
-void frmImgClnt::pictureDecodedAhead(quint64 pageId, const Raster &page)
+void frmImgClnt::pictureDecodedAhead(quint64 pageId, const QImage &picture, QSize box)
 {
-    for (int row = 0; row < m_document->pageCount(); ++row) {
-        if (m_document->page(row).id == pageId) {
-            m_picChild->model().renditionFrom(row, page);
-            return;
-        }
-    }
+    m_picChild->model().renditionMade(pageId, picture, box);
 }
 
 QList<QByteArray> frmImgClnt::fnLoadPageAnnotations(const QString &path)
