@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "document/ThumbnailStrip.h"
+#include "document/frmImgClnt.h"
 #include "platform/view/ThumbnailRenderer.h"
 
 #include <QElapsedTimer>
@@ -27,6 +29,17 @@ void waitForThumbnails()
     clock.start();
     QCoreApplication::processEvents();
     while (ThumbnailRenderer::instance().outstanding() > 0 && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
+}
+
+void waitForTheStrip(const frmImgClnt &window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::processEvents();
+    while ((ThumbnailRenderer::instance().outstanding() > 0 || window.thumbnailStrip()->model().outstanding() > 0)
+           && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     QCoreApplication::processEvents();
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class frmImgClnt;
+
 // What the benchmark modes share.
 namespace bench {
 
@@ -16,6 +18,9 @@ std::unique_ptr<QApplication> widgetApplication();
 
 // Runs the event loop until every thumbnail asked for has been made (at most a minute).
 void waitForThumbnails();
+// The same for the main window's thumbnail strip, whose pictures are also made from pages
+// already decoded (at most ten minutes).
+void waitForTheStrip(const frmImgClnt &window);
 
 // Prints one JSON line and flushes it.
 void printJson(const QJsonObject &object);

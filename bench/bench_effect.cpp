@@ -85,6 +85,19 @@ int runEffectBench(const QString &wordAndValues, const QString &file, const QStr
     if (!previewed.error.isEmpty())
         return fail(word, previewed.error);
 
+    // The preview shown in the after view, as a slider moved once and then again shows it.
+    QString previewFailure;
+    preview::PartPreview shown(*before, *after, [&previewFailure](const QString &reason) { previewFailure = reason; });
+    const auto operation = [compute, values](const QImage &part, QPoint) { return compute(part, values); };
+    clock.restart();
+    shown.showNow(operation, entry->reach(values));
+    const double shownMs = msSince(clock);
+    clock.restart();
+    shown.showNow(operation, entry->reach(values));
+    const double shownAgainMs = msSince(clock);
+    if (!previewFailure.isEmpty())
+        return fail(word, previewFailure);
+
     clock.restart();
     main.BeginEditGroup();
     const bool done = entry->run(main, values);
@@ -96,10 +109,11 @@ int runEffectBench(const QString &wordAndValues, const QString &file, const QStr
         return fail(word, QStringLiteral("Cannot write \"%1\".").arg(output));
 
     std::printf("{\"mode\": \"effect\", \"word\": \"%s\", \"width\": %d, \"height\": %d, \"bits\": %d, "
-                "\"effect_ms\": %.1f, \"preview_ms\": %.1f, \"preview_copy_ms\": %.1f, \"preview_part\": \"%dx%d\", "
+                "\"effect_ms\": %.1f, \"preview_ms\": %.1f, \"preview_shown_ms\": %.1f, \"preview_again_ms\": %.1f, "
+                "\"preview_copy_ms\": %.1f, \"preview_part\": \"%dx%d\", "
                 "\"result_bits\": %d, \"result_width\": %d, \"result_height\": %d}\n",
                 escaped(word).toUtf8().constData(), page->raster.width(), page->raster.height(), page->raster.bitsPerPixel,
-                effectMs, previewMs, copyMs, previewed.part.width(), previewed.part.height(), main.BitsPerPixel(),
+                effectMs, previewMs, shownMs, shownAgainMs, copyMs, previewed.part.width(), previewed.part.height(), main.BitsPerPixel(),
                 main.ImageWidth(), main.ImageHeight());
     std::fflush(stdout);
     return 0;

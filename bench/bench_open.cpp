@@ -3,13 +3,11 @@
 #include "BenchSupport.h"
 
 #include "document/frmImgClnt.h"
-#include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
 #include "platform/base/ProcessMemory.h"
 #include "platform/Dialogs.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
-#include "platform/view/ThumbnailRenderer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,11 +66,7 @@ int runOpenBench(const QString &file)
 
     // --- The visible thumbnails fill in the background ---
     clock.restart();
-    QCoreApplication::processEvents();
-    while ((ThumbnailRenderer::instance().outstanding() > 0 || window.thumbnailStrip()->model().outstanding() > 0)
-           && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
+    bench::waitForTheStrip(window);
     const double thumbsMs = clock.nsecsElapsed() / 1e6;
 
     // --- The middle page shown, as a click on its thumbnail shows it ---

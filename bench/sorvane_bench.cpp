@@ -10,6 +10,9 @@
 //   sorvane_bench --open FILE          FILE opened as the main window opens a document: a
 //                                      main view on page 1 and the thumbnail strip over its pages
 //                                      (see bench_open.h)
+//   sorvane_bench --page-through FILE [STEPS]
+//                                      FILE opened in the main window, then View > Next Page
+//                                      STEPS times (500) (see bench_paging.h)
 //   sorvane_bench --album FILE         the album FILE opened in the album manager and its
 //                                      first page of thumbnails shown (see bench_album.h)
 //   sorvane_bench --browse DIR         the directory browser's first page of thumbnails
@@ -46,6 +49,7 @@
 #include "bench_gif.h"
 #include "bench_keyword.h"
 #include "bench_open.h"
+#include "bench_paging.h"
 #include "bench_print.h"
 #include "bench_reference.h"
 #include "document/CutShortWarning.h"
@@ -283,6 +287,8 @@ int main(int argc, char **argv)
     // The open benchmark drives widgets, so it makes its own QApplication.
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
         return runOpenBench(QString::fromLocal8Bit(argv[2]));
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--page-through") == 0)
+        return runPagingBench(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 500);
     if (argc == 3 && std::strcmp(argv[1], "--album") == 0)
         return runAlbumBench(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--browse") == 0)
@@ -318,7 +324,8 @@ int main(int argc, char **argv)
         return runMakeGif(args[1].toInt(), args[2], QSize(size.value(0).toInt(), size.value(1).toInt()));
     }
     std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
-                         "       sorvane_bench --open FILE\n       sorvane_bench --album FILE\n"
+                         "       sorvane_bench --open FILE\n       sorvane_bench --page-through FILE [STEPS]\n"
+                         "       sorvane_bench --album FILE\n"
                          "       sorvane_bench --browse DIR\n       sorvane_bench --album-add N\n"
                          "       sorvane_bench --album-delete N\n       sorvane_bench --keyword N\n"
                          "       sorvane_bench --save-edited FILE\n"

@@ -10,6 +10,12 @@
 
 namespace {
 
+// Whole pages waiting to be reduced: at most this many, holding at most this much memory
+// (one at least); and this many are reduced at once.
+constexpr size_t kMostPagesWaiting = 4;
+constexpr qint64 kMostBytesWaiting = 64 * 1024 * 1024;
+constexpr int kReductionsAtOnce = 2;
+
 QString caption(int row)
 {
     return QStringLiteral("Page ") + QString::number(row + 1);
@@ -46,6 +52,7 @@ PageListModel::PageListModel(Document &document, QObject *parent)
             m_captions.append(caption(row));
         m_renditions.clear();
         m_requested.clear();
+        m_toReduce.clear();
         m_failed.clear();
         endResetModel();
     });
@@ -64,11 +71,11 @@ QVariant PageListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return m_captions.value(index.row());
-    case Qt::DecorationRole: {
-        const auto it = m_renditions.constFind(page.id);
-        if (it != m_renditions.constEnd())
-            return *it;
-        if (!m_failed.contains(page.id))
+    case Qt::DecorationRole:
+    case ReadyRenditionRole: {
+        if (const QImage *made = m_renditions.object(page.id))
+            return *made;
+        if (role == Qt::DecorationRole && !m_failed.contains(page.id))
             request(index.row());
         return QImage();
     }
@@ -87,6 +94,12 @@ void PageListModel::renumberCaptions()
         emit dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole});
 }
 
+void PageListModel::noteCellsShown(int cells)
+{
+    if (2 * qsizetype(cells) > m_renditions.maxCost())
+        m_renditions.setMaxCost(2 * qsizetype(cells));
+}
+
 void PageListModel::setRenditionBox(QSize box)
 {
     box = box.expandedTo(QSize(1, 1));
@@ -95,6 +108,7 @@ void PageListModel::setRenditionBox(QSize box)
     m_box = box;
     m_renditions.clear();
     m_requested.clear();
+    m_toReduce.clear();
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
 }
@@ -143,19 +157,54 @@ void PageListModel::renditionFrom(int row, const Raster &decoded)
 
 void PageListModel::reduce(quint64 id, const Raster &raster)
 {
-    auto *self = this;
-    const QSize box = m_box;
-    auto *watcher = new QFutureWatcher<QImage>(self);
-    connect(watcher, &QFutureWatcher<QImage>::finished, self, [self, watcher, id] {
-        const QImage rendition = watcher->result();
-        watcher->deleteLater();
-        self->deliver(id, rendition, rendition.isNull());
-    });
-    watcher->setFuture(QtConcurrent::run([raster, box] {
-        imaging::LoadRequest request;
-        request.reduceTo = box;
-        return imaging::formats::finishPage(raster, request).raster.image;
-    }));
+    m_toReduce.push_back({id, raster});
+    // Pages paged past faster than they are reduced are not all held whole: past a few the
+    // oldest go, and a later paint asks for their pictures again.
+    qint64 held = 0;
+    for (const Reduction &waiting : m_toReduce)
+        held += waiting.raster.image.sizeInBytes();
+    while (m_toReduce.size() > kMostPagesWaiting || (m_toReduce.size() > 1 && held > kMostBytesWaiting)) {
+        held -= m_toReduce.front().raster.image.sizeInBytes();
+        m_requested.remove(m_toReduce.front().id);
+        m_toReduce.pop_front();
+    }
+    startReductions();
+}
+
+void PageListModel::startReductions()
+{
+    // The newest first: the page just shown is the one looked at.
+    while (m_reducing < kReductionsAtOnce && !m_toReduce.empty()) {
+        const Reduction job = std::move(m_toReduce.back());
+        m_toReduce.pop_back();
+        ++m_reducing;
+        const QSize box = m_box;
+        auto *watcher = new QFutureWatcher<QImage>(this);
+        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, id = job.id] {
+            const QImage rendition = watcher->result();
+            watcher->deleteLater();
+            --m_reducing;
+            deliver(id, rendition, rendition.isNull());
+            startReductions();
+        });
+        watcher->setFuture(QtConcurrent::run([raster = job.raster, box] { return renditionOf(raster, box); }));
+    }
+}
+
+QImage PageListModel::renditionOf(const Raster &page, QSize box)
+{
+    imaging::LoadRequest request;
+    request.reduceTo = box;
+    return imaging::formats::finishPage(page, request).raster.image;
+}
+
+void PageListModel::renditionMade(quint64 id, const QImage &rendition, QSize box)
+{
+    if (box != m_box || rendition.isNull() || m_renditions.contains(id))
+        return;
+    // Taken as the answer to any request of it still under way.
+    m_requested.insert(id);
+    deliver(id, rendition, false);
 }
 
 void PageListModel::deliver(quint64 id, const QImage &rendition, bool failed)
@@ -174,6 +223,6 @@ void PageListModel::deliver(quint64 id, const QImage &rendition, bool failed)
     if (failed)
         m_failed.insert(id);
     else
-        m_renditions.insert(id, rendition);
+        m_renditions.insert(id, new QImage(rendition));
     emit dataChanged(index(row), index(row), {Qt::DecorationRole, RenditionFailedRole});
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -18,6 +19,15 @@ constexpr int kCaptionHeight = 240;
 const QColor kCaptionBack(0x80, 0x80, 0x80);
 const QColor kPlaceholder(0xF4, 0xF4, 0xF4);
 const QColor kPlaceholderEdge(0xC8, 0xC8, 0xC8);
+// How long a peeking cell waits for its picture, and how much of it counts as peeking.
+constexpr int kPeekWaitMs = 1000;
+constexpr int kPeekingPart = 4;   // less than a quarter of the thumbnail shown
+
+bool peeks(const QRect &thumb, const QRect &shown)
+{
+    const QRect part = thumb.intersected(shown);
+    return part.height() * kPeekingPart < thumb.height() || part.width() * kPeekingPart < thumb.width();
+}
 
 } // namespace
 
@@ -25,10 +35,17 @@ const QColor kPlaceholderEdge(0xC8, 0xC8, 0xC8);
 
 void PageThumbDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    paintCell(painter, option, index, true);
+}
+
+void PageThumbDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                                  bool askForPicture) const
+{
     // option.rect is the thumbnail; the caption's rectangle comes in the option's
     // decoration size as (its top offset, its height).
     const QRect area = option.rect;
-    const QImage rendition = index.data(Qt::DecorationRole).value<QImage>();
+    const QImage rendition =
+        index.data(askForPicture ? int(Qt::DecorationRole) : int(PageListModel::ReadyRenditionRole)).value<QImage>();
     painter->fillRect(area, option.palette.color(QPalette::Window));
     if (rendition.isNull()) {
         painter->fillRect(area, kPlaceholder);
@@ -74,6 +91,9 @@ ThumbnailStrip::ThumbnailStrip(PageListModel &model, QWidget *parent)
 {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_peekWait.setSingleShot(true);
+    m_peekWait.setInterval(kPeekWaitMs);
+    connect(&m_peekWait, &QTimer::timeout, this, &ThumbnailStrip::askForPeekingPictures);
     connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
         for (int row = from.row(); row <= to.row(); ++row)
             updateRow(row);
@@ -203,6 +223,8 @@ void ThumbnailStrip::paintEvent(QPaintEvent *event)
     const int last = std::min(count - 1, (lastRow + 1) * m_columns - 1);
     const int captionOffset = twips::pixelsY(m_thumbHeight + kCaptionGap);
     const int captionHeight = twips::pixelsY(kCaptionHeight);
+    const QRect shown = visibleRegion().boundingRect();
+    int painted = 0;
     for (int i = first; i <= last; ++i) {
         const QRect thumb = thumbRect(i);
         if (!exposed.intersects(thumb.adjusted(0, 0, 0, captionOffset + captionHeight)))
@@ -214,7 +236,23 @@ void ThumbnailStrip::paintEvent(QPaintEvent *event)
         const QModelIndex index = m_model.index(i);
         if (m_selection->isSelected(index))
             option.state |= QStyle::State_Selected;
-        m_delegate.paint(&painter, option, index);
+        const bool peeking = peeks(thumb, shown);
+        if (peeking) {
+            m_peeking.insert(i);
+            m_peekWait.start();
+        }
+        m_delegate.paintCell(&painter, option, index, !peeking);
+        ++painted;
+    }
+    m_model.noteCellsShown(painted);
+}
+
+void ThumbnailStrip::askForPeekingPictures()
+{
+    const QSet<int> rows = std::exchange(m_peeking, {});
+    for (const int row : rows) {
+        if (row < m_model.rowCount())
+            m_model.index(row).data(Qt::DecorationRole);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "document/PageListModel.h"
 
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QWidget>
 
 // Paints one cell of the strip: the page's rendition fitted into the thumbnail rectangle,
@@ -14,6 +16,10 @@ class PageThumbDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The same; askForPicture false paints a placeholder for a rendition not yet made
+    // instead of asking for it.
+    void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                   bool askForPicture) const;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     static constexpr int kFrameWidth = 3;
@@ -24,6 +30,10 @@ public:
 // inside the viewport. Marks are the selection model's selected rows; the strip itself
 // never changes them: clicks, keys and the wheel go to the window as the thumbnails'
 // events, with the page index.
+//
+// A cell that only peeks in at an edge of the viewport waits a moment before its page is
+// read: while the user pages on, that page is shown next, and its picture is then made from
+// the page the main view decoded.
 class ThumbnailStrip : public QWidget {
     Q_OBJECT
 
@@ -69,6 +79,7 @@ protected:
 
 private:
     void updateRow(int row);
+    void askForPeekingPictures();
     QRect pixelRect(const QRect &twipsRect) const;
 
     PageListModel &m_model;
@@ -81,4 +92,6 @@ private:
     bool m_suppressClick = false;  // the release after a double click is no click
     int m_focusPage = -1;          // the page keys go to: the last one clicked
     int m_wheelRemainder = 0;
+    QSet<int> m_peeking;           // cells painted without their picture, waiting for it
+    QTimer m_peekWait;
 };

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -291,6 +292,10 @@ private:
     // window keeps painting. Nothing when a newer request overtook this one; a null raster
     // (the reason in m_lastOpenError) when the page cannot be read.
     std::optional<Raster> pageForDisplay(int index);
+    // Paging on (Next, Previous) decodes the page after the one shown on a worker, so the
+    // next step finds it ready; its picture in the strip is made from it too.
+    void decodeAhead(int index);
+    void pictureDecodedAhead(quint64 pageId, const QImage &picture, QSize box);
     bool isSinglePageDocument() const;
     void picMain_Resize();
     void placeSplitter();
@@ -331,10 +336,14 @@ private:
     void buildScanner();
     void openScannerSession();
     void scannerBecameAvailable();
+    // No scanner answers any more: the scan commands are withdrawn.
+    void scannerWentAway();
     void reportScanError(const ScanError &error);
     void startAcquisition(const QString &mode);
     // True (with the scanner's "busy" shown) while a scan runs.
     bool refuseScanWhileScanning();
+    // False (with the reason shown, and the scan commands withdrawn) when no scanner answers.
+    bool scannerAnswers();
     // The document is about to be closed or replaced: a running scan is cancelled and
     // its pages go nowhere.
     void abandonScan();
@@ -462,6 +471,11 @@ private:
     bool m_awaitingExposure = false;   // shown, but not yet placed on screen by the window manager
     QString m_lastOpenError;
     quint64 m_displayRequest = 0;   // the newest page asked for the main view
+    int m_pagingStep = 0;           // +1 or -1 while Next or Previous shows a page
+    struct PageAhead {
+        quint64 pageId = 0;
+        std::shared_future<Result<Raster>> page;
+    } m_pageAhead;
     std::unique_ptr<ArchiveCommands> m_archive;
     ScanControl *m_twnMain = nullptr;
     std::unique_ptr<RunningScan> m_scan;

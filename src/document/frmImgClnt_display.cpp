@@ -2,6 +2,7 @@
 #include "document/frmImgClnt.h"
 
 #include "common/modVars.h"
+#include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -10,13 +11,16 @@
 #include "platform/view/ImageView.h"
 #include "tools/frmAnnoPalette.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <chrono>
 #include <future>
 #include <memory>
+#include <utility>
 #include <QLocale>
 
 namespace {
@@ -42,6 +46,11 @@ std::optional<Raster> frmImgClnt::pageForDisplay(int index)
     const quint64 request = ++m_displayRequest;
     if (!page.isStored())
         return page.raster;
+    // The page paging decoded ahead (a page that failed there is read again below, to say why).
+    if (const PageAhead ahead = std::exchange(m_pageAhead, {}); ahead.pageId == page.id && ahead.page.valid()) {
+        if (const Result<Raster> image = ahead.page.get(); image)
+            return *image;
+    }
     // A page of ordinary size decodes in a few milliseconds: handing it to a worker would
     // only add the hand-over. Its header tells.
     if (const Result<imaging::FileInfo> facts = page.source->fileInfo(page.storedPage);
@@ -86,6 +95,9 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
     const std::optional<Raster> image = pageForDisplay(index);
     if (!image || !m_document->isValidPage(index))
         return;   // a newer page is on its way
+    // The strip's picture of this page is made from the page just decoded, not by reading
+    // the file a second time.
+    m_picChild->model().renditionFrom(index, *image);
     m_nxMain->ClearAnnotations();
     m_ixMain->setImageHandle(*image);
     fnRestorePageAnnotations(index);
@@ -100,11 +112,45 @@ void frmImgClnt::fnRefreshMainDisplay(int page)
         || buttonValue(QStringLiteral("selmagnify")))
         m_nxMain->setCurrentTool(AnnoToolNone);
     fnSetPageNavState();
+    if (m_pagingStep != 0 && !image->isNull())
+        decodeAhead(index + m_pagingStep);
     // The view stays blank rather than show another page in its place; the user learns why.
     if (image->isNull()) {
         screen::setMousePointer(screen::Default);
         dialogs::showError(kPageUnreadable.arg(page).arg(m_lastOpenError.isEmpty() ? kNoImage : m_lastOpenError), this);
     }
+}
+
+void frmImgClnt::decodeAhead(int index)
+{
+    if (!m_document->isValidPage(index) || !m_document->page(index).isStored())
+        return;
+    const DocumentPage page = m_document->page(index);
+    auto decode = std::make_shared<std::packaged_task<Result<Raster>()>>([page]() -> Result<Raster> {
+        // A large page is not held twice: it is decoded when it is shown.
+        const Result<imaging::FileInfo> facts = page.source->fileInfo(page.storedPage);
+        if (!facts || qint64(facts->width) * facts->height > kLargePagePixels)
+            return Status::failure(QString());
+        return Document::decodePage(page);
+    });
+    m_pageAhead = {page.id, decode->get_future().share()};
+    const QSize box = m_picChild->model().renditionBox();
+    QThreadPool::globalInstance()->start([decode, done = m_pageAhead.page, window = QPointer<frmImgClnt>(this),
+                                          id = page.id, box] {
+        (*decode)();
+        // Only the strip's small picture travels back; the page waits in the future.
+        if (const Result<Raster> &decoded = done.get(); decoded) {
+            QMetaObject::invokeMethod(qApp, [window, id, picture = PageListModel::renditionOf(*decoded, box), box] {
+                if (window)
+                    window->pictureDecodedAhead(id, picture, box);
+            }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void frmImgClnt::pictureDecodedAhead(quint64 pageId, const QImage &picture, QSize box)
+{
+    m_picChild->model().renditionMade(pageId, picture, box);
 }
 
 QList<QByteArray> frmImgClnt::fnLoadPageAnnotations(const QString &path)

@@ -170,6 +170,7 @@ bool frmImgClnt::fnCloseFile(bool force)
     }
 
     abandonScan();
+    m_pageAhead = {};
     m_document->clear();
     m_picChild->clearMarks();
     m_vsTmb->setValue(0);

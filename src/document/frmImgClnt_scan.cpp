@@ -18,6 +18,11 @@ namespace {
 
 const QString kSelectValidPage = QStringLiteral("Please select a valid page first!");
 
+// The commands offered whenever a scanner is there, and those that need a document too.
+const char *const kScannerMenus[] = {"mnuScanner", "mnuScanSelect", "mnuScanNew", "mnuScanOpt", "mnuScanUI"};
+const char *const kDocumentScanMenus[] = {"mnuScanAppend", "mnuScanInsert", "mnuScanPage"};
+const char *const kScanButtons[] = {"scannew", "scanappend", "scaninsert", "scanoverwrite"};
+
 } // namespace
 
 void frmImgClnt::buildScanner()
@@ -41,6 +46,8 @@ void frmImgClnt::buildScanner()
     connect(m_twnMain, &ScanControl::SourcesDiscovered, this, [this](int count) {
         if (count > 0 && !modVars.ScannerPresent)
             scannerBecameAvailable();
+        else if (count == 0 && modVars.ScannerPresent && !isScanning())
+            scannerWentAway();
     });
 }
 
@@ -59,11 +66,23 @@ void frmImgClnt::scannerBecameAvailable()
 {
     // A scanner found after start-up (a slow network search) is offered from then on.
     modVars.ScannerPresent = true;
-    for (const char *name : {"mnuScanner", "mnuScanSelect", "mnuScanNew", "mnuScanOpt", "mnuScanUI"})
+    for (const char *name : kScannerMenus)
         setMenuEnabled(QString::fromLatin1(name), true);
     setButtonEnabled(QStringLiteral("scannew"), true);
     if (menu(QStringLiteral("mnuEdit"))->menuAction()->isEnabled())
         fnSetDocState();
+}
+
+void frmImgClnt::scannerWentAway()
+{
+    // The last run's answer said a scanner was there; the search has found none.
+    modVars.ScannerPresent = false;
+    for (const char *name : kScannerMenus)
+        setMenuEnabled(QString::fromLatin1(name), false);
+    for (const char *name : kDocumentScanMenus)
+        setMenuEnabled(QString::fromLatin1(name), false);
+    for (const char *key : kScanButtons)
+        setButtonEnabled(QString::fromLatin1(key), false);
 }
 
 void frmImgClnt::reportScanError(const ScanError &error)
@@ -96,6 +115,17 @@ bool frmImgClnt::refuseScanWhileScanning()
     return true;
 }
 
+bool frmImgClnt::scannerAnswers()
+{
+    // The device is looked for before anything is stored or closed: a scanner that has
+    // gone must not cost the user the open document first.
+    if (m_twnMain->CheckSource())
+        return true;
+    scannerWentAway();
+    reportScanError(m_twnMain->LastError());
+    return false;
+}
+
 void frmImgClnt::abandonScan()
 {
     if (m_scan)
@@ -125,6 +155,8 @@ void frmImgClnt::mnuScanNew_Click()
 {
     if (refuseScanWhileScanning())
         return;
+    if (!scannerAnswers())
+        return;
     storeShownPageBeforeScan();
     if (!fnCloseFile(false))
         return;
@@ -136,6 +168,8 @@ void frmImgClnt::mnuScanAppend_Click()
 {
     if (refuseScanWhileScanning())
         return;
+    if (!scannerAnswers())
+        return;
     storeShownPageBeforeScan();
     startAcquisition(QStringLiteral("APPEND"));
 }
@@ -143,6 +177,8 @@ void frmImgClnt::mnuScanAppend_Click()
 void frmImgClnt::mnuScanInsert_Click()
 {
     if (refuseScanWhileScanning())
+        return;
+    if (!scannerAnswers())
         return;
     storeShownPageBeforeScan();
     startAcquisition(QStringLiteral("INSERT"));
@@ -156,6 +192,8 @@ void frmImgClnt::mnuScanPage_Click()
         dialogs::msgBox(kSelectValidPage, dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
         return;
     }
+    if (!scannerAnswers())
+        return;
     startAcquisition(QStringLiteral("PAGE"));
 }
 

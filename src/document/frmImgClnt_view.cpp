@@ -74,16 +74,22 @@ void frmImgClnt::mnuViewThumbsOnly_Click()
 
 void frmImgClnt::mnuViewNext_Click()
 {
-    if (modVars.CurPage + 1 < pageCount())
+    if (modVars.CurPage + 1 < pageCount()) {
+        m_pagingStep = 1;
         ixTmb_Click(modVars.CurPage + 1);
+        m_pagingStep = 0;
+    }
     fnScrollTmbToCurrent();
     fnSetPageNavState();
 }
 
 void frmImgClnt::mnuViewPrev_Click()
 {
-    if (modVars.CurPage >= 1)
+    if (modVars.CurPage >= 1) {
+        m_pagingStep = -1;
         ixTmb_Click(modVars.CurPage - 1);
+        m_pagingStep = 0;
+    }
     fnScrollTmbToCurrent();
     fnSetPageNavState();
 }

@@ -6,7 +6,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace preview {
@@ -41,36 +40,6 @@ QImage::Format commonFormat(const QImage &page, const QImage &part)
     if (greyLike(page) && greyLike(part))
         return QImage::Format_Grayscale8;
     return page.hasAlphaChannel() || part.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-}
-
-// Writes piece over page at `at`, pixel for pixel (both in the same format).
-void paste(QImage &page, const QImage &piece, QPoint at)
-{
-    if (page.depth() == 1) {
-        for (int y = 0; y < piece.height(); ++y)
-            for (int x = 0; x < piece.width(); ++x)
-                page.setPixel(at.x() + x, at.y() + y, uint(piece.pixelIndex(x, y)));
-        return;
-    }
-    const int bytes = page.depth() / 8;
-    for (int y = 0; y < piece.height(); ++y)
-        std::memcpy(page.scanLine(at.y() + y) + size_t(at.x()) * bytes, piece.constScanLine(y), size_t(piece.width()) * bytes);
-}
-
-// The page with the computed part placed on it.
-Computed composed(const QImage &page, const QImage &result, const QRect &part, const QRect &valid)
-{
-    const QImage::Format format = commonFormat(page, result);
-    QImage out = page.format() == format ? page.copy() : page.convertToFormat(format);
-    QImage piece = result.copy(valid.translated(-part.topLeft()));
-    if (piece.format() != format)
-        piece = piece.convertToFormat(format);
-    if (out.isNull() || piece.isNull())
-        return {{}, {}, kNoMemory};
-    paste(out, piece, valid.topLeft());
-    out.setDotsPerMeterX(page.dotsPerMeterX());
-    out.setDotsPerMeterY(page.dotsPerMeterY());
-    return {out, valid, {}};
 }
 
 } // namespace
@@ -134,7 +103,10 @@ Computed compute(const QImage &page, const QRect &wanted, const Reach &reach, co
         const int m = reach.margin;
         const QRect valid = part.adjusted(part.left() > 0 ? m : 0, part.top() > 0 ? m : 0,
                                           part.right() < all.right() ? -m : 0, part.bottom() < all.bottom() ? -m : 0);
-        return composed(page, *result, part, valid);
+        const QImage piece = result->copy(valid.translated(-part.topLeft()));
+        if (piece.isNull())
+            return {{}, {}, kNoMemory};
+        return {piece, valid, {}};
     } catch (const std::bad_alloc &) {
         return {{}, {}, kNoMemory};
     }
@@ -202,21 +174,45 @@ void PartPreview::place(const Computed &computed, int resultBits)
     }
     if (computed.part.isEmpty())
         return;
-    ImageHandle shown = m_source.CopyImageHandle();
-    const QImage::Format before = shown.image.format();
-    shown.image = computed.image;
-    if (resultBits > 0)
-        shown.bitsPerPixel = resultBits;
-    else if (shown.image.format() != before)
-        shown.bitsPerPixel = naturalBitsPerPixel(shown.image);
-    // A new image drops the view's selection; the outline showing where the operation
-    // applies stays.
-    const QRect outline(m_after.SelectionLeft(), m_after.SelectionTop(), m_after.SelectionWidth(), m_after.SelectionHeight());
-    m_after.setImageHandle(shown);
-    m_after.setSelection(outline);
+    const ImageHandle source = m_source.CopyImageHandle();
+    const bool whole = computed.part == source.image.rect();
+    const QImage::Format format = whole ? computed.image.format() : commonFormat(source.image, computed.image);
+    const int bits = resultBits > 0 ? resultBits
+                     : format != source.image.format() ? naturalBitsPerPixel(computed.image.convertToFormat(format))
+                                                        : source.bitsPerPixel;
+    if (whole || !showsCanvas(source, format, bits)) {
+        ImageHandle shown = source;
+        shown.image = whole ? computed.image : source.image.convertToFormat(format);
+        shown.bitsPerPixel = bits;
+        if (shown.image.isNull())
+            return place({{}, {}, kNoMemory}, resultBits);
+        // A new image drops the view's selection; the outline showing where the operation
+        // applies stays.
+        const QRect outline(m_after.SelectionLeft(), m_after.SelectionTop(), m_after.SelectionWidth(),
+                            m_after.SelectionHeight());
+        m_after.setImageHandle(shown);
+        m_after.setSelection(outline);
+        m_written = {};
+    }
+    if (!whole) {
+        // The part written last goes back to the untouched page, then the new part is
+        // written: each preview costs its part, never a copy of the page.
+        if (!m_written.isEmpty())
+            m_after.writePart(source.image.copy(m_written).convertToFormat(format), m_written.topLeft());
+        m_after.writePart(computed.image.convertToFormat(format), computed.part.topLeft());
+        m_written = computed.part;
+        m_canvas = {m_after.CopyImageHandle().image.cacheKey(), source.image.cacheKey(), bits};
+    }
     m_after.setScrollX(m_source.ScrollX());
     m_after.setScrollY(m_source.ScrollY());
     m_computed = computed.part;
+}
+
+bool PartPreview::showsCanvas(const Raster &source, QImage::Format format, int bits)
+{
+    const QImage shown = m_after.CopyImageHandle().image;
+    return shown.cacheKey() == m_canvas.key && source.image.cacheKey() == m_canvas.sourceKey && bits == m_canvas.bits
+           && shown.format() == format && shown.size() == source.image.size();
 }
 
 void PartPreview::sourceMoved()

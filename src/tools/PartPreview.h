@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Raster.h"
 #include "platform/base/Result.h"
 
 #include <QImage>
@@ -42,8 +43,8 @@ QRect wantedPart(const ImageView &source);
 // result over wanted is exactly its result on the whole page.
 QRect neededPart(const QRect &wanted, const QSize &page, const Reach &reach);
 
-// A computed preview: the whole page, with the operation's result over part (the whole
-// page when it was computed whole) and the untouched page elsewhere.
+// A computed preview: the operation's result over part, which is the whole page when it
+// was computed whole.
 struct Computed {
     QImage image;
     QRect part;
@@ -75,6 +76,8 @@ private:
     void start();
     void place(const Computed &computed, int resultBits);
     void refresh();
+    // The after view still shows the page written by the last preview of a part.
+    bool showsCanvas(const Raster &source, QImage::Format format, int bits);
 
     ImageView &m_source;
     ImageView &m_after;
@@ -83,6 +86,12 @@ private:
     Reach m_reach;
     int m_resultBits = 0;
     QRect m_computed;            // the part of the page the after view shows computed
+    QRect m_written;             // the part the last preview wrote over the untouched page
+    struct {
+        qint64 key = 0;          // the after view's image once written
+        qint64 sourceKey = 0;    // the source's image it was written over
+        int bits = 0;
+    } m_canvas;
     bool m_running = false;
     bool m_wanted = false;
     QTimer m_moved;              // scrolling settles before a new part is computed

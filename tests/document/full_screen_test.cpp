@@ -236,6 +236,7 @@ TEST_F(FullScreenTest, PagesAreFittedIntoTheBandBelowTheMessageLine)
         {"small page fitted", 200, 100, false, {50, 1700, 11900, 5950}, false},
         {"100 % reaching into the message line", 700, 580, true, {750, 325, 10500, 8700}, true},
         {"too large for 100 %: fitted", 1000, 2000, true, {3863, 400, 4275, 8550}, false},
+        {"a 3 x 3 picture fills the band's height", 3, 3, false, {1725, 400, 8550, 8550}, false},
     };
     for (const FitCase &c : cases) {
         SCOPED_TRACE(c.name);

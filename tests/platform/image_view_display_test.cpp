@@ -35,33 +35,35 @@ struct ViewOfSize {
 TEST(ImageViewDisplay, ZoomToFitModes)
 {
     ViewOfSize tall(QSize(400, 300), QSize(800, 1200));
+    ViewOfSize wide(QSize(400, 300), QSize(1000, 500));
+    // However small the picture, a fit fills the view: there is no largest zoom for it.
+    ViewOfSize tiny(QSize(400, 300), QSize(3, 3));
     const int bar = scrollBarExtent(tall.view);
-    struct Case {
+    const struct {
+        const char *name;
+        ImageView &view;
         int mode;
         double expected;
+    } cases[] = {
+        {"tall, whole page: limited by height", tall.view, 2, 300.0 / 1200},
+        {"tall, height: the page fits across, no bar needed", tall.view, 1, 300.0 / 1200},
+        {"tall, width: the page runs over, a vertical bar takes its room", tall.view, 0, (400.0 - bar) / 800},
+        {"wide, whole page", wide.view, 2, 0.4},
+        {"wide, width: 200 high fits, no bar", wide.view, 0, 0.4},
+        {"wide, height: a horizontal bar takes its room", wide.view, 1, (300.0 - bar) / 500},
+        {"tiny, whole page", tiny.view, 2, 300.0 / 3},
+        {"tiny, height: 300 wide fits across", tiny.view, 1, 300.0 / 3},
+        {"tiny, width: 400 high would run over", tiny.view, 0, (400.0 - bar) / 3},
     };
-    const Case cases[] = {
-        {2, 300.0 / 1200},         // whole page: limited by height
-        {1, 300.0 / 1200},         // height: the page fits across, no bar needed
-        {0, (400.0 - bar) / 800},  // width: the page runs over, a vertical bar takes its room
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
-        tall.view.setScrollX(50);
-        tall.view.setScrollY(50);
-        tall.view.ZoomToFit(c.mode);
-        EXPECT_NEAR(tall.view.ZoomFactor(), c.expected, 1e-9);
-        EXPECT_EQ(tall.view.ScrollX(), 0);
-        EXPECT_EQ(tall.view.ScrollY(), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.view.setScrollX(50);
+        c.view.setScrollY(50);
+        c.view.ZoomToFit(c.mode);
+        EXPECT_NEAR(c.view.ZoomFactor(), c.expected, 1e-9);
+        EXPECT_EQ(c.view.ScrollX(), 0);
+        EXPECT_EQ(c.view.ScrollY(), 0);
     }
-
-    ViewOfSize wide(QSize(400, 300), QSize(1000, 500));
-    wide.view.ZoomToFit(2);
-    EXPECT_NEAR(wide.view.ZoomFactor(), 0.4, 1e-9);
-    wide.view.ZoomToFit(0);
-    EXPECT_NEAR(wide.view.ZoomFactor(), 0.4, 1e-9);   // 200 high: fits, no bar
-    wide.view.ZoomToFit(1);
-    EXPECT_NEAR(wide.view.ZoomFactor(), (300.0 - bar) / 500, 1e-9);
 }
 
 TEST(ImageViewDisplay, ScrollIsClampedToTheZoomedImage)
@@ -141,6 +143,33 @@ TEST(ImageViewDisplay, EnlargedPixelsStayCrispAndBackColourFillsAround)
     EXPECT_EQ(shown.pixel(39, 39), qRgb(255, 255, 255));
     EXPECT_EQ(shown.pixel(40, 40), qRgb(0, 128, 0));
     EXPECT_EQ(shown.pixel(99, 0), qRgb(0, 128, 0));
+}
+
+// A 1-bit page at 100 % shows each pixel in its own colour, whichever bit order the page
+// has and wherever the shown part starts within a byte.
+TEST(ImageViewDisplay, BitonalPixelsAt100PercentKeepTheirPlaceAndColour)
+{
+    for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB}) {
+        QImage page(101, 30, format);
+        page.setColorTable({qRgb(250, 240, 10), qRgb(20, 30, 200)});
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                page.setPixel(x, y, uint((x * 7 + y * 13 + x * y) % 5 == 0));
+        for (const int scroll : {0, 3, 13, 61}) {
+            SCOPED_TRACE(::testing::Message() << "format " << format << ", scrolled " << scroll);
+            ImageView view;
+            view.resize(37, 60);   // the whole height shown, above the horizontal bar
+            view.setImageHandle(rasterFromImage(page));
+            view.setScrollX(scroll);
+            const QImage shown = view.grab().toImage();
+            const int width = std::min(view.width(), page.width() - view.ScrollX());
+            int wrong = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < width; ++x)
+                    wrong += shown.pixel(x, y) != page.pixel(x + view.ScrollX(), y);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 TEST(ImageViewDisplay, ReducedBitonalPageTurnsToGrey)

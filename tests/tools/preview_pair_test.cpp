@@ -1,6 +1,7 @@
 #include "platform/view/ImageView.h"
 #include "tools/PartPreview.h"
 #include "tools/PreviewPair.h"
+#include "support/ModalDriver.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -91,11 +92,53 @@ TEST(PreviewPair, ALargePageIsShownAtFullSizeAndComputedOnlyWhereShown)
     ASSERT_TRUE(computed.error.isEmpty());
     EXPECT_EQ(given, shown.adjusted(-3, -3, 3, 3));
     EXPECT_EQ(computed.part, shown) << "the margin's own pixels are not shown";
-    EXPECT_EQ(computed.image.size(), fax.size());
-    EXPECT_EQ(computed.image.pixelIndex(shown.left(), shown.top()), 1);
-    EXPECT_EQ(computed.image.pixelIndex(shown.left() - 1, shown.top()), 0) << "outside the part the page is untouched";
+    EXPECT_EQ(computed.image.size(), shown.size()) << "the part comes back, not a copy of the page";
+    EXPECT_EQ(computed.image.pixelIndex(0, 0), 1);
     delete before;
     delete after;
+}
+
+// Each preview of a part of a large page writes that part into the after view (and puts the
+// part written before back), instead of copying the whole page: a slider move costs what the
+// part costs.
+TEST(PreviewPair, APreviewOfAPartWritesThatPartAndNoCopyOfThePage)
+{
+    ImageView main;
+    QImage page(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    main.setImageHandle(rasterFromImage(page));
+    const std::unique_ptr<ImageView> before(preview::makePreviewView(QStringLiteral("ixBefore"), nullptr));
+    const std::unique_ptr<ImageView> after(preview::makePreviewView(QStringLiteral("ixAfter"), nullptr));
+    preview::open(*before, *after, main);
+    preview::PartPreview preview(*before, *after, [](const QString &reason) { ADD_FAILURE() << reason.toStdString(); });
+    auto negateBy = [](int amount) {
+        return [amount](const QImage &part, QPoint) -> Result<QImage> {
+            QImage out = part;
+            for (int y = 0; y < out.height(); ++y)
+                for (int x = 0; x < out.width(); ++x)
+                    out.setPixel(x, y, qRgb(255 - qRed(part.pixel(x, y)), amount, 0));
+            return out;
+        };
+    };
+    preview.showNow(negateBy(10), preview::Reach{});
+    const QRect first = preview::shownPart(*before);
+    const uchar *written = after->CopyImageHandle().image.constBits();
+    preview.showNow(negateBy(20), preview::Reach{});
+    EXPECT_EQ(after->CopyImageHandle().image.constBits(), written) << "the page was copied for the preview";
+    EXPECT_EQ(after->CopyImageHandle().image.pixel(first.center()), qRgb(255 - qRed(page.pixel(first.center())), 20, 0));
+
+    // Another part shown: it is computed, and the part shown before is the page again.
+    before->setScrollX(2000);
+    before->setScrollY(1500);
+    preview.sourceMoved();
+    const QRect second = preview::shownPart(*before);
+    ASSERT_FALSE(second.intersects(first));
+    ASSERT_TRUE(spinUntil([&] { return !preview.pending() && qGreen(after->CopyImageHandle().image.pixel(second.center())) == 20; }, 10000));
+    const QImage shown = after->CopyImageHandle().image;
+    EXPECT_EQ(shown.pixel(first.center()), page.pixel(first.center())) << "the part written before was left";
+    EXPECT_EQ(shown.size(), page.size());
 }
 
 TEST(PreviewPair, TheNeededPartTakesTheMarginAndWholeBlocksWithinThePage)

@@ -117,7 +117,7 @@ struct AnnotationControl::Private final : EditorHost {
     void repaint() override
     {
         if (client)
-            client->update();
+            client->updatePage();
     }
 };
 

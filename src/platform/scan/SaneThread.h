@@ -48,6 +48,21 @@ public:
         return result.get();
     }
 
+    // Runs f on the SANE thread without waiting: its result comes in the future returned
+    // (at once when asked on the SANE thread, or once the thread has ended).
+    template <typename F>
+    std::shared_future<std::invoke_result_t<F>> submit(F f, JobKind kind = JobKind::Device)
+    {
+        using R = std::invoke_result_t<F>;
+        auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
+        std::shared_future<R> result = task->get_future().share();
+        if (isCurrent() || stopped())
+            (*task)();
+        else
+            post([task = std::move(task)] { (*task)(); }, kind);
+        return result;
+    }
+
     // Runs f on the SANE thread and waits at most `wait` for its result: nullopt when it
     // has not finished by then (it still runs to its end). For start-up, which must not
     // hold up the window behind a slow backend: f opens the session or looks for devices.

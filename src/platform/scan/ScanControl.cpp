@@ -2,15 +2,18 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "platform/Screen.h"
 #include "platform/scan/SaneThread.h"
 #include "platform/scan/ScanJob.h"
 #include "platform/scan/ScanSettingsDialog.h"
 #include "platform/scan/SourceChooserDialog.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -32,9 +35,38 @@ constexpr std::chrono::milliseconds kStartupWait(150);
 // known.
 constexpr int kSearchDelay = 1000;
 
+// How long an answer of SANE may hold the window before it keeps painting while it waits.
+constexpr std::chrono::milliseconds kBlockingWait(40);
+constexpr int kAnswerPollMs = 20;
+
 ScanError noScanner()
 {
     return ScanError::failure(kNoScanner);
+}
+
+// Waits for an answer of the SANE thread. One that does not come at once (a search behind a
+// slow backend takes seconds) is waited for with the window still painting and the busy
+// pointer up; input waits until the answer is in, so nothing acts on the scanner meanwhile.
+template <typename T>
+T awaitAnswer(const std::shared_future<T> &answer)
+{
+    if (answer.wait_for(kBlockingWait) != std::future_status::ready) {
+        const screen::BusyPointer busy;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                loop.quit();
+        });
+        poll.start(kAnswerPollMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return answer.get();
+}
+
+bool lists(const QList<DeviceInfo> &devices, const QString &name)
+{
+    return std::any_of(devices.cbegin(), devices.cend(), [&](const DeviceInfo &d) { return d.name == name; });
 }
 
 } // namespace
@@ -69,7 +101,7 @@ Status ScanControl::ensureSession()
 {
     if (m_sessionOpen)
         return {};
-    const SANE_Status status = SaneThread::instance().call([] { return scan::ensureSaneSession(); });
+    const SANE_Status status = awaitAnswer(SaneThread::instance().submit([] { return scan::ensureSaneSession(); }));
     if (status != SANE_STATUS_GOOD)
         return fail(ScanError::fromSaneStatus(status));
     m_sessionOpen = true;
@@ -150,12 +182,19 @@ QList<DeviceInfo> ScanControl::knownDevices(bool waitForFull)
     }
     if (!m_localDevices) {
         startLocalListing();
-        m_localDevices = m_localListing.get();
+        m_localDevices = awaitAnswer(m_localListing);
     }
     if (!m_localDevices->isEmpty() || !waitForFull)
         return *m_localDevices;
-    startFullDiscovery();
-    m_allDevices = m_fullDiscovery.get();
+    return allDevices();
+}
+
+QList<DeviceInfo> ScanControl::allDevices()
+{
+    if (!m_allDevices) {
+        startFullDiscovery();
+        m_allDevices = awaitAnswer(m_fullDiscovery);
+    }
     return *m_allDevices;
 }
 
@@ -216,6 +255,24 @@ QString ScanControl::SourceName()
     return devices.isEmpty() ? QString() : devices.first().name;
 }
 
+Status ScanControl::CheckSource()
+{
+    m_error = {};
+    if (Status s = ensureSession(); !s)
+        return s;
+    const QString chosen = registry::appValue(kChosenSource);
+    if (chosen.isEmpty())
+        return SourceName().isEmpty() ? fail(noScanner()) : Status();
+    if (lists(knownDevices(false), chosen) || lists(allDevices(), chosen))
+        return {};
+    // A device the search does not list may still answer to its name.
+    const ScanError opened = awaitAnswer(SaneThread::instance().submit([chosen] {
+        std::unique_ptr<scan::SaneDevice> device;
+        return scan::SaneDevice::open(chosen, device);
+    }));
+    return opened.isError() ? fail(noScanner()) : Status();
+}
+
 Status ScanControl::SelectSource()
 {
     m_error = {};
@@ -261,14 +318,14 @@ Status ScanControl::ensureProfile(const QString &device)
     ScanError error;
     std::optional<scan::DeviceProfile> profile;
     const scan::ScanSettings settings = m_settings;
-    SaneThread::instance().call([&] {
+    awaitAnswer(SaneThread::instance().submit([&] {
         std::unique_ptr<scan::SaneDevice> open;
         error = scan::SaneDevice::open(device, open);
         if (!error.isError())
             error = scan::applySettings(*open, settings);
         if (!error.isError())
             profile = scan::readProfile(*open);
-    });
+    }));
     if (error.isError())
         return fail(error);
     m_profile = profile;

@@ -43,7 +43,7 @@ class SourceChooserDialog;
 // - GetScanArea / SetScanArea take the left, top, right and bottom edges in inches.
 // - Threads: every SANE call runs on one thread of its own. The few members that need
 //   an answer from the device at once (the settings dialog's option list, the device's
-//   own area before one is set) wait for it; everything else returns at once.
+//   own area before one is set) wait for it (see Discovery); everything else returns at once.
 //
 // Discovery: SANE can take seconds to open (loading its backends) and to list scanners,
 // so start-up waits for neither more than 0.15 s in all: OpenSession() succeeds with the
@@ -51,7 +51,9 @@ class SourceChooserDialog;
 // SourceAvailable() counts a remembered choice (registry value "ScanSource"), the locally
 // attached devices when they are listed in time, and the devices the previous run's full
 // discovery found ("ScanSourcesSeen"); the full discovery runs in the background and
-// SourcesDiscovered() reports its count.
+// SourcesDiscovered() reports its count. A member that must wait for an answer still to
+// come (the session, the device list, a device) waits with the window painting and the
+// busy pointer up.
 class ScanControl : public QObject {
     Q_OBJECT
 
@@ -67,6 +69,10 @@ public:
     Status OpenSession();
     // Non-zero when a scanner can be used (see Discovery above).
     int SourceAvailable();
+    // Looks for the device Acquire would use, and fails with "No scanner was found" when
+    // there is none, so a command can check before it changes anything. The search it may
+    // wait for keeps the window painting, with the busy pointer up.
+    Status CheckSource();
     // The program's own chooser of the devices SANE lists; the choice is remembered.
     // Cancel there is a quiet failure (1004).
     Status SelectSource();
@@ -120,6 +126,7 @@ private:
     void startFullDiscovery();
     void startLocalListing();
     QList<scan::DeviceInfo> knownDevices(bool waitForFull);
+    QList<scan::DeviceInfo> allDevices();
     Status ensureProfile(const QString &device);
     QWidget *ownerWidget() const;
 

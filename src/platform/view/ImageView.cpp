@@ -10,6 +10,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -161,10 +162,15 @@ void ImageView::Private::imageReplaced()
     updateSelection();   // a page of another size clips the selection anew
     scaled = QImage();
     scaledSourceKey = 0;
+    const bool hadBars[] = {hbarShown, vbarShown};
     layoutBars();
     clampScroll();
     syncBars();
-    q->update();
+    // Unless the scroll bars came or went, only the page area is painted again.
+    if (hadBars[0] == hbarShown && hadBars[1] == vbarShown)
+        q->updatePage();
+    else
+        q->update();
 }
 
 // --- Construction ---
@@ -398,6 +404,26 @@ void ImageView::setImageHandle(const ImageHandle &image)
 void ImageView::setPicture(const QImage &picture)
 {
     setImageHandle(rasterFromImage(picture));
+}
+
+void ImageView::writePart(const QImage &piece, QPoint at)
+{
+    QImage &image = d->raster.image;
+    const QRect target = QRect(at, piece.size()).intersected(image.rect());
+    if (target.isEmpty() || piece.format() != image.format() || d->lazy)
+        return;
+    const QPoint from = target.topLeft() - at;
+    if (image.depth() == 1) {
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x)
+                image.setPixel(target.left() + x, target.top() + y, uint(piece.pixelIndex(from.x() + x, from.y() + y)));
+    } else {
+        const int bytes = image.depth() / 8;
+        for (int y = 0; y < target.height(); ++y)
+            std::memcpy(image.scanLine(target.top() + y) + size_t(target.left()) * bytes,
+                        piece.constScanLine(from.y() + y) + size_t(from.x()) * bytes, size_t(target.width()) * bytes);
+    }
+    update();
 }
 
 bool ImageView::isFullImageLoaded() const { return !d->lazy && !d->raster.isNull(); }

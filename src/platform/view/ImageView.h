@@ -78,6 +78,10 @@ public:
     void setImageHandle(const ImageHandle &image);
     // A plain picture (e.g. from the clipboard) as the view's image, at its natural depth.
     void setPicture(const QImage &picture);
+    // Writes piece (in the image's own format) over the image with its top-left at `at`,
+    // in place: a preview computed for one part of a large page costs that part, not a
+    // copy of the page. Keeps zoom, scroll, selection and undo.
+    void writePart(const QImage &piece, QPoint at);
 
     // --- Saving (format options as the save-as dialog leaves them) ---
     QString SaveFileName() const;
@@ -141,6 +145,9 @@ public:
     void setRedrawEnabled(bool on);
     void Repaint();
     void Refresh();
+    // Schedules a repaint of the page area only: the scroll bars paint themselves when their
+    // range or value changes, and painting them with every page costs more than the page.
+    void updatePage();
     int FrameStyle() const;                  // 3 highlighted frame (selected), 0 none
     void setFrameStyle(int style);
     int MousePointer() const;                // 0/1 arrow, 2 cross, 30 magnifier, 43 size-all, 99 MouseIcon

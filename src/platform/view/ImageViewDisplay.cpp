@@ -278,7 +278,9 @@ void ImageView::ZoomToFit(int mode)
         factor = std::min(w / size.width(), h / size.height());
         break;
     }
-    d->zoom = std::clamp(factor, kMinZoom, kMaxZoom);
+    // A fit fills the view however small the picture is: the largest zoom a user can set
+    // does not hold for it.
+    d->zoom = std::max(factor, kMinZoom);
     d->scroll = QPoint();
     d->imageReplaced();
 }
@@ -338,6 +340,11 @@ void ImageView::Refresh()
 {
     if (d->redrawEnabled)
         repaint();
+}
+
+void ImageView::updatePage()
+{
+    update(d->viewport());
 }
 
 int ImageView::FrameStyle() const { return d->frameStyle; }

@@ -8,7 +8,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -28,7 +30,8 @@ QImage displayFormat(const QImage &image)
 }
 
 // The part of a 1-bit page in RGB, read straight from the bits: the common case of a fax
-// page at 100 % or more, where copying and converting through Qt costs twice as much.
+// page at 100 % or more, where copying and converting through Qt costs twice as much. Whole
+// bytes go through a table of their eight pixels.
 QImage monoPart(const QImage &mono, const QRect &part)
 {
     QImage out(part.size(), QImage::Format_RGB32);
@@ -37,14 +40,26 @@ QImage monoPart(const QImage &mono, const QRect &part)
     const QRgb paper = (mono.colorCount() > 0 ? mono.color(0) : qRgb(255, 255, 255)) | 0xff000000u;
     const QRgb ink = (mono.colorCount() > 1 ? mono.color(1) : qRgb(0, 0, 0)) | 0xff000000u;
     const bool lsb = mono.format() == QImage::Format_MonoLSB;
+    auto bitAt = [lsb](const uchar *src, int sx) {
+        return lsb ? (src[sx >> 3] >> (sx & 7)) & 1 : (src[sx >> 3] >> (7 - (sx & 7))) & 1;
+    };
+    std::array<std::array<QRgb, 8>, 256> pixels;
+    for (int byte = 0; byte < 256; ++byte)
+        for (int bit = 0; bit < 8; ++bit)
+            pixels[size_t(byte)][size_t(bit)] = (lsb ? (byte >> bit) & 1 : (byte >> (7 - bit)) & 1) ? ink : paper;
+    const int left = part.left();
+    const int right = left + part.width();             // one past the last pixel
+    const int firstWhole = std::min(right, (left + 7) / 8 * 8);
+    const int lastWhole = std::max(firstWhole, right / 8 * 8);
     for (int y = 0; y < part.height(); ++y) {
         const uchar *src = mono.constScanLine(part.top() + y);
-        QRgb *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < part.width(); ++x) {
-            const int sx = part.left() + x;
-            const bool bit = lsb ? (src[sx >> 3] >> (sx & 7)) & 1 : (src[sx >> 3] >> (7 - (sx & 7))) & 1;
-            dst[x] = bit ? ink : paper;
-        }
+        QRgb *dst = reinterpret_cast<QRgb *>(out.scanLine(y)) - left;
+        for (int sx = left; sx < firstWhole; ++sx)
+            dst[sx] = bitAt(src, sx) ? ink : paper;
+        for (int sx = firstWhole; sx < lastWhole; sx += 8)
+            std::memcpy(dst + sx, pixels[src[sx >> 3]].data(), sizeof(QRgb) * 8);
+        for (int sx = lastWhole; sx < right; ++sx)
+            dst[sx] = bitAt(src, sx) ? ink : paper;
     }
     return out;
 }

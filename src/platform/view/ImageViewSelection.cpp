@@ -93,13 +93,13 @@ void ImageView::RubberBand(bool on, int x, int y)
     if (!on) {
         d->bandOn = false;
         d->selection = QRect();
-        update();
+        updatePage();
         return;
     }
     d->bandOn = true;
     d->bandAnchor = d->bandEnd = d->widgetToImage(QPointF(x, y));
     d->updateSelection();
-    update();
+    updatePage();
 }
 
 void ImageView::RubberBandTo(int x, int y)
@@ -108,7 +108,7 @@ void ImageView::RubberBandTo(int x, int y)
         return;
     d->bandEnd = d->widgetToImage(QPointF(x, y));
     d->updateSelection();
-    update();
+    updatePage();
 }
 
 int ImageView::SelectionLeft() const { return d->selection.isEmpty() ? 0 : d->selection.left(); }
@@ -127,7 +127,7 @@ void ImageView::setSelection(const QRect &imageRect)
     d->bandAnchor = r.topLeft();
     d->bandEnd = QPointF(r.left() + r.width(), r.top() + r.height());
     d->updateSelection();
-    update();
+    updatePage();
 }
 
 // --- Region ---
@@ -137,14 +137,14 @@ void ImageView::RegionAddPoint(int x, int y)
     d->region << QPoint(x, y);
     d->regionClosed = false;
     if (d->regionActive)
-        update();
+        updatePage();
 }
 
 void ImageView::RegionClose()
 {
     d->regionClosed = true;
     if (d->regionActive)
-        update();
+        updatePage();
 }
 
 void ImageView::RegionClear()
@@ -152,7 +152,7 @@ void ImageView::RegionClear()
     d->region.clear();
     d->regionClosed = false;
     d->antsTimer.stop();
-    update();
+    updatePage();
 }
 
 bool ImageView::RegionActive() const { return d->regionActive; }
@@ -164,7 +164,7 @@ void ImageView::setRegionActive(bool on)
         d->antsTimer.start();
     else
         d->antsTimer.stop();
-    update();
+    updatePage();
 }
 
 QPolygon ImageView::region() const { return d->region; }
@@ -181,7 +181,7 @@ void ImageView::FloatImageStart(const ImageHandle &image, double x, double y)
     d->floatMode = true;
     if (!d->antsTimer.isActive())
         d->antsTimer.start();
-    update();
+    updatePage();
 }
 
 void ImageView::FloatImageMove(int x, int y)
@@ -189,7 +189,7 @@ void ImageView::FloatImageMove(int x, int y)
     if (!d->floatOn)
         return;
     d->floatPos = d->widgetToImage(QPointF(x, y));
-    update();
+    updatePage();
 }
 
 void ImageView::FloatImageEnd()
@@ -199,7 +199,7 @@ void ImageView::FloatImageEnd()
     d->endFloat();
     if (!d->regionActive)
         d->antsTimer.stop();
-    update();
+    updatePage();
 }
 
 void ImageView::FloatImageMode(bool on)

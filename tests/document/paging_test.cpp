@@ -1,0 +1,146 @@
+// Paging through a long document: each page shown is read from its file once, for the view
+// and the strip alike.
+#include "common/modVars.h"
+#include "document/PageListModel.h"
+#include "document/ThumbnailStrip.h"
+#include "document/frmImgClnt.h"
+#include "document/model/Document.h"
+#include "platform/codec/ImageCodec.h"
+#include "platform/view/ThumbnailRenderer.h"
+#include "support/DocumentFixtures.h"
+#include "support/MainWindowFixture.h"
+#include "support/ModalDriver.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestPaths.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class Paging : public ::testing::Test {
+protected:
+    void SetUp() override { window = shownMainWindow(); }
+
+    PageListModel &strip() const { return window->thumbnailStrip()->model(); }
+
+    bool stripSettled() const
+    {
+        return spinUntil([&] { return strip().outstanding() == 0 && ThumbnailRenderer::instance().outstanding() == 0; }, 20000);
+    }
+
+    ScriptedDialogs script;
+    std::unique_ptr<frmImgClnt> window;
+};
+
+} // namespace
+
+TEST_F(Paging, EachPageShownIsDecodedOnceForTheViewAndTheStrip)
+{
+    const QString path = scratchPath(QStringLiteral("fax24.tif"));
+    writeFaxTiff(path, 24);
+    window->fnOpenImgFile(path);
+    ASSERT_EQ(window->pageCount(), 24);
+    ASSERT_TRUE(stripSettled());
+
+    const quint64 before = imaging::pagesDecoded();
+    for (int page = 1; page < 24; ++page) {
+        window->mnuViewNext_Click();
+        QApplication::processEvents();
+        ASSERT_TRUE(stripSettled());
+        ASSERT_EQ(modVars.CurPage, page);
+        // The page shown is in the strip too, with its own picture.
+        const QImage picture = strip().data(strip().index(page), Qt::DecorationRole).value<QImage>();
+        ASSERT_FALSE(picture.isNull()) << "page " << page + 1;
+        // Each page carries a mark 10 pixels longer than the page before's (up to 200).
+        EXPECT_NEAR(faxPageMark(picture.scaled(200, 260)), std::min(page + 1, 20) * 10, 4) << "page " << page + 1;
+    }
+    EXPECT_EQ(imaging::pagesDecoded() - before, 23u) << "a page shown was read again for the strip";
+}
+
+// The page below the current one may peek in at the strip's bottom edge. It is not read
+// for the strip while the user pages on, and gets its picture from one read when the
+// paging stops.
+TEST_F(Paging, APagePeekingInAtTheEdgeIsReadOnceForItsPicture)
+{
+    const QString path = scratchPath(QStringLiteral("fax24.tif"));
+    writeFaxTiff(path, 24);
+    window->fnOpenImgFile(path);
+    ASSERT_TRUE(stripSettled());
+    const ThumbnailStrip *canvas = window->thumbnailStrip();
+    auto nextPagePeeksIn = [&] {
+        const QRect thumb = canvas->thumbRect(modVars.CurPage + 1);
+        const QRect shownPart = thumb.intersected(canvas->visibleRegion().boundingRect());
+        return !shownPart.isEmpty() && shownPart.height() * 4 < thumb.height();
+    };
+    const quint64 before = imaging::pagesDecoded();
+    quint64 shown = 0;
+    while (modVars.CurPage < 22 && !nextPagePeeksIn()) {
+        window->mnuViewNext_Click();
+        QApplication::processEvents();
+        ASSERT_TRUE(stripSettled());
+        ++shown;
+    }
+    ASSERT_TRUE(nextPagePeeksIn()) << "no page peeked in below the current one";
+    const int peeking = modVars.CurPage + 1;
+    EXPECT_TRUE(spinUntil([&] {
+        return !strip().data(strip().index(peeking), PageListModel::ReadyRenditionRole).value<QImage>().isNull();
+    }, 10000));
+    spinUntil([] { return false; }, 1500);   // long enough for a late read to show up
+    EXPECT_EQ(imaging::pagesDecoded() - before, shown + 1) << "the page peeking in was read more than once";
+}
+
+// A long document paged through keeps pictures for the pages used last, not for every page
+// it ever showed; a page whose picture went is given a new one when it is shown again.
+TEST(PagePictures, TheStripKeepsPicturesOfThePagesUsedLastOnly)
+{
+    const int pages = PageListModel::kKeptRenditions + 24;
+    const QString path = scratchPath(QStringLiteral("long.tif"));
+    writeFaxTiff(path, pages, 24, 30);
+    Document document;
+    document.loadStoredPages(path, QList<QByteArray>(pages));
+    ASSERT_EQ(document.pageCount(), pages);
+    PageListModel model(document);
+    auto picture = [&](int row, int role) { return model.index(row).data(role).value<QImage>(); };
+    for (int row = 0; row < pages; ++row) {
+        picture(row, Qt::DecorationRole);
+        ASSERT_TRUE(spinUntil([&] { return !picture(row, PageListModel::ReadyRenditionRole).isNull(); }, 10000)) << row;
+    }
+    EXPECT_EQ(model.renditionsHeld(), PageListModel::kKeptRenditions);
+    EXPECT_TRUE(picture(0, PageListModel::ReadyRenditionRole).isNull()) << "the first page's picture is still held";
+    EXPECT_FALSE(picture(pages - PageListModel::kKeptRenditions, PageListModel::ReadyRenditionRole).isNull());
+
+    // A strip that shows more cells at once keeps twice as many.
+    model.noteCellsShown(PageListModel::kKeptRenditions);
+    picture(0, Qt::DecorationRole);
+    ASSERT_TRUE(spinUntil([&] { return !picture(0, PageListModel::ReadyRenditionRole).isNull(); }, 10000));
+    EXPECT_EQ(model.renditionsHeld(), PageListModel::kKeptRenditions + 1);
+    EXPECT_EQ(faxPageMark(picture(0, PageListModel::ReadyRenditionRole).scaled(24, 30)), 10);
+}
+
+// Pages shown faster than their pictures are made are not all held whole meanwhile: the
+// newest are reduced first, and past a bound the oldest are let go (a later paint asks for
+// their pictures again).
+TEST(PagePictures, PagesShownFasterThanTheirPicturesAreMadeAreNotAllHeldWhole)
+{
+    Document document;
+    QImage photo(2048, 2048, QImage::Format_RGB32);   // 16 MiB
+    photo.fill(qRgb(40, 90, 160));
+    const int pages = 20;
+    for (int row = 0; row < pages; ++row)
+        document.insertPage(row, rasterFromImage(photo));
+    PageListModel model(document);
+    for (int row = 0; row < pages; ++row)
+        model.renditionFrom(row, document.page(row).raster);
+    EXPECT_LE(model.outstanding(), 6) << "every page shown is held whole until its picture is made";
+    ASSERT_TRUE(spinUntil([&] { return model.outstanding() == 0; }, 20000));
+    EXPECT_FALSE(model.index(pages - 1).data(PageListModel::ReadyRenditionRole).value<QImage>().isNull())
+        << "the page shown last has its picture";
+    model.index(0).data(Qt::DecorationRole);
+    EXPECT_TRUE(spinUntil([&] { return !model.index(0).data(PageListModel::ReadyRenditionRole).value<QImage>().isNull(); }, 20000))
+        << "a page let go gets its picture when it is painted";
+}
