@@ -246,12 +246,28 @@ bool frmImgSize::validateBox(QLineEdit *b)
 bool frmImgSize::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && isVisible()) {
-        auto *b = qobject_cast<QLineEdit *>(watched);
-        if (b) {
-            QTimer::singleShot(0, this, [this, b] { validateBox(b); });
+        if (auto *b = qobject_cast<QLineEdit *>(watched)) {
+            // Checked once the focus change has settled (a refusal takes the focus back),
+            // unless Apply comes first and checks it itself.
+            m_leftBoxes.append(b);
+            QTimer::singleShot(0, this, [this, b] {
+                if (m_leftBoxes.removeOne(b))
+                    validateBox(b);
+            });
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool frmImgSize::finishLeavingChecks()
+{
+    while (!m_leftBoxes.isEmpty()) {
+        if (!validateBox(m_leftBoxes.takeFirst())) {
+            m_leftBoxes.clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool frmImgSize::boxesReadyForApply()
@@ -277,8 +293,11 @@ bool frmImgSize::boxesReadyForApply()
 
 void frmImgSize::cmdApply_Click()
 {
-    // Enter applies without the focus leaving the box: it is checked (and the aspect ratio
-    // kept) first, as leaving it would.
+    // Apply uses the values as the dialog will show them. A box the mouse just left for
+    // Apply has its check (and the kept aspect ratio) still to come: it is made first. Enter
+    // applies without the focus leaving the box: it is checked first, as leaving it would.
+    if (!finishLeavingChecks())
+        return;
     if (auto *box = qobject_cast<QLineEdit *>(focusWidget()); box && box->hasFocus() && !validateBox(box))
         return;
     if (!boxesReadyForApply())

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 class CropResizeDialog : public ToolsFixture {
@@ -233,4 +235,40 @@ TEST_F(CropResizeDialog, ResizeThroughTheMenuLeavesNoSelectionOffThePage)
     ASSERT_EQ(main().ImageWidth(), 48);
     EXPECT_EQ(main().SelectionWidth(), 0) << "the old selection's coordinates mean nothing on the new page";
     EXPECT_EQ(main().SelectionHeight(), 0);
+}
+
+// Keep Aspect Ratio holds however Apply is pressed after typing a width: with the mouse
+// straight from the box (its check on leaving has not run yet), with Enter in the box, with
+// Alt+A, or after Tab.
+TEST_F(CropResizeDialog, KeepRatioHoldsHoweverApplyIsPressed)
+{
+    struct Way {
+        const char *name;
+        std::function<void(frmImgSize &)> press;
+    };
+    const Way ways[] = {
+        {"mouse", [](frmImgSize &d) { QTest::mouseClick(d.cmdApply, Qt::LeftButton); }},
+        {"Enter", [](frmImgSize &d) { QTest::keyClick(d.txtWidth, Qt::Key_Return); }},
+        {"Alt+A", [](frmImgSize &d) { QTest::keyClick(d.txtWidth, Qt::Key_A, Qt::AltModifier); }},
+        {"Tab then mouse", [](frmImgSize &d) {
+             QTest::keyClick(d.txtWidth, Qt::Key_Tab);
+             QApplication::processEvents();
+             QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+         }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        QImage page(1500, 1000, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        main().setImageHandle(rasterFromImage(page));
+        frmImgSize dialog(main(), QStringLiteral("RESIZE"), {});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_EQ(QApplication::focusWidget(), dialog.txtWidth);
+        QTest::keyClicks(dialog.txtWidth, QStringLiteral("750"));
+        way.press(dialog);
+        EXPECT_TRUE(spinUntil([&] { return !dialog.isVisible(); }, 3000)) << "applied";
+        EXPECT_EQ(main().ImageWidth(), 750);
+        EXPECT_EQ(main().ImageHeight(), 500);
+    }
 }
