@@ -21,8 +21,10 @@
 //   - shape operations (geometry, morphology, negate, median, mosaic, outline, diffuse)
 //     keep a bitonal page bitonal (threshold at mid-grey);
 //   - tonal operations turn a bitonal page into 8-bit grey, since their result is grey
-//     levels a bitonal page cannot hold;
-//   - colour operations (RGB and HSL adjustment) give colour unless the result is grey;
+//     levels a bitonal page cannot hold, unless the result holds only the page's own two
+//     colours;
+//   - colour operations (RGB and HSL adjustment) give colour unless the result is grey (on
+//     a bitonal page: holds only its two colours);
 //   - a palette page stays a palette page with at most as many entries as its depth holds
 //     (16 for 4 bits, 256 for 8), the entries chosen afresh from the result's colours.
 // Morphology: on a bitonal page the ink (black) is the foreground, as in document
