@@ -331,7 +331,9 @@ void frmImgSize::cmdApply_Click()
         }
     }
     if (!done) {
-        dialogs::showError(m_main.LastError(), this);
+        // Cancelled: the dialog stays for another try.
+        if (!m_main.LastEditCancelled())
+            dialogs::showError(m_main.LastError(), this);
         return;
     }
     modVars.ImageModified = true;
