@@ -71,7 +71,8 @@ Result<QImage> twist(const QImage &image, int blockSize, int angle);            
 // defined, 5 optimized with dither, 6 grey with dither, 7 palette file with dither (no
 // palette file or user palette is kept, so 3, 4 and 7 choose an optimized palette);
 // dither 0 none, 1 Floyd-Steinberg, 2 ordered, 3 enhanced (serpentine error diffusion).
-// Any other bits value leaves the image as it is.
+// Any other bits value leaves the image as it is, and so does a conversion that keeps the
+// image's depth and every colour of it.
 Result<QImage> colorDepth(const QImage &image, int bits, int palette, int dither);
 
 // --- Size ---
