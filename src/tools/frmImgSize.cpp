@@ -118,6 +118,10 @@ frmImgSize::frmImgSize(ImageView &ixMain, const QString &word, std::function<voi
 
     for (QLineEdit *b : {txtCropPct, txtBdrX, txtBdrY, txtCPCropPct, txtWidth, txtHeight}) {
         connect(b, &QLineEdit::textChanged, this, [this, b] { enableApplyFor(b); });
+        connect(b, &QLineEdit::textEdited, this, [this, b] {
+            m_typedBoxes.removeOne(b);
+            m_typedBoxes.append(b);
+        });
         b->installEventFilter(this);
     }
     connect(cmdApply, &QPushButton::clicked, this, &frmImgSize::cmdApply_Click);
@@ -234,6 +238,7 @@ bool frmImgSize::validateBox(QLineEdit *b)
         refuse(b, refusal);
         return false;
     }
+    m_typedBoxes.removeOne(b);
     if (chkKeepRatio->isChecked() && (b == txtWidth || b == txtHeight)) {
         const double v = numeric::value(trimmed);
         const double other = b == txtWidth ? v / m_aspectRatio : v * m_aspectRatio;
@@ -247,25 +252,18 @@ bool frmImgSize::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && isVisible()) {
         if (auto *b = qobject_cast<QLineEdit *>(watched)) {
-            // Checked once the focus change has settled (a refusal takes the focus back),
-            // unless Apply comes first and checks it itself.
-            m_leftBoxes.append(b);
-            QTimer::singleShot(0, this, [this, b] {
-                if (m_leftBoxes.removeOne(b))
-                    validateBox(b);
-            });
+            // Checked once the focus change has settled (a refusal takes the focus back).
+            QTimer::singleShot(0, this, [this, b] { validateBox(b); });
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool frmImgSize::finishLeavingChecks()
+bool frmImgSize::checkTypedBoxes()
 {
-    while (!m_leftBoxes.isEmpty()) {
-        if (!validateBox(m_leftBoxes.takeFirst())) {
-            m_leftBoxes.clear();
+    for (QLineEdit *b : QList<QLineEdit *>(m_typedBoxes)) {
+        if (!validateBox(b))
             return false;
-        }
     }
     return true;
 }
@@ -293,12 +291,10 @@ bool frmImgSize::boxesReadyForApply()
 
 void frmImgSize::cmdApply_Click()
 {
-    // Apply uses the values as the dialog will show them. A box the mouse just left for
-    // Apply has its check (and the kept aspect ratio) still to come: it is made first. Enter
-    // applies without the focus leaving the box: it is checked first, as leaving it would.
-    if (!finishLeavingChecks())
-        return;
-    if (auto *box = qobject_cast<QLineEdit *>(focusWidget()); box && box->hasFocus() && !validateBox(box))
+    // Apply uses the values as the dialog will show them: a box typed in has its check (and
+    // the kept aspect ratio) made first, as leaving it would, whether the focus is still in
+    // it (Enter) or its check on leaving is yet to come (a click straight on Apply).
+    if (!checkTypedBoxes())
         return;
     if (!boxesReadyForApply())
         return;

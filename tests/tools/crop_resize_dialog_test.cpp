@@ -237,24 +237,33 @@ TEST_F(CropResizeDialog, ResizeThroughTheMenuLeavesNoSelectionOffThePage)
     EXPECT_EQ(main().SelectionHeight(), 0);
 }
 
-// Keep Aspect Ratio holds however Apply is pressed after typing a width: with the mouse
-// straight from the box (its check on leaving has not run yet), with Enter in the box, with
-// Alt+A, or after Tab.
+// Keep Aspect Ratio holds however Apply is pressed after typing a width (Enter: above):
+// with the mouse straight from the box (its check on leaving has not run yet), with
+// Alt+A, after Tab, and when the window had lost the focus before the typing reached the
+// box (no check on leaving comes at all).
 TEST_F(CropResizeDialog, KeepRatioHoldsHoweverApplyIsPressed)
 {
     struct Way {
         const char *name;
+        std::function<void(frmImgSize &)> beforeTyping;
         std::function<void(frmImgSize &)> press;
     };
+    const auto click = [](frmImgSize &d) { QTest::mouseClick(d.cmdApply, Qt::LeftButton); };
+    QWidget elsewhere;
     const Way ways[] = {
-        {"mouse", [](frmImgSize &d) { QTest::mouseClick(d.cmdApply, Qt::LeftButton); }},
-        {"Enter", [](frmImgSize &d) { QTest::keyClick(d.txtWidth, Qt::Key_Return); }},
-        {"Alt+A", [](frmImgSize &d) { QTest::keyClick(d.txtWidth, Qt::Key_A, Qt::AltModifier); }},
-        {"Tab then mouse", [](frmImgSize &d) {
+        {"mouse", {}, click},
+        {"Alt+A", {}, [](frmImgSize &d) { QTest::keyClick(d.txtWidth, Qt::Key_A, Qt::AltModifier); }},
+        {"Tab then mouse", {}, [&](frmImgSize &d) {
              QTest::keyClick(d.txtWidth, Qt::Key_Tab);
              QApplication::processEvents();
-             QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+             click(d);
          }},
+        {"mouse after the window lost the focus", [&](frmImgSize &) {
+             elsewhere.show();
+             elsewhere.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+             QApplication::processEvents();
+         }, click},
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
@@ -265,6 +274,8 @@ TEST_F(CropResizeDialog, KeepRatioHoldsHoweverApplyIsPressed)
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         ASSERT_EQ(QApplication::focusWidget(), dialog.txtWidth);
+        if (way.beforeTyping)
+            way.beforeTyping(dialog);
         QTest::keyClicks(dialog.txtWidth, QStringLiteral("750"));
         way.press(dialog);
         EXPECT_TRUE(spinUntil([&] { return !dialog.isVisible(); }, 3000)) << "applied";
