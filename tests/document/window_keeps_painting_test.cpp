@@ -3,6 +3,7 @@
 // fire, the window paints), and the outcome is the one the work always had.
 #include "common/modVars.h"
 #include "document/frmImgClnt.h"
+#include "platform/LongWork.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentDialogDrivers.h"
@@ -60,6 +61,11 @@ public:
         window->resize(1000, 760);
         window->show();
         QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        // Work that was cancelled ends before the next test.
+        longwork::finishDropped();
     }
 
     // Opens a page of colour noise of the given size, written quickly as BMP.
@@ -193,3 +199,35 @@ TEST_P(WindowKeepsPainting, WhileTheWorkRuns)
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowKeepsPainting, ::testing::ValuesIn(kPaths),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Cancel in the progress box of a long Apply: the page, the undo and the flags stay as they
+// were, nothing is reported, and the dialog stays open for another choice.
+TEST_F(WindowKeepsPainting, CancellingALongApplyChangesNothingAndKeepsTheDialog)
+{
+    openNoise(1600, 1200);
+    const QImage before = main().CopyImageHandle().image;
+    modVars.ImageModified = false;
+    modVars.PageModified = false;
+    script.cancelProgressAt(0);
+    int result = -1;
+    script.onModal([&](QDialog *d) {
+        auto *dialog = static_cast<frmImgColDep *>(d);
+        choose(dialog->cmbBitsPixel, QStringLiteral("8"));
+        choose(dialog->cmbPalette, QStringLiteral("0 - Optimized"));
+        dialog->cmdApply->click();
+        result = dialog->result();
+        return int(QDialog::Rejected);
+    });
+    window->mnuToolsDepth_Click();
+
+    EXPECT_NE(result, int(QDialog::Accepted)) << "the dialog stays";
+    ASSERT_FALSE(script.shown().empty());
+    const auto box = script.shown().back();
+    EXPECT_EQ(box.kind, "progress");
+    EXPECT_EQ(box.buttons, dialogs::Buttons::OKCancel);
+    EXPECT_TRUE(script.shownMessages().empty());
+    EXPECT_EQ(main().CopyImageHandle().image.cacheKey(), before.cacheKey());
+    EXPECT_EQ(main().BitsPerPixel(), 24);
+    EXPECT_FALSE(main().CanUndo());
+    EXPECT_FALSE(modVars.ImageModified || modVars.PageModified);
+}
