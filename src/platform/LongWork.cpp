@@ -31,8 +31,6 @@ constexpr int kBoxAfterMs = 400;
 constexpr int kLookMs = 10;
 constexpr int kAskMs = 50;
 
-int g_waiting = 0;
-
 QThreadPool &workers()
 {
     // A pool of its own: the shared pool may be busy with thumbnails and previews, and work
@@ -172,7 +170,6 @@ bool runJob(std::function<void()> job, const Waiting &waiting)
         if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
             handOff->wait();   // no windows to keep alive
         } else {
-            ++g_waiting;
             std::optional<screen::BusyPointer> busy;
             if (screen::mousePointer() != screen::Hourglass)
                 busy.emplace();
@@ -207,7 +204,6 @@ bool runJob(std::function<void()> job, const Waiting &waiting)
             look.stop();
             // The box goes before anything the caller shows next.
             box.reset();
-            --g_waiting;
         }
     }
     if (cancelled)
@@ -215,11 +211,6 @@ bool runJob(std::function<void()> job, const Waiting &waiting)
     if (std::exception_ptr failure = handOff->failure())
         std::rethrow_exception(failure);
     return true;
-}
-
-bool waiting()
-{
-    return g_waiting > 0;
 }
 
 void finishDropped()

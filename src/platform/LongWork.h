@@ -63,9 +63,6 @@ T runToEnd(std::function<T()> work, const QString &label, dialogs::Progress *sho
     return *run<T>(std::move(work), {label, false, shown});
 }
 
-// Whether the window's thread is waiting for long work now.
-bool waiting();
-
 // Waits for work that was cancelled but still runs (for the end of a test or the program).
 void finishDropped();
 
