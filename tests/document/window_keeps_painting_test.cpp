@@ -5,12 +5,14 @@
 #include "document/frmImgClnt.h"
 #include "platform/LongWork.h"
 #include "platform/codec/ImageCodec.h"
+#include "platform/TiffFixtures.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentDialogDrivers.h"
 #include "support/DocumentFixtures.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
+#include "tools/ToolsFixture.h"
 #include "tools/frmImgColDep.h"
 #include "tools/frmImgProc.h"
 #include "tools/frmImgSize.h"
@@ -36,6 +38,24 @@ void choose(QComboBox *list, const QString &item)
     list->setCurrentIndex(list->findText(item));
 }
 
+// An uncompressed TIFF of several pages of colour noise.
+bool writeNoiseTiff(const QString &path, int pages, int width, int height)
+{
+    const QImage noise = colourNoise(width, height);
+    using namespace fixtures;
+    return writeWithLibtiff(path, pages, [&](TIFF *tif, int) {
+        baseTags(tif, quint32(width), quint32(height), 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 64);
+        return writeRows(tif, quint32(height), size_t(width) * 3, [&](int y, uchar *row) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(noise.constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                row[x * 3] = uchar(qRed(line[x]));
+                row[x * 3 + 1] = uchar(qGreen(line[x]));
+                row[x * 3 + 2] = uchar(qBlue(line[x]));
+            }
+        });
+    });
+}
+
 struct Path {
     const char *name;
     // Opens the page and scripts what the user answers.
@@ -52,16 +72,12 @@ void PrintTo(const Path &p, std::ostream *os)
     *os << p.name;
 }
 
-class WindowKeepsPainting : public ::testing::TestWithParam<Path> {
+class WindowKeepsPainting : public ToolsFixture, public ::testing::WithParamInterface<Path> {
 public:
-    void SetUp() override
-    {
-        resetSharedState();
-        window = std::make_unique<frmImgClnt>();
-        window->resize(1000, 760);
-        window->show();
-        QApplication::processEvents();
-    }
+    using ToolsFixture::main;
+    using ToolsFixture::script;
+    using ToolsFixture::window;
+
     void TearDown() override
     {
         // Work that was cancelled ends before the next test.
@@ -96,10 +112,6 @@ public:
         ticker.stop();
     }
 
-    ImageView &main() { return *window->ixMain(); }
-
-    ScriptedDialogs script;
-    std::unique_ptr<frmImgClnt> window;
     int ticks = 0;
 };
 
@@ -158,7 +170,7 @@ const Path kPaths[] = {
     {"SaveDocumentAsDeflateTiff",
      [](WindowKeepsPainting &t) {
          const QString path = scratchPath(QStringLiteral("pages.tif"));
-         writeNoiseTiff(path, 3, 2000, 1500);
+         ASSERT_TRUE(writeNoiseTiff(path, 3, 2000, 1500));
          t.window->fnOpenImgFile(path);
          ASSERT_EQ(t.window->pageCount(), 3);
          t.script.onModal(saveAsWith(scratchPath(QStringLiteral("deflate.tif")), 4, [](frmImgSvSettings &d) {

@@ -87,32 +87,3 @@ QImage colourNoise(int width, int height)
     return noise;
 }
 
-void writeNoiseTiff(const QString &path, int pages, int width, int height)
-{
-    const QImage noise = colourNoise(width, height);
-    TIFF *tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
-    std::vector<unsigned char> row(size_t(width) * 3);
-    for (int page = 0; page < pages; ++page) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tif, TIFFTAG_PAGENUMBER, page, pages);
-        for (int y = 0; y < height; ++y) {
-            const QRgb *line = reinterpret_cast<const QRgb *>(noise.constScanLine(y));
-            for (int x = 0; x < width; ++x) {
-                row[size_t(x) * 3] = uchar(qRed(line[x]));
-                row[size_t(x) * 3 + 1] = uchar(qGreen(line[x]));
-                row[size_t(x) * 3 + 2] = uchar(qBlue(line[x]));
-            }
-            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
-        }
-        TIFFWriteDirectory(tif);
-    }
-    TIFFClose(tif);
-}

@@ -22,6 +22,3 @@ void writeJpeg(const QString &path, int width = 120, int height = 80);
 
 // Colour noise: a page no codec or effect takes a short cut through.
 QImage colourNoise(int width, int height);
-
-// An uncompressed colour TIFF of several pages of colour noise.
-void writeNoiseTiff(const QString &path, int pages, int width, int height);

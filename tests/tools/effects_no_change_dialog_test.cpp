@@ -4,6 +4,7 @@
 #include "tools/frmImgProc.h"
 
 #include "ToolsFixture.h"
+#include "platform/effects/EffectPages.h"
 #include "support/ModalDriver.h"
 
 #include <QPushButton>
@@ -57,49 +58,7 @@ QImage greyPalette()
     QList<QRgb> greys;
     for (int i = 0; i < 256; ++i)
         greys.append(qRgb(i, i, i));
-    QImage page(40, 30, QImage::Format_Indexed8);
-    page.setColorTable(greys);
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            page.setPixel(x, y, uint((x * 6 + y) % 256));
-    return page;
-}
-
-QImage greyLevels()
-{
-    return greyPalette().convertToFormat(QImage::Format_Grayscale8);
-}
-
-QImage sixteenColours()
-{
-    QList<QRgb> table;
-    for (int i = 0; i < 16; ++i)
-        table.append(qRgb(i * 17, 128, 255 - i * 17));
-    QImage page(40, 30, QImage::Format_Indexed8);
-    page.setColorTable(table);
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            page.setPixel(x, y, uint((x + y) % 16));
-    return page;
-}
-
-QImage faxPage()
-{
-    QImage page(40, 30, QImage::Format_Mono);
-    page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    page.fill(0);
-    for (int x = 5; x < 30; ++x)
-        page.setPixel(x, 12, 1);
-    return page;
-}
-
-QImage colourPage()
-{
-    QImage page(40, 30, QImage::Format_RGB32);
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            page.setPixel(x, y, qRgb(x * 6, y * 8, 200));
-    return page;
+    return effectpages::twoGreys().convertToFormat(QImage::Format_Indexed8, greys);
 }
 
 struct SameDepth {
@@ -116,12 +75,12 @@ void depthDialog(frmImgClnt &w) { w.mnuToolsDepth_Click(); }
 void greyScale(frmImgClnt &w) { w.mnuToolsGrayScale_Click(); }
 
 const SameDepth kSameDepth[] = {
-    {"Depth1OnAFaxPage", faxPage, 1, depthDialog},
-    {"Depth4On16Colours", sixteenColours, 4, depthDialog},
-    {"Depth8OnGreyLevels", greyLevels, 8, depthDialog},
+    {"Depth1OnAFaxPage", effectpages::faxPage, 1, depthDialog},
+    {"Depth4On16Colours", effectpages::sixteenColours, 4, depthDialog},
+    {"Depth8OnGreyLevels", effectpages::twoGreys, 8, depthDialog},
     {"Depth8OnAGreyPalette", greyPalette, 8, depthDialog},
-    {"Depth24OnColour", colourPage, 24, depthDialog},
-    {"GreyScaleOnGreyLevels", greyLevels, 8, greyScale},
+    {"Depth24OnColour", effectpages::colourPage, 24, depthDialog},
+    {"GreyScaleOnGreyLevels", effectpages::twoGreys, 8, greyScale},
     {"GreyScaleOnAGreyPalette", greyPalette, 8, greyScale},
 };
 
