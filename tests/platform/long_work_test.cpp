@@ -48,14 +48,13 @@ class LongWorkBox : public ::testing::TestWithParam<BoxCase> {};
 
 } // namespace
 
-TEST(LongWork, WorkDoneInAMomentIsWaitedForQuietly)
+TEST(LongWork, WorkDoneInAMomentShowsNoBox)
 {
     ScriptedDialogs script;
-    Ticker ticker;
     const std::optional<int> result = longwork::run<int>([] { return 42; }, {kLabel, true});
     EXPECT_EQ(result, 42);
-    EXPECT_EQ(ticker.ticks, 0) << "no event was handled for it";
-    EXPECT_TRUE(script.shown().empty()) << "no box for a moment's work";
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(screen::mousePointer(), screen::Default);
 }
 
 TEST_P(LongWorkBox, LongWorkKeepsTheWindowAliveWithTheBusyPointerAndAProgressBox)
@@ -63,7 +62,8 @@ TEST_P(LongWorkBox, LongWorkKeepsTheWindowAliveWithTheBusyPointerAndAProgressBox
     ScriptedDialogs script;
     Ticker ticker;
     int pointer = screen::Default;
-    QTimer::singleShot(100, [&] { pointer = screen::mousePointer(); });
+    QObject context;
+    QTimer::singleShot(100, &context, [&] { pointer = screen::mousePointer(); });
     const std::optional<int> result = longwork::run<int>([] {
         std::this_thread::sleep_for(700ms);
         return 7;
@@ -113,7 +113,7 @@ TEST(LongWork, NoWindowButTheBoxTakesInputMeanwhileAndAllDoAfter)
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
 
-    QTimer::singleShot(150, [&] {
+    QTimer::singleShot(150, &button, [&] {
         QTest::mouseClick(&button, Qt::LeftButton);
         QTest::keyClick(&button, Qt::Key_Space);
     });
@@ -135,7 +135,7 @@ TEST(LongWork, TheProgressBoxOfTheCallerKeepsItsCancel)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
     auto *cancel = box->findChild<QPushButton *>();
     ASSERT_NE(cancel, nullptr);
-    QTimer::singleShot(150, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
+    QTimer::singleShot(150, cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
 
     longwork::runJob([] { std::this_thread::sleep_for(400ms); }, {QString(), false, steps.get()});
 
