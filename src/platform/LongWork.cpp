@@ -150,6 +150,52 @@ QWidget *boxOwner()
 
 } // namespace
 
+namespace {
+
+// Waits for the work with the window alive, as LongWork.h says; false when the user
+// cancelled. clock runs from the work's start.
+bool waitWithWindowAlive(HandOff &handOff, const Waiting &waiting, const QElapsedTimer &clock)
+{
+    std::optional<screen::BusyPointer> busy;
+    if (screen::mousePointer() != screen::Hourglass)
+        busy.emplace();
+    InputHold hold;
+    if (waiting.shown)
+        hold.allow(waiting.shown->box());
+    std::unique_ptr<dialogs::Progress> box;
+    QElapsedTimer sinceAsked;
+    bool cancelled = false;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (handOff.done()) {
+            loop.quit();
+            return;
+        }
+        if (!waiting.shown && !box && clock.elapsed() >= kBoxAfterMs) {
+            box = dialogs::provider().progress(waiting.label, 0, boxOwner(), waiting.cancellable);
+            if (waiting.cancellable)
+                hold.allow(box->box());
+            sinceAsked.start();
+        }
+        if (box && waiting.cancellable && sinceAsked.elapsed() >= kAskMs) {
+            sinceAsked.start();
+            if (!box->setValue(0)) {
+                cancelled = true;
+                loop.quit();
+            }
+        }
+    });
+    look.start(kLookMs);
+    loop.exec();
+    look.stop();
+    // The box goes before anything the caller shows next.
+    box.reset();
+    return !cancelled;
+}
+
+} // namespace
+
 bool runJob(std::function<void()> job, const Waiting &waiting)
 {
     QElapsedTimer clock;
@@ -164,50 +210,12 @@ bool runJob(std::function<void()> job, const Waiting &waiting)
         }
         handOff->end(failure);
     });
-
-    bool cancelled = false;
     if (!handOff->waitFor(kQuietMs)) {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             handOff->wait();   // no windows to keep alive
-        } else {
-            std::optional<screen::BusyPointer> busy;
-            if (screen::mousePointer() != screen::Hourglass)
-                busy.emplace();
-            InputHold hold;
-            if (waiting.shown)
-                hold.allow(waiting.shown->box());
-            std::unique_ptr<dialogs::Progress> box;
-            QElapsedTimer sinceAsked;
-            QEventLoop loop;
-            QTimer look;
-            QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-                if (handOff->done()) {
-                    loop.quit();
-                    return;
-                }
-                if (!waiting.shown && !box && clock.elapsed() >= kBoxAfterMs) {
-                    box = dialogs::provider().progress(waiting.label, 0, boxOwner(), waiting.cancellable);
-                    if (waiting.cancellable)
-                        hold.allow(box->box());
-                    sinceAsked.start();
-                }
-                if (box && waiting.cancellable && sinceAsked.elapsed() >= kAskMs) {
-                    sinceAsked.start();
-                    if (!box->setValue(0)) {
-                        cancelled = true;
-                        loop.quit();
-                    }
-                }
-            });
-            look.start(kLookMs);
-            loop.exec();
-            look.stop();
-            // The box goes before anything the caller shows next.
-            box.reset();
-        }
+        else if (!waitWithWindowAlive(*handOff, waiting, clock))
+            return false;
     }
-    if (cancelled)
-        return false;
     if (std::exception_ptr failure = handOff->failure())
         std::rethrow_exception(failure);
     return true;

@@ -118,12 +118,14 @@ public:
 const Path kPaths[] = {
     {"EffectApply",
      [](WindowKeepsPainting &t) {
-         t.openNoise(4000, 3000);
+         // A palette page stays a palette page: the result's entries are chosen afresh.
+         t.openNoise(1200, 900);
+         ASSERT_TRUE(t.main().ColorDepth(8, 0, 0));
          t.applyWith<frmImgProc>();
      },
-     [](WindowKeepsPainting &t) { t.window->mnuToolsEmboss_Click(); },
+     [](WindowKeepsPainting &t) { t.window->mnuToolsBlur_Click(); },
      [](WindowKeepsPainting &t) {
-         EXPECT_TRUE(t.main().CanUndo());
+         EXPECT_EQ(t.main().BitsPerPixel(), 8);
          EXPECT_TRUE(modVars.ImageModified && modVars.PageModified);
      }},
     {"ColourDepthApply",
@@ -190,7 +192,7 @@ const Path kPaths[] = {
          ASSERT_TRUE(colourNoise(5000, 4000).save(path, "JPEG", 95));
          t.window->fnOpenImgFile(path);
          t.script.setPrintOutput(scratchPath(QStringLiteral("printed.pdf")));
-         t.script.answerPrint(dialogs::PrintChoice{2, 1, 1, 1});
+         t.script.answerPrint(dialogs::PrintChoice{3, 1, 1, 1});
      },
      [](WindowKeepsPainting &t) { t.countTicksOver([&t] { t.window->mnuFilePrint_Click(); }); },
      [](WindowKeepsPainting &t) {
