@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -39,11 +40,12 @@ bool ImageView::Private::compute(std::function<void()> job)
         job();
         return true;
     }
-    computing = true;
+    const bool already = std::exchange(computing, true);
     struct Done {
         bool &flag;
-        ~Done() { flag = false; }
-    } done{computing};
+        bool before;
+        ~Done() { flag = before; }
+    } done{computing, already};
     return runner(std::move(job));
 }
 
