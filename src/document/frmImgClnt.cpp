@@ -13,6 +13,7 @@
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
+#include "platform/LongWork.h"
 #include "platform/view/ImageView.h"
 #include "platform/Registry.h"
 #include "platform/scan/ScanControl.h"
@@ -56,6 +57,8 @@ constexpr int kStartHeight = 11200;
 // the client area).
 constexpr int kOuterExtraWidth = kRightMargin - 10;
 constexpr int kOuterExtraHeight = kBottomMargin - 30;
+
+const QString kChangingPage = QStringLiteral("Changing the page...");
 
 frmImgClnt *g_instance = nullptr;
 
@@ -169,6 +172,11 @@ void frmImgClnt::buildControls()
 
     m_ixMain = new ImageView(m_fraEdt);
     m_ixMain->setObjectName(QStringLiteral("ixMain"));
+    // Edits of the page run off the window's thread; one that takes long can be cancelled,
+    // since it works on a copy of the page.
+    m_ixMain->setWorkRunner([](std::function<void()> job) {
+        return longwork::runJob(std::move(job), {kChangingPage, true});
+    });
     connect(m_ixMain, &ImageView::LostFocus, this, [this](int) { CommitPendingPaste(); });
     connectMainViewMouse();
 

@@ -88,7 +88,8 @@ public:
     void fnOpenImgFile(const QString &path) override;
     bool fnCloseFile(bool force) override;
     void fnClearSelection();
-    void fnClearSelArea();
+    // Clears the selected area to white; false when the user cancelled it.
+    bool fnClearSelArea();
     void fnRefreshMainDisplay(int page);
     void CommitPendingPaste() override;
 

@@ -62,7 +62,8 @@ void frmImgClnt::mnuEditDelete_Click()
     if (m_ixMain->SelectionWidth() != 0) {
         if (dialogs::askConfirmation(kDeleteSelection, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
             return;
-        m_ixMain->ReplaceColors(0x000000, 0xFFFFFF, 0xFFFFFF);
+        if (!m_ixMain->ReplaceColors(0x000000, 0xFFFFFF, 0xFFFFFF) && m_ixMain->LastEditCancelled())
+            return;
         fnClearSelection();
         modVars.ImageModified = true;
         modVars.PageModified = true;
@@ -118,7 +119,8 @@ void frmImgClnt::mnuEditCut_Click()
         m_nxMain->CutAnnotations();
     } else {
         m_ixMain->CopyToClipboard();
-        fnClearSelArea();
+        if (!fnClearSelArea())
+            return;
         fnClearSelection();
     }
     modVars.ImageModified = true;

@@ -245,10 +245,10 @@ void frmImgClnt::fnClearSelection()
     m_ixMain->RegionClear();
 }
 
-void frmImgClnt::fnClearSelArea()
+bool frmImgClnt::fnClearSelArea()
 {
-    if (m_ixMain->SelectionWidth() != 0)
-        m_ixMain->ReplaceColors(0x000000, 0xFFFFFF, 0xFFFFFF);
+    return m_ixMain->SelectionWidth() == 0 || m_ixMain->ReplaceColors(0x000000, 0xFFFFFF, 0xFFFFFF)
+        || !m_ixMain->LastEditCancelled();
 }
 
 bool frmImgClnt::startFloatingPaste()

@@ -5,6 +5,7 @@
 #include "document/PrintSheets.h"
 #include "document/model/Document.h"
 #include "platform/Dialogs.h"
+#include "platform/LongWork.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/print/PdfImagePages.h"
 #include "platform/print/StoredFaxPage.h"
@@ -228,16 +229,21 @@ void frmImgClnt::mnuFilePrint_Click()
             output->abort();
             return;
         }
-        const PreparedSheet sheet = preparing.front().result();
+        // Waiting for a sheet and putting it out run off the window's thread; a sheet once
+        // started goes out whole (the Cancel of several sheets stops between them).
+        const PreparedSheet sheet = longwork::runToEnd<PreparedSheet>([ready = preparing.front()] { return ready.result(); },
+                                                                      kPrintingPages, progress.get());
         preparing.pop_front();
         if (!sheet.error.isEmpty())
             return fail(kPageNotPrinted.arg(sheets.at(s) + 1).arg(sheet.error));
         const QSize size = printSizeTwips(sheet.pixels, paperTwips);
-        if (Status put = output->put(sheet, QRect(kPrintOffset, kPrintOffset, size.width(), size.height())); !put)
+        const QRect place(kPrintOffset, kPrintOffset, size.width(), size.height());
+        if (Status put = longwork::runToEnd<Status>([&] { return output->put(sheet, place); }, kPrintingPages, progress.get());
+            !put)
             return fail(put.error());
     }
     if (progress)
         progress->setValue(int(sheets.size()));
-    if (Status done = output->finish(); !done)
+    if (Status done = longwork::runToEnd<Status>([&] { return output->finish(); }, kPrintingPages, progress.get()); !done)
         return fail(done.error());
 }

@@ -14,6 +14,7 @@
 #include "document/SavePrecision.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/Dialogs.h"
+#include "platform/LongWork.h"
 #include "platform/codec/AtomicWrite.h"
 #include "platform/codec/GifPalette.h"
 #include "platform/codec/ImageCodec.h"
@@ -61,11 +62,78 @@ Result<QString> temporarySaveName(const QString &target, bool dcx)
     return reserved;
 }
 
+Status savingFailure(const std::exception *e)
+{
+    return Status::failure(e ? QStringLiteral("The image could not be saved: %1").arg(QString::fromLocal8Bit(e->what()))
+                             : QStringLiteral("The image could not be saved."));
+}
+
+Status savePageGuarded(const QString &path, const Raster &page, const imaging::SaveOptions &options)
+{
+    try {
+        return imaging::savePage(path, page, options);
+    } catch (const std::exception &e) {
+        return savingFailure(&e);
+    } catch (...) {
+        return savingFailure(nullptr);
+    }
+}
+
 // Whether a failed copy of a stored page failed on the page's own file rather than on the
 // file being written.
 bool isReadFailure(const DocumentPage &page, const QString &error)
 {
     return !page.source->check() || error.contains(QLatin1Char('"') + page.source->path() + QLatin1Char('"'));
+}
+
+// How one page of a document went into the file being written.
+struct PageWrite {
+    Status status;
+    QString unread;   // why the page itself could not be read; empty when it could
+};
+
+// Adds page to the file temp, its annotations burnt into a copy of it or carried in their
+// layer (see writePagesTo). Safe on a worker.
+PageWrite writePage(const DocumentPage &page, const QString &temp, const imaging::SaveOptions &options, bool burnIn)
+{
+    auto unread = [](const QString &reason) { return PageWrite{Status(), reason}; };
+    if (burnIn) {
+        Result<Raster> image = Document::decodePage(page);
+        if (!image)
+            return unread(image.error());
+        Raster raster = *image;
+        if (const auto items = annotation::decodeLayer(page.annotations); items && !items->isEmpty()) {
+            // PCX and DCX hold colour: coloured annotations on a bitonal page keep theirs.
+            if (Status burnt = annotation::burnIn(raster, *items, annotation::PageColour::TakeColour); !burnt)
+                return {burnt, {}};
+        }
+        return {imaging::savePage(temp, raster, options), {}};
+    }
+    if (page.isStored()) {
+        const Result<bool> copy = page.source->copyPageTo(page.storedPage, temp, options, page.annotations);
+        if (!copy && isReadFailure(page, copy.error()))
+            return unread(copy.error());
+        if (!copy)
+            return {copy.status(), {}};
+        if (*copy)
+            return {};
+    }
+    Result<Raster> image = Document::decodePage(page);
+    if (!image)
+        return unread(image.error());
+    return {imaging::savePage(temp, *image, options, page.annotations), {}};
+}
+
+// writePage, turning what a library throws into a failure.
+PageWrite writePageGuarded(const DocumentPage &page, const QString &temp, const imaging::SaveOptions &options, bool burnIn)
+{
+    try {
+        return writePage(page, temp, options, burnIn);
+    } catch (const std::exception &e) {
+        return {savingFailure(&e), {}};
+    } catch (...) {
+        return {savingFailure(nullptr), {}};
+    }
 }
 
 } // namespace
@@ -243,25 +311,25 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, QStr
     // view change only once the file is written.
     const int index = target.firstPageOnly ? 0 : modVars.CurPage;
     const DocumentPage page = pageAsShown(index);
-    Result<Raster> image = Document::decodePage(page);
+    // The work of a save runs off the window's thread. It cannot stop half way through a
+    // page, so it offers no Cancel (a save of several pages stops between pages).
+    const Result<Raster> image = longwork::runToEnd<Result<Raster>>([page] { return Document::decodePage(page); }, kSavingPages);
     if (!image) {
         error = kNotSavedPageUnread.arg(target.path, pageListText({index}), image.error());
         return false;
     }
     const int saveType = fnGetSaveType(target.fileType, 1);
-    Raster raster = *image;
+    std::optional<QList<annotation::Annotation>> burnt;
+    auto colour = annotation::PageColour::KeepDepth;
     if (const auto items = annotation::decodeLayer(page.annotations); items && !items->isEmpty()) {
         const bool colourTarget = bitonal::holdsColour(saveType, fnGetTifCompression(target.fileType));
-        if (!colourTarget && annotation::burnInLosesColour(raster, *items)
+        if (!colourTarget && annotation::burnInLosesColour(*image, *items)
             && !bitonal::confirmAnnotationColourLoss(fnGetFormatDesc(target.fileType), this)) {
             cancelled = true;
             return false;
         }
-        const auto colour = colourTarget ? annotation::PageColour::TakeColour : annotation::PageColour::KeepDepth;
-        if (Status burnt = annotation::burnIn(raster, *items, colour); !burnt) {
-            error = burnt.error();
-            return false;
-        }
+        colour = colourTarget ? annotation::PageColour::TakeColour : annotation::PageColour::KeepDepth;
+        burnt = *items;
     }
     imaging::SaveOptions options = m_ixMain->saveOptions();
     options.fileType = saveType;
@@ -270,12 +338,20 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, QStr
         options.jpegChrominance = 11;
         options.jpegLuminance = 8;
     }
-    Status saved;
-    try {
-        saved = imaging::savePage(target.path, raster, options);
-    } catch (const std::exception &e) {
-        saved = Status::failure(QStringLiteral("The image could not be saved: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
+    const Status saved = longwork::runToEnd<Status>([raster = *image, burnt, colour, path = target.path, options]() mutable {
+        if (burnt) {
+            if (Status done = annotation::burnIn(raster, *burnt, colour); !done)
+                return done;
+        }
+        Status written = savePageGuarded(path, raster, options);
+        // The view then shows the page as read back from the file: it is read here too.
+        if (written) {
+            imaging::LoadRequest firstPage;
+            firstPage.page = 1;
+            imaging::decodeAheadHere(path, firstPage);
+        }
+        return written;
+    }, kSavingPages);
     if (!saved) {
         error = saved.error();
         return false;
@@ -382,61 +458,21 @@ bool frmImgClnt::writePagesTo(const QString &temp, const QString &target, const 
     std::unique_ptr<dialogs::Progress> progress;
     if (count > 1)
         progress = dialogs::provider().progress(kSavingPages, count, this);
-    // A page that cannot be read stops the save, and the user learns which page it was.
-    auto unread = [&](int index, const QString &reason) {
-        error = kNotSavedPageUnread.arg(target, pageListText({index}), reason);
-        return false;
-    };
     for (int i = 0; i < count; ++i) {
         if (progress && !progress->setValue(i)) {
             cancelled = true;
             return false;
         }
-        const DocumentPage &page = pages[i];
-        Status status;
-        try {
-            if (burnIn) {
-                Result<Raster> image = Document::decodePage(page);
-                if (!image)
-                    return unread(i, image.error());
-                Raster raster = *image;
-                if (!page.annotations.isEmpty()) {
-                    const auto items = annotation::decodeLayer(page.annotations);
-                    if (items && !items->isEmpty()) {
-                        // PCX and DCX hold colour: coloured annotations on a bitonal page keep theirs.
-                        if (Status burnt = annotation::burnIn(raster, *items, annotation::PageColour::TakeColour); !burnt) {
-                            error = burnt.error();
-                            return false;
-                        }
-                    }
-                }
-                status = imaging::savePage(temp, raster, options);
-            } else {
-                bool copied = false;
-                if (page.isStored()) {
-                    const Result<bool> copy = page.source->copyPageTo(page.storedPage, temp, options, page.annotations);
-                    if (!copy && isReadFailure(page, copy.error()))
-                        return unread(i, copy.error());
-                    if (!copy) {
-                        error = copy.error();
-                        return false;
-                    }
-                    copied = *copy;
-                }
-                if (!copied) {
-                    Result<Raster> image = Document::decodePage(page);
-                    if (!image)
-                        return unread(i, image.error());
-                    status = imaging::savePage(temp, *image, options, page.annotations);
-                }
-            }
-        } catch (const std::exception &e) {
-            status = Status::failure(QStringLiteral("The image could not be saved: %1").arg(QString::fromLocal8Bit(e.what())));
-        } catch (...) {
-            status = Status::failure(QStringLiteral("The image could not be saved."));
+        const PageWrite written = longwork::runToEnd<PageWrite>([page = pages[i], temp, options, burnIn] {
+            return writePageGuarded(page, temp, options, burnIn);
+        }, kSavingPages, progress.get());
+        // A page that cannot be read stops the save, and the user learns which page it was.
+        if (!written.unread.isEmpty()) {
+            error = kNotSavedPageUnread.arg(target, pageListText({i}), written.unread);
+            return false;
         }
-        if (!status) {
-            error = status.error();
+        if (!written.status) {
+            error = written.status.error();
             return false;
         }
     }

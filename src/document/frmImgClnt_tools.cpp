@@ -34,6 +34,8 @@ void frmImgClnt::applyDirectTransform(const std::function<void(ImageView &)> &op
         screen::BusyPointer busy;
         operation(*m_ixMain);
     }
+    if (m_ixMain->LastEditCancelled())
+        return;
     fnClearSelection();
     modVars.ImageModified = true;
     modVars.PageModified = true;

@@ -261,10 +261,12 @@ namespace {
 
 class ProgressDialog final : public Progress {
 public:
-    ProgressDialog(const QString &label, int maximum, QWidget *owner)
+    ProgressDialog(const QString &label, int maximum, QWidget *owner, bool cancellable)
         : m_dialog(label, QStringLiteral("Cancel"), 0, std::max(1, maximum), owner)
     {
         m_dialog.setWindowTitle(applicationTitle());
+        if (!cancellable)
+            m_dialog.setCancelButton(nullptr);
         m_dialog.setWindowModality(Qt::ApplicationModal);
         m_dialog.setMinimumDuration(400);
         m_dialog.setAutoClose(false);
@@ -290,6 +292,7 @@ public:
         return !m_dialog.wasCanceled();
     }
     bool wasCanceled() const override { return m_dialog.wasCanceled(); }
+    QWidget *box() const override { return const_cast<QProgressDialog *>(&m_dialog); }
 
 private:
     QProgressDialog m_dialog;
@@ -298,9 +301,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Progress> Provider::progress(const QString &label, int maximum, QWidget *owner)
+std::unique_ptr<Progress> Provider::progress(const QString &label, int maximum, QWidget *owner, bool cancellable)
 {
-    return std::make_unique<ProgressDialog>(label, maximum, owner);
+    return std::make_unique<ProgressDialog>(label, maximum, owner, cancellable);
 }
 
 } // namespace dialogs

@@ -68,6 +68,9 @@ public:
     // once the user has cancelled.
     virtual bool setValue(int step) = 0;
     virtual bool wasCanceled() const = 0;
+    // The box on the screen, if there is one: the window that keeps taking input while the
+    // work runs.
+    virtual QWidget *box() const { return nullptr; }
 };
 
 class Provider {
@@ -87,8 +90,9 @@ public:
     virtual int showModal(QDialog *dialog) = 0;
     // The progress of work of `maximum` steps, shown once it runs for more than a moment
     // (Qt's progress dialog unless a provider shows its own). A maximum of 0 is work of
-    // unknown length: a busy bar, shown (and modal) at once.
-    virtual std::unique_ptr<Progress> progress(const QString &label, int maximum, QWidget *owner);
+    // unknown length: a busy bar, shown (and modal) at once. Without cancellable the box
+    // offers no Cancel: work that cannot stop cleanly.
+    virtual std::unique_ptr<Progress> progress(const QString &label, int maximum, QWidget *owner, bool cancellable = true);
 };
 
 // Answers every box with one answer and cancels every dialog and window, showing nothing:

@@ -141,15 +141,21 @@ void frmImgColDep::cmdApply_Click()
         return;
     }
     bool done;
+    const quint64 before = m_main.EditCount();
     {
         screen::BusyPointer busy;
         done = m_main.ColorDepth(bits, palette, dither);
     }
     if (!done) {
-        dialogs::showError(m_main.LastError(), this);
+        // Cancelled: the dialog stays for another choice.
+        if (!m_main.LastEditCancelled())
+            dialogs::showError(m_main.LastError(), this);
         return;
     }
-    modVars.ImageModified = true;
-    modVars.PageModified = true;
+    // The page's own depth with the same colours changes nothing.
+    if (m_main.EditCount() != before) {
+        modVars.ImageModified = true;
+        modVars.PageModified = true;
+    }
     accept();
 }

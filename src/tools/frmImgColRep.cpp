@@ -148,9 +148,16 @@ void frmImgColRep::cmdApply_Click()
 {
     if (!(colour(From) < colour(To)))
         return;
+    bool done;
     {
         screen::BusyPointer busy;
-        m_main.ReplaceColors(quint32(colour(From)), quint32(colour(To)), quint32(colour(With)));
+        done = m_main.ReplaceColors(quint32(colour(From)), quint32(colour(To)), quint32(colour(With)));
+    }
+    if (!done) {
+        // Cancelled: the dialog stays for another try.
+        if (!m_main.LastEditCancelled())
+            dialogs::showError(m_main.LastError(), this);
+        return;
     }
     modVars.ImageModified = true;
     modVars.PageModified = true;

@@ -2,6 +2,7 @@
 
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
+#include "platform/LongWork.h"
 #include "platform/Screen.h"
 #include "platform/view/ImageView.h"
 #include "tools/PreviewPair.h"
@@ -20,6 +21,7 @@
 namespace {
 
 const QString kEmptyChannel = QStringLiteral("The marked view holds no channel. Choose a separation type first.");
+const QString kSeparating = QStringLiteral("Separating the colours...");
 const QString kNotApplicable =
     QStringLiteral("The marked view is not applicable to this separation type. Mark one of the views that hold a channel.");
 
@@ -92,6 +94,8 @@ frmImgColSep::frmImgColSep(ImageView &ixMain, QWidget *parent)
     connect(cmdSelect, &QPushButton::clicked, this, &frmImgColSep::cmdSelect_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The channels of a large page take a while: they are made off the window's thread.
+    ixOrig->setWorkRunner([](std::function<void()> job) { return longwork::runJob(std::move(job), {kSeparating, true}); });
     preview::openSource(*ixOrig, m_main);
 }
 
@@ -151,7 +155,8 @@ void frmImgColSep::cmdSelect_Click()
         }
         const ImageHandle image = view->CopyImageHandle();
         if (image.isNull() || !m_main.ReplaceImage(image)) {
-            dialogs::showError(m_main.LastError(), this);
+            if (!m_main.LastEditCancelled())
+                dialogs::showError(m_main.LastError(), this);
             return;
         }
         modVars.ImageModified = true;

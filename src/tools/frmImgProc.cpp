@@ -274,7 +274,7 @@ void frmImgProc::cmdApply_Click()
         }
     }
     bool done;
-    const qint64 before = m_main.CopyImageHandle().image.cacheKey();
+    const quint64 before = m_main.EditCount();
     {
         screen::BusyPointer busy;
         m_main.BeginEditGroup();
@@ -282,15 +282,19 @@ void frmImgProc::cmdApply_Click()
         m_main.EndEditGroup();
     }
     if (!done) {
+        const bool cancelled = m_main.LastEditCancelled();
         const QString reason = m_main.LastError();
-        // Brightness may have been applied before contrast failed: the page goes back whole.
-        if (m_main.CopyImageHandle().image.cacheKey() != before)
+        // Brightness may have been applied before contrast failed or was cancelled: the page
+        // goes back whole, and the dialog stays for another try.
+        if (m_main.EditCount() != before)
             m_main.Undo();
-        dialogs::showError(reason, this);
+        if (!cancelled)
+            dialogs::showError(reason, this);
         return;
     }
-    // An effect that changed nothing (gamma 1, emboss on a fax page) leaves the page as it was.
-    if (m_main.CopyImageHandle().image.cacheKey() != before) {
+    // An effect that changed nothing (gamma 1, emboss on a fax page, grey scale of a grey
+    // page) leaves the page as it was.
+    if (m_main.EditCount() != before) {
         modVars.ImageModified = true;
         modVars.PageModified = true;
     }

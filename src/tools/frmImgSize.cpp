@@ -118,6 +118,10 @@ frmImgSize::frmImgSize(ImageView &ixMain, const QString &word, std::function<voi
 
     for (QLineEdit *b : {txtCropPct, txtBdrX, txtBdrY, txtCPCropPct, txtWidth, txtHeight}) {
         connect(b, &QLineEdit::textChanged, this, [this, b] { enableApplyFor(b); });
+        connect(b, &QLineEdit::textEdited, this, [this, b] {
+            m_typedBoxes.removeOne(b);
+            m_typedBoxes.append(b);
+        });
         b->installEventFilter(this);
     }
     connect(cmdApply, &QPushButton::clicked, this, &frmImgSize::cmdApply_Click);
@@ -234,6 +238,7 @@ bool frmImgSize::validateBox(QLineEdit *b)
         refuse(b, refusal);
         return false;
     }
+    m_typedBoxes.removeOne(b);
     if (chkKeepRatio->isChecked() && (b == txtWidth || b == txtHeight)) {
         const double v = numeric::value(trimmed);
         const double other = b == txtWidth ? v / m_aspectRatio : v * m_aspectRatio;
@@ -246,12 +251,21 @@ bool frmImgSize::validateBox(QLineEdit *b)
 bool frmImgSize::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && isVisible()) {
-        auto *b = qobject_cast<QLineEdit *>(watched);
-        if (b) {
+        if (auto *b = qobject_cast<QLineEdit *>(watched)) {
+            // Checked once the focus change has settled (a refusal takes the focus back).
             QTimer::singleShot(0, this, [this, b] { validateBox(b); });
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool frmImgSize::checkTypedBoxes()
+{
+    for (QLineEdit *b : QList<QLineEdit *>(m_typedBoxes)) {
+        if (!validateBox(b))
+            return false;
+    }
+    return true;
 }
 
 bool frmImgSize::boxesReadyForApply()
@@ -277,9 +291,10 @@ bool frmImgSize::boxesReadyForApply()
 
 void frmImgSize::cmdApply_Click()
 {
-    // Enter applies without the focus leaving the box: it is checked (and the aspect ratio
-    // kept) first, as leaving it would.
-    if (auto *box = qobject_cast<QLineEdit *>(focusWidget()); box && box->hasFocus() && !validateBox(box))
+    // Apply uses the values as the dialog will show them: a box typed in has its check (and
+    // the kept aspect ratio) made first, as leaving it would, whether the focus is still in
+    // it (Enter) or its check on leaving is yet to come (a click straight on Apply).
+    if (!checkTypedBoxes())
         return;
     if (!boxesReadyForApply())
         return;
@@ -312,7 +327,9 @@ void frmImgSize::cmdApply_Click()
         }
     }
     if (!done) {
-        dialogs::showError(m_main.LastError(), this);
+        // Cancelled: the dialog stays for another try.
+        if (!m_main.LastEditCancelled())
+            dialogs::showError(m_main.LastError(), this);
         return;
     }
     modVars.ImageModified = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 
@@ -57,9 +58,13 @@ private:
     void refuse(QLineEdit *box, const QString &message);
     // The selected option's boxes checked again, as Apply needs them: false when refused.
     bool boxesReadyForApply();
+    // Checks the boxes typed in since their last check, in the order they were typed in;
+    // false when one is refused.
+    bool checkTypedBoxes();
 
     ImageView &m_main;
     QString m_word;
     std::function<void()> m_clearSelection;
     double m_aspectRatio = 1.0;
+    QList<QLineEdit *> m_typedBoxes;   // typed in since their last check, oldest first
 };

@@ -192,16 +192,7 @@ namespace {
 QString writeSlowPage()
 {
     const QString big = scratchPath("big.jpg");
-    QImage noise(5000, 5000, QImage::Format_RGB32);
-    quint32 seed = 1;
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            line[x] = 0xFF000000u | (seed >> 8);
-        }
-    }
-    EXPECT_TRUE(noise.save(big, "JPEG", 95));
+    EXPECT_TRUE(colourNoise(5000, 5000).save(big, "JPEG", 95));
     return big;
 }
 

@@ -72,3 +72,18 @@ void writeCutShortFaxTiff(const QString &path, int declared, int firstLost)
     QFile file(path);
     file.resize(lostAt + 6);
 }
+
+QImage colourNoise(int width, int height)
+{
+    QImage noise(width, height, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (seed >> 8);
+        }
+    }
+    return noise;
+}
+

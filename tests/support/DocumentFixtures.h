@@ -19,3 +19,6 @@ int faxPageMark(const QImage &page);
 
 // A colour JPEG written with Qt.
 void writeJpeg(const QString &path, int width = 120, int height = 80);
+
+// Colour noise: a page no codec or effect takes a short cut through.
+QImage colourNoise(int width, int height);

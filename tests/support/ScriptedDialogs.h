@@ -46,8 +46,9 @@ public:
     void answerFont(std::optional<dialogs::FontChoice> a) { m_fonts.push_back(std::move(a)); }
     // The handler drives the modal window and returns its result code.
     void onModal(std::function<int(QDialog *)> handler) { m_modals.push_back(std::move(handler)); }
-    // Progress of long work is recorded ("progress", its label and, as defaultText, its
-    // maximum); with cancelAtStep >= 0 the user presses Cancel when that step is reported.
+    // Progress of long work is recorded ("progress", its label, as defaultText its maximum,
+    // and as buttons OKCancel when it offers Cancel); with cancelAtStep >= 0 the user
+    // presses Cancel when that step is reported.
     void cancelProgressAt(int step) { m_cancelProgressAt = step; }
     // The steps reported to the last progress shown.
     const std::vector<int> &progressSteps() const { return *m_progressSteps; }
@@ -146,9 +147,10 @@ public:
         return handler(dialog);
     }
 
-    std::unique_ptr<dialogs::Progress> progress(const QString &label, int maximum, QWidget *) override
+    std::unique_ptr<dialogs::Progress> progress(const QString &label, int maximum, QWidget *, bool cancellable) override
     {
-        m_shown.push_back({QStringLiteral("progress"), label, {}, dialogs::Icon::None, dialogs::Buttons::OK, QString::number(maximum)});
+        m_shown.push_back({QStringLiteral("progress"), label, {}, dialogs::Icon::None,
+                           cancellable ? dialogs::Buttons::OKCancel : dialogs::Buttons::OK, QString::number(maximum)});
         m_progressSteps->clear();
         return std::make_unique<ScriptedProgress>(m_cancelProgressAt, m_progressSteps, m_progressesUp);
     }

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 class CropResizeDialog : public ToolsFixture {
@@ -233,4 +235,51 @@ TEST_F(CropResizeDialog, ResizeThroughTheMenuLeavesNoSelectionOffThePage)
     ASSERT_EQ(main().ImageWidth(), 48);
     EXPECT_EQ(main().SelectionWidth(), 0) << "the old selection's coordinates mean nothing on the new page";
     EXPECT_EQ(main().SelectionHeight(), 0);
+}
+
+// Keep Aspect Ratio holds however Apply is pressed after typing a width (Enter: above):
+// with the mouse straight from the box (its check on leaving has not run yet), with
+// Alt+A, after Tab, and when the window had lost the focus before the typing reached the
+// box (no check on leaving comes at all).
+TEST_F(CropResizeDialog, KeepRatioHoldsHoweverApplyIsPressed)
+{
+    struct Way {
+        const char *name;
+        std::function<void(frmImgSize &)> beforeTyping;
+        std::function<void(frmImgSize &)> press;
+    };
+    const auto click = [](frmImgSize &d) { QTest::mouseClick(d.cmdApply, Qt::LeftButton); };
+    QWidget elsewhere;
+    const Way ways[] = {
+        {"mouse", {}, click},
+        {"Alt+A", {}, [](frmImgSize &d) { QTest::keyClick(d.txtWidth, Qt::Key_A, Qt::AltModifier); }},
+        {"Tab then mouse", {}, [&](frmImgSize &d) {
+             QTest::keyClick(d.txtWidth, Qt::Key_Tab);
+             QApplication::processEvents();
+             click(d);
+         }},
+        {"mouse after the window lost the focus", [&](frmImgSize &) {
+             elsewhere.show();
+             elsewhere.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+             QApplication::processEvents();
+         }, click},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        QImage page(1500, 1000, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        main().setImageHandle(rasterFromImage(page));
+        frmImgSize dialog(main(), QStringLiteral("RESIZE"), {});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_EQ(QApplication::focusWidget(), dialog.txtWidth);
+        if (way.beforeTyping)
+            way.beforeTyping(dialog);
+        QTest::keyClicks(dialog.txtWidth, QStringLiteral("750"));
+        way.press(dialog);
+        EXPECT_TRUE(spinUntil([&] { return !dialog.isVisible(); }, 3000)) << "applied";
+        EXPECT_EQ(main().ImageWidth(), 750);
+        EXPECT_EQ(main().ImageHeight(), 500);
+    }
 }

@@ -203,17 +203,30 @@ quint64 pagesDecoded()
     return g_pagesDecoded.load();
 }
 
-void decodeAhead(const QString &path, const LoadRequest &request)
+namespace {
+
+// The decode of a page ahead of its read, kept for that read; it runs when called.
+std::shared_ptr<std::packaged_task<Result<DecodedPage>()>> keepAhead(const QString &path, const LoadRequest &request)
 {
     initialise();
     auto decode = std::make_shared<std::packaged_task<Result<DecodedPage>()>>([path, request] {
         return decodePage(path, request);
     });
-    {
-        std::lock_guard lock(g_aheadMutex);
-        g_ahead = DecodeAhead{path, request, stampOf(path), decode->get_future().share()};
-    }
-    std::thread([decode] { (*decode)(); }).detach();
+    std::lock_guard lock(g_aheadMutex);
+    g_ahead = DecodeAhead{path, request, stampOf(path), decode->get_future().share()};
+    return decode;
+}
+
+} // namespace
+
+void decodeAhead(const QString &path, const LoadRequest &request)
+{
+    std::thread([decode = keepAhead(path, request)] { (*decode)(); }).detach();
+}
+
+void decodeAheadHere(const QString &path, const LoadRequest &request)
+{
+    (*keepAhead(path, request))();
 }
 
 Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)

@@ -107,6 +107,8 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request);
 // takes the result instead of decoding the page again; any other drops it. Only once the
 // application object exists: the decode may load Qt's image plugins.
 void decodeAhead(const QString &path, const LoadRequest &request);
+// The same, decoded in the calling thread (a worker's that has more to do for that read).
+void decodeAheadHere(const QString &path, const LoadRequest &request);
 
 // Pages (and page renditions) this process has decoded so far, for tests and the benchmark.
 quint64 pagesDecoded();

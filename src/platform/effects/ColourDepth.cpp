@@ -4,6 +4,7 @@
 
 #include "platform/effects/PaletteMapping.h"
 
+#include "platform/base/Raster.h"
 #include "platform/codec/Conversions.h"
 #include "platform/codec/MagickImages.h"
 
@@ -218,6 +219,9 @@ Result<QImage> colorDepth(const QImage &image, int bits, int palette, int dither
             return Result<QImage>::failure(QStringLiteral("There is not enough memory for this operation."));
         out.setDotsPerMeterX(image.dotsPerMeterX());
         out.setDotsPerMeterY(image.dotsPerMeterY());
+        // The depth the page has, with every colour kept: the page itself, so nothing changes.
+        if (naturalBitsPerPixel(out) == naturalBitsPerPixel(image) && sameColours(out, image))
+            return image;
         return out;
     });
 }

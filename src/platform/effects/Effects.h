@@ -21,8 +21,10 @@
 //   - shape operations (geometry, morphology, negate, median, mosaic, outline, diffuse)
 //     keep a bitonal page bitonal (threshold at mid-grey);
 //   - tonal operations turn a bitonal page into 8-bit grey, since their result is grey
-//     levels a bitonal page cannot hold;
-//   - colour operations (RGB and HSL adjustment) give colour unless the result is grey;
+//     levels a bitonal page cannot hold, unless the result holds only the page's own two
+//     colours;
+//   - colour operations (RGB and HSL adjustment) give colour unless the result is grey (on
+//     a bitonal page: holds only its two colours);
 //   - a palette page stays a palette page with at most as many entries as its depth holds
 //     (16 for 4 bits, 256 for 8), the entries chosen afresh from the result's colours.
 // Morphology: on a bitonal page the ink (black) is the foreground, as in document
@@ -69,7 +71,8 @@ Result<QImage> twist(const QImage &image, int blockSize, int angle);            
 // defined, 5 optimized with dither, 6 grey with dither, 7 palette file with dither (no
 // palette file or user palette is kept, so 3, 4 and 7 choose an optimized palette);
 // dither 0 none, 1 Floyd-Steinberg, 2 ordered, 3 enhanced (serpentine error diffusion).
-// Any other bits value leaves the image as it is.
+// Any other bits value leaves the image as it is, and so does a conversion that keeps the
+// image's depth and every colour of it.
 Result<QImage> colorDepth(const QImage &image, int bits, int palette, int dither);
 
 // --- Size ---

@@ -278,6 +278,54 @@ QImage indexExactly(const QImage &rgb)
     return out;
 }
 
+namespace {
+
+// result as a 1-bit page with bitonal's two colours, when every pixel of it is one of them
+// (each colour to its own entry); none when any pixel is another colour.
+std::optional<QImage> inTwoColours(const QImage &result, const QImage &bitonal)
+{
+    const QList<QRgb> table = bitonal.colorTable();
+    if (table.size() != 2)
+        return std::nullopt;
+    const QRgb colours[2] = {table[0] | 0xff000000u, table[1] | 0xff000000u};
+    const bool grey = result.format() == QImage::Format_Grayscale8;
+    if (!grey && result.format() != QImage::Format_RGB32 && result.format() != QImage::Format_ARGB32)
+        return std::nullopt;
+    // A grey level stands for a colour only when the entries are greys themselves.
+    const bool greyEntries = qGray(colours[0]) == qRed(colours[0]) && qRed(colours[0]) == qGreen(colours[0])
+        && qGreen(colours[0]) == qBlue(colours[0]) && qGray(colours[1]) == qRed(colours[1])
+        && qRed(colours[1]) == qGreen(colours[1]) && qGreen(colours[1]) == qBlue(colours[1]);
+    if (grey && !greyEntries)
+        return std::nullopt;
+    QImage mono(result.size(), QImage::Format_Mono);
+    if (mono.isNull())
+        throw std::bad_alloc();
+    mono.setColorTable(table);
+    const int width = result.width();
+    std::atomic<bool> foreign{false};
+    inParallel(result.height(), [&](int first, int last) {
+        for (int y = first; y < last && !foreign; ++y) {
+            const uchar *in = result.constScanLine(y);
+            uchar *out = rowOf(mono, y);
+            std::memset(out, 0, size_t((width + 7) / 8));
+            for (int x = 0; x < width; ++x) {
+                const QRgb c = grey ? qRgb(in[x], in[x], in[x]) : (reinterpret_cast<const QRgb *>(in)[x] | 0xff000000u);
+                if (c == colours[1] && c != colours[0]) {
+                    out[x >> 3] |= uchar(0x80 >> (x & 7));
+                } else if (c != colours[0]) {
+                    foreign = true;
+                    return;
+                }
+            }
+        }
+    }, 64);
+    if (foreign)
+        return std::nullopt;
+    return mono;
+}
+
+} // namespace
+
 QImage finish(QImage result, const QImage &source, Kind kind)
 {
     // Set first: a shared image would be copied whole to take them.
@@ -285,8 +333,13 @@ QImage finish(QImage result, const QImage &source, Kind kind)
     result.setDotsPerMeterY(source.dotsPerMeterY());
     QImage out;
     if (isBitonal(source)) {
+        // Grey levels the page cannot hold make it a grey page; its own two colours alone
+        // keep it a 1-bit page.
+        std::optional<QImage> twoColours = kind == Kind::Shape ? std::nullopt : inTwoColours(result, source);
         if (kind == Kind::Shape)
             out = threshold(result, source);
+        else if (twoColours)
+            out = std::move(*twoColours);
         else if (result.format() == QImage::Format_Grayscale8 || allGrey(result))
             out = result.convertToFormat(QImage::Format_Grayscale8);
         else

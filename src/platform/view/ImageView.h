@@ -10,6 +10,7 @@
 #include <QPolygon>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -193,8 +194,20 @@ public:
     void CopyToClipboard();                  // the selection, else the whole image
     bool CanUndo() const;
     void Undo();
+    // Changes whenever an edit or an undo changes the page's pixels or its depth.
+    quint64 EditCount() const;
+    // Runs each computation of an edit, a histogram or a colour separation through runner,
+    // which may run it on a worker while the window keeps painting; runner returns false
+    // when the user cancelled it, and the result is then dropped (the computation works on
+    // copies). Without a runner each computation runs in the call. While one runs, another
+    // edit of this view is refused.
+    using WorkRunner = std::function<bool(std::function<void()> job)>;
+    void setWorkRunner(WorkRunner runner);
+    // Whether the last edit was cancelled by the user (it then changed nothing).
+    bool LastEditCancelled() const;
     // Inside the selection when there is one: every colour from `from` to `to` becomes `with`.
-    void ReplaceColors(quint32 from, quint32 to, quint32 with);
+    // False (with the reason in LastError, or cancelled) when it was not done.
+    bool ReplaceColors(quint32 from, quint32 to, quint32 with);
     void Rotate(double degrees);             // counter-clockwise for positive degrees
     void Mirror();
     void Deskew();

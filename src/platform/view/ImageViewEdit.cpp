@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr qint64 kUndoBudgetBytes = 256LL * 1024 * 1024;
 constexpr size_t kUndoMaxSteps = 16;
 
 const QString kNoMemory = QStringLiteral("There is not enough memory for this operation.");
+const QString kStillChanging = QStringLiteral("The page is still being changed: try again when that is done.");
+const QString kPageReplaced = QStringLiteral("Another page was shown while the change was being made: nothing was changed.");
 
 } // namespace
 
@@ -31,26 +34,62 @@ void ImageView::Private::pushUndo(const Raster &before)
     }
 }
 
-bool ImageView::Private::applyEdit(const std::function<Result<QImage>(const QImage &)> &op, bool swapsAxes)
+bool ImageView::Private::compute(std::function<void()> job)
 {
+    if (!runner) {
+        job();
+        return true;
+    }
+    const bool already = std::exchange(computing, true);
+    struct Done {
+        bool &flag;
+        bool before;
+        ~Done() { flag = before; }
+    } done{computing, already};
+    return runner(std::move(job));
+}
+
+bool ImageView::Private::applyEdit(std::function<Result<QImage>(const QImage &)> op, const EditOptions &options)
+{
+    editCancelled = false;
+    if (computing) {
+        lastError = kStillChanging;
+        return false;
+    }
     if (!ensureFull()) {
         if (lastError.isEmpty())
             lastError = QStringLiteral("There is no image in the view.");
         return false;
     }
-    Result<QImage> result = Status::failure(kNoMemory);
-    try {
-        result = op(raster.image);
-    } catch (const std::exception &e) {
-        result = Status::failure(QStringLiteral("The operation failed: %1").arg(QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        result = Status::failure(kNoMemory);
-    }
-    if (!result || result->isNull()) {
-        lastError = result ? kNoMemory : result.error();
+    // The computation works on a copy of its own: should it be cancelled, it ends unseen.
+    const QImage source = raster.image;
+    const quint64 page = generation;
+    auto result = std::make_shared<Result<QImage>>(Status::failure(kNoMemory));
+    auto run = [result, source, op = std::move(op)] {
+        try {
+            *result = op(source);
+        } catch (const std::exception &e) {
+            *result = Status::failure(QStringLiteral("The operation failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            *result = Status::failure(kNoMemory);
+        }
+    };
+    if (!options.offThread) {
+        run();
+    } else if (!compute(std::move(run))) {
+        editCancelled = true;
+        lastError.clear();
+        return false;
+    } else if (generation != page || raster.image.cacheKey() != source.cacheKey()) {
+        lastError = kPageReplaced;
         return false;
     }
-    if (result->cacheKey() == raster.image.cacheKey())
+    if (!*result || (*result)->isNull()) {
+        lastError = *result ? kNoMemory : result->error();
+        return false;
+    }
+    const int bits = options.bitsAfter != 0 ? options.bitsAfter : raster.bitsPerPixel;
+    if ((*result)->cacheKey() == raster.image.cacheKey() && bits == raster.bitsPerPixel)
         return true;   // nothing to change, nothing to undo
 
     const Raster before = raster;
@@ -58,11 +97,14 @@ bool ImageView::Private::applyEdit(const std::function<Result<QImage>(const QIma
         pushUndo(before);
     if (editGroupDepth > 0)
         editGroupSaved = true;
-    raster.image = *result;
+    raster.image = **result;
     if (raster.image.format() != before.image.format())
         raster.bitsPerPixel = naturalBitsPerPixel(raster.image);
-    if (swapsAxes)
+    if (options.bitsAfter != 0)
+        raster.bitsPerPixel = options.bitsAfter;
+    if (options.swapsAxes)
         std::swap(raster.resolutionX, raster.resolutionY);
+    ++editCount;
     // A page of another size has other coordinates: no selection may point at the old ones.
     if (raster.image.size() != before.image.size())
         clearSelectionState();
@@ -72,14 +114,18 @@ bool ImageView::Private::applyEdit(const std::function<Result<QImage>(const QIma
 }
 
 bool ImageView::CanUndo() const { return !d->undo.empty(); }
+quint64 ImageView::EditCount() const { return d->editCount; }
+bool ImageView::LastEditCancelled() const { return d->editCancelled; }
+void ImageView::setWorkRunner(WorkRunner runner) { d->runner = std::move(runner); }
 
 void ImageView::Undo()
 {
-    if (d->undo.empty())
+    if (d->undo.empty() || d->computing)
         return;
     const QSize edited = d->raster.image.size();
     d->raster = d->undo.back();
     d->undo.pop_back();
+    ++d->editCount;
     if (d->raster.image.size() != edited)
         d->clearSelectionState();
     else
@@ -103,10 +149,10 @@ void ImageView::CopyToClipboard()
     QGuiApplication::clipboard()->setImage(piece);
 }
 
-void ImageView::ReplaceColors(quint32 from, quint32 to, quint32 with)
+bool ImageView::ReplaceColors(quint32 from, quint32 to, quint32 with)
 {
     const QRect area = d->selection;
-    d->applyEdit([&](const QImage &image) -> Result<QImage> {
+    return d->applyEdit([=](const QImage &image) -> Result<QImage> {
         QImage edited = image;
         if (!rasterops::replaceColors(edited, area, from, to, with))
             return image;
@@ -120,7 +166,8 @@ void ImageView::Rotate(double degrees)
         return;
     const double turn = std::fmod(std::abs(degrees), 180.0);
     const bool swapsAxes = std::abs(turn - 90.0) < 1e-9;
-    d->applyEdit([&](const QImage &image) -> Result<QImage> { return rasterops::rotated(image, degrees); }, swapsAxes);
+    d->applyEdit([degrees](const QImage &image) -> Result<QImage> { return rasterops::rotated(image, degrees); },
+                 {.swapsAxes = swapsAxes});
 }
 
 void ImageView::Mirror()
@@ -154,12 +201,13 @@ void ImageView::FloatImageMerge(int x, int y)
         d->antsTimer.stop();
     // The pasted pixels take the page's depth: thresholded on a 1-bit page, mapped to the
     // nearest palette entry on a palette page (the page is not promoted), grey on grey.
+    // Part of the drag that placed it: made at once.
     d->applyEdit([&](const QImage &image) -> Result<QImage> {
         QImage page = image.copy();
         if (page.isNull())
             return Status::failure(kNoMemory);
         rasterops::storePixels(page, floating.image, QPoint(x, y));
         return page;
-    });
+    }, {.offThread = false});
     update();
 }

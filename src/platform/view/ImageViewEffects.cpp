@@ -5,8 +5,10 @@
 #include "platform/view/ImageViewPrivate.h"
 
 #include <algorithm>
+#include <memory>
 
-#define SORVANE_EDIT(expr) d->applyEdit([&](const QImage &image) -> Result<QImage> { return expr; })
+// Each computation gets its arguments by value: it may run on after a cancelled wait.
+#define SORVANE_EDIT(expr) d->applyEdit([=](const QImage &image) -> Result<QImage> { return expr; })
 
 bool ImageView::AdjustHSL(int hue, int saturation, int luminance) { return SORVANE_EDIT(effects::adjustHsl(image, hue, saturation, luminance)); }
 bool ImageView::AdjustRGB(int, int red, int green, int blue) { return SORVANE_EDIT(effects::adjustRgb(image, red, green, blue)); }
@@ -47,12 +49,10 @@ bool ImageView::CropBorder(double fraction, int type) { return SORVANE_EDIT(effe
 
 bool ImageView::ColorDepth(int bits, int palette, int dither)
 {
-    if (!d->applyEdit([&](const QImage &image) { return effects::colorDepth(image, bits, palette, dither); }))
-        return false;
     // An 8-bit palette that happens to need few entries is still an 8-bit page.
-    if (bits == 1 || bits == 4 || bits == 8 || bits == 24)
-        d->raster.bitsPerPixel = bits;
-    return true;
+    const bool setsDepth = bits == 1 || bits == 4 || bits == 8 || bits == 24;
+    return d->applyEdit([=](const QImage &image) { return effects::colorDepth(image, bits, palette, dither); },
+                        {.bitsAfter = setsDepth ? bits : 0});
 }
 
 int ImageView::EffectDefault(const QString &property) const { return effects::defaultParameter(property); }
@@ -64,9 +64,11 @@ int ImageView::DepthDither() { return d->ensureFull() ? effects::currentDepth(d-
 
 void ImageView::Histogram(qint32 *red, qint32 *green, qint32 *blue)
 {
+    // Counted on a copy of the page; a cancelled count leaves every level at 0.
     effects::Histogram counts;
-    if (d->ensureFull())
-        counts = effects::histogram(d->raster.image);
+    auto counted = std::make_shared<effects::Histogram>();
+    if (d->ensureFull() && d->compute([counted, image = d->raster.image] { *counted = effects::histogram(image); }))
+        counts = *counted;
     std::copy_n(counts.red.begin(), 256, red);
     std::copy_n(counts.green.begin(), 256, green);
     std::copy_n(counts.blue.begin(), 256, blue);
@@ -77,12 +79,14 @@ void ImageView::SeparateColors(int model)
     d->separation.clear();
     if (!d->ensureFull())
         return;
-    Result<std::vector<QImage>> channels = effects::separate(d->raster.image, model);
-    if (!channels) {
-        d->lastError = channels.error();
+    auto channels = std::make_shared<Result<std::vector<QImage>>>(Status::failure(QString()));
+    if (!d->compute([channels, image = d->raster.image, model] { *channels = effects::separate(image, model); }))
+        return;   // cancelled: no channels
+    if (!*channels) {
+        d->lastError = channels->error();
         return;
     }
-    for (const QImage &channel : *channels) {
+    for (const QImage &channel : **channels) {
         Raster r = d->raster;
         r.image = channel;
         r.bitsPerPixel = 8;
@@ -103,10 +107,8 @@ bool ImageView::ReplaceImage(const ImageHandle &image)
         d->lastError = QStringLiteral("There is no image to put into the view.");
         return false;
     }
-    if (!d->applyEdit([&](const QImage &) -> Result<QImage> { return image.image; }))
-        return false;
-    d->raster.bitsPerPixel = image.bitsPerPixel;
-    return true;
+    return d->applyEdit([picture = image.image](const QImage &) -> Result<QImage> { return picture; },
+                        {.bitsAfter = image.bitsPerPixel});
 }
 
 void ImageView::BeginEditGroup()

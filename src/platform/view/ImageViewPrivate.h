@@ -88,6 +88,12 @@ struct ImageView::Private {
     std::vector<Raster> undo;
     int editGroupDepth = 0;                      // inside Begin/EndEditGroup
     bool editGroupSaved = false;                 // the group's one undo step is taken
+    quint64 editCount = 0;                       // edits and undos that changed the page
+
+    // --- Long computations ---
+    WorkRunner runner;
+    bool computing = false;                      // an edit's computation is being waited for
+    bool editCancelled = false;                  // the last edit was cancelled by the user
 
     // --- Channels of the last colour separation ---
     std::vector<Raster> separation;
@@ -145,6 +151,16 @@ struct ImageView::Private {
 
     // --- Edit helpers (ImageViewEdit.cpp) ---
     void pushUndo(const Raster &before);
-    // Runs op on the full page; on success the result replaces the page with one undo step.
-    bool applyEdit(const std::function<Result<QImage>(const QImage &)> &op, bool swapsAxes = false);
+    // Runs job through the runner (in the call without one); false when it was cancelled.
+    bool compute(std::function<void()> job);
+    struct EditOptions {
+        bool swapsAxes = false;      // a quarter turn: the resolutions change places
+        int bitsAfter = 0;           // the page's depth afterwards when the edit sets it (0: from the result)
+        bool offThread = true;       // false for a quick edit made while the user drags or pastes
+    };
+    // Runs op on a copy of the full page (through the runner when it may); on success the
+    // result replaces the page with one undo step. A result that is the page itself, at the
+    // same depth, changes nothing.
+    bool applyEdit(std::function<Result<QImage>(const QImage &)> op, const EditOptions &options);
+    bool applyEdit(std::function<Result<QImage>(const QImage &)> op) { return applyEdit(std::move(op), EditOptions()); }
 };

@@ -1,0 +1,229 @@
+#include "platform/LongWork.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QInputEvent>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace longwork {
+namespace {
+
+// Work that ends within this is waited for without turning the event loop: most edits of
+// an ordinary page, which would gain nothing but a flicker of the pointer.
+constexpr int kQuietMs = 50;
+// Work still running after this shows its progress box (as a progress dialog of known
+// length does).
+constexpr int kBoxAfterMs = 400;
+// How often the waiting side looks whether the work ended, and asks the box about Cancel.
+constexpr int kLookMs = 10;
+constexpr int kAskMs = 50;
+
+QThreadPool &workers()
+{
+    // A pool of its own: the shared pool may be busy with thumbnails and previews, and work
+    // that was cancelled may still be running here. At the end of the program it waits for
+    // what still runs.
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(16);
+        pool.setExpiryTimeout(10000);
+        return true;
+    }();
+    (void)configured;
+    return pool;
+}
+
+// What the worker hands back: whether the job ended, and how.
+class HandOff {
+public:
+    void end(std::exception_ptr failure)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+            m_failure = std::move(failure);
+        }
+        m_ended.notify_all();
+    }
+    bool waitFor(int ms)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_ended.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; });
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ended.wait(lock, [this] { return m_done; });
+    }
+    bool done()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_done;
+    }
+    std::exception_ptr failure()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::exception_ptr m_failure;
+};
+
+bool isInput(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Shortcut:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return dynamic_cast<const QInputEvent *>(event) != nullptr;
+    }
+}
+
+// Keeps input from every window but the progress box while the work runs, and keeps every
+// window open: the user's clicks and keys are not taken as commands meanwhile.
+class InputHold final : public QObject {
+public:
+    InputHold() { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+    InputHold(const InputHold &) = delete;
+    InputHold &operator=(const InputHold &) = delete;
+
+    // The box whose Cancel may be pressed.
+    void allow(QWidget *box) { m_box = box; }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        const bool closing = event->type() == QEvent::Close && event->spontaneous();
+        if (!closing && !isInput(event))
+            return false;
+        if (inBox(receiver))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();   // taken here, so that no shortcut fires
+        else
+            event->ignore();
+        return true;
+    }
+
+private:
+    bool inBox(QObject *receiver) const
+    {
+        if (!m_box)
+            return false;
+        if (auto *widget = qobject_cast<QWidget *>(receiver))
+            return widget->window() == m_box;
+        if (auto *window = qobject_cast<QWindow *>(receiver))
+            return m_box->windowHandle() && window == m_box->windowHandle();
+        return false;
+    }
+
+    QPointer<QWidget> m_box;
+};
+
+QWidget *boxOwner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+namespace {
+
+// Waits for the work with the window alive, as LongWork.h says; false when the user
+// cancelled. clock runs from the work's start.
+bool waitWithWindowAlive(HandOff &handOff, const Waiting &waiting, const QElapsedTimer &clock)
+{
+    std::optional<screen::BusyPointer> busy;
+    if (screen::mousePointer() != screen::Hourglass)
+        busy.emplace();
+    InputHold hold;
+    if (waiting.shown)
+        hold.allow(waiting.shown->box());
+    std::unique_ptr<dialogs::Progress> box;
+    QElapsedTimer sinceAsked;
+    bool cancelled = false;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (handOff.done()) {
+            loop.quit();
+            return;
+        }
+        if (!waiting.shown && !box && clock.elapsed() >= kBoxAfterMs) {
+            box = dialogs::provider().progress(waiting.label, 0, boxOwner(), waiting.cancellable);
+            if (waiting.cancellable)
+                hold.allow(box->box());
+            sinceAsked.start();
+        }
+        if (box && waiting.cancellable && sinceAsked.elapsed() >= kAskMs) {
+            sinceAsked.start();
+            if (!box->setValue(0)) {
+                cancelled = true;
+                loop.quit();
+            }
+        }
+    });
+    look.start(kLookMs);
+    loop.exec();
+    look.stop();
+    // The box goes before anything the caller shows next.
+    box.reset();
+    return !cancelled;
+}
+
+} // namespace
+
+bool runJob(std::function<void()> job, const Waiting &waiting)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto handOff = std::make_shared<HandOff>();
+    workers().start([handOff, job = std::move(job)] {
+        std::exception_ptr failure;
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        handOff->end(failure);
+    });
+    if (!handOff->waitFor(kQuietMs)) {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            handOff->wait();   // no windows to keep alive
+        else if (!waitWithWindowAlive(*handOff, waiting, clock))
+            return false;
+    }
+    if (std::exception_ptr failure = handOff->failure())
+        std::rethrow_exception(failure);
+    return true;
+}
+
+void finishDropped()
+{
+    workers().waitForDone();
+}
+
+} // namespace longwork
