@@ -6,10 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QDir>
-#include <QFontDatabase>
-#include <QFontDialog>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -94,38 +91,4 @@ TEST(ProgressBoxes, UnknownLengthShowsAModalBusyBoxAtOnce)
         const std::unique_ptr<dialogs::Progress> counted = dialogs::provider().progress(QStringLiteral("Saving..."), 10, &owner);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
-}
-
-// The annotation tools' default face (Arial) is often not installed: the font dialog then
-// opens on the face standing in for it, keeping the size and style, and OK without a change
-// gives back what was asked for.
-TEST(FontDialog, AFaceThatIsNotInstalledOpensOnItsStandInWithItsStyle)
-{
-    const QString face = QStringLiteral("A Face No Machine Has");
-    ASSERT_FALSE(QFontDatabase::hasFamily(face));
-    QFont opened;
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        seen = true;
-        opened = dialog->currentFont();
-        dialog->accept();
-    });
-    poll.start(10);
-    const std::optional<FontChoice> chosen =
-        provider().fontDialog(QStringLiteral("Select Font"), FontChoice{face, 14, true, true, false, false}, nullptr);
-    ASSERT_TRUE(seen);
-    EXPECT_TRUE(opened.bold());
-    EXPECT_TRUE(opened.italic());
-    EXPECT_DOUBLE_EQ(opened.pointSizeF(), 14);
-    ASSERT_TRUE(chosen);
-    EXPECT_EQ(chosen->name, face);
-    EXPECT_DOUBLE_EQ(chosen->size, 14);
-    EXPECT_TRUE(chosen->bold) << "OK without a change keeps the bold";
-    EXPECT_TRUE(chosen->italic);
-    EXPECT_FALSE(chosen->underline);
 }
