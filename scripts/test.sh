@@ -35,7 +35,7 @@ took "tests, each in a process of its own"
 
 # The whole suite once more in one process and in a shuffled order (gtest prints the seed):
 # no test may rely on what another left behind or on running alone. It keeps one core busy
-# for minutes, so it runs beside the sanitizer build; its report follows the build's.
+# for minutes, so it runs beside the sanitizer build and tests; its report comes last.
 shuffled_log="$root/build/shuffled-suite.log"
 "$root/build/tests/sorvane_tests" --gtest_shuffle --gtest_random_seed=0 --gtest_brief=1 >"$shuffled_log" 2>&1 &
 shuffled=$!
@@ -48,6 +48,8 @@ cmake -S "$root" -B "$root/build-asan" -DSORVANE_BUILD_TESTS=ON -DSORVANE_FUZZ=O
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
 took "sanitizer build"
+(cd "$root/build-asan" && ctest -j"$jobs" --output-on-failure --timeout 600)
+took "sanitizer tests and fuzz corpora"
 
 echo "The whole suite in one shuffled process:"
 suite=0
@@ -56,6 +58,3 @@ shuffled=
 cat "$shuffled_log"
 ((suite == 0)) || { echo "The suite failed in one shuffled process (exit status $suite)."; exit "$suite"; }
 took "the rest of the suite in one shuffled process"
-
-(cd "$root/build-asan" && ctest -j"$jobs" --output-on-failure --timeout 600)
-took "sanitizer tests and fuzz corpora"
