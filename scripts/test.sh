@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Image Sorvane with its tests into build/ and runs every
-# test, each in a process of its own and then all in one process in a shuffled order; then
-# builds the library, the tests and the fuzz targets again with AddressSanitizer and UBSan
-# into build-asan/ (clang) and runs the suite and every fuzz target over its corpus there.
+# test, each in a process of its own and then all in one process in a shuffled order; beside
+# that, builds the library, the tests and the fuzz targets again with AddressSanitizer and
+# UBSan into build-asan/ (clang) and runs the suite and every fuzz target over its corpus there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
