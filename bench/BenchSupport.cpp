@@ -37,4 +37,10 @@ void printJson(const QJsonObject &object)
     std::fflush(stdout);
 }
 
+int printFailure(const QString &why)
+{
+    printJson({{QStringLiteral("error"), why}});
+    return 1;
+}
+
 } // namespace bench

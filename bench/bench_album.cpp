@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -48,18 +49,26 @@ int runAlbumBench(const QString &file)
     // The window's own peak, before the figures below read the album a second time.
     const double peakMb = processMemoryMb("VmHWM:");
 
+    // The album saved as the window saves it, into a copy.
+    QTemporaryDir folder;
+    clock.restart();
+    const Status saved = folder.isValid() ? AlbumFile::write(folder.filePath(QStringLiteral("copy.dvl")), window.records()->records())
+                                          : Status::failure(QStringLiteral("No temporary folder."));
+    const double saveMs = clock.nsecsElapsed() / 1e6;
+    const double savePeakMb = processMemoryMb("VmHWM:");
+
     // The file alone and the existence check alone, for scale.
     clock.restart();
     double readMs = 0;
     int present = 0;
     {
-        const Result<std::vector<AlbumRecord>> records = AlbumFile::read(file);
+        const Result<AlbumRecords> records = AlbumFile::read(file);
         readMs = clock.nsecsElapsed() / 1e6;
         clock.restart();
         if (records) {
             AlbumPathResolver paths;
-            for (const AlbumRecord &record : *records)
-                present += paths.exists(record.path);
+            for (const PackedRecord &record : *records)
+                present += paths.exists(record.path());
         }
     }
     const double checkMs = clock.nsecsElapsed() / 1e6;
@@ -75,6 +84,12 @@ int runAlbumBench(const QString &file)
     line.insert(QStringLiteral("open_ms"), qRound(openMs * 10) / 10.0);
     line.insert(QStringLiteral("first_page_ms"), qRound(firstPageMs * 10) / 10.0);
     line.insert(QStringLiteral("peak_mb"), qRound(peakMb * 10) / 10.0);
+    if (saved.ok()) {
+        line.insert(QStringLiteral("save_ms"), qRound(saveMs * 10) / 10.0);
+        line.insert(QStringLiteral("peak_after_save_mb"), qRound(savePeakMb * 10) / 10.0);
+    } else {
+        line.insert(QStringLiteral("save"), QStringLiteral("not saved: ") + saved.error());
+    }
     std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     dialogs::setProvider(nullptr);

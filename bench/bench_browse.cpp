@@ -36,12 +36,21 @@ int runBrowseBench(const QString &folder)
     bench::waitForThumbnails();
     const double firstPageMs = clock.nsecsElapsed() / 1e6;
 
+    const int pageCells = browser.cellCount();
+
+    // Every file at once: the press returns once every cell has its file.
+    clock.restart();
+    browser.cmdDisplayAll_Click();
+    const double allMs = clock.nsecsElapsed() / 1e6;
+
     const QJsonObject line{{QStringLiteral("mode"), QStringLiteral("browse")},
                            {QStringLiteral("folder"), folder},
                            {QStringLiteral("files"), browser.fleSel()->count()},
                            {QStringLiteral("list_ms"), listMs},
                            {QStringLiteral("first_page_ms"), firstPageMs},
-                           {QStringLiteral("cells"), browser.cellCount()},
+                           {QStringLiteral("cells"), pageCells},
+                           {QStringLiteral("all_ms"), allMs},
+                           {QStringLiteral("all_cells"), browser.cellCount()},
                            {QStringLiteral("peak_mb"), processMemoryMb("VmHWM:")}};
     std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);

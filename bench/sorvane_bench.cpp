@@ -14,6 +14,12 @@
 //                                      first page of thumbnails shown (see bench_album.h)
 //   sorvane_bench --browse DIR         the directory browser's first page of thumbnails
 //                                      of DIR (see bench_browse.h)
+//   sorvane_bench --album-add N        the album search over N files, then Add All and Add
+//                                      into an album of N records (see bench_album_edit.h)
+//   sorvane_bench --album-delete N     Delete of half the records of an album of N, the
+//                                      missing ones, together and scattered (see bench_album_edit.h)
+//   sorvane_bench --keyword N          the keyword search finding N album lines among 2N
+//                                      (see bench_keyword.h)
 //   sorvane_bench --save-edited FILE   FILE saved into a temporary TIFF the way the window saves a
 //                                      document after one edit: page 1 decoded, flipped and
 //                                      coded again, every other page copied as coded
@@ -34,9 +40,11 @@
 
 #include "BenchSupport.h"
 #include "bench_album.h"
+#include "bench_album_edit.h"
 #include "bench_browse.h"
 #include "bench_effect.h"
 #include "bench_gif.h"
+#include "bench_keyword.h"
 #include "bench_open.h"
 #include "bench_print.h"
 #include "bench_reference.h"
@@ -279,6 +287,12 @@ int main(int argc, char **argv)
         return runAlbumBench(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--browse") == 0)
         return runBrowseBench(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--album-add") == 0)
+        return runAlbumAddBench(std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--album-delete") == 0)
+        return runAlbumDeleteBench(std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--keyword") == 0)
+        return runKeywordBench(std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--libtiff") == 0)
         return runReferenceBench(QString::fromLocal8Bit(argv[2]));
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--effect") == 0)
@@ -305,7 +319,9 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "usage: sorvane_bench FILE\n       sorvane_bench --save-tiff N FILE [OUT]\n"
                          "       sorvane_bench --open FILE\n       sorvane_bench --album FILE\n"
-                         "       sorvane_bench --browse DIR\n       sorvane_bench --save-edited FILE\n"
+                         "       sorvane_bench --browse DIR\n       sorvane_bench --album-add N\n"
+                         "       sorvane_bench --album-delete N\n       sorvane_bench --keyword N\n"
+                         "       sorvane_bench --save-edited FILE\n"
                          "       sorvane_bench --libtiff FILE\n       sorvane_bench --effect WORD FILE [OUT.png]\n"
                          "       sorvane_bench --print FILE OUT.pdf\n       sorvane_bench --make-gif N OUT [WxH]\n");
     return 2;

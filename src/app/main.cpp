@@ -3,22 +3,11 @@
 
 #include <QApplication>
 #include <QStringList>
-#include <QThread>
 
 int main(int argc, char **argv)
 {
-    // The picture named on the command line starts decoding at once, while the display
-    // connection and the window are made. The arguments are read as the shell gave them:
-    // should Qt take some of them as its own, the decode finds no such file and the
-    // window reads the picture itself.
-    // Qt takes the first thread that asks for its thread data as the main one: this one
-    // asks before the decode's thread can.
-    QThread::currentThread();
-    QStringList given;
-    for (int i = 1; i < argc; ++i)
-        given << QString::fromLocal8Bit(argv[i]);
-    frmImgClnt::decodeAheadFor(given.join(QLatin1Char(' ')));
-
+    // Nothing may run on another thread, nor touch Qt, before the application object is
+    // whole: Qt's library paths and plugin loader are not safe while it is being built.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
     // No display name: Qt would append it to every window title, and each window already
@@ -27,6 +16,8 @@ int main(int argc, char **argv)
 
     // The program takes one optional path; a path split by the shell is put back together.
     const QString commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));
+    // The picture named there starts decoding now, while the window is built and shown.
+    frmImgClnt::decodeAheadFor(commandLine);
     frmImgClnt window;
     window.setCommandLine(commandLine);
     window.show();

@@ -27,6 +27,22 @@ QString workingFilePath()
     return appdirs::workingFile(QStringLiteral("DVL_WORKING.ACH"));
 }
 
+QString withRecordNamed(const QString &text)
+{
+    if (modVars.AchID.isEmpty())
+        return text;
+    const QString record = QStringLiteral("Archive ID ") + modVars.AchID;
+    QString named = text;
+    named.replace(workingFilePath(), record);
+    return named.replace(QDir::toNativeSeparators(workingFilePath()), record);
+}
+
+QString archivedDocumentTitle()
+{
+    return QStringLiteral("   Image Sorvane - Archived Document [") + modVars.AchID + QStringLiteral(", ")
+           + modVars.Parm1 + QStringLiteral(", ") + modVars.Parm2 + QStringLiteral("]");
+}
+
 bool isLoggedIn(const ArchiveHost &host)
 {
     return !host.loginPanelText().trimmed().isEmpty();
@@ -87,29 +103,31 @@ bool isRetrievedDocumentOpen()
     return QFileInfo(modVars.CurFileName).absoluteFilePath() == QFileInfo(workingFilePath()).absoluteFilePath();
 }
 
-// Whether the open document is written back in its own format, as a commit needs: the
-// record keeps its format. The page count decides only between PCX and DCX, both written.
+// Saves the document in place for a commit and tells whether the working file now holds
+// the whole of it: a save that went anywhere else left the working file as it was.
+bool saveForCommit(ArchiveHost &host)
+{
+    modVars.SavingForCommit = true;
+    const bool saved = saveOpenDocument(host);
+    modVars.SavingForCommit = false;
+    const QFileInfo file(workingFilePath());
+    return saved && isRetrievedDocumentOpen() && file.exists() && file.size() > 0;
+}
+
+} // namespace
+
 bool isWrittenBackInOwnFormat()
 {
     const int saveType = fnGetSaveType(modVars.CurFileType, 1);
     return !fnIsReadOnlyType(modVars.CurFileType) && saveType != 0 && imaging::canWriteType(saveType);
 }
 
-// Saves the document in place for a commit and tells whether the working file now holds
-// the whole of it. The save clears ImageModified only when it has written the whole
-// document, so the flag is raised first to learn the outcome even when there were no
-// unsaved changes; a save that went anywhere else left the working file as it was.
-bool saveForCommit(ArchiveHost &host)
+bool saveOpenDocument(ArchiveHost &host)
 {
     modVars.ImageModified = true;
-    modVars.SavingForCommit = true;
     host.mnuFileSave_Click();
-    modVars.SavingForCommit = false;
-    const QFileInfo saved(workingFilePath());
-    return !modVars.ImageModified && isRetrievedDocumentOpen() && saved.exists() && saved.size() > 0;
+    return !modVars.ImageModified;
 }
-
-} // namespace
 
 void fnLogoutAtExit(ArchiveHost &host)
 {
@@ -203,8 +221,9 @@ void ArchiveCommands::mnuArchRetrieve_Click()
             return;
         // The working file was no image: the open has said so and closed again.
     }
-    // Once the server has sent the record it holds it locked for this user; a retrieve
-    // that fails after that must give it back, as a close does.
+    // Once the server has named the record, or was asked for one and gave no clear answer,
+    // it may hold it locked for this user; a retrieve that fails then must give it back,
+    // as a close does.
     if (!record.isEmpty() && modVars.RightArchive)
         unlockRecord(m_host, record);
     m_host.setTag(QStringLiteral("False"));
@@ -246,6 +265,9 @@ void ArchiveCommands::mnuArchSend_Click()
     commit.txtParm2->setText(modVars.Parm2);
     commit.setAchIdBackground(frmArchRetrieve::commitModeColour());
     dialogs::provider().showModal(&commit);
+    // Stored under the values the user confirmed: the document is that record now.
+    if (commit.exchangeSucceeded() && owner)
+        owner->setWindowTitle(archivedDocumentTitle());
 }
 
 ArchiveCommands::~ArchiveCommands()

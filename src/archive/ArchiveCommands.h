@@ -59,6 +59,14 @@ namespace archive {
 // The working file a retrieve fills and a commit sends.
 QString workingFilePath();
 
+// text, said of the open document, as the user knows it: a retrieved record lives in the
+// working file, a name the user never gave, so that name is replaced by the record's
+// Archive ID.
+QString withRecordNamed(const QString &text);
+
+// The main window's title while a retrieved record is open: its identity.
+QString archivedDocumentTitle();
+
 // A user is logged in while the "LOGIN" panel shows a name.
 bool isLoggedIn(const ArchiveHost &host);
 
@@ -68,6 +76,17 @@ bool mayArchive(const ArchiveHost &host);
 // The open document is held locked on the server: retrieved by a user with the archive
 // right. Closing or saving it (not for a commit) unlocks it.
 bool isDocumentLocked();
+
+// Whether the open document is written back in its own format, as archiving its edit
+// needs: the file keeps its format. The page count decides only between PCX and DCX, both
+// written.
+bool isWrittenBackInOwnFormat();
+
+// Saves the open document as File, Save does and tells whether the save wrote it. The save
+// clears ImageModified only when it has written the whole document, so the flag is raised
+// first to learn the outcome even when there were no unsaved changes: a save that did not
+// write leaves the document counted unsaved.
+bool saveOpenDocument(ArchiveHost &host);
 
 // Shows the socket window for job ("RETRIEVE", "ARCHIVE", "UNLOCK" or "LOGOUT") with
 // Tag set to "False" first; true when it set Tag to "True".

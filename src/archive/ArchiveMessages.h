@@ -21,6 +21,8 @@ inline const QString kOverrun = QStringLiteral("The server sent more data than i
 inline const QString kReplyCutShort =
     QStringLiteral("The server paused for more than a second in the middle of its reply, so the reply was read "
                    "before it was complete. Operation aborted!");
+inline const QString kReplyTooLong =
+    QStringLiteral("The server's reply was longer than any reply it may send, so it was not read. Operation aborted!");
 inline const QString kWorkingFileFailed = QStringLiteral("The working file could not be written. Operation aborted!");
 
 inline const QString kSelectRecordFirst = QStringLiteral("Please select a record to retrieve first!");
@@ -50,6 +52,14 @@ inline const QString kCannotWriteBack =
 inline const QString kSaveBeforeCommitFailed =
     QStringLiteral("The image could not be saved completely, so it has not been committed to the Archive.");
 
+inline const QString kCannotSaveEdit =
+    QStringLiteral("Image Sorvane cannot write this document back in its own format (%1), so its edit can be "
+                   "neither archived nor filed.")
+    + QLatin1Char('\n') + QStringLiteral("The file and the document are left as they are.");
+inline const QString kEditNotSaved =
+    QStringLiteral("The document was not saved, so it has been neither archived nor filed.") + QLatin1Char('\n')
+    + QStringLiteral("The file and the document are left as they are.");
+
 inline const QString kIndexDirNotSpecified = QStringLiteral("The index directory has not been specified yet!")
                                              + QLatin1Char('\n') + QStringLiteral("Please specify the index directory first!");
 inline const QString kBatchDirNotSpecified = QStringLiteral("The batch directory has not been specified yet!")
@@ -69,6 +79,12 @@ inline const QString kBatchFolderExists = QStringLiteral("A batch folder for thi
 inline const QString kBatchFolderNotCreated = QStringLiteral("The batch folder could not be created:");
 inline const QString kBatchFileNotMoved = QStringLiteral("The file could not be moved into the batch folder:");
 inline const QString kIndexFileNotWritten = QStringLiteral("The index file could not be written:");
+inline const QString kLoginNotRemembered =
+    QStringLiteral("You are logged in, but the login name, server and ports could not be remembered for the next start:");
+inline const QString kDirectoryNotRemembered =
+    QStringLiteral("The directory is used from now on, but it could not be remembered for the next start:");
+
+inline const QString kFolderDoesNotExist = QStringLiteral("This folder does not exist:");
 
 inline const QString kBatchRootNotFound = QStringLiteral("Batch Root directory not found!");
 inline const QString kNoMoreItems = QStringLiteral("No more items to archive!");
@@ -80,6 +96,10 @@ inline const QString kBatchFolderNamed = QStringLiteral("Batch folder: ");
 inline const QString kBatchSent = QStringLiteral("Sent to the Archive: ");
 inline const QString kBatchLeft = QStringLiteral("Left in the batch directory: ");
 inline const QString kBatchNone = QStringLiteral("none");
+inline const QString kBatchNotSent = QStringLiteral("Not sent: ");
+inline const QString kDocumentEmpty = QStringLiteral("its document is empty");
+inline const QString kDocumentMissing = QStringLiteral("its document is gone");
+inline const QString kDocumentUnreadable = QStringLiteral("its document cannot be read");
 inline const QString kBatchKeptAfterSending = QStringLiteral(" (sent; it holds files that were not sent)");
 
 // A message followed by a second line, the way the windows show a reply or a name.

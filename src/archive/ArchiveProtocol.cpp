@@ -18,16 +18,30 @@ QByteArray joinFields(const char *keyword, const QList<QByteArray> &fields)
     return message;
 }
 
-// Takes the text before the next comma off the front of rest; empty when there is none.
-std::optional<QString> takeField(QString &rest)
-{
-    const qsizetype comma = rest.indexOf(QLatin1Char(','));
-    if (comma < 0)
-        return std::nullopt;
-    QString field = rest.left(comma);
-    rest = rest.mid(comma + 1);
-    return field;
-}
+// Takes fields off the front of a reply's text from left to right. It walks the text once,
+// so a reply of thousands of fields is read in one pass.
+class Fields {
+public:
+    explicit Fields(const QString &text) : m_text(text) {}
+
+    // The text before the next comma, which is passed; empty when there is none.
+    std::optional<QString> next()
+    {
+        const qsizetype comma = m_text.indexOf(QLatin1Char(','), m_at);
+        if (comma < 0)
+            return std::nullopt;
+        QString field = m_text.mid(m_at, comma - m_at);
+        m_at = comma + 1;
+        return field;
+    }
+    bool hasComma() const { return m_text.indexOf(QLatin1Char(','), m_at) >= 0; }
+    // What is left.
+    QString rest() const { return m_text.mid(m_at); }
+
+private:
+    const QString &m_text;
+    qsizetype m_at = 0;
+};
 
 // A count written as plain decimal digits that fits the protocol's 32-bit field.
 std::optional<qint64> parseCount(const QString &text)
@@ -146,31 +160,31 @@ IndexDetails parseIndexDetails(const QString &rest)
     // The first three values count only when a comma follows them; once a comma is
     // missing, whatever remains (untrimmed) is the second label.
     IndexDetails details;
-    QString remaining = rest;
+    Fields fields(rest);
     std::optional<QString> *const leading[] = {&details.parm1Label, &details.parm1MaxLen, &details.parm2Label};
     for (std::optional<QString> *value : leading) {
-        const std::optional<QString> field = takeField(remaining);
+        const std::optional<QString> field = fields.next();
         if (!field) {
-            details.parm2Label = remaining;
+            details.parm2Label = fields.rest();
             return details;
         }
         *value = field->trimmed();
     }
-    details.parm2MaxLen = remaining.trimmed();
+    details.parm2MaxLen = fields.rest().trimmed();
     return details;
 }
 
 std::optional<RecordAnnouncement> parseIndicesBytes(const QString &rest)
 {
-    QString remaining = rest;
+    Fields fields(rest);
     RecordAnnouncement announcement;
     for (QString *field : {&announcement.record.achId, &announcement.record.parm1, &announcement.record.parm2}) {
-        const std::optional<QString> value = takeField(remaining);
+        const std::optional<QString> value = fields.next();
         if (!value)
             return std::nullopt;
         *field = *value;
     }
-    const std::optional<qint64> count = parseCount(remaining.trimmed());
+    const std::optional<qint64> count = parseCount(fields.rest().trimmed());
     if (!count)
         return std::nullopt;
     announcement.byteCount = *count;
@@ -182,26 +196,27 @@ std::optional<QList<RecordIdentity>> parseNumPaths(const QString &rest)
     const qsizetype colon = rest.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return std::nullopt;
-    QString remaining = rest.mid(colon + 1);
+    const QString list = rest.mid(colon + 1);
+    Fields fields(list);
     QList<RecordIdentity> records;
-    while (remaining.contains(QLatin1Char(','))) {
+    bool ended = false;
+    while (!ended && fields.hasComma()) {
         RecordIdentity record;
-        record.achId = *takeField(remaining);
-        const std::optional<QString> parm1 = takeField(remaining);
+        record.achId = *fields.next();
+        const std::optional<QString> parm1 = fields.next();
         if (!parm1)
             return std::nullopt;   // a record cut short after its first field
         record.parm1 = *parm1;
-        if (const std::optional<QString> parm2 = takeField(remaining)) {
+        if (const std::optional<QString> parm2 = fields.next()) {
             record.parm2 = *parm2;
-            records.append(record);
-            continue;
+        } else {
+            record.parm2 = fields.rest().trimmed();
+            ended = true;
         }
-        record.parm2 = remaining.trimmed();
         records.append(record);
-        remaining.clear();
     }
     // Text left without a comma is a record missing two fields.
-    if (records.isEmpty() || !remaining.trimmed().isEmpty())
+    if (records.isEmpty() || (!ended && !fields.rest().trimmed().isEmpty()))
         return std::nullopt;
     return records;
 }
@@ -213,15 +228,15 @@ QString parseLockedBy(const QString &rest)
 
 std::optional<RecordIdentity> parsePleaseConfirm(const QString &rest)
 {
-    QString remaining = rest;
+    Fields fields(rest);
     RecordIdentity record;
-    const std::optional<QString> achId = takeField(remaining);
-    const std::optional<QString> parm1 = achId ? takeField(remaining) : std::nullopt;
+    const std::optional<QString> achId = fields.next();
+    const std::optional<QString> parm1 = achId ? fields.next() : std::nullopt;
     if (!parm1)
         return std::nullopt;
     record.achId = *achId;
     record.parm1 = *parm1;
-    record.parm2 = remaining.trimmed();
+    record.parm2 = fields.rest().trimmed();
     return record;
 }
 

@@ -1,9 +1,10 @@
 #include "archive/BatchDirectory.h"
 
+#include "platform/codec/AtomicWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace archive::batch {
 
@@ -61,13 +62,9 @@ QStringList readIndexLines(const QString &path, bool *ok, int maxLines)
     return lines;
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes)
+Status writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return imaging::replaceFileContents(path, bytes);
 }
 
 QStringList subFolders(const QString &root, bool *ok)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,8 +30,9 @@ QByteArray indexFileText(const QString &ops, const QString &achId, const QString
 // empty and ok false when it cannot be read. At most maxLines are read.
 QStringList readIndexLines(const QString &path, bool *ok, int maxLines = 6);
 
-// Writes bytes to path through a temporary file renamed over it when complete.
-bool writeWhole(const QString &path, const QByteArray &bytes);
+// Writes bytes as the whole of path, through a temporary file renamed over it only once
+// every byte is written: a failure (a full disk) leaves path as it was and says why.
+Status writeWhole(const QString &path, const QByteArray &bytes);
 
 // The sub-folders of root that the batch reads, in name order: real folders only, never
 // links. Empty and ok false when root cannot be read.

@@ -1,7 +1,9 @@
 #include "archive/ExchangeLine.h"
 
+#include "archive/ArchiveMessages.h"
 #include "archive/ArchiveProtocol.h"
 #include "archive/ArchiveTimings.h"
+#include "archive/WireText.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -193,7 +195,14 @@ void ExchangeLine::deliverReply(bool atPause)
 {
     m_quieting = false;
     m_timer->stop();
+    const qint64 received = m_reader.receivedBytes();
+    const bool tooLong = m_reader.isCut();
     const QByteArray reply = m_reader.take();
+    if (tooLong) {
+        m_replyTaken = false;
+        emit replyUnusable(msg::twoLines(msg::kReplyTooLong, serverText(reply, received)));
+        return;
+    }
     // After a reply taken at a pause, text that is no reply of this step and does not open
     // like any reply is the rest of that one, come after the next request went out.
     if (m_lastTakenAtPause && !recognise(reply, m_reader.rules()) && !opensLikeAReply(reply)) {
@@ -211,7 +220,7 @@ void ExchangeLine::cutShort(const QByteArray &late)
 {
     m_timer->stop();
     m_replyTaken = false;
-    emit replyCutShort(m_lastReply + late);
+    emit replyUnusable(msg::twoLines(msg::kReplyCutShort, serverText(m_lastReply + late)));
 }
 
 } // namespace archive

@@ -57,10 +57,11 @@ signals:
     void replyReceived(const QByteArray &reply);  // one whole reply
     void contentReceived(const QByteArray &bytes);
     void bytesSent(qint64 bytes);                 // part of a send has left
-    // Bytes came after a reply had been taken and before anything else was awaited: the
-    // server paused inside that reply for longer than the quiet moment, so it was read
-    // before it was complete. text is all of it that has come. The exchange cannot go on.
-    void replyCutShort(const QByteArray &text);
+    // A reply that cannot be taken as one, and message says why for the user: bytes came
+    // after it had been taken and before anything else was awaited (the server paused
+    // inside it for longer than the quiet moment, so it was read before it was complete),
+    // or it was longer than any reply (only its start was kept). The exchange cannot go on.
+    void replyUnusable(const QString &message);
     // The connection failed or the server closed it. The window treats this as the
     // expiry of the wait it is in, without waiting for the timer.
     void lost();

@@ -6,11 +6,13 @@ void ReplyReader::expect(const QList<ReplyRule> &rules)
 {
     m_rules = rules;
     m_buffer.clear();
+    m_received = 0;
 }
 
 ReplyReader::Progress ReplyReader::add(const QByteArray &bytes)
 {
-    m_buffer.append(bytes);
+    m_received += bytes.size();
+    m_buffer.append(bytes.left(kMaxReplyBytes - m_buffer.size()));
     return judge();
 }
 
@@ -18,12 +20,13 @@ QByteArray ReplyReader::take()
 {
     QByteArray reply;
     reply.swap(m_buffer);
+    m_received = 0;
     return reply;
 }
 
 ReplyReader::Progress ReplyReader::judge() const
 {
-    if (m_buffer.size() > kMaxReplyBytes)
+    if (isCut())
         return Progress::Quiet;
     bool exact = false;
     bool growing = false;

@@ -24,18 +24,24 @@ public:
 
     Progress add(const QByteArray &bytes);
 
-    bool isEmpty() const { return m_buffer.isEmpty(); }
-    // The reply gathered so far, emptying the reader.
+    bool isEmpty() const { return m_received == 0; }
+    // More came than a reply may hold: only the first kMaxReplyBytes were kept.
+    bool isCut() const { return m_received > m_buffer.size(); }
+    // Every byte of this reply so far, kept or not.
+    qint64 receivedBytes() const { return m_received; }
+    // The reply gathered so far (at most kMaxReplyBytes of it), emptying the reader.
     QByteArray take();
 
-    // A reply longer than this is taken as it stands.
-    static constexpr qsizetype kMaxReplyBytes = 1 << 20;
+    // What is kept of one reply. The longest the server sends is a list of records; this
+    // holds thousands of them, and no more is kept of a server that does not stop.
+    static constexpr qsizetype kMaxReplyBytes = 256 << 10;
 
 private:
     Progress judge() const;
 
     QList<ReplyRule> m_rules;
     QByteArray m_buffer;
+    qint64 m_received = 0;
 };
 
 } // namespace archive

@@ -1,5 +1,9 @@
 #include "archive/WireText.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 #include <array>
 
 namespace archive {
@@ -48,6 +52,58 @@ QString fromWire(const QByteArray &bytes)
         text.append(b >= 0x80 && b < 0xA0 ? QChar(kHighControls[b - 0x80]) : QChar(b));
     }
     return text;
+}
+
+namespace {
+
+constexpr int kShownLineChars = 100;
+
+// Control characters show as blanks.
+void blankControls(QString &text, bool keepLineBreaks)
+{
+    for (QChar &c : text) {
+        const bool lineBreak = c == QLatin1Char('\n') || c == QLatin1Char('\r');
+        if ((c.unicode() < 0x20 || c.unicode() == 0x7F) && !(keepLineBreaks && lineBreak))
+            c = QLatin1Char(' ');
+    }
+}
+
+} // namespace
+
+QString serverField(const QString &field)
+{
+    QString shown = field.left(kShownLineChars);
+    blankControls(shown, false);
+    if (field.size() > kShownLineChars)
+        shown += QChar(0x2026);
+    return shown;
+}
+
+QString serverText(const QByteArray &bytes, qint64 wholeSize)
+{
+    const qint64 whole = std::max<qint64>(wholeSize, bytes.size());
+    constexpr int kLines = 4;
+    constexpr int kLineChars = kShownLineChars;
+    // Only the start is ever shown; the rest is not even converted.
+    const QString text = fromWire(bytes.left(kLines * (kLineChars + 2)));
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = text.split(lineBreak);
+    QStringList shownLines = lines.mid(0, kLines);
+    bool cut = lines.size() > kLines || whole > text.size();
+    for (QString &line : shownLines) {
+        if (line.size() > kLineChars) {
+            line = line.left(kLineChars) + QChar(0x2026);
+            cut = true;
+        }
+    }
+    // The last line shown goes on beyond what was read.
+    if (whole > text.size() && lines.size() <= kLines && !shownLines.last().endsWith(QChar(0x2026)))
+        shownLines.last() += QChar(0x2026);
+    QString shown = cut ? shownLines.join(QLatin1Char('\n')) : text;
+    blankControls(shown, true);
+    if (cut)
+        shown += QStringLiteral("\n(%L1 characters in all)").arg(whole);
+    return shown;
 }
 
 bool fitsWire(const QString &text)

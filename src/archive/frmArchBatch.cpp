@@ -77,9 +77,9 @@ frmArchBatch::frmArchBatch(QWidget *owner)
     });
     connect(m_line, &ExchangeLine::replyReceived, this, &frmArchBatch::sckBatch_Reply);
     connect(m_line, &ExchangeLine::lost, this, &frmArchBatch::sckBatch_Lost);
-    connect(m_line, &ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
+    connect(m_line, &ExchangeLine::replyUnusable, this, [this](const QString &message) {
         if (BatchState != Idle)
-            fnStopFolder(msg::twoLines(msg::kReplyCutShort, fromWire(text)));
+            fnStopFolder(message);
     });
     connect(m_line, &ExchangeLine::bytesSent, this, [this] {
         if (BatchState == ReplyWait)
@@ -111,6 +111,8 @@ void frmArchBatch::cmdStart_Click()
     m_running = true;
     m_sent.clear();
     m_kept.clear();
+    m_passedOver.clear();
+    m_notSent.clear();
     cmdStart->setEnabled(false);
     fnPass();
 }
@@ -158,7 +160,10 @@ QString frmArchBatch::fnRunSummary() const
     QStringList left;
     for (const QString &name : batch::subFolders(modVars.BatchDir))
         left << (m_kept.contains(name) ? name + msg::kBatchKeptAfterSending : name);
-    return msg::kBatchSent + namesOrNone(m_sent) + QLatin1Char('\n') + msg::kBatchLeft + namesOrNone(left);
+    QString summary = msg::kBatchSent + namesOrNone(m_sent) + QLatin1Char('\n') + msg::kBatchLeft + namesOrNone(left);
+    if (!m_notSent.isEmpty())
+        summary += QLatin1Char('\n') + msg::kBatchNotSent + namesOrNone(m_notSent);
+    return summary;
 }
 
 void frmArchBatch::fnPass()
@@ -198,6 +203,8 @@ bool frmArchBatch::fnChooseFolder()
 {
     const QDir root(modVars.BatchDir);
     for (const QString &name : batch::subFolders(modVars.BatchDir)) {
+        if (m_passedOver.contains(name))
+            continue;
         // Judged by its own files only.
         BatchOps.clear();
         BatchAchID.clear();
@@ -259,7 +266,7 @@ void frmArchBatch::sckBatch_Connect()
     // The header announces exactly the bytes that will be sent: the file is read once, now.
     const UploadRead read = readForUpload(BatchAchFile);
     if (!read.failure.isEmpty()) {
-        fnStopFolder(read.failure);
+        fnPassOverFolder();
         return;
     }
     m_upload = read.bytes;
@@ -284,7 +291,7 @@ void frmArchBatch::sckBatch_Reply(const QByteArray &replyText)
         }
         arm(DeleteStep, archiveTimings().stepMs);
     } else {
-        fnStopFolder(fromWire(replyText), false);   // the server's own words, confirmation requests included
+        fnStopFolder(serverText(replyText), false);   // the server's own words, confirmation requests included
     }
 }
 
@@ -311,6 +318,20 @@ void frmArchBatch::fnRemoveSentFolder()
         fnStopRun(msg::twoLines(msg::kBatchFolderNotDeleted, QDir::toNativeSeparators(BatchFolder)));
         return;
     }
+    screen::setMousePointer(screen::Hourglass);
+    arm(NextPassStep, archiveTimings().stepMs);
+}
+
+void frmArchBatch::fnPassOverFolder()
+{
+    m_line->close();
+    const QFileInfo document(BatchAchFile);
+    const QString why = !document.exists() ? msg::kDocumentMissing
+                        : document.size() == 0 ? msg::kDocumentEmpty
+                                               : msg::kDocumentUnreadable;
+    const QString name = QFileInfo(BatchFolder).fileName();
+    m_passedOver << name;
+    m_notSent << name + QStringLiteral(" (") + why + QLatin1Char(')');
     screen::setMousePointer(screen::Hourglass);
     arm(NextPassStep, archiveTimings().stepMs);
 }

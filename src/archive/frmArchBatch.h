@@ -71,6 +71,8 @@ private:
     void fnEndRun(const QString &information);
     QString fnRunSummary() const;
     void fnRemoveSentFolder();
+    // The chosen folder's document cannot be read for sending: noted, and the run goes on.
+    void fnPassOverFolder();
 
     archive::ExchangeLine *m_line = nullptr;
     QByteArray m_upload;
@@ -79,4 +81,8 @@ private:
     QString m_markerFile;
     QStringList m_sent;
     QStringList m_kept;
+    // Folders of this run whose document could not be sent: passed over, so that one of
+    // them does not stop every run at the same place; and the same names, each with why.
+    QStringList m_passedOver;
+    QStringList m_notSent;
 };

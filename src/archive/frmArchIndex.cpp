@@ -10,6 +10,7 @@
 #include "archive/ExchangeLine.h"
 #include "archive/UploadFile.h"
 #include "archive/WireText.h"
+#include "common/FileTypes.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -123,9 +124,9 @@ frmArchIndex::frmArchIndex(ArchiveHost &host, QWidget *owner)
     });
     connect(m_line, &ExchangeLine::replyReceived, this, &frmArchIndex::sckIndex_Reply);
     connect(m_line, &ExchangeLine::lost, this, &frmArchIndex::sckIndex_Lost);
-    connect(m_line, &ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
+    connect(m_line, &ExchangeLine::replyUnusable, this, [this](const QString &message) {
         if (isExchangeRunning())
-            fnStopExchange(msg::twoLines(msg::kReplyCutShort, fromWire(text)));
+            fnStopExchange(message);
     });
     connect(m_line, &ExchangeLine::bytesSent, this, [this] {
         if (IndexState == ReplyWait)
@@ -249,19 +250,38 @@ bool frmArchIndex::fnRefuseCommas()
     return false;
 }
 
-void frmArchIndex::fnSaveShownFile()
+bool frmArchIndex::fnSaveShownFile()
 {
-    // The main window may show another document meanwhile; only the chosen one is saved.
-    if (isShownDocument(m_chosenFile))
-        m_host.mnuFileSave_Click();
+    // The main window may show another document meanwhile; only the chosen one is saved
+    // (the file holds what the user left in it).
+    if (!isShownDocument(m_chosenFile))
+        return true;
+    m_host.CommitPendingPaste();
+    // Said before anything is saved: a save in another format would go elsewhere while the
+    // unedited file was sent. A document without changes is its file as it stands.
+    if (!isWrittenBackInOwnFormat()) {
+        if (!modVars.ImageModified)
+            return true;
+        dialogs::showError(msg::kCannotSaveEdit.arg(fnGetFormatDesc(modVars.CurFileType)), this);
+        return false;
+    }
+    // Only the user's edit goes: a save that did not write it (cancelled, a full disk, the
+    // user's No to a question of the save) stops everything, the document left as it is.
+    if (saveOpenDocument(m_host) && isShownDocument(m_chosenFile))
+        return true;
+    dialogs::showError(msg::kEditNotSaved, this);
+    return false;
 }
 
 void frmArchIndex::fnCloseShownFile()
 {
-    // Closed without a question: the file is archived or filed. Another document the user
-    // opened meanwhile keeps its edits.
-    if (isShownDocument(m_chosenFile))
-        m_host.fnCloseFile(true);
+    // The file is archived or filed: its document closes without a question, unless it
+    // was edited again after its save (the main window stays usable meanwhile), which is
+    // not what went. Another document the user opened meanwhile keeps its edits.
+    if (!isShownDocument(m_chosenFile))
+        return;
+    m_host.CommitPendingPaste();
+    m_host.fnCloseFile(!modVars.ImageModified);
 }
 
 void frmArchIndex::fnLockWhileRunning(bool running)
@@ -292,8 +312,9 @@ void frmArchIndex::cmdArchNow_Click()
 {
     if (isExchangeRunning() || !cmdArchNow->isEnabled() || fnRefuseCommas() || fnRefuseWithoutRight())
         return;
+    if (!fnSaveShownFile())
+        return;
     screen::setMousePointer(screen::Hourglass);
-    fnSaveShownFile();
     m_exchangeFile = m_chosenFile;
     m_upload = QByteArray();
     arm(ConnectionWait, archiveTimings().waitMs);
@@ -349,7 +370,7 @@ void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
         // The server's own words say why it refused; they are shown as they came.
         m_line->close();
         fnEndExchange();
-        dialogs::msgBox(fromWire(replyText), dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
+        dialogs::msgBox(serverText(replyText), dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
     }
 }
 
@@ -357,9 +378,9 @@ void frmArchIndex::fnAskOverwrite(const QByteArray &replyText)
 {
     const RecordIdentity found = *parsePleaseConfirm(restAfter(replyText, reply::ArchConfirm));
     screen::setMousePointer(screen::Default);
-    const QString question = QStringList{msg::kOverwriteQuestion, QStringLiteral("AchID: ") + found.achId,
-                                         QStringLiteral("Parm 1: ") + found.parm1,
-                                         QStringLiteral("Parm 2: ") + found.parm2, msg::kOverwriteAsk}
+    const QString question = QStringList{msg::kOverwriteQuestion, QStringLiteral("AchID: ") + serverField(found.achId),
+                                         QStringLiteral("Parm 1: ") + serverField(found.parm1),
+                                         QStringLiteral("Parm 2: ") + serverField(found.parm2), msg::kOverwriteAsk}
                                  .join(QLatin1Char('\n'));
     if (dialogs::askConfirmation(question, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes) {
         if (!isExchangeRunning())
@@ -466,7 +487,8 @@ void frmArchIndex::cmdArchToBatch_Click()
         return;
     }
     const QString source = m_chosenFile;
-    fnSaveShownFile();
+    if (!fnSaveShownFile())
+        return;
     if (!QDir().mkdir(folder)) {
         dialogs::showError(msg::twoLines(msg::kBatchFolderNotCreated, QDir::toNativeSeparators(folder)), this);
         return;
@@ -479,11 +501,12 @@ void frmArchIndex::cmdArchToBatch_Click()
     }
     // Written only once the document is in place; should it fail, the document goes back.
     const QString indexFile = QDir(folder).filePath(id + batch::kIndexSuffix);
-    if (!batch::writeWhole(indexFile, batch::indexFileText(kOpsReindex, id, normalisedEntry(txtParm1->text()),
-                                                           normalisedEntry(txtParm2->text())))) {
+    const Status written = batch::writeWhole(indexFile, batch::indexFileText(kOpsReindex, id, normalisedEntry(txtParm1->text()),
+                                                                              normalisedEntry(txtParm2->text())));
+    if (!written) {
         QFile::rename(document, source);
         QDir().rmdir(folder);
-        dialogs::showError(msg::twoLines(msg::kIndexFileNotWritten, QDir::toNativeSeparators(indexFile)), this);
+        dialogs::showError(msg::twoLines(msg::kIndexFileNotWritten, written.error()), this);
         return;
     }
     refreshFileList();

@@ -93,7 +93,7 @@ private:
     bool fnRefuseCommas();
     void fnLockWhileRunning(bool running);
     void fnCloseShownFile();
-    void fnSaveShownFile();
+    bool fnSaveShownFile();
 
     ArchiveHost &m_host;
     archive::ExchangeLine *m_line = nullptr;

@@ -148,6 +148,8 @@ void frmArchRetrieve::cmdOK_Click()
     if (!cmdOK->isEnabled())
         return;
 
+    // The record as it is on the server until a commit under new values is stored.
+    const QStringList identity{modVars.AchID, modVars.Parm1, modVars.Parm2};
     modVars.AchID = txtAchID->text().trimmed();
     modVars.Parm1 = txtParm1->text().trimmed();
     modVars.Parm2 = txtParm2->text().trimmed();
@@ -155,7 +157,13 @@ void frmArchRetrieve::cmdOK_Click()
     cmdOK->setEnabled(false);
     {
         frmTCPIP socketWindow(m_host, nullptr);
-        dialogs::provider().showModal(&socketWindow);
+        m_exchangeSucceeded = dialogs::provider().showModal(&socketWindow) == QDialog::Accepted;
+    }
+    // Closing the document gives back the record it holds locked: the one it still is.
+    if (isCommitMode() && !m_exchangeSucceeded) {
+        modVars.AchID = identity[0];
+        modVars.Parm1 = identity[1];
+        modVars.Parm2 = identity[2];
     }
     accept();
 }

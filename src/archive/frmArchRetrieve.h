@@ -12,7 +12,8 @@ class QPushButton;
 // The retrieve dialog: takes AchID, Parm1 and Parm2, as search criteria for Archive,
 // Retrieve or as the identity Archive, Send commits under. The mode is the colour of the
 // AchID box: kCommitModeColour means commit mode, anything else retrieve mode. OK stores
-// the three values in modVars and runs the socket window with modTCP.TcpCommand.
+// the three values in modVars and runs the socket window with modTCP.TcpCommand. A commit
+// under another identity that does not go through leaves the document the record it was.
 class frmArchRetrieve : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +26,9 @@ public:
 
     void setAchIdBackground(const QColor &colour);
     bool isCommitMode() const;
+
+    // The socket window ran its exchange to a good end (a commit the server stored).
+    bool exchangeSucceeded() const { return m_exchangeSucceeded; }
 
     QGroupBox *fraCriteria = nullptr;
     QLabel *lblAchID = nullptr;
@@ -49,4 +53,5 @@ private:
     QString fieldName(const QLabel *label) const;
 
     ArchiveHost &m_host;
+    bool m_exchangeSucceeded = false;
 };

@@ -32,7 +32,6 @@ const QString kNoDocument = QStringLiteral("Document (.ACH) not found");
 const QString kFolderUnreadable = QStringLiteral("Folder cannot be read");
 const QString kRootUnreadable = QStringLiteral("Batch directory cannot be read");
 const QString kLinkedFolder = QStringLiteral("Linked folder - not verified");
-const QString kMarkerNotWritten = QStringLiteral("VERIFIED.STS could not be written");
 const QString kReady = QStringLiteral("Ready for archival");
 } // namespace status
 
@@ -213,10 +212,10 @@ void frmArchVerify::fnVerifyFolder(const QString &folderPath, const QString &nam
     if (!documentFound)
         fnAddRow(name, status::kNoDocument);
     if (indexFound && documentFound && indexValid && documentValid && !unexpectedFound) {
-        if (batch::writeWhole(folder.filePath(batch::kMarkerName), QByteArray()))
+        if (const Status marked = batch::writeWhole(folder.filePath(batch::kMarkerName), QByteArray()); marked)
             fnAddRow(name, status::kReady);
         else
-            fnAddRow(name, status::kMarkerNotWritten);
+            fnAddRow(name, marked.error());
     }
 }
 

@@ -130,9 +130,7 @@ frmLogin::frmLogin(ArchiveHost &host, QWidget *owner)
     connect(m_line, &archive::ExchangeLine::connected, this, &frmLogin::sckLogin_Connect);
     connect(m_line, &archive::ExchangeLine::replyReceived, this, &frmLogin::sckLogin_Reply);
     connect(m_line, &archive::ExchangeLine::lost, this, &frmLogin::sckLogin_Lost);
-    connect(m_line, &archive::ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
-        fnRefuse(archive::msg::twoLines(archive::msg::kReplyCutShort, archive::fromWire(text)));
-    });
+    connect(m_line, &archive::ExchangeLine::replyUnusable, this, &frmLogin::fnRefuse);
 
     for (QLineEdit *box : {txtLogin, txtPassword, txtRemoteHost, txtRetPort, txtAchPort}) {
         box->installEventFilter(this);
@@ -325,7 +323,7 @@ void frmLogin::sckLogin_Reply(const QByteArray &replyText)
     } else if (rule && rule->text == reply::LoginExist.text) {
         fnRefuse(msg::kUserLoggedIn);
     } else {
-        fnRefuse(msg::twoLines(msg::kUnexpectedReply, fromWire(replyText)));
+        fnRefuse(msg::twoLines(msg::kUnexpectedReply, serverText(replyText)));
     }
 }
 
@@ -363,10 +361,12 @@ void frmLogin::fnCompleteLogin(const QByteArray &replyText)
         screen::setMousePointer(screen::Hourglass);
     }
 
-    fnRememberSettings();
+    const Status remembered = fnRememberSettings();
     fnStopExchange();
     if (rest.isEmpty())
         dialogs::showError(msg::kNoIndexParameters, this);
+    if (!remembered)
+        dialogs::showError(msg::twoLines(msg::kLoginNotRemembered, remembered.error()), this);
 
     // The user is logged in: rights and the marker appear together.
     modVars.RightRetrieve = modVars.RightRetrieve || m_granted.retrieve;
@@ -375,7 +375,7 @@ void frmLogin::fnCompleteLogin(const QByteArray &replyText)
     accept();
 }
 
-void frmLogin::fnRememberSettings()
+Status frmLogin::fnRememberSettings()
 {
     const QList<QPair<QLineEdit *, QString>> values = {{txtLogin, kLoginValue},
                                                        {txtRemoteHost, kRemoteHostValue},
@@ -384,9 +384,10 @@ void frmLogin::fnRememberSettings()
     for (const auto &[box, name] : values) {
         box->setText(normalisedEntry(box->text()));
         // A store that cannot be written leaves the rest unwritten; the login still completes.
-        if (!registry::setAppValue(name, box->text()))
-            return;
+        if (Status stored = registry::setAppValue(name, box->text()); !stored)
+            return stored;
     }
+    return {};
 }
 
 // The meta-object code is built with this file, so linking the class pulls in nothing else.

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "archive/ArchiveProtocol.h"
+#include "platform/base/Result.h"
 
 class ArchiveHost;
 namespace archive {
@@ -84,7 +85,8 @@ private:
     void fnCompleteLogin(const QByteArray &reply);
     void fnRefuse(const QString &message);
     void fnStopExchange();
-    void fnRememberSettings();
+    // Stores the login name, server and ports for the next start.
+    Status fnRememberSettings();
     bool fnRefuseComma(QLineEdit *box, const QString &what);
 
     ArchiveHost &m_host;

@@ -84,6 +84,10 @@ frmPassword::frmPassword(frmLogin &login, QWidget *owner)
     connect(m_line, &archive::ExchangeLine::connected, this, &frmPassword::sckPwd_Connect);
     connect(m_line, &archive::ExchangeLine::replyReceived, this, &frmPassword::sckPwd_Reply);
     connect(m_line, &archive::ExchangeLine::lost, this, &frmPassword::sckPwd_Lost);
+    connect(m_line, &archive::ExchangeLine::replyUnusable, this, [this](const QString &message) {
+        fnStopExchange();
+        dialogs::showError(message, this);
+    });
 
     // The retrieval port serves this exchange, as it serves the login.
     m_remoteHost = modTCP.RemoteHost.trimmed();
@@ -188,7 +192,7 @@ void frmPassword::sckPwd_Reply(const QByteArray &replyText)
     if (changed)
         dialogs::showInformation(msg::kPasswordChanged, this);
     else
-        dialogs::showError(msg::twoLines(msg::kUnexpectedReply, fromWire(replyText)), this);
+        dialogs::showError(msg::twoLines(msg::kUnexpectedReply, serverText(replyText)), this);
     done(changed ? QDialog::Accepted : QDialog::Rejected);
 }
 

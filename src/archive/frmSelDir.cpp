@@ -1,12 +1,16 @@
 #include "archive/frmSelDir.h"
 
+#include "archive/ArchiveMessages.h"
 #include "platform/DialogButtons.h"
 #include "common/modVars.h"
+#include "platform/Dialogs.h"
 #include "platform/FolderChooser.h"
 #include "platform/Registry.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -49,6 +53,7 @@ frmSelDir::frmSelDir(QWidget *owner)
     drvSel->addItems(roots);
 
     dirSel = new FolderChooser(this);
+    dirSel->setKeepsMissingPath(true);   // Select says so
 
     fleSel = new QListWidget(this);
     fleSel->setObjectName(QStringLiteral("fleSel"));
@@ -127,15 +132,32 @@ void frmSelDir::dirSel_Change()
 
 void frmSelDir::cmdSelect_Click()
 {
+    // A path typed into the box and not yet taken: a folder is taken now; anything else is
+    // said, and the chooser stays open for it to be put right.
+    QLineEdit *box = dirSel->pathBox();
+    const QString typed = box->text().trimmed();
+    if (typed.isEmpty()) {
+        box->setText(dirPath());
+    } else if (QFileInfo(typed).isDir()) {
+        setDirPath(typed);
+    } else {
+        dialogs::showError(archive::msg::twoLines(archive::msg::kFolderDoesNotExist, typed), this);
+        box->setFocus();
+        box->selectAll();
+        return;
+    }
     const QString caption = windowTitle().toUpper();
     const QString chosen = dirPath();
+    Status stored;
     if (caption.contains(QLatin1String("BATCH"))) {
         modVars.BatchDir = chosen;
-        registry::setAppValue(QStringLiteral("BatchDir"), chosen);
+        stored = registry::setAppValue(QStringLiteral("BatchDir"), chosen);
     } else if (caption.contains(QLatin1String("INDEX"))) {
         modVars.IndexDir = chosen;
-        registry::setAppValue(QStringLiteral("IndexDir"), chosen);
+        stored = registry::setAppValue(QStringLiteral("IndexDir"), chosen);
     }
+    if (!stored)
+        dialogs::showError(archive::msg::twoLines(archive::msg::kDirectoryNotRemembered, stored.error()), this);
     accept();
 }
 

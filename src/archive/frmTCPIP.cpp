@@ -51,9 +51,8 @@ frmTCPIP::frmTCPIP(ArchiveHost &host, QWidget *owner)
     connect(m_req, &archive::ExchangeLine::replyReceived, this, &frmTCPIP::sckReq_Reply);
     connect(m_req, &archive::ExchangeLine::contentReceived, this, &frmTCPIP::sckReq_Content);
     connect(m_req, &archive::ExchangeLine::lost, this, &frmTCPIP::sckReq_Lost);
-    connect(m_req, &archive::ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
-        fail(m_req, archive::msg::twoLines(archive::msg::kReplyCutShort, archive::fromWire(text)));
-    });
+    connect(m_req, &archive::ExchangeLine::replyUnusable, this,
+            [this](const QString &message) { fail(m_req, message); });
 
     m_cmt = new archive::ExchangeLine(sckCmt, tmrCmt, this);
     connect(m_cmt, &archive::ExchangeLine::ticked, this, &frmTCPIP::tmrCmt_Timer);
@@ -61,9 +60,8 @@ frmTCPIP::frmTCPIP(ArchiveHost &host, QWidget *owner)
     connect(m_cmt, &archive::ExchangeLine::replyReceived, this, &frmTCPIP::sckCmt_Reply);
     connect(m_cmt, &archive::ExchangeLine::lost, this, &frmTCPIP::sckCmt_Lost);
     connect(m_cmt, &archive::ExchangeLine::bytesSent, this, &frmTCPIP::sckCmt_Sent);
-    connect(m_cmt, &archive::ExchangeLine::replyCutShort, this, [this](const QByteArray &text) {
-        fail(m_cmt, archive::msg::twoLines(archive::msg::kReplyCutShort, archive::fromWire(text)));
-    });
+    connect(m_cmt, &archive::ExchangeLine::replyUnusable, this,
+            [this](const QString &message) { fail(m_cmt, message); });
 
     m_workingFile.setFileName(appdirs::workingFile(kWorkingFileName));
     Form_Load();
@@ -151,6 +149,10 @@ void frmTCPIP::fnShowProgress(const QString &action, qint64 done, qint64 total)
 void frmTCPIP::abandonRetrieve()
 {
     // A retrieve that did not complete leaves neither a partial document nor its identity.
+    // The record it may have locked is named for the caller to give back: the one the
+    // server named, else the one asked for when no clear answer came.
+    if (modVars.OrigAchID.isEmpty())
+        modVars.OrigAchID = m_lockAsked;
     if (m_workingFile.isOpen())
         m_workingFile.close();
     if (m_workingFile.exists())

@@ -79,6 +79,8 @@ private:
     void sckReq_Content(const QByteArray &bytes);
     void sckReq_Lost();
     void fnPrepareWorkingFile();
+    // The working file could not be written, and the system's reason.
+    QString fnWorkingFileFailure() const;
     void fnChooseRecord(const QByteArray &reply);
     void fnUnexpectedRequestReply(const QByteArray &reply);
 
@@ -101,6 +103,8 @@ private:
     qint64 m_sentBytes = 0;      // of the file body, so far
     int m_shownPercent = -1;     // the label changes when the figure does
     bool m_contentBeganWithDigit = false;
+    // The record the last "INIT - " asked to be locked, until a clear answer came.
+    QString m_lockAsked;
     bool m_finished = false;
 
     static const QString kRetrieving;

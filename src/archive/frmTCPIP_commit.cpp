@@ -75,7 +75,7 @@ void frmTCPIP::sckCmt_Reply(const QByteArray &replyText)
         // The server's own words say why it refused; they are shown as they came.
         m_cmt->close();
         screen::setMousePointer(screen::Default);
-        dialogs::msgBox(fromWire(replyText), dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
+        dialogs::msgBox(serverText(replyText), dialogs::Buttons::OK, dialogs::Icon::None, QStringLiteral("Error"), this);
         finish(QDialog::Rejected);
         return;
     }

@@ -7,6 +7,7 @@
 #include "archive/ArchiveProtocol.h"
 #include "archive/ArchiveTimings.h"
 #include "archive/ExchangeLine.h"
+#include "archive/FileWrite.h"
 #include "archive/WireText.h"
 #include "archive/frmArchRetOpt.h"
 #include "platform/Dialogs.h"
@@ -38,6 +39,8 @@ void frmTCPIP::tmrReq_Timer()
         m_req->expectReply({reply::IndicesBytes, reply::NumPaths, reply::FileLocked, reply::FileNotFound,
                             reply::PathNotFound});
         arm(m_req, ReqReplyWait, t.waitMs);
+        // A server may lock the record as soon as it is asked for it.
+        m_lockAsked = modVars.RightArchive ? modVars.AchID : QString();
         m_req->send(initMessage(m_host.loginPanelText().trimmed(), modVars.AchID, modVars.Parm1, modVars.Parm2,
                                 modVars.RightArchive));
         break;
@@ -55,7 +58,7 @@ void frmTCPIP::tmrReq_Timer()
     case RetrieveDone:
         m_workingFile.close();
         if (m_workingFile.error() != QFileDevice::NoError) {
-            fail(m_req, msg::kWorkingFileFailed);
+            fail(m_req, fnWorkingFileFailure());
             break;
         }
         screen::setMousePointer(screen::Default);
@@ -119,8 +122,15 @@ void frmTCPIP::fnPrepareWorkingFile()
         m_workingFile.remove();
     ExpectedBytes = 0;
     ReceivedBytes = 0;
-    if (!m_workingFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(m_req, msg::kWorkingFileFailed);
+    // Unbuffered: every write reaches the file at once, so a full disk shows at the write
+    // that meets it, with the system's reason.
+    if (!m_workingFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        fail(m_req, fnWorkingFileFailure());
+}
+
+QString frmTCPIP::fnWorkingFileFailure() const
+{
+    return msg::twoLines(msg::kWorkingFileFailed, m_workingFile.errorString());
 }
 
 void frmTCPIP::sckReq_Lost()
@@ -144,6 +154,10 @@ void frmTCPIP::sckReq_Reply(const QByteArray &replyText)
         return;
     }
     const QString rest = restAfter(replyText, *rule);
+    // These answers say clearly that the record asked for was not given to this user.
+    if (rule->text == reply::FileNotFound.text || rule->text == reply::PathNotFound.text
+        || rule->text == reply::FileLocked.text)
+        m_lockAsked.clear();
 
     if (rule->text == reply::FileNotFound.text || rule->text == reply::PathNotFound.text) {
         m_req->close();
@@ -155,7 +169,7 @@ void frmTCPIP::sckReq_Reply(const QByteArray &replyText)
         m_req->close();
         abandonRetrieve();
         screen::setMousePointer(screen::Default);
-        dialogs::showInformation(msg::twoLines(msg::kFileLockedBy, parseLockedBy(rest)), this);
+        dialogs::showInformation(msg::twoLines(msg::kFileLockedBy, serverField(parseLockedBy(rest))), this);
         finish(QDialog::Rejected);
     } else if (rule->text == reply::NumPaths.text) {
         fnChooseRecord(replyText);
@@ -190,6 +204,7 @@ void frmTCPIP::fnChooseRecord(const QByteArray &replyText)
         fnUnexpectedRequestReply(replyText);
         return;
     }
+    m_lockAsked.clear();   // a choice is offered: nothing was given yet
     modVars.AchID.clear();
     modVars.Parm1.clear();
     modVars.Parm2.clear();
@@ -222,8 +237,8 @@ void frmTCPIP::sckReq_Content(const QByteArray &bytes)
 {
     if (TcpState != ReqReplyWait && TcpState != RetrieveDone)
         return;
-    if (m_workingFile.write(bytes) != bytes.size()) {
-        fail(m_req, msg::kWorkingFileFailed);
+    if (!writeAll(m_workingFile, bytes)) {
+        fail(m_req, fnWorkingFileFailure());
         return;
     }
     if (ReceivedBytes == 0)
@@ -254,6 +269,6 @@ void frmTCPIP::fnUnexpectedRequestReply(const QByteArray &replyText)
     if (m_job == QLatin1String("RETRIEVE"))
         abandonRetrieve();
     screen::setMousePointer(screen::Default);
-    dialogs::showError(msg::twoLines(msg::kUnexpectedMessage, fromWire(replyText)), this);
+    dialogs::showError(msg::twoLines(msg::kUnexpectedMessage, serverText(replyText)), this);
     finish(QDialog::Rejected);
 }

@@ -1,16 +1,17 @@
 #include "collections/AlbumFile.h"
 
 #include "platform/base/ReadableFile.h"
+#include "platform/codec/AtomicWrite.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -19,6 +20,7 @@ const QString kSeparator = QStringLiteral(", ");
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 const QString kFirstPage = QStringLiteral("1");
 constexpr qsizetype kReadChunk = 1 << 20;
+constexpr qsizetype kWriteBlock = 1 << 20;
 // A field longer than this is cut out of its line's own buffer instead of copied.
 constexpr qsizetype kLongText = 1 << 16;
 
@@ -162,12 +164,18 @@ AlbumRecord AlbumFile::parseLine(QString line)
     return record;
 }
 
-QByteArray AlbumFile::encode(const std::vector<AlbumRecord> &records)
+QByteArray AlbumFile::encodeLines(const AlbumRecords &records, size_t &next, qsizetype atLeast)
 {
-    QByteArray bytes;
-    for (const AlbumRecord &record : records)
-        bytes += formatLine(record).toUtf8() + kLineEnd;
-    return bytes;
+    QByteArray block;
+    while (next < records.size() && block.size() < atLeast)
+        block += formatLine(records[next++].unpacked()).toUtf8() + kLineEnd;
+    return block;
+}
+
+QByteArray AlbumFile::encode(const AlbumRecords &records)
+{
+    size_t next = 0;
+    return encodeLines(records, next, std::numeric_limits<qsizetype>::max());
 }
 
 QStringList AlbumFile::decodeLines(const QByteArray &bytes)
@@ -248,20 +256,20 @@ bool AlbumLineReader::next(QString &line)
     }
 }
 
-Result<std::vector<AlbumRecord>> AlbumFile::read(const QString &path)
+Result<AlbumRecords> AlbumFile::read(const QString &path)
 {
     QFile file(path);
     const QFileInfo info(path);
     if (info.isDir())
-        return Result<std::vector<AlbumRecord>>::failure(QStringLiteral("%1 is a folder, not an album file.").arg(path));
+        return Result<AlbumRecords>::failure(QStringLiteral("%1 is a folder, not an album file.").arg(path));
     // A named pipe or a device would be waited on for ever, not read.
     if (info.exists() && !info.isFile())
-        return Result<std::vector<AlbumRecord>>::failure(QStringLiteral("Cannot open the album %1: it is not a regular file.").arg(path));
+        return Result<AlbumRecords>::failure(QStringLiteral("Cannot open the album %1: it is not a regular file.").arg(path));
     // A missing album is created empty, as opening a text file with "create" does.
     if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly))
-        return Result<std::vector<AlbumRecord>>::failure(QStringLiteral("Cannot open the album %1: %2").arg(path, file.errorString()));
+        return Result<AlbumRecords>::failure(QStringLiteral("Cannot open the album %1: %2").arg(path, file.errorString()));
     // Counted first, so that the records are laid out once rather than grown and copied.
-    std::vector<AlbumRecord> records;
+    AlbumRecords records;
     records.reserve(size_t(countLines(file)));
     file.seek(0);
     AlbumLineReader reader(file);
@@ -269,21 +277,22 @@ Result<std::vector<AlbumRecord>> AlbumFile::read(const QString &path)
     while (reader.next(line))
         records.push_back(parseLine(std::move(line)));
     if (file.error() != QFileDevice::NoError)
-        return Result<std::vector<AlbumRecord>>::failure(QStringLiteral("Cannot read the album %1: %2").arg(path, file.errorString()));
+        return Result<AlbumRecords>::failure(QStringLiteral("Cannot read the album %1: %2").arg(path, file.errorString()));
     return records;
 }
 
-Status AlbumFile::write(const QString &path, const std::vector<AlbumRecord> &records)
+Status AlbumFile::write(const QString &path, const AlbumRecords &records)
 {
     if (QFileInfo(path).isDir())
         return Status::failure(QStringLiteral("%1 is a folder, not an album file.").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("Cannot write the album %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = encode(records);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Status::failure(QStringLiteral("Cannot write the album %1: %2").arg(path, file.errorString()));
-    return {};
+    // Every write and the final flush are checked before the new file takes the album's
+    // name: a buffered writer (QSaveFile) renames a file cut short on a full disk. The lines
+    // are made a block at a time, so a long album is never held twice.
+    const auto write = [&records](const QString &temp) {
+        size_t next = 0;
+        return imaging::writeFileParts(temp, [&]() { return encodeLines(records, next, kWriteBlock); });
+    };
+    return imaging::writeAtomically(path, write, imaging::EmptyFile::Allowed);
 }
 
 // --- Case-insensitive paths ---
@@ -307,7 +316,7 @@ const AlbumPathResolver::Listing &AlbumPathResolver::listing(const QString &fold
     return *m_listings.insert(folder, names);
 }
 
-QString AlbumPathResolver::findEntry(const QString &folder, const QString &name, bool mustBeFile)
+QString AlbumPathResolver::findEntry(const QString &folder, const QString &name, Entry kind)
 {
     const QStringList candidates = listing(folder).value(name.toUpper());
     QStringList ordered = candidates;
@@ -316,13 +325,27 @@ QString AlbumPathResolver::findEntry(const QString &folder, const QString &name,
         ordered.prepend(name);
     for (const QString &candidate : ordered) {
         const QString path = QDir(folder).filePath(candidate);
-        if (mustBeFile ? isReadableRegularFile(path) : QFileInfo(path).isDir())
+        const QFileInfo info(path);
+        const bool fits = kind == Entry::ReadableFile ? isReadableRegularFile(path)
+                          : kind == Entry::Folder     ? info.isDir()
+                                                      : fileAccess(path) != FileAccess::Missing && !info.isDir();
+        if (fits)
             return candidate;
     }
     return {};
 }
 
 QString AlbumPathResolver::resolve(const QString &storedPath)
+{
+    return find(storedPath, Entry::ReadableFile);
+}
+
+QString AlbumPathResolver::locate(const QString &storedPath)
+{
+    return find(storedPath, Entry::AnyButFolder);
+}
+
+QString AlbumPathResolver::find(const QString &storedPath, Entry kind)
 {
     // No file system takes a path or a name longer than these; a long line of an album is
     // turned away before it is split or upper-cased.
@@ -334,7 +357,10 @@ QString AlbumPathResolver::resolve(const QString &storedPath)
     case FileAccess::Readable:
         return storedPath;
     case FileAccess::NotReadable:
-        return {};   // there, but no file that can be read
+        // There, but no file that can be read: found only when any entry will do.
+        if (kind == Entry::AnyButFolder && !QFileInfo(storedPath).isDir())
+            return storedPath;
+        return {};
     case FileAccess::Missing:
         break;       // perhaps named in another case
     }
@@ -346,7 +372,7 @@ QString AlbumPathResolver::resolve(const QString &storedPath)
     const QString folder = resolveFolder(slash < 0 ? QString() : storedPath.left(slash + 1));
     if (folder.isEmpty())
         return {};
-    const QString real = findEntry(folder, name, true);
+    const QString real = findEntry(folder, name, kind);
     if (real.isEmpty())
         return {};
     return folder.endsWith(QLatin1Char('/')) ? folder + real : folder + QLatin1Char('/') + real;
@@ -363,7 +389,7 @@ QString AlbumPathResolver::resolveFolder(const QString &storedFolder)
     for (const QString &part : storedFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         QString real = part;
         if (part != QLatin1String(".") && part != QLatin1String("..")) {
-            real = findEntry(folder, part, false);
+            real = findEntry(folder, part, Entry::Folder);
             if (real.isEmpty()) {
                 folder.clear();
                 break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collections/AlbumRecord.h"
 #include "platform/base/Result.h"
 
 #include <QByteArray>
@@ -12,14 +13,6 @@
 #include <vector>
 
 class QIODevice;
-
-// One line of an album: an image file, the page of it to show and a free remark.
-struct AlbumRecord {
-    QString path;
-    QString page = QStringLiteral("1");
-    QString remarks;
-    bool operator==(const AlbumRecord &) const = default;
-};
 
 // The album file: one line per record, "PATH, PAGE, REMARKS", each line ending in CR LF,
 // no header and no trailer. A line is read upper-cased and split at its first two commas
@@ -46,17 +39,22 @@ public:
     // a line break would split the record and blanks at either end would be trimmed away.
     static bool canHoldPath(const QString &path);
 
-    static QByteArray encode(const std::vector<AlbumRecord> &records);
+    static QByteArray encode(const AlbumRecords &records);
+    // The lines of records from next on, until at least atLeast bytes are made or the records
+    // end; next moves past the records encoded.
+    static QByteArray encodeLines(const AlbumRecords &records, size_t &next, qsizetype atLeast);
     // The lines of an album file's bytes, decoded.
     static QStringList decodeLines(const QByteArray &bytes);
     static std::vector<AlbumRecord> decode(const QByteArray &bytes);
 
     // Reads the album at path; a path that does not exist is created as an empty album.
-    // The file is read a line at a time, so an album takes about the room of its records.
-    static Result<std::vector<AlbumRecord>> read(const QString &path);
+    // The file is read a line at a time, each record packed as it is read, so an album
+    // takes about the room of its packed records.
+    static Result<AlbumRecords> read(const QString &path);
     // Writes the records to a temporary file beside path and renames it over path only when
-    // it is complete, so a failed save leaves the old album as it was.
-    static Status write(const QString &path, const std::vector<AlbumRecord> &records);
+    // every byte reached the disk, so a failed save (a full disk) leaves the old album byte
+    // for byte and says why in the system's words.
+    static Status write(const QString &path, const AlbumRecords &records);
 };
 
 // Reads the lines of an album file one at a time, each decoded on its own (see AlbumFile),
@@ -91,12 +89,20 @@ public:
     // link, a named pipe or a file it has no permission to read).
     QString resolve(const QString &storedPath);
     bool exists(const QString &storedPath) { return !resolve(storedPath).isEmpty(); }
+    // The real path of whatever the stored path names, whether it can be read or not (a file
+    // without permission, a named pipe), or the empty string when nothing is there: to open
+    // it and be told, by its own name, why it does not open.
+    QString locate(const QString &storedPath);
 
 private:
+    // What an entry found must be.
+    enum class Entry { ReadableFile, AnyButFolder, Folder };
     // Upper-cased name -> real names in the folder (several when names differ only in case).
     using Listing = QHash<QString, QStringList>;
     const Listing &listing(const QString &folder);
-    QString findEntry(const QString &folder, const QString &name, bool mustBeFile);
+    QString findEntry(const QString &folder, const QString &name, Entry kind);
+    // The real path of storedPath's last component as an entry of kind; empty when none.
+    QString find(const QString &storedPath, Entry kind);
     // The real folder a stored folder path names; empty when there is none.
     QString resolveFolder(const QString &storedFolder);
 

@@ -2,11 +2,34 @@
 
 #include "collections/ShownText.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 
+namespace {
+
+// The smallest font a caption is made to take; smaller would not be read.
+constexpr int kSmallestPixels = 7;
+
+// A caption is one line of a fixed height: its font is made small enough that the whole line
+// fits it, or the parts of letters below the line (an underscore, "g", "p") are cut off.
+void fitFontToHeight(QLabel *caption)
+{
+    const int room = caption->contentsRect().height() - 2 * caption->margin();
+    QFont font = caption->font();
+    if (QFontMetrics(font).height() <= room)
+        return;
+    int pixels = QFontInfo(font).pixelSize();
+    while (pixels > kSmallestPixels && QFontMetrics(font).height() > room)
+        font.setPixelSize(--pixels);
+    caption->setFont(font);
+}
+
+} // namespace
+
 void setThumbCaption(QLabel *caption, qint64 number, const QString &name)
 {
+    fitFontToHeight(caption);
     const QString head = QStringLiteral(" %1. ").arg(number);
     const QString whole = head + name;
     const QFontMetrics metrics(caption->font());

@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -193,6 +194,11 @@ void frmAlbum::buildWindow()
         twips::setGeometry(caption, 280, 280, 1755, 195);
         m_lblTmb[size_t(i)] = caption;
     }
+    m_picChild->installEventFilter(this);
+    for (int i = 0; i < kCellsPerPage; ++i) {
+        m_ixTmb[size_t(i)]->installEventFilter(this);
+        m_lblTmb[size_t(i)]->installEventFilter(this);
+    }
     m_fraTmb->hide();
 
     // The preview of the chosen record with its file facts.
@@ -346,6 +352,14 @@ bool frmAlbum::passSaveQuestion()
 
 bool frmAlbum::eventFilter(QObject *watched, QEvent *event)
 {
+    // The wheel over the thumbnails, their captions or the canvas turns the pane's scroll bar
+    // (a cell leaves the wheel alone, and the canvas is no scroll area).
+    if (event->type() == QEvent::Wheel && watched != m_vsTmb && watched->isWidgetType()
+        && m_picMain->isAncestorOf(static_cast<QWidget *>(watched))) {
+        if (m_vsTmb->isVisible())
+            QCoreApplication::sendEvent(m_vsTmb, event);
+        return true;
+    }
     // Moving through the list with the keys previews the record reached, as a click does.
     if (watched == m_lsvAlbum && event->type() == QEvent::KeyRelease) {
         switch (static_cast<QKeyEvent *>(event)->key()) {

@@ -98,7 +98,6 @@ private:
     // Album file (reading, writing, checking).
     void fnSaveAlbum();
     int fnVerifyAlbum(bool showOK);
-    std::vector<AlbumRecord> recordsInListOrder() const;
 
     // Modes and commands.
     void fnSetAlbumMode(const QString &mode);

@@ -1,21 +1,22 @@
 #include "collections/frmAlbumSrch.h"
 
 #include "collections/AlbumFile.h"
+#include "collections/BackgroundWork.h"
 #include "collections/AlbumListModel.h"
 #include "collections/AlbumMessages.h"
 #include "collections/FittedPreview.h"
 #include "platform/FolderChooser.h"
 #include "collections/FolderWalk.h"
+#include "collections/FittedText.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
-#include "platform/Screen.h"
 #include "platform/view/ImageView.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -40,7 +41,7 @@ bool isImageExtension(const QString &extension)
 } // namespace
 
 frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
-    : QDialog(owner), m_album(album)
+    : WalkingDialog(owner), m_album(album)
 {
     setObjectName(QStringLiteral("frmAlbumSrch"));
     setWindowTitle(QStringLiteral("   Search"));
@@ -60,6 +61,7 @@ frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
     m_lsvResults->setHeaderLabels({QStringLiteral("Image File Path")});
     m_lsvResults->setRootIsDecorated(false);
     m_lsvResults->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lsvResults->setUniformRowHeights(true);   // rows measured once, not once per result
 
     auto *fraImg = new QFrame(this);
     fraImg->setObjectName(QStringLiteral("fraImg"));
@@ -79,7 +81,7 @@ frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
     m_cmdAddAll->setEnabled(false);
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_stsDir = new QLabel(this);
+    m_stsDir = new FittedText(1, Qt::ElideMiddle, this);
     m_stsDir->setObjectName(QStringLiteral("stsDir"));
     m_stsDir->setFrameShape(QFrame::StyledPanel);
 
@@ -114,22 +116,47 @@ QString frmAlbumSrch::fnGetFileExt(const QString &name)
 
 void frmAlbumSrch::cmdSearch_Click()
 {
-    screen::BusyPointer busy;
+    if (isWalking())
+        return;
     m_lsvResults->clear();
+    // The walk runs on a thread of its own: the window paints, lists what is found as it
+    // comes, and its Cancel (or Escape) ends the walk, keeping what was found.
+    WalkReport report;
     FolderWalk walker;
-    walker.enterFolder = [this](const QString &folder) {
-        m_stsDir->setText(folder);
-        // The walk may be long: keep the window painting, without taking input.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
+    walker.enterFolder = [&report](const QString &folder) { report.enterFolder(folder); };
     walker.wanted = [](const QString &name) { return isImageExtension(fnGetFileExt(name)); };
-    walker.file = [this](const QString &folder, const QString &name) {
-        new QTreeWidgetItem(m_lsvResults, {(folder + QLatin1Char('/') + name).toUpper()});
-    };
-    walker.walk(m_dirSel->path());
+    walker.file = [&report](const QString &folder, const QString &name) { report.addFile((folder + QLatin1Char('/') + name).toUpper()); };
+    walker.leftOut = [&report](const QString &) { report.leaveOut(); };
+    const QString root = m_dirSel->path();
+    const bool addWasEnabled = m_cmdAdd->isEnabled();
+    setWalking(true);
+    runWalk(
+        [&walker, &root](const std::atomic_bool &stop) {
+            FolderWalk stoppable = walker;
+            stoppable.stopped = [&stop] { return stop.load(); };
+            stoppable.walk(root);
+        },
+        [this, &report] {
+            if (const QString folder = report.takeFolder(); !folder.isNull())
+                m_stsDir->setText(folder);
+            QList<QTreeWidgetItem *> items;
+            for (const QString &path : report.takeFiles())
+                items << new QTreeWidgetItem(QStringList{path});
+            m_lsvResults->addTopLevelItems(items);
+        });
+    setWalking(false);
+    m_cmdAdd->setEnabled(addWasEnabled);
     m_cmdAddAll->setEnabled(m_lsvResults->topLevelItemCount() > 0);
     lsvResults_Click();
-    m_stsDir->clear();
+    // What the walk could not read is said, not hidden; otherwise the line is emptied.
+    m_stsDir->setText(leftOutNote(report.leftOut()));
+    closeIfAsked();
+}
+
+void frmAlbumSrch::setWalking(bool walking)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{m_dirSel, m_cmdSearch, m_cmdAdd, m_cmdAddAll})
+        control->setEnabled(!walking);
 }
 
 void frmAlbumSrch::lsvResults_Click()
@@ -145,26 +172,39 @@ void frmAlbumSrch::lsvResults_Click()
 
 void frmAlbumSrch::addResults(bool selectedOnly)
 {
+    const int count = m_lsvResults->topLevelItemCount();
+    // The chosen rows, read from the selection's ranges: asking each item whether it is
+    // selected searches the whole selection every time.
+    std::vector<bool> chosen(size_t(count), !selectedOnly);
+    if (selectedOnly) {
+        for (const QItemSelectionRange &range : m_lsvResults->selectionModel()->selection()) {
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                chosen[size_t(row)] = true;
+        }
+    }
+    // Each result is looked up once in an index of the album, and the new records go in
+    // together: finding and adding them one at a time takes the square of their number.
+    AlbumPathIndex held(m_album);
+    AlbumRecords added;
     int leftOut = 0;
-    for (int i = 0; i < m_lsvResults->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = m_lsvResults->topLevelItem(i);
-        if (selectedOnly && !item->isSelected())
+    for (int i = 0; i < count; ++i) {
+        if (!chosen[size_t(i)])
             continue;
+        const QString path = m_lsvResults->topLevelItem(i)->text(0);
         // The rule of the album manager's own Add: a path the album could not read back as
         // it is stays out.
-        if (!AlbumFile::canHoldPath(item->text(0))) {
+        if (!AlbumFile::canHoldPath(path)) {
             ++leftOut;
             continue;
         }
         // Records added earlier in this loop count as present: a path is never added twice.
-        if (m_album.find(item->text(0)) >= 0)
+        if (held.contains(path))
             continue;
-        AlbumRecord record;
-        record.path = item->text(0);
-        record.page = QStringLiteral("1");
-        m_album.append(record);
-        ++modVars.AlbumAddCount;
+        held.insert(path);
+        added.push_back(AlbumRecord{path, QStringLiteral("1"), QString()});
     }
+    modVars.AlbumAddCount += int(added.size());
+    m_album.appendAll(std::move(added));
     if (leftOut > 0)
         dialogs::showInformation(album::kPathsLeftOutHead + QString::number(leftOut) + album::kPathsLeftOutTail, this);
     accept();
@@ -182,6 +222,11 @@ void frmAlbumSrch::cmdAddAll_Click()
 
 void frmAlbumSrch::cmdCancel_Click()
 {
+    // During a walk Cancel ends the walk; otherwise it closes the window, adding nothing.
+    if (isWalking()) {
+        stopWalk();
+        return;
+    }
     modVars.AlbumAddCount = -1;
     reject();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "collections/WalkingDialog.h"
 
 class AlbumListModel;
 class FolderChooser;
@@ -12,7 +12,8 @@ class QTreeWidget;
 // The album search: walks a folder and every folder below it for image files, lists them
 // with a preview, and adds the chosen ones (or all) to the album's records, skipping paths
 // the album already holds. Each record added counts in AlbumAddCount; Cancel sets it to -1.
-class frmAlbumSrch : public QDialog {
+// The walk runs off the window's thread; Cancel or Escape during it ends the walk only.
+class frmAlbumSrch : public WalkingDialog {
     Q_OBJECT
 
 public:
@@ -39,6 +40,7 @@ public:
 
 private:
     void addResults(bool selectedOnly);
+    void setWalking(bool walking);
 
     AlbumListModel &m_album;
     FolderChooser *m_dirSel = nullptr;

@@ -19,8 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,6 +46,28 @@ bool intervalSeconds(const QString &text, double &seconds, QString &reason)
         return false;
     }
     return true;
+}
+
+// The row the list's current record has once the rows removed (in order) are gone, as
+// removing them one at a time from the last would leave it: its own row when it stays, else
+// the nearest row left before it, else the nearest after it; -1 when there is none.
+int currentAfterRemoval(int current, const QList<int> &removed, int rowCount)
+{
+    if (current < 0 || current >= rowCount || removed.size() >= rowCount)
+        return -1;
+    const auto isRemoved = [&removed](int row) { return std::binary_search(removed.cbegin(), removed.cend(), row); };
+    const auto shifted = [&removed](int row) { return row - int(std::lower_bound(removed.cbegin(), removed.cend(), row) - removed.cbegin()); };
+    if (!isRemoved(current))
+        return shifted(current);
+    for (int row = current - 1; row >= 0; --row) {
+        if (!isRemoved(row))
+            return shifted(row);
+    }
+    for (int row = current + 1; row < rowCount; ++row) {
+        if (!isRemoved(row))
+            return shifted(row);
+    }
+    return -1;
 }
 
 } // namespace
@@ -409,20 +433,16 @@ void frmAlbum::cmdDelete()
         return;
     if (selectedItem() >= 0) {
         const QList<int> rows = selectedRows();
-        for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-            m_records->remove(*it);
+        const int next = currentAfterRemoval(m_lsvAlbum->selectionModel()->currentIndex().row(), rows, m_records->rowCount());
+        // All at once: the list keeps its place, and the chosen record comes into sight.
+        const int scrolled = m_lsvAlbum->verticalScrollBar()->value();
+        m_records->removeAll(rows);
+        m_lsvAlbum->verticalScrollBar()->setValue(scrolled);
         markModified();
-        const int current = selectedItem();
-        if (current < 0 && m_records->rowCount() > 0) {
-            // The list's current row after removal becomes the chosen record.
-            const QModelIndex at = m_lsvAlbum->selectionModel()->currentIndex();
-            if (at.isValid())
-                selectOnly(at.row());
-        } else if (current >= 0) {
-            selectOnly(current);
-        }
-        if (selectedItem() >= 0)
+        if (next >= 0) {
+            selectOnly(next);
             lsvAlbum_Click();
+        }
     }
     if (m_records->rowCount() == 0)
         setSlideOptions(false);

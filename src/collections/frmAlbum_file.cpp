@@ -33,7 +33,7 @@ QItemSelection rowsSelection(const AlbumListModel *model, const QList<int> &rows
 
 Status frmAlbum::fnOpenAlbum(const QString &albumFileName)
 {
-    Result<std::vector<AlbumRecord>> read = AlbumFile::read(albumFileName);
+    Result<AlbumRecords> read = AlbumFile::read(albumFileName);
     if (!read)
         return read.status();
 
@@ -61,11 +61,6 @@ Status frmAlbum::fnOpenAlbum(const QString &albumFileName)
     return {};
 }
 
-std::vector<AlbumRecord> frmAlbum::recordsInListOrder() const
-{
-    return m_records->records();
-}
-
 void frmAlbum::fnSaveAlbum()
 {
     QString name = m_albumFileName;
@@ -86,13 +81,15 @@ void frmAlbum::fnSaveAlbum()
             && dialogs::askConfirmation(album::kOverwrite, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
             return;
     }
-    m_albumFileName = name;
     // Written beside the old file and renamed over it, so a failed save keeps the old album.
-    const Status written = AlbumFile::write(m_albumFileName, recordsInListOrder());
+    const Status written = AlbumFile::write(name, m_records->records());
     if (!written) {
         dialogs::showError(written.error(), this);
         return;
     }
+    // The album takes the name only once it is saved there: a new album whose first save
+    // failed stays unnamed, so the next Save asks for a place again.
+    m_albumFileName = name;
     fnSetAlbumMode(QStringLiteral("SAVE"));
 }
 
@@ -102,9 +99,9 @@ int frmAlbum::fnVerifyAlbum(bool showOK)
     m_lsvAlbum->selectionModel()->clearSelection();
     AlbumPathResolver paths;
     QList<int> missing;
-    const std::vector<AlbumRecord> &records = m_records->records();
+    const AlbumRecords &records = m_records->records();
     for (size_t i = 0; i < records.size(); ++i) {
-        if (!paths.exists(records[i].path))
+        if (!paths.exists(records[i].path()))
             missing.append(int(i));
     }
     if (!missing.isEmpty()) {

@@ -2,12 +2,15 @@
 
 #include "platform/FolderChooser.h"
 #include "collections/PageButtons.h"
+#include "collections/FittedText.h"
+#include "collections/FolderWalk.h"
 #include "collections/ThumbCaption.h"
 #include "document/magnifier/frmMagWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/Twips.h"
 #include "platform/base/ReadableFile.h"
+#include "platform/base/UnreachableNames.h"
 #include "platform/view/ImageView.h"
 
 #include <QDir>
@@ -39,6 +42,8 @@ constexpr int kCaptionHeight = 195;
 constexpr int kRowPitch = kCaptionHeight + 2155;
 constexpr int kCaptionGap = 50;
 
+const QString kFolderNotReadable = QStringLiteral("This folder cannot be read: its files cannot be listed.");
+
 const char *const kExtensions[] = {"BMP", "DIB", "DCX", "GIF", "JIF", "JPG", "LJP", "PCX",
                                    "PBM", "PGM", "PIC", "PPM", "PNG", "TGA", "TIF", "WPG"};
 
@@ -60,10 +65,14 @@ frmBrowseDir::frmBrowseDir(QWidget *owner)
     m_cmdDisplay40->setObjectName(QStringLiteral("cmdDisplay40"));
     m_cmdDisplayAll = new QPushButton(QStringLiteral("Display &All"), frmDir);
     m_cmdDisplayAll->setObjectName(QStringLiteral("cmdDisplayAll"));
+    m_lblLeftOut = new FittedText(2, Qt::ElideRight, frmDir);
+    m_lblLeftOut->setObjectName(QStringLiteral("lblLeftOut"));
+    m_lblLeftOut->hide();
     auto *dirLayout = new QVBoxLayout(frmDir);
     dirLayout->setContentsMargins(0, 0, 0, 0);
     dirLayout->addWidget(m_dirSel, 2);
     dirLayout->addWidget(m_fleSel, 1);
+    dirLayout->addWidget(m_lblLeftOut);
     auto *displayRow = new QHBoxLayout;
     displayRow->addWidget(m_cmdDisplay40);
     displayRow->addWidget(m_cmdDisplayAll);
@@ -129,29 +138,49 @@ frmBrowseDir::~frmBrowseDir()
         m_magnifier->close();
 }
 
-QStringList frmBrowseDir::imageFilesOf(const QString &folder)
+frmBrowseDir::FolderImages frmBrowseDir::imagesOf(const QString &folder)
 {
     // Extensions match in any case, as they do on the systems the files often come from.
     // Only files that can be read are listed: a named pipe (or a link to one) would hold
-    // the browser waiting for a writer, and an unreadable file shows nothing.
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    QStringList images;
-    for (const QString &name : names) {
+    // the browser waiting for a writer, and an unreadable file shows nothing. What is left
+    // out is counted, so that the window can say so.
+    const auto isImage = [](const QString &name) {
         const QString extension = QFileInfo(name).suffix().toUpper();
-        const bool image = std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                                       [&](const char *candidate) { return extension == QLatin1String(candidate); });
-        if (image && isReadableRegularFile(dir.filePath(name)))
-            images << name;
+        return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                           [&](const char *candidate) { return extension == QLatin1String(candidate); });
+    };
+    FolderImages found;
+    const QDir dir(folder);
+    found.readable = dir.isReadable();
+    for (const QString &name : dir.entryList(QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase)) {
+        if (!isImage(name))
+            continue;
+        if (isReadableRegularFile(dir.filePath(name)))
+            found.names << name;
+        else
+            ++found.leftOut;
     }
-    return images;
+    // Names not valid in the file system's encoding are missing from Qt's listings of files
+    // and of folders alike.
+    const UnreachableNames unreachable = unreachableNames(folder);
+    found.leftOut += int(std::count_if(unreachable.files.cbegin(), unreachable.files.cend(), isImage));
+    found.leftOut += int(unreachable.folders.size());
+    return found;
+}
+
+QStringList frmBrowseDir::imageFilesOf(const QString &folder)
+{
+    return imagesOf(folder).names;
 }
 
 void frmBrowseDir::fillFileList()
 {
     m_listFolder = m_dirSel->path();
     m_fleSel->clear();
-    m_fleSel->addItems(imageFilesOf(m_listFolder));
+    const FolderImages images = imagesOf(m_listFolder);
+    m_fleSel->addItems(images.names);
+    m_lblLeftOut->setText(images.readable ? leftOutNote(images.leftOut) : kFolderNotReadable);
+    m_lblLeftOut->setVisible(!m_lblLeftOut->text().isEmpty());
 }
 
 QToolButton *frmBrowseDir::tlbBarButton(const QString &key) const

@@ -58,8 +58,17 @@ public:
     // The image files of a folder as the file list shows them: the browser's extensions
     // in any case, in name order ignoring case.
     static QStringList imageFilesOf(const QString &folder);
+    // Under the file list: what it had to leave out, or that the folder cannot be read.
+    QLabel *lblLeftOut() const { return m_lblLeftOut; }
 
 private:
+    struct FolderImages {
+        QStringList names;   // the image files that can be read
+        int leftOut = 0;     // image files and folders that cannot be read or reached
+        bool readable = true;
+    };
+    static FolderImages imagesOf(const QString &folder);
+
     struct Cell {
         ImageView *view = nullptr;
         QLabel *caption = nullptr;
@@ -81,6 +90,7 @@ private:
 
     FolderChooser *m_dirSel = nullptr;
     QListWidget *m_fleSel = nullptr;
+    QLabel *m_lblLeftOut = nullptr;
     QString m_listFolder;       // the folder the file list shows
     QPushButton *m_cmdDisplay40 = nullptr;
     QPushButton *m_cmdDisplayAll = nullptr;

@@ -5,14 +5,13 @@
 #include "platform/FolderChooser.h"
 #include "collections/PageButtons.h"
 #include "collections/FolderWalk.h"
+#include "collections/FittedText.h"
 #include "collections/ShownText.h"
 #include "common/FileTypes.h"
 #include "platform/Dialogs.h"
-#include "platform/Screen.h"
 #include "platform/base/ReadableFile.h"
 #include "platform/view/ImageView.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -32,13 +31,15 @@ namespace {
 const QString kNoResults = QStringLiteral("No matching results found!");
 const QString kSearching = QStringLiteral("Searching in : ");
 const QString kRemarks = QStringLiteral("Remarks: ");
+constexpr int kRemarksLines = 4;
 
 
-// The file an upper-cased album path names on disk; the path itself when none does (its
-// load then fails and says so).
+// The file an upper-cased album path names on disk, readable or not, so that opening it
+// fails (when it does) with its own name and its own reason; the path itself when nothing
+// is there.
 QString realPath(const QString &storedPath)
 {
-    const QString found = AlbumPathResolver().resolve(storedPath);
+    const QString found = AlbumPathResolver().locate(storedPath);
     return found.isEmpty() ? storedPath : found;
 }
 
@@ -53,7 +54,7 @@ QString fnGetShortExt(const QString &name)
 }
 
 frmSearch::frmSearch(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    : WalkingDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(QStringLiteral("   Keyword Search"));
@@ -87,9 +88,10 @@ frmSearch::frmSearch(QWidget *owner)
     m_lsvResults->setHeaderLabels({QStringLiteral("Results")});
     m_lsvResults->setRootIsDecorated(false);
     m_lsvResults->setUniformRowHeights(true);
-    m_lblRemarks = new QLabel(QStringLiteral("Remarks :"), m_fraResults);
+    // A remark of any length takes four lines at most; the whole of it is in the tooltip.
+    m_lblRemarks = new FittedText(kRemarksLines, Qt::ElideRight, m_fraResults);
+    m_lblRemarks->setText(QStringLiteral("Remarks :"));
     m_lblRemarks->setObjectName(QStringLiteral("lblRemarks"));
-    m_lblRemarks->setWordWrap(true);
     m_ixPre = new ImageView(m_fraResults);
     m_ixPre->setObjectName(QStringLiteral("ixPre"));
     m_ixPre->setMinimumSize(218, 218);
@@ -117,7 +119,7 @@ frmSearch::frmSearch(QWidget *owner)
     m_cmdSearch->setDefault(true);
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_stsDir = new QLabel(this);
+    m_stsDir = new FittedText(1, Qt::ElideMiddle, this);
     m_stsDir->setObjectName(QStringLiteral("stsDir"));
     m_stsDir->hide();
     auto *buttons = new QHBoxLayout;
@@ -138,7 +140,7 @@ frmSearch::frmSearch(QWidget *owner)
     connect(m_txtKeyWord, &QLineEdit::editingFinished, this, &frmSearch::txtKeyWord_Validate);
     connect(m_dirSel, &FolderChooser::pathChanged, this, &frmSearch::fillFileList);
     connect(m_cmdSearch, &QPushButton::clicked, this, &frmSearch::cmdSearch_Click);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmSearch::reject);   // during a search, ends it
     connect(m_cmdClear, &QPushButton::clicked, this, &frmSearch::cmdClear_Click);
     connect(m_lsvResults, &QTreeWidget::itemClicked, this, &frmSearch::lsvResults_Click);
     connect(m_lsvResults, &QTreeWidget::currentItemChanged, this, &frmSearch::lsvResults_Click);
@@ -166,47 +168,84 @@ void frmSearch::txtKeyWord_Validate()
     m_txtKeyWord->setText(m_txtKeyWord->text().trimmed().toUpper());
 }
 
-void frmSearch::fnFindAlbumFiles(const QString &root)
+QStringList frmSearch::fnFindAlbumFiles(const QString &root, WalkReport &report, const std::atomic_bool &stop)
 {
+    QStringList albums;
     FolderWalk walker;
-    walker.enterFolder = [this](const QString &folder) {
-        m_stsDir->setText(kSearching + folder);
-        // The walk may be long: keep the window painting, without taking input.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
+    walker.enterFolder = [&report](const QString &folder) { report.enterFolder(folder); };
     walker.wanted = [](const QString &name) { return fnGetShortExt(name).trimmed().toUpper() == QLatin1String("DVL"); };
-    walker.file = [this](const QString &folder, const QString &name) {
-        m_albumPaths << folder + QLatin1Char('/') + name;
-        m_albumFiles << m_albumPaths.last().toUpper();
-    };
+    walker.file = [&albums](const QString &folder, const QString &name) { albums << folder + QLatin1Char('/') + name; };
+    walker.leftOut = [&report](const QString &) { report.leaveOut(); };
+    walker.stopped = [&stop] { return stop.load(); };
     walker.walk(root);
+    return albums;
 }
 
 void frmSearch::cmdSearch_Click()
 {
-    screen::BusyPointer busy;
+    if (isWalking())
+        return;
     // The keyword is compared with upper-cased remarks: a search started with Enter, before
     // the box was left, must not miss them.
     txtKeyWord_Validate();
     m_albumFiles.clear();
     m_albumPaths.clear();
-    m_stsDir->show();
-    m_cmdSearch->hide();
-    m_cmdCancel->hide();
-    fnFindAlbumFiles(m_dirSel->path());
-    m_stsDir->hide();
-    m_cmdSearch->show();
-    m_cmdCancel->show();
-    if (m_albumPaths.isEmpty())
-        return;
-
+    const QString root = m_dirSel->path();
     const QString keyword = m_txtKeyWord->text().trimmed();
     // The paths listed, so that each image is listed once however many lines name it.
     QSet<QString> listed;
     for (int i = 0; i < m_lsvResults->topLevelItemCount(); ++i)
         listed.insert(resultPath(i));
-    for (const QString &album : std::as_const(m_albumPaths))
-        readAlbum(album, keyword, listed);
+
+    // The walk and the reading run on a thread of their own: the window paints the folder
+    // reached, and Cancel (or Escape) ends the search with nothing listed.
+    m_stsDir->show();
+    m_cmdSearch->hide();
+    const bool keywordWasEnabled = m_txtKeyWord->isEnabled();
+    m_txtKeyWord->setEnabled(false);
+    m_fraRoot->setEnabled(false);
+    m_fraResults->setEnabled(false);   // no result is opened or cleared while more may come
+    WalkReport report;
+    QStringList albums;
+    std::vector<KeywordResult> found;
+    const bool completed = runWalk(
+        [&](const std::atomic_bool &stop) {
+            albums = fnFindAlbumFiles(root, report, stop);
+            for (const QString &album : std::as_const(albums)) {
+                if (stop)
+                    return;
+                report.enterFolder(album);
+                if (!readAlbum(album, keyword, listed, found))
+                    report.leaveOut();
+            }
+        },
+        [this, &report] {
+            if (const QString folder = report.takeFolder(); !folder.isNull())
+                m_stsDir->setText(kSearching + folder);
+        });
+    m_fraRoot->setEnabled(true);
+    m_fraResults->setEnabled(true);
+    m_txtKeyWord->setEnabled(keywordWasEnabled);
+    m_cmdSearch->show();
+    // What could not be read is said beside the buttons, not hidden.
+    m_stsDir->setText(leftOutNote(report.leftOut()));
+    m_stsDir->setVisible(!m_stsDir->text().isEmpty());
+    if (closeIfAsked() || !completed)
+        return;
+    m_albumPaths = albums;
+    for (const QString &album : std::as_const(albums))
+        m_albumFiles << album.toUpper();
+    if (m_albumPaths.isEmpty())
+        return;
+
+    QList<QTreeWidgetItem *> items;
+    for (KeywordResult &result : found) {
+        m_resultRemarks << std::move(result.remarks);
+        auto *item = new QTreeWidgetItem({shownText(result.path)});
+        item->setData(0, Qt::UserRole, result.path);
+        items << item;
+    }
+    m_lsvResults->addTopLevelItems(items);
 
     if (m_lsvResults->topLevelItemCount() > 0) {
         m_lsvResults->setCurrentItem(m_lsvResults->topLevelItem(0));
@@ -220,14 +259,13 @@ void frmSearch::cmdSearch_Click()
     }
 }
 
-void frmSearch::readAlbum(const QString &path, const QString &keyword, QSet<QString> &listed)
+bool frmSearch::readAlbum(const QString &path, const QString &keyword, QSet<QString> &listed, std::vector<KeywordResult> &found)
 {
     // Read only: an album that vanished or cannot be read is passed over, never created.
     QFile file(path);
     if (!isReadableRegularFile(path) || !file.open(QIODevice::ReadOnly))
-        return;
+        return false;
     AlbumLineReader reader(file);
-    QList<QTreeWidgetItem *> found;
     QString text;
     while (reader.next(text)) {
         const QString line = std::move(text).trimmed().toUpper();
@@ -245,12 +283,9 @@ void frmSearch::readAlbum(const QString &path, const QString &keyword, QSet<QStr
         if (listed.contains(imagePath))
             continue;
         listed.insert(imagePath);
-        m_resultRemarks << remarks;
-        auto *item = new QTreeWidgetItem({shownText(imagePath)});
-        item->setData(0, Qt::UserRole, imagePath);
-        found << item;
+        found.push_back({imagePath, remarks});
     }
-    m_lsvResults->addTopLevelItems(found);
+    return file.error() == QFileDevice::NoError;
 }
 
 QString frmSearch::resultPath(int row) const

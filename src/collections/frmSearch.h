@@ -1,8 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "collections/WalkingDialog.h"
+
 #include <QSet>
 #include <QStringList>
+
+#include <atomic>
+#include <vector>
 
 class FolderChooser;
 class ImageView;
@@ -17,8 +21,9 @@ class QTreeWidget;
 // Keyword search: finds every album file under a root folder and lists the images whose
 // remarks hold the keyword, with a preview (paged for multi-page files) and the remarks.
 // A double-click on a result closes the window with that image chosen (chosenPath());
-// the caller then opens it as the document. Searching reads files and never writes any.
-class frmSearch : public QDialog {
+// the caller then opens it as the document. Searching reads files and never writes any; it
+// runs off the window's thread, and Cancel or Escape during it ends it.
+class frmSearch : public WalkingDialog {
     Q_OBJECT
 
 public:
@@ -56,8 +61,15 @@ public:
     const QStringList &AlbumFiles() const { return m_albumFiles; }
 
 private:
-    void fnFindAlbumFiles(const QString &root);
-    void readAlbum(const QString &path, const QString &keyword, QSet<QString> &listed);
+    struct KeywordResult {
+        QString path;
+        QString remarks;
+    };
+    // The album files under root, in walk order (on the search's own thread).
+    static QStringList fnFindAlbumFiles(const QString &root, WalkReport &report, const std::atomic_bool &stop);
+    // Appends the lines of the album at path whose remarks hold keyword and whose image is
+    // not listed yet; false when the album cannot be read.
+    static bool readAlbum(const QString &path, const QString &keyword, QSet<QString> &listed, std::vector<KeywordResult> &found);
     int currentResult() const;
     void fillFileList(const QString &folder);
     void showResultsPage(bool results);

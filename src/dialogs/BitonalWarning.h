@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -23,12 +24,23 @@ bool confirmAnnotationColourLoss(const QString &formatText, QWidget *owner);
 // That question's text, as shown.
 QString annotationColourLossMessage(const QString &formatText);
 
-// Asks before pages of bitsPerPixel are written as formatText; true to go on (OK),
-// false for Cancel. Nothing is asked (true) for 1-bit pages in black and white; 1-bit
-// pages in two other colours (colouredBitonal) lose them, and are asked about.
-bool confirmLoss(const QString &formatText, int bitsPerPixel, bool colouredBitonal, QWidget *owner);
+// A page as the warning tells of it.
+struct PageDepth {
+    int bitsPerPixel = 24;
+    bool colouredBitonal = false;   // 1 bit a pixel in two colours that are not black and white
+    bool operator==(const PageDepth &) const = default;
+};
 
-// The warning's text, as shown.
-QString lossMessage(const QString &formatText, int bitsPerPixel, bool colouredBitonal);
+// Whether a page written in black and white only loses something: every page deeper than
+// 1 bit, and a 1-bit page in two other colours.
+bool losesColours(const PageDepth &page);
+
+// Asks before pages (every page to be written, in order) are written as formatText; true
+// to go on (OK), false for Cancel. Nothing is asked (true) when no page loses colours.
+bool confirmLoss(const QString &formatText, const QList<PageDepth> &pages, QWidget *owner);
+
+// The warning's text, as shown: of "the image" for a document of one page, and naming every
+// page that loses colours, with its depth, for a document of several.
+QString lossMessage(const QString &formatText, const QList<PageDepth> &pages);
 
 } // namespace bitonal

@@ -1,9 +1,10 @@
 #include "dialogs/MimeAppsList.h"
 
+#include "platform/codec/AtomicWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -159,8 +160,5 @@ QString MimeAppsList::text() const
 Status MimeAppsList::save(const QString &path) const
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text().toUtf8()) < 0 || !file.commit())
-        return Status::failure(QStringLiteral("\"%1\" could not be written: %2").arg(path, file.errorString()));
-    return {};
+    return imaging::replaceFileContents(path, text().toUtf8());
 }

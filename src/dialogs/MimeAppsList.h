@@ -27,7 +27,8 @@ public:
     bool isFirst(const QString &group, const QString &key, const QString &desktopId) const;
 
     QString text() const;
-    // Writes the list to path through a temporary file renamed over it.
+    // Writes the list to path through a temporary file renamed over it once it is whole; a
+    // failure (a full disk) leaves path as it was and says why.
     Status save(const QString &path) const;
 
     static inline const QString kDefaults = QStringLiteral("Default Applications");

@@ -3,13 +3,13 @@
 #include "dialogs/frmExtAssoc.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "platform/codec/AtomicWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -24,15 +24,16 @@ QString dataHome()
 }
 
 // Writes text to path unless it already holds exactly that; true when the file changed.
+// A write that fails (a full disk) leaves the file as it was.
 bool writeIfChanged(const QString &path, const QString &text)
 {
+    const QByteArray bytes = text.toUtf8();
     QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == text.toUtf8())
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
         return false;
     current.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+    return imaging::replaceFileContents(path, bytes).ok();
 }
 
 // Refreshes a desktop cache with its tool, when the tool is installed; never waited for.

@@ -27,6 +27,7 @@ QString number(double value)
 }
 
 const QString kNotGiven = QStringLiteral("Not given");
+const QString kUnknown = QStringLiteral("Unknown");
 
 // The numbers are shown whatever the unit (without one they are an aspect ratio); a page
 // that states no resolution at all says so.
@@ -67,6 +68,8 @@ frmImgProp::frmImgProp(const PropertiesSubject &subject, QWidget *parent)
     }
     lblFileName->setWordWrap(true);
     lblFileName->setMinimumWidth(260);
+    // It says why a file cannot be described, in a sentence that may be long.
+    lblFileFormat->setWordWrap(true);
     ixProp = new ImageView(frame);
     ixProp->setObjectName(QStringLiteral("ixProp"));
     ixProp->hide();
@@ -101,11 +104,13 @@ void frmImgProp::fillLabels()
     if (!m_subject.fileName.isEmpty()) {
         const imaging::HeldFile *held = m_subject.heldFile.get();
         const Result<int> counted = held ? held->pageCount() : Result<int>(ixProp->PageCount(m_subject.fileName));
+        // A file whose pages cannot be counted (written over since it was opened) shows no
+        // made-up count; a count of 0 is shown as one page.
         const int pages = std::max(1, counted.ok() ? *counted : 0);
-        // The page right-clicked, kept within the pages the file has.
-        const int page = std::clamp(m_subject.pageIndex, 0, pages - 1) + 1;
+        // The page right-clicked, kept within the pages the file has when they are known.
+        const int page = (counted.ok() ? std::clamp(m_subject.pageIndex, 0, pages - 1) : std::max(0, m_subject.pageIndex)) + 1;
         lblFileName->setText(m_subject.fileName);
-        lblNumPages->setText(QString::number(pages));
+        lblNumPages->setText(counted.ok() ? QString::number(pages) : kUnknown);
         const Result<imaging::FileInfo> info = held ? held->fileInfo(page) : ixProp->GetFileInfo(m_subject.fileName, page);
         if (!info) {
             // The file is gone or unreadable: say so rather than show made-up facts.
@@ -127,7 +132,7 @@ void frmImgProp::fillLabels()
     ixProp->setImageHandle(m_subject.shownImage);
     lblFileName->setText(QStringLiteral("Untitled"));
     lblFileFormat->setText(fnGetFormatDesc(m_subject.fileType));
-    lblFileSize->setText(QStringLiteral("Unknown"));
+    lblFileSize->setText(kUnknown);
     lblNumPages->setText(QStringLiteral("1"));
     lblImgWidth->setText(QString::number(ixProp->ImageWidth()) + pixels);
     lblImgHeight->setText(QString::number(ixProp->ImageHeight()) + pixels);

@@ -413,6 +413,14 @@ bool frmImgSvSettings::isBitonalChoice() const
     }
 }
 
+QList<bitonal::PageDepth> frmImgSvSettings::pagesWritten(bool firstOnly) const
+{
+    if (m_document.pages.isEmpty())
+        return {firstOnly ? bitonal::PageDepth{m_document.firstPageBitsPerPixel, m_document.firstPageColouredBitonal}
+                          : bitonal::PageDepth{m_document.deepestBitsPerPixel, m_document.anyPageColouredBitonal}};
+    return firstOnly ? m_document.pages.first(1) : m_document.pages;
+}
+
 void frmImgSvSettings::cmdSave_Click()
 {
     if (!cmdSave->isEnabled())
@@ -438,9 +446,7 @@ void frmImgSvSettings::cmdSave_Click()
             return;
         dropPages = true;
     }
-    const int bits = dropPages ? m_document.firstPageBitsPerPixel : m_document.deepestBitsPerPixel;
-    const bool twoColours = dropPages ? m_document.firstPageColouredBitonal : m_document.anyPageColouredBitonal;
-    if (isBitonalChoice() && !bitonal::confirmLoss(chosenFormatText(), bits, twoColours, this))
+    if (isBitonalChoice() && !bitonal::confirmLoss(chosenFormatText(), pagesWritten(dropPages), this))
         return;
 
     m_choice.path = path;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/BitonalWarning.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -25,6 +27,9 @@ struct SaveAsDocument {
     QString startFolder;              // where the folder list starts
     bool firstPageColouredBitonal = false;   // page 1 is 1 bit in two colours other than black and white
     bool anyPageColouredBitonal = false;     // some page is
+    // Every page, in order, for the warning that names the pages a black-and-white format
+    // takes colours from; without it the document counts as one page of the deepest depth.
+    QList<bitonal::PageDepth> pages = {};
 };
 
 // What the user chose: the file to write, its file-type code (for TIFF the code of the
@@ -85,7 +90,8 @@ public:
     QLabel *lblBlueValue = nullptr;
     QLabel *lblChromValue = nullptr;
     QLabel *lblLuminanceValue = nullptr;
-    // What the chosen variant cannot hold: a GIF87a's transparency, a TIFF's progressive JPEG.
+    // What the chosen variant cannot hold: a GIF87a's transparency, a TIFF's progressive JPEG
+    // and vertical-only sub-sampling.
     QLabel *lblGifNote = nullptr;
     QLabel *lblJpegNote = nullptr;
 
@@ -127,6 +133,8 @@ private:
     int selectedCode() const;
     // The format chosen stores black and white only.
     bool isBitonalChoice() const;
+    // The pages the file will hold: all of them, or the first alone.
+    QList<bitonal::PageDepth> pagesWritten(bool firstOnly) const;
     QString chosenFormatText() const;
     void paintColourPreview();
     void showVariantNotes();

@@ -73,6 +73,8 @@ QLabel *variantNote(QWidget *parent, const char *name, const QString &text)
 
 const QString kGif87aNote = QStringLiteral("GIF87a has no transparency: every colour is saved as it is.");
 const QString kTiffJpegNote = QStringLiteral("TIFF allows no progressive JPEG: the page is written baseline.");
+const QString kTiffVerticalNote = QStringLiteral(
+    " Nor does it allow vertical sub-sampling alone: the colours are written without sub-sampling.");
 
 const QStringList kTrueFalse = {QStringLiteral("TRUE"), QStringLiteral("FALSE")};
 const QStringList kBinaryAscii = {QStringLiteral("0 Binary"), QStringLiteral("1 ASCII")};
@@ -181,7 +183,7 @@ void frmImgSvSettings::buildOptionPanel()
             fnEnableSave();
         });
     }
-    for (QComboBox *list : {cmbGIFType, cmbTransparent})
+    for (QComboBox *list : {cmbGIFType, cmbTransparent, cmbSubSampling})
         connect(list, &QComboBox::currentIndexChanged, this, &frmImgSvSettings::showVariantNotes);
     // The JPEG switch: JPEG compression in a TIFF takes the JPEG frame's options.
     connect(cmbCompression, &QComboBox::currentIndexChanged, this, [this] {
@@ -205,6 +207,8 @@ void frmImgSvSettings::showVariantNotes()
     // JPEG pages inside a TIFF are always baseline: the progressive choice is fixed at FALSE.
     const bool tiffJpeg = cmbCompression->currentText().startsWith(QLatin1Char('6'));
     cmbProgressive->setEnabled(!tiffJpeg);
+    const bool verticalOnly = cmbSubSampling->currentText().startsWith(QLatin1Char('3'));
+    lblJpegNote->setText(verticalOnly ? kTiffJpegNote + kTiffVerticalNote : kTiffJpegNote);
     lblJpegNote->setVisible(tiffJpeg);
 }
 

@@ -1,5 +1,6 @@
 #include "document/SavePrecision.h"
 
+#include "document/model/Document.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/codec/HeldFile.h"
@@ -8,12 +9,30 @@ const QString kSaveDropsPrecision = QStringLiteral(
     "The file \"%1\" stores more than 8 bits per sample. The pages Image Sorvane writes anew keep 8 bits "
     "per sample and lose some of their precision.\rDo you want to save anyway?");
 
-bool confirmSaveKeeps8BitsPerSample(const imaging::HeldFile *sourceFile, QWidget *owner)
+namespace {
+
+// The file named in the question: the one the document was opened from, or else the first
+// a page to write was imported from; empty when every page's file stores 8 bits or fewer.
+QString fileOfMoreBits(const Document &document, int pagesToWrite)
 {
-    if (!sourceFile || !sourceFile->storesMoreThan8BitsPerSample())
+    if (const auto &opened = document.openedFile(); opened && opened->storesMoreThan8BitsPerSample())
+        return opened->path();
+    for (int i = 0; i < pagesToWrite && document.isValidPage(i); ++i) {
+        if (!document.page(i).widerSource.isEmpty())
+            return document.page(i).widerSource;
+    }
+    return {};
+}
+
+} // namespace
+
+bool confirmSaveKeeps8BitsPerSample(const Document &document, int pagesToWrite, QWidget *owner)
+{
+    const QString file = fileOfMoreBits(document, pagesToWrite);
+    if (file.isEmpty())
         return true;
     screen::setMousePointer(screen::Default);
-    const bool goOn = dialogs::askConfirmation(kSaveDropsPrecision.arg(sourceFile->path()), dialogs::Buttons::YesNo, owner)
+    const bool goOn = dialogs::askConfirmation(kSaveDropsPrecision.arg(file), dialogs::Buttons::YesNo, owner)
         == dialogs::Answer::Yes;
     screen::setMousePointer(screen::Hourglass);
     return goOn;

@@ -2,16 +2,14 @@
 
 #include <QString>
 
+class Document;
 class QWidget;
-namespace imaging {
-class HeldFile;
-}
 
-// A save writes pages of 8 bits a sample. Before one, a document read from a file that
-// stores more (a scanner's 16-bit TIFF, a 16-bit PNG) asks the user whether to go on.
-// True to go on: the file stores no more, or the user said Yes. sourceFile is the file
-// the document's pages came from (null for a new or scanned document).
-bool confirmSaveKeeps8BitsPerSample(const imaging::HeldFile *sourceFile, QWidget *owner);
+// A save writes pages of 8 bits a sample. Before one, a document whose pages were read
+// from a file that stores more (a scanner's 16-bit TIFF, a 16-bit PNG), as opened or as
+// imported, asks the user whether to go on. True to go on: no such file lies behind the
+// document or the pages to write (the first pagesToWrite), or the user said Yes.
+bool confirmSaveKeeps8BitsPerSample(const Document &document, int pagesToWrite, QWidget *owner);
 
 // The question, with the file's name in place of %1.
 extern const QString kSaveDropsPrecision;

@@ -35,6 +35,9 @@ class PageListModel;
 class ThumbnailStrip;
 struct DocumentPage;
 struct Raster;
+namespace bitonal {
+struct PageDepth;
+}
 
 // The pages (1-based) a print of from..to covers in a document of pageCount pages.
 struct PrintRange {
@@ -351,6 +354,8 @@ private:
     // Before a save in place: colour or grey pages going into a black-and-white-only
     // format are converted only once the user agreed (the save-as dialog asks itself).
     bool fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite);
+    // The depth of each of the first count pages, the shown page as the view holds it.
+    QList<bitonal::PageDepth> pageDepths(int count) const;
     bool m_bitonalLossAccepted = false;
     // Before a save of a document that took in only the first page of its file (a GIF's
     // frames, a PDF's pages): true once the user agreed to leave the others behind.
@@ -395,6 +400,7 @@ private:
     // Floating paste
     bool startFloatingPaste();
     void dragFloatingImage(double x, double y);
+    void followFloatingImage();
     void dropPendingPaste();
 
     // The common end of creating and opening a document.

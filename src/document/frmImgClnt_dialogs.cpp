@@ -39,18 +39,13 @@ std::optional<frmImgClnt::SaveTarget> frmImgClnt::askSaveAs()
     setTag(QStringLiteral("False"));
     SaveAsDocument document;
     document.pageCount = pageCount();
-    // The shown page may hold edits its document page has not yet received.
-    document.firstPageBitsPerPixel = modVars.CurPage == 0 ? m_ixMain->BitsPerPixel() : m_document->pageBitsPerPixel(0);
-    document.deepestBitsPerPixel = m_ixMain->BitsPerPixel();
-    const bool shownInTwoColours = shownPageIsColouredBitonal(*m_ixMain);
-    document.firstPageColouredBitonal = modVars.CurPage == 0 ? shownInTwoColours : m_document->pageIsColouredBitonal(0);
-    document.anyPageColouredBitonal = shownInTwoColours;
-    for (int i = 0; i < pageCount(); ++i) {
-        if (i != modVars.CurPage) {
-            document.deepestBitsPerPixel = std::max(document.deepestBitsPerPixel, m_document->pageBitsPerPixel(i));
-            if (!document.anyPageColouredBitonal && document.deepestBitsPerPixel == 1)
-                document.anyPageColouredBitonal = m_document->pageIsColouredBitonal(i);
-        }
+    document.pages = pageDepths(pageCount());
+    document.firstPageBitsPerPixel = document.pages.first().bitsPerPixel;
+    document.firstPageColouredBitonal = document.pages.first().colouredBitonal;
+    document.deepestBitsPerPixel = 0;
+    for (const bitonal::PageDepth &page : std::as_const(document.pages)) {
+        document.deepestBitsPerPixel = std::max(document.deepestBitsPerPixel, page.bitsPerPixel);
+        document.anyPageColouredBitonal = document.anyPageColouredBitonal || page.colouredBitonal;
     }
     if (!modVars.CurFileName.isEmpty())
         document.startFolder = QFileInfo(modVars.CurFileName).absolutePath();
@@ -74,18 +69,24 @@ bool frmImgClnt::fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite
     const int saveType = fnGetSaveType(target.fileType, pagesToWrite);
     if (!bitonal::isBitonalOnly(saveType, fnGetTifCompression(target.fileType)))
         return true;
-    int deepest = m_ixMain->BitsPerPixel();
-    bool twoColours = shownPageIsColouredBitonal(*m_ixMain);
-    if (fnIsMultiPageType(target.fileType)) {
-        for (int i = 0; i < pagesToWrite; ++i) {
-            if (i != modVars.CurPage) {
-                deepest = std::max(deepest, m_document->pageBitsPerPixel(i));
-                if (!twoColours && deepest == 1)
-                    twoColours = m_document->pageIsColouredBitonal(i);
-            }
-        }
+    // A one-page format is written from the shown page alone.
+    const QList<bitonal::PageDepth> pages = fnIsMultiPageType(target.fileType)
+        ? pageDepths(pagesToWrite)
+        : QList<bitonal::PageDepth>{{m_ixMain->BitsPerPixel(), shownPageIsColouredBitonal(*m_ixMain)}};
+    return bitonal::confirmLoss(fnGetFormatDesc(target.fileType), pages, this);
+}
+
+QList<bitonal::PageDepth> frmImgClnt::pageDepths(int count) const
+{
+    QList<bitonal::PageDepth> pages;
+    for (int i = 0; i < count; ++i) {
+        // The shown page may hold edits its document page has not yet received.
+        if (i == modVars.CurPage)
+            pages.append({m_ixMain->BitsPerPixel(), shownPageIsColouredBitonal(*m_ixMain)});
+        else
+            pages.append({m_document->pageBitsPerPixel(i), m_document->pageIsColouredBitonal(i)});
     }
-    return bitonal::confirmLoss(fnGetFormatDesc(target.fileType), deepest, twoColours, this);
+    return pages;
 }
 
 // --- Page import -----------------------------------------------------------------------

@@ -33,16 +33,6 @@ QString frmImgClnt::openFileFilter()
     return kOpenFilter;
 }
 
-namespace {
-
-QString archivedTitle()
-{
-    return QStringLiteral("   Image Sorvane - Archived Document [") + modVars.AchID + QStringLiteral(", ")
-        + modVars.Parm1 + QStringLiteral(", ") + modVars.Parm2 + QStringLiteral("]");
-}
-
-} // namespace
-
 bool frmImgClnt::fnNewImgFile(int width, int height, int bitsPerPixel, quint32 colour)
 {
     abandonScan();
@@ -119,7 +109,7 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
     markOnly(0);
 
     finishNewDocument(modVars.AchID.isEmpty() ? QStringLiteral("   Image Sorvane - ") + modVars.CurFileName
-                                              : archivedTitle());
+                                              : archive::archivedDocumentTitle());
     // The strip's picture of page 1 is made from the page the view has just decoded, not
     // by reading it from the file a second time.
     m_picChild->model().renditionFrom(0, m_ixMain->CopyImageHandle());
@@ -127,11 +117,12 @@ void frmImgClnt::fnOpenImgFile(const QString &path)
     // picture may be incomplete.
     if (const QString note = m_ixMain->LoadNote(); !note.isEmpty()) {
         screen::setMousePointer(screen::Default);
-        dialogs::msgBox(note, dialogs::Buttons::OK, dialogs::Icon::Exclamation, QString(), this);
+        dialogs::msgBox(archive::withRecordNamed(note), dialogs::Buttons::OK, dialogs::Icon::Exclamation, QString(), this);
     }
     if (const QString missing = cutShortWarning(path); !missing.isEmpty()) {
         screen::setMousePointer(screen::Default);
-        dialogs::msgBox(missing, dialogs::Buttons::OK, dialogs::Icon::Exclamation, QString(), this);
+        dialogs::msgBox(archive::withRecordNamed(missing), dialogs::Buttons::OK, dialogs::Icon::Exclamation, QString(),
+                        this);
     }
 }
 
@@ -154,9 +145,10 @@ void frmImgClnt::finishNewDocument(const QString &title)
 void frmImgClnt::abandonOpen(const QString &error)
 {
     // Leave no half-open document behind: back to the no-document state, then say why.
+    const QString shown = archive::withRecordNamed(error);
     fnCloseFile(true);
     screen::setMousePointer(screen::Default);
-    dialogs::showError(error.isEmpty() ? QStringLiteral("The file could not be opened.") : error, this);
+    dialogs::showError(shown.isEmpty() ? QStringLiteral("The file could not be opened.") : shown, this);
 }
 
 bool frmImgClnt::fnCloseFile(bool force)

@@ -186,6 +186,8 @@ bool frmImgClnt::fnImportPages(const QString &file, const QList<int> &pages1Base
     // Each page becomes a copy of its own, so the document does not change if the source
     // file does; nothing is put in unless every page could be read.
     QList<DocumentPage> imported;
+    // Pages of a file of more than 8 bits a sample keep 8: a save of them asks first.
+    const QString widerSource = imaging::storesMoreThan8BitsPerSample(file) ? file : QString();
     for (int page : pages1Based) {
         if (page < 1 || page > blocks->size())
             return fail(QStringLiteral("The file \"%1\" has no page %2.").arg(file).arg(page));
@@ -196,6 +198,7 @@ bool frmImgClnt::fnImportPages(const QString &file, const QList<int> &pages1Base
         const QByteArray &block = blocks->at(page - 1);
         const bool readable = !block.isEmpty() && annotation::decodeLayer(block).ok();
         imported.append(Document::rasterPage(*image, readable ? block : QByteArray()));
+        imported.last().widerSource = widerSource;
     }
     // The shown page's edits go into it first, as the page shown afterwards comes from the
     // document; the flag itself is left as it is.

@@ -127,6 +127,7 @@ void frmImgClnt::ixMain_MouseDown(int button, int, double x, double y)
     m_lastPointerX = viewX(x);
     m_lastPointerY = viewY(y);
     if (m_pastePending) {
+        followFloatingImage();
         if (m_ixMain->MousePointer() == kPointerMove) {
             m_floatDragging = true;
             m_floatGrabX = viewX(x) - m_floatLeft;
@@ -171,6 +172,7 @@ void frmImgClnt::ixMain_MouseMove(int button, int, double x, double y)
         }
         return;
     }
+    followFloatingImage();
     const double px = x / screen::twipsPerPixelX();
     const double py = y / screen::twipsPerPixelY();
     const bool over = m_floatLeft < px && px < m_floatLeft + m_floatWidth && m_floatTop < py && py < m_floatTop + m_floatHeight;
@@ -271,15 +273,28 @@ bool frmImgClnt::startFloatingPaste()
     return true;
 }
 
+void frmImgClnt::followFloatingImage()
+{
+    // The floating image is drawn on the page: when the page scrolls or zooms under it (the
+    // wheel, the scroll bars, the image toolbar), it moves with the page.
+    if (!m_ixMain->floatImageActive())
+        return;
+    const QRect drawn = m_ixMain->floatImageRect();
+    m_floatLeft = drawn.left();
+    m_floatTop = drawn.top();
+    m_floatWidth = drawn.width();
+    m_floatHeight = drawn.height();
+}
+
 void frmImgClnt::CommitPendingPaste()
 {
     if (!m_pastePending)
         return;
     m_pastePending = false;
     m_floatDragging = false;
-    const double zoom = m_ixMain->ZoomFactor();
-    m_ixMain->FloatImageMerge(roundHalfEven((m_ixMain->ScrollOffsetX() + m_floatLeft) / zoom),
-                              roundHalfEven((m_ixMain->ScrollOffsetY() + m_floatTop) / zoom));
+    // It goes into the page where it is drawn, however the page scrolled since.
+    const QPointF at = m_ixMain->floatImagePosition();
+    m_ixMain->FloatImageMerge(roundHalfEven(at.x()), roundHalfEven(at.y()));
     m_ixMain->setRegionActive(false);
     m_ixMain->FloatImageEnd();
     m_ixMain->RegionClear();

@@ -4,6 +4,7 @@
 #include "document/frmImgClnt.h"
 
 #include "common/FileTypes.h"
+#include "common/PageList.h"
 #include "common/modVars.h"
 #include "document/model/Document.h"
 #include "platform/annotation/AnnotationFormat.h"
@@ -19,10 +20,8 @@
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <exception>
 
@@ -40,7 +39,6 @@ const QString kPagesLeftInFile = QStringLiteral(
     "The file \"%1\" holds %2 pages, and the document shows only the first.\r"
     "All pages other than the first page will be discarded!\rDo you want to continue?");
 const QString kNotSavedPageUnread = QStringLiteral("\"%1\" was not saved: %2 could not be read.\r%3");
-const QString kNoFolder = QStringLiteral("Cannot write in the folder of \"%1\".");
 
 // Replaces target by the finished file in one step, keeping the target's permissions.
 Status replaceFile(const QString &finished, const QString &target)
@@ -54,33 +52,13 @@ Status replaceFile(const QString &finished, const QString &target)
 // A fresh name for the pages being written, in the folder of the file the save replaces (a
 // link's target), so the finished file replaces it in one step. The file itself is created
 // by the first page.
-QString temporarySaveName(const QString &target, bool dcx)
+Result<QString> temporarySaveName(const QString &target, bool dcx)
 {
-    const QDir folder = QFileInfo(imaging::writeTarget(target)).absoluteDir();
-    QTemporaryFile reserve(folder.filePath(dcx ? QStringLiteral(".TEMPSAVE.XXXXXX.DCX") : QStringLiteral(".TEMPSAVE.XXXXXX")));
-    if (!reserve.open())
-        return {};
-    const QString name = reserve.fileName();
-    reserve.close();
-    reserve.remove();
-    return name;
-}
-
-// "page 3", "pages 2 to 5", "pages 1, 3 and 6 to 8" (0-based indexes in, 1-based out).
-QString pageList(const QList<int> &indexes)
-{
-    QStringList runs;
-    for (int i = 0; i < indexes.size();) {
-        int j = i;
-        while (j + 1 < indexes.size() && indexes[j + 1] == indexes[j] + 1)
-            ++j;
-        runs << (j == i ? QString::number(indexes[i] + 1)
-                        : QStringLiteral("%1 to %2").arg(indexes[i] + 1).arg(indexes[j] + 1));
-        i = j + 1;
-    }
-    if (runs.size() > 1)
-        runs[runs.size() - 2] += QStringLiteral(" and ") + runs.takeLast();
-    return (indexes.size() == 1 ? QStringLiteral("page ") : QStringLiteral("pages ")) + runs.join(QStringLiteral(", "));
+    const QString folder = QFileInfo(imaging::writeTarget(target)).absolutePath();
+    const Result<QString> reserved = imaging::createTemporaryFile(folder, dcx ? QStringLiteral(".DCX") : QString());
+    if (reserved)
+        QFile::remove(*reserved);
+    return reserved;
 }
 
 // Whether a failed copy of a stored page failed on the page's own file rather than on the
@@ -192,7 +170,7 @@ bool frmImgClnt::confirmLeavingPagesInFile()
     const int left = m_document->pagesLeftInFile();
     if (left <= 0 || !m_document->openedFile())
         return true;
-    const QString question = kPagesLeftInFile.arg(m_document->openedFile()->path()).arg(left + 1);
+    const QString question = archive::withRecordNamed(kPagesLeftInFile.arg(m_document->openedFile()->path()).arg(left + 1));
     return dialogs::askConfirmation(question, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes;
 }
 
@@ -206,7 +184,7 @@ Status frmImgClnt::checkPagesReadable(const SaveTarget &target, int pagesToWrite
                 pages << index;
         }
         if (!pages.isEmpty())
-            return Status::failure(kNotSavedPageUnread.arg(target.path, pageList(pages), group.reason));
+            return Status::failure(kNotSavedPageUnread.arg(target.path, pageListText(pages), group.reason));
     }
     return {};
 }
@@ -225,7 +203,7 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults, SaveTarget target)
         return false;
     };
     // Pages of more than 8 bits a sample are written with 8: the user decides first.
-    if (!confirmSaveKeeps8BitsPerSample(m_document->openedFile().get(), this))
+    if (!confirmSaveKeeps8BitsPerSample(*m_document, pagesToWrite, this))
         return false;
     // No page is written in place of one that cannot be read as it was opened.
     if (Status readable = checkPagesReadable(target, pagesToWrite); !readable)
@@ -267,7 +245,7 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, QStr
     const DocumentPage page = pageAsShown(index);
     Result<Raster> image = Document::decodePage(page);
     if (!image) {
-        error = kNotSavedPageUnread.arg(target.path, pageList({index}), image.error());
+        error = kNotSavedPageUnread.arg(target.path, pageListText({index}), image.error());
         return false;
     }
     const int saveType = fnGetSaveType(target.fileType, 1);
@@ -330,11 +308,12 @@ bool frmImgClnt::writeDocumentPages(SaveTarget target, int pagesToWrite, bool us
     for (int i = 0; i < pagesToWrite; ++i)
         pages << pageAsShown(i);
 
-    const QString temp = temporarySaveName(target.path, saveType == 24);
-    if (temp.isEmpty()) {
-        error = kNoFolder.arg(target.path);
+    const Result<QString> reserved = temporarySaveName(target.path, saveType == 24);
+    if (!reserved) {
+        error = reserved.error();
         return false;
     }
+    const QString temp = *reserved;
     bool written = writePagesTo(temp, target.path, pages, saveType, fnGetTifCompression(target.fileType), useDefaults,
                                 error, cancelled);
     // The finished file is held before it takes the target's place, so its pages are the
@@ -405,7 +384,7 @@ bool frmImgClnt::writePagesTo(const QString &temp, const QString &target, const 
         progress = dialogs::provider().progress(kSavingPages, count, this);
     // A page that cannot be read stops the save, and the user learns which page it was.
     auto unread = [&](int index, const QString &reason) {
-        error = kNotSavedPageUnread.arg(target, pageList({index}), reason);
+        error = kNotSavedPageUnread.arg(target, pageListText({index}), reason);
         return false;
     };
     for (int i = 0; i < count; ++i) {

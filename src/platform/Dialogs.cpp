@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include "platform/FontDialog.h"
+#include "platform/MessageFit.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -17,6 +20,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <limits>
 
 namespace dialogs {
 
@@ -66,6 +70,29 @@ QMessageBox::Icon qtIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The screen a box for owner opens on.
+const QScreen *screenFor(const QWidget *owner)
+{
+    return owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+}
+
+// A box the user can read on the screen, its buttons on it: long runs (a path) are
+// shortened in their middle and a text too tall is cut, the whole text then under Show
+// Details. The text may take half the screen's height, and the width at which Qt's box
+// begins to wrap its text.
+void fitOnScreen(QMessageBox &box, const QString &text, const QWidget *owner)
+{
+    const QScreen *screen = screenFor(owner);
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(800, 600);
+    const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    const QFontMetrics metrics(label ? label->font() : box.font());
+    const FittedMessage fitted = fitMessage(text, metrics, std::min(room.width() / 2, 500), room.height() / 2);
+    if (!fitted.shortened)
+        return;
+    box.setText(fitted.text);
+    box.setDetailedText(text);
+}
+
 QString startPath(const FileRequest &request)
 {
     if (request.initialFolder.isEmpty())
@@ -80,8 +107,7 @@ std::optional<QString> runFileDialog(const FileRequest &request, QFileDialog::Ac
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    const QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen)
+    if (const QScreen *screen = screenFor(owner))
         dialog.resize(fileDialogSize(screen->availableGeometry().size()));
     // Qt's own dialog (no desktop dialog at hand) starts its detail columns too narrow for
     // sizes, types and dates: give them their room.
@@ -104,6 +130,9 @@ public:
     Answer messageBox(const QString &text, Buttons buttons, Icon icon, const QString &title, QWidget *owner) override
     {
         QMessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::NoButton, owner);
+        // Messages are plain text, whatever a server's reply or a file name holds.
+        box.setTextFormat(Qt::PlainText);
+        fitOnScreen(box, text, owner);
         const ButtonSet set = buttonSet(buttons);
         for (const auto &[button, answer] : set.buttons)
             box.addButton(button);
@@ -118,12 +147,18 @@ public:
 
     std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &defaultText, QWidget *owner) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(owner, title.isEmpty() ? applicationTitle() : title, prompt,
-                                                   QLineEdit::Normal, defaultText, &ok);
-        if (!ok)
+        QInputDialog dialog(owner);
+        dialog.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+        dialog.setLabelText(prompt);
+        dialog.setInputMode(QInputDialog::TextInput);
+        // A line edit keeps 32,767 characters unless told otherwise: a longer answer given
+        // (a remark) would come back cut although the user changed nothing.
+        if (auto *edit = dialog.findChild<QLineEdit *>())
+            edit->setMaxLength(std::numeric_limits<int>::max());
+        dialog.setTextValue(defaultText);
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return text;
+        return dialog.textValue();
     }
 
     std::optional<QString> openFile(const FileRequest &request, QWidget *owner) override

@@ -44,7 +44,7 @@ FolderChooser::FolderChooser(QWidget *parent)
     connect(m_pathBox, &QLineEdit::editingFinished, this, [this] {
         if (QFileInfo(m_pathBox->text()).isDir())
             setPath(m_pathBox->text());
-        else
+        else if (!m_keepsMissingPath)
             m_pathBox->setText(m_path);
     });
     setPath(QDir::currentPath());

@@ -19,6 +19,10 @@ public:
 
     QLineEdit *pathBox() const { return m_pathBox; }
 
+    // A typed path that names no folder stays in the box, instead of going back to the
+    // folder chosen, for a window that tells the user so before it takes the box's text.
+    void setKeepsMissingPath(bool keep) { m_keepsMissingPath = keep; }
+
 signals:
     void pathChanged(const QString &path);
 
@@ -27,4 +31,5 @@ private:
     QLineEdit *m_pathBox = nullptr;
     QTreeView *m_tree = nullptr;
     QFileSystemModel *m_model = nullptr;
+    bool m_keepsMissingPath = false;
 };

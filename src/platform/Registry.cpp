@@ -1,9 +1,16 @@
 #include "platform/Registry.h"
 
+#include "platform/IniFileText.h"
+#include "platform/codec/AtomicWrite.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace registry {
 namespace {
@@ -74,14 +81,77 @@ void enterOrCreateKey(QSettings &settings, Hive hive, const QString &key)
     }
 }
 
-Status sync(QSettings &settings)
+void leaveGroups(QSettings &settings)
 {
     while (!settings.group().isEmpty())
         settings.endGroup();
-    settings.sync();
-    if (settings.status() == QSettings::AccessError)
-        return Status::failure(QStringLiteral("Cannot write the settings file %1.").arg(storePath()));
+}
+
+// Every value of the store, by its full key.
+QMap<QString, QString> allValues(QSettings &settings)
+{
+    leaveGroups(settings);
+    QMap<QString, QString> values;
+    for (const QString &key : settings.allKeys()) {
+        const QVariant value = settings.value(key);
+        // A list (a value with commas, typed by hand) is kept as the text it was.
+        values.insert(key, value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
+                                                                  : value.toString());
+    }
+    return values;
+}
+
+// QSettings keeps the settings files it has read and reads one again only when its size or
+// its time of change, to the millisecond, is another: a store rewritten within the same
+// millisecond, at the same size, would not be read again. Its time is moved on when needed.
+void keepReadersCurrent(const QString &path, const timespec &before)
+{
+    struct stat now {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &now) != 0)
+        return;
+    const auto ms = [](const timespec &t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+    if (ms(now.st_mtim) > ms(before))
+        return;
+    const qint64 later = ms(before) + 1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, name.constData(), times, 0);
+}
+
+// Writes the store whole, with exactly these values. Every byte is checked before the file
+// replaces the old one, which a failure (a full disk) leaves as it was.
+Status writeStore(const QMap<QString, QString> &values)
+{
+    const QString path = storePath();
+    struct stat before {};
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0)
+        before.st_mtim = {};
+    if (Status written = imaging::replaceFileContents(path, iniFileText(values)); !written)
+        return written;
+    keepReadersCurrent(path, before.st_mtim);
     return {};
+}
+
+// Holds the lock QSettings also takes on the store, so that another program changing the
+// settings at the same moment neither loses its change nor makes this one lose its own. A
+// lock that cannot be made at all (a full disk) does not stop the change.
+class StoreLock {
+public:
+    StoreLock() : m_lock(storePath() + QStringLiteral(".lock"))
+    {
+        m_held = m_lock.tryLock(kLockWaitMs) || m_lock.error() != QLockFile::LockFailedError;
+    }
+    bool held() const { return m_held; }
+
+private:
+    static constexpr int kLockWaitMs = 3000;
+    QLockFile m_lock;
+    bool m_held = false;
+};
+
+Status lockedOut()
+{
+    return Status::failure(QStringLiteral("The settings file %1 is being changed by another program.").arg(storePath()));
 }
 
 // Makes sure the store's folder exists, and that a store that cannot be read as settings
@@ -132,11 +202,16 @@ Status setValue(Hive hive, const QString &key, const QString &name, const QStrin
     }
     if (Status prepared = prepareForWrite(); !prepared.ok())
         return prepared;
+    const StoreLock lock;
+    if (!lock.held())
+        return lockedOut();
     const auto settings = openStore();
     enterOrCreateKey(*settings, hive, key);
     const QString stored = findName(settings->childKeys(), storedValueName(name));
-    settings->setValue(stored.isEmpty() ? storedValueName(name) : stored, value);
-    return sync(*settings);
+    const QString fullKey = settings->group() + QLatin1Char('/') + (stored.isEmpty() ? storedValueName(name) : stored);
+    QMap<QString, QString> values = allValues(*settings);
+    values.insert(fullKey, value);
+    return writeStore(values);
 }
 
 bool keyExists(Hive hive, const QString &key)
@@ -148,11 +223,17 @@ bool keyExists(Hive hive, const QString &key)
 
 Status deleteKey(Hive hive, const QString &key)
 {
+    const StoreLock lock;
+    if (!lock.held())
+        return lockedOut();
     const auto settings = openStore();
     if (settings->status() != QSettings::NoError || !enterKey(*settings, hive, key))
         return {};
-    settings->remove(QString()); // the current group with everything below it
-    return sync(*settings);
+    // The key with everything below it.
+    const QString below = settings->group() + QLatin1Char('/');
+    QMap<QString, QString> values = allValues(*settings);
+    values.removeIf([&](const auto &entry) { return entry.key().startsWith(below); });
+    return writeStore(values);
 }
 
 QStringList subKeys(Hive hive, const QString &key)

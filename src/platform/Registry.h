@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 
-// The program's settings store: string values under keys in two hives, kept through QSettings
-// in one INI file under the user's configuration folder ($XDG_CONFIG_HOME/Sorvane/Sorvane.ini),
-// one group per hive and key part. Key and value names match without regard to case; the
-// empty name is the key's default value.
+// The program's settings store: string values under keys in two hives, kept in one INI file
+// under the user's configuration folder ($XDG_CONFIG_HOME/Sorvane/Sorvane.ini), one group per
+// hive and key part, read through QSettings. A change rewrites the file whole, every byte
+// checked, and replaces the old file only once the new one is complete: a change that fails
+// (a full disk) leaves the store as it was and says why. Key and value names match without
+// regard to case; the empty name is the key's default value.
 namespace registry {
 
 enum class Hive { LocalMachine, ClassesRoot };

@@ -6,17 +6,23 @@
 #include "archive/frmTCPIP.h"
 #include "platform/Registry.h"
 #include "platform/Screen.h"
+#include "support/ArchiveClientSetup.h"
 #include "support/ArchiveTestServer.h"
 #include "support/FakeArchiveHost.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 // A scripted archive server on 127.0.0.1, a fake main window, scripted boxes and short
 // timer durations, with the shared state at its start values.
@@ -25,19 +31,13 @@ protected:
     void SetUp() override
     {
         resetSharedState();
-        m_savedTimings = archiveTimings();
-        // Steps quick, waits long enough never to expire by accident on a busy machine.
-        archiveTimings() = ArchiveTimings{5, 5000, 5000, 30};
         ASSERT_TRUE(server.listen());
-        modTCP.RemoteHost = QStringLiteral("127.0.0.1");
-        modTCP.RetPort = QString::number(server.retrievalPort());
-        modTCP.AchPort = QString::number(server.archivePort());
-        QFile::remove(archive::workingFilePath());
+        m_client.emplace(server);
     }
 
     void TearDown() override
     {
-        archiveTimings() = m_savedTimings;
+        m_client.reset();
         EXPECT_EQ(screen::mousePointer(), screen::Default) << "the busy pointer was left on";
         screen::setMousePointer(screen::Default);
     }
@@ -117,13 +117,41 @@ protected:
         return texts;
     }
 
+    // A server's text as a message shows it: a few short lines that begin as the server's
+    // text began, in a box that fits on a screen.
+    static void expectShortServerText(const QString &shown, const QByteArray &replyStart)
+    {
+        EXPECT_LE(shown.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))).size(), 8) << shown.left(300).toStdString();
+        EXPECT_LE(shown.size(), 800);
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(replyStart))) << shown.left(300).toStdString();
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"), shown);
+        EXPECT_LE(box.sizeHint().height(), 600);
+    }
+
+    // The longest time the event loop went without turning while this lived.
+    class LongestPause {
+    public:
+        LongestPause()
+        {
+            m_clock.start();
+            QObject::connect(&m_tick, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+            m_tick.start(10);
+        }
+        qint64 ms() const { return std::max(m_longest, m_clock.elapsed()); }
+
+    private:
+        QTimer m_tick;
+        QElapsedTimer m_clock;
+        qint64 m_longest = 0;
+    };
+
     ScriptedDialogs script;
     ArchiveTestServer server;
     FakeArchiveHost host;
     ArchiveCommands commands{host};
 
 private:
-    ArchiveTimings m_savedTimings;
+    std::optional<ArchiveClientSetup> m_client;
     bool m_settingsCleared = false;
     QString m_fileAssoc;
 };

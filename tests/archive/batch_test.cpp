@@ -216,7 +216,7 @@ TEST_F(Batch, LinksAreNeverVerifiedAndAnUnreadableRootEndsThePass)
     EXPECT_EQ(verify(), (Rows{{QDir::toNativeSeparators(modVars.BatchDir), "Batch directory cannot be read"}}));
 }
 
-// A folder nobody may write into cannot be marked, and says so.
+// A folder nobody may write into cannot be marked, and says why.
 TEST_F(Batch, AFolderThatCannotBeWrittenIsNotMarked)
 {
     // Root writes into read-only folders.
@@ -227,7 +227,7 @@ TEST_F(Batch, AFolderThatCannotBeWrittenIsNotMarked)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const Rows rows = verify();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(rows, (Rows{{"RO", "VERIFIED.STS could not be written"}}));
+    EXPECT_EQ(rows, (Rows{{"RO", "The file \"" + batchPath("RO/VERIFIED.STS") + "\" could not be written: Permission denied."}}));
     EXPECT_FALSE(marked("RO"));
 }
 
@@ -471,4 +471,45 @@ TEST_F(Batch, VerifyAndSendNeedOnlyTheBatchDirectory)
     modVars.BatchDir = batchDir;
     folder("F1", index("F1"), pngBytes(), false);
     EXPECT_EQ(verify(), (Rows{{"F1", "Ready for archival"}}));
+}
+
+// A server that answers a header with two megabytes of text: the window keeps turning, and
+// the message shows a few lines of it.
+TEST_F(Batch, ALongReplyIsShownInAFewLines)
+{
+    folder("C1", index("C1"), pngBytes(), true);
+    const QByteArray reply = "ARCH: REFUSED " + QByteArray(2 << 20, 'x');
+    server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text(reply), 1);
+    script.answerMessage(Answer::OK);
+    LongestPause pause;
+    sendBatch([](frmArchBatch *sender) {
+        EXPECT_TRUE(spinUntil([sender] { return !sender->isRunning(); }));
+        sender->reject();
+    });
+    EXPECT_LT(pause.ms(), 500);
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    expectShortServerText(script.shownMessages()[0].text, "ARCH: REFUSED xxx");
+    EXPECT_TRUE(marked("C1"));
+}
+
+// A marked folder whose document cannot be sent (emptied after it was verified) would stop
+// every run at the same place: it is reported, and the run goes on with the next folder.
+TEST_F(Batch, AFolderThatCannotBeSentIsReportedAndTheRunGoesOn)
+{
+    folder("A0", index("A0"), QByteArray(""), true);
+    folder("B0", index("B0"), pngBytes(), true);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        script.clear();
+        script.answerMessage(Answer::OK);
+        sendBatch();
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        EXPECT_EQ(script.shownMessages()[0].text,
+                  msg::kBatchCompleted + "\n\n" + summary(run == 0 ? QStringList{"B0"} : QStringList{}, {"A0"}) + "\n"
+                      + msg::kBatchNotSent + "A0 (" + msg::kDocumentEmpty + ")");
+        EXPECT_EQ(script.shownMessages()[0].icon, Icon::Information);
+    }
+    EXPECT_EQ(server.requests(), QList<QByteArray>{header("B0", "P1", "2024", pngBytes().size())});
+    EXPECT_FALSE(QFileInfo::exists(batchPath("B0")));
+    EXPECT_TRUE(marked("A0")) << "left as it is, for the user to see to";
 }

@@ -220,3 +220,45 @@ TEST_F(Commit, AnExactReplyInPiecesCountsOnlyOnceTheLineIsQuiet)
     EXPECT_EQ(messageTexts(), (QStringList{msg::kCommitQuestion, "ARCH: PLEASE PROCEED WHEN READY"}));
     EXPECT_TRUE(server.lastUpload().isEmpty()) << "the file did not go";
 }
+
+// A commit under another identity that does not go through leaves the document the record
+// it was: a later close gives back the record that is locked, not one that never was.
+TEST_F(Commit, AFailedCommitUnderAnotherIdentityKeepsTheRecordsOwn)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"refused", [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: NO"), 1); },
+         "ARCH: NO"},
+        {"no answer after the file", [this] { server.setSilentAfterUpload(true); }, msg::kNetworkErrors},
+        {"no server", [] { modTCP.AchPort = QString::number(closedPort()); }, msg::kArchiveServerUnreachable},
+    };
+    shortWaits();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        c.arrange();
+        send([](frmArchRetrieve *dialog) {
+            dialog->txtAchID->setText(QStringLiteral("B9"));
+            dialog->txtParm1->setText(QStringLiteral("Q1"));
+            dialog->txtParm2->setText(QStringLiteral("Q2"));
+        });
+        EXPECT_EQ(messageTexts(), (QStringList{msg::kCommitQuestion, c.message}));
+        EXPECT_EQ(modVars.AchID, "A1");
+        EXPECT_EQ(modVars.Parm1, "P1");
+        EXPECT_EQ(modVars.Parm2, "P2");
+        EXPECT_EQ(modVars.OrigAchID, "A1");
+    }
+}
+
+TEST_F(Commit, ALongRefusalIsShownInAFewLines)
+{
+    const QByteArray reply = "ARCH: REFUSED " + QByteArray(2 << 20, 'x');
+    server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text(reply), 1);
+    send();
+    ASSERT_EQ(script.shownMessages().size(), 2u);
+    expectShortServerText(script.shownMessages()[1].text, "ARCH: REFUSED xxx");
+}

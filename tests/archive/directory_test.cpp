@@ -3,10 +3,12 @@
 #include "archive/ArchiveMessages.h"
 #include "archive/frmSelDir.h"
 #include "platform/Registry.h"
+#include "support/FullDisk.h"
 #include "support/TestPaths.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +112,29 @@ TEST_F(Directories, SelectStoresTheVariableAndTheSettingOfItsModeOnly)
     EXPECT_EQ(registry::appValue(QStringLiteral("BatchDir")), chosen);
 }
 
+// A directory chosen while the settings cannot be written is used, and the user is told it
+// will not be there at the next start (nothing was said before).
+TEST_F(Directories, ADirectoryThatCannotBeRememberedIsUsedAndSaidSo)
+{
+    const QString chosen = scratchPath(QStringLiteral("chosen"));
+    QDir().mkpath(chosen);
+    registry::setAppValue(QStringLiteral("Login"), QString(100, QLatin1Char('L')));
+    const qint64 storeSize = QFileInfo(registry::storePath()).size();
+    onChooser({}, true, chosen);
+    script.answerMessage(Answer::OK);
+    {
+        const FileSizeLimit full(storeSize + 5);
+        commands.mnuArchBatchDir_Click();
+    }
+    EXPECT_EQ(modVars.BatchDir, chosen);
+    ASSERT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kDirectoryNotRemembered,
+                                                        "The file \"" + registry::storePath()
+                                                            + "\" could not be written: File too large.")});
+    EXPECT_EQ(script.shownMessages()[0].title, "Error");
+    EXPECT_EQ(registry::appValue(QStringLiteral("Login")), QString(100, QLatin1Char('L'))) << "the store is whole";
+    EXPECT_TRUE(registry::appValue(QStringLiteral("BatchDir")).isEmpty());
+}
+
 TEST_F(Directories, AStoredDirectoryThatWasDeletedIsForgotten)
 {
     const QString gone = scratchPath(QStringLiteral("deleted-batch"));
@@ -168,4 +193,34 @@ TEST_F(Directories, AFolderCanBeTypedIntoThePathBox)
     commands.mnuArchBatchDir_Click();
     EXPECT_EQ(modVars.BatchDir, typed);
     EXPECT_EQ(registry::appValue(QStringLiteral("BatchDir")), typed);
+}
+
+// A typed path that names no folder is not dropped in silence: Select says so and the
+// chooser stays open with the path, to be put right.
+TEST_F(Directories, ATypedFolderThatDoesNotExistIsRefusedAndTheChooserStaysOpen)
+{
+    const QString missing = scratchPath(QStringLiteral("no such folder"));
+    modVars.BatchDir = batchDir;
+    script.answerMessage(Answer::OK);
+    script.onModal([&](QDialog *d) {
+        auto *chooser = qobject_cast<frmSelDir *>(d);
+        auto *box = chooser ? chooser->findChild<QLineEdit *>(QStringLiteral("txtPath")) : nullptr;
+        EXPECT_TRUE(box);
+        if (!box)
+            return int(QDialog::Rejected);
+        d->show();
+        return driveModal(d, [&] {
+            box->setFocus();
+            box->clear();
+            QTest::keyClicks(box, missing);
+            QTest::keyClick(box, Qt::Key_Return);   // Enter: Select
+            EXPECT_TRUE(d->isVisible()) << "the chooser stays open";
+            EXPECT_EQ(box->text(), missing) << "with the path as typed";
+            EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kFolderDoesNotExist, missing)});
+            chooser->cmdCancel->click();
+        });
+    });
+    commands.mnuArchBatchDir_Click();
+    EXPECT_EQ(modVars.BatchDir, batchDir);
+    EXPECT_NE(registry::appValue(QStringLiteral("BatchDir")), missing);
 }

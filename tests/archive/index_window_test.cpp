@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveMessages.h"
 #include "archive/frmArchIndex.h"
+#include "support/FullDisk.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
@@ -279,7 +280,7 @@ TEST_F(IndexWindow, FailuresKeepTheFileTheValuesAndTheDocument)
         w->refreshFileList();
         choose(w, QStringLiteral("a.png"));
         type(w, QStringLiteral("A1"), QStringLiteral("P"));
-        host.onSave = [] {};   // the save leaves the file as it is
+        host.onSave = [] { modVars.ImageModified = false; };   // saved, the file as it was
         c.arrange();
         script.answerMessage(Answer::OK);
         const int closes = int(host.closeCalls.size());
@@ -379,7 +380,7 @@ TEST_F(IndexWindow, SaveBatchOfAFileThatVanishedLeavesNoFolder)
     choose(w, QStringLiteral("a.png"));
     type(w, QStringLiteral("V1"));
     w->chkReindex->click();
-    host.onSave = [] {};
+    host.onSave = [] { modVars.ImageModified = false; };
     QFile::remove(indexFile("a.png"));
     script.answerMessage(Answer::OK);
     w->cmdArchToBatch->click();
@@ -508,6 +509,7 @@ TEST_F(IndexWindow, AnEmptyFileIsNeverSent)
     host.onSave = [] {
         QFile file(indexFile(QStringLiteral("a.png")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        modVars.ImageModified = false;
     };
     script.answerMessage(Answer::OK);
     archiveNow(w);
@@ -550,4 +552,55 @@ TEST_F(IndexWindow, AFileChangedWhileItWasArchivedIsKept)
                                           + msg::twoLines(msg::kFileChangedMeanwhile, indexFile("a.png"))});
     EXPECT_EQ(server.document("K1")->content, host.saveBytes);
     EXPECT_EQ(fileBytes(indexFile("a.png")), "edited again");
+}
+
+// Long answers to the header, a refusal or a record's details: messages show a few lines.
+TEST_F(IndexWindow, LongRepliesAreShownInAFewLines)
+{
+    const QByteArray longField(50000, 'y');
+    struct Case {
+        QByteArray reply;
+        QByteArray shownStart;
+        Answer answer;
+    };
+    const std::vector<Case> cases = {
+        {"ARCH: REFUSED " + QByteArray(2 << 20, 'x'), "ARCH: REFUSED xxx", Answer::OK},
+        {"ARCH: PLEASE CONFIRM - " + longField + ',' + longField + ',' + longField, "AchID: yyy", Answer::No},
+    };
+    frmArchIndex *w = open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shownStart.toStdString());
+        script.clear();
+        choose(w, QStringLiteral("a.png"));
+        type(w, QStringLiteral("A1"));
+        server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text(c.reply), 1);
+        script.answerMessage(c.answer);
+        archiveNow(w);
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        expectShortServerText(script.shownMessages()[0].text, c.shownStart);
+        EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+    }
+}
+
+// An index file that cannot be written whole (a full disk) files nothing: the system's
+// reason is given and the document goes back where it was.
+TEST_F(IndexWindow, AnIndexFileThatCannotBeWrittenFilesNothing)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("F1"), QStringLiteral("SOME VALUE"), QStringLiteral("MORE"));
+    w->chkReindex->click();
+    const QByteArray saved = fileBytes(indexFile("a.png"));
+    host.onSave = [] { modVars.ImageModified = false; };
+    script.answerMessage(Answer::OK);
+    {
+        const FileSizeLimit fullDisk(10);
+        w->cmdArchToBatch->click();
+    }
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kIndexFileNotWritten,
+                                                        "The file \"" + batchPath("F1/F1.TXT")
+                                                            + "\" could not be written: File too large.")});
+    EXPECT_FALSE(QFileInfo::exists(batchPath("F1")));
+    EXPECT_EQ(fileBytes(indexFile("a.png")), saved);
+    EXPECT_EQ(w->txtAchID->text(), "F1");
 }

@@ -5,9 +5,11 @@
 #include "archive/frmLogin.h"
 #include "archive/frmPassword.h"
 #include "platform/Registry.h"
+#include "support/FullDisk.h"
 #include "support/HungListener.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -475,6 +477,28 @@ TEST_F(Login, RemembersEverythingButThePassword)
     EXPECT_EQ(d.txtRetPort->maxLength(), 5);
 }
 
+// A login whose details cannot be remembered (a full disk) completes, and says so.
+TEST_F(Login, DetailsThatCannotBeRememberedAreSaidSo)
+{
+    clearSettings();
+    registry::setAppValue(QStringLiteral("IndexDir"), QString(100, QLatin1Char('i')));
+    const qint64 storeSize = QFileInfo(registry::storePath()).size();
+    script.answerMessage(Answer::OK);
+    {
+        const FileSizeLimit full(storeSize + 5);
+        showLogin([this](frmLogin *d) {
+            fill(d, QStringLiteral("JDOE"), QStringLiteral("secret"));
+            return driveModal(d, [d] { d->cmdOK->click(); });
+        });
+    }
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kLoginNotRemembered,
+                                                        "The file \"" + registry::storePath()
+                                                            + "\" could not be written: File too large.")});
+    EXPECT_EQ(host.loginPanelText(), "JDOE") << "logged in all the same";
+    EXPECT_EQ(registry::appValue(QStringLiteral("IndexDir")), QString(100, QLatin1Char('i'))) << "the store is whole";
+    EXPECT_TRUE(registry::appValue(QStringLiteral("Login")).isEmpty());
+}
+
 // The rights of a login reply that paused past the quiet moment: what came later is the
 // rest of them, not the next reply. The login fails saying so, and grants nothing.
 TEST_F(Login, ARightsListThatPausedPastTheQuietMomentFailsTheLogin)
@@ -490,4 +514,19 @@ TEST_F(Login, ARightsListThatPausedPastTheQuietMomentFailsTheLogin)
     EXPECT_TRUE(script.shownMessages()[0].text.startsWith(msg::kReplyCutShort + "\nLOGIN OK - ACHVIEW,ACHUPD"))
         << script.shownMessages()[0].text.toStdString();
     expectNotLoggedIn();
+}
+
+TEST_F(Login, ALongReplyIsShownInAFewLines)
+{
+    const QByteArray reply = "LOGIN REFUSED:\n" + QByteArray(2 << 20, 'x');
+    server.overrideReply("LOGIN ATTEMPT", ArchiveTestServer::Reply::text(reply), 1);
+    script.answerMessage(Answer::OK);
+    showLogin([this](frmLogin *d) {
+        fill(d, QStringLiteral("JDOE"), QStringLiteral("secret"));
+        pressOK(d);
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    expectShortServerText(script.shownMessages()[0].text, "LOGIN REFUSED:");
 }

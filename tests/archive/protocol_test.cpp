@@ -3,6 +3,8 @@
 #include "archive/ReplyReader.h"
 #include "archive/WireText.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace archive;
@@ -262,4 +264,60 @@ TEST(ReplyReader, WaitsForTheRestOfAReplyCutByTcp)
     EXPECT_EQ(reader.add("LOGOUT COMPLETED"), P::Quiet);
     reader.expect({});
     EXPECT_EQ(reader.add("X"), P::Quiet);
+}
+
+// A reply of a megabyte is read in one pass, not once for every field.
+TEST(ArchiveProtocol, ALongRecordListIsReadInOnePass)
+{
+    QString rest = QStringLiteral("9:");
+    while (rest.size() < (1 << 20))
+        rest += QStringLiteral("A1,B,C,");
+    rest.chop(1);
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QList<RecordIdentity>> records = parseNumPaths(rest);
+    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->size(), (rest.size() - 1) / 7);
+    EXPECT_EQ(records->back(), (RecordIdentity{"A1", "B", "C"}));
+}
+
+// What a reader keeps of one reply has a limit; it still counts what came beyond it.
+TEST(ReplyReader, KeepsNoMoreThanItsLimit)
+{
+    ReplyReader reader;
+    reader.expect({reply::NumPaths});
+    const QByteArray chunk(ReplyReader::kMaxReplyBytes / 2 + 7, 'x');
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(reader.add(i == 0 ? "ACK: NUM PATHS - " + chunk : chunk), ReplyReader::Progress::Quiet);
+    EXPECT_TRUE(reader.isCut());
+    EXPECT_EQ(reader.receivedBytes(), 6 * chunk.size() + 17);
+    const QByteArray kept = reader.take();
+    EXPECT_EQ(kept.size(), ReplyReader::kMaxReplyBytes);
+    EXPECT_TRUE(kept.startsWith("ACK: NUM PATHS - xxx"));
+    EXPECT_FALSE(reader.isCut()) << "the next reply starts afresh";
+    EXPECT_EQ(reader.receivedBytes(), 0);
+}
+
+// A server's text in a message: short text as it came; long text a few short lines, marked
+// where it was cut, with the length of the whole.
+TEST(WireText, ServerTextIsShownInAFewShortLines)
+{
+    struct Case {
+        QByteArray text;
+        QString shown;
+    };
+    const QByteArray longLine = QByteArray(100, 'a') + QByteArray(50, 'b');
+    const std::vector<Case> cases = {
+        {"ARCH: NO ROOM", "ARCH: NO ROOM"},
+        {"TWO\r\nLINES", "TWO\r\nLINES"},
+        {"\x80 costs", QStringLiteral("\u20AC costs")},
+        {longLine, QString(100, 'a') + QStringLiteral("…\n(150 characters in all)")},
+        {"1\n2\n3\n4\n5\n6", QStringLiteral("1\n2\n3\n4\n(11 characters in all)")},
+        {QByteArray("TAB\tNUL") + '\0' + "END", "TAB NUL END"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        EXPECT_EQ(serverText(c.text), c.shown);
+    }
 }

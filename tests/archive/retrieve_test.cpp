@@ -4,6 +4,7 @@
 #include "archive/frmArchRetOpt.h"
 #include "archive/frmArchRetrieve.h"
 #include "archive/frmTCPIP.h"
+#include "support/FileSizeLimit.h"
 #include "support/HungListener.h"
 #include "support/TestPaths.h"
 
@@ -334,15 +335,13 @@ TEST_F(Retrieve, MalformedAndForeignRepliesAreUnexpected)
         logIn();
         server.overrideReply("INIT - ", ArchiveTestServer::Reply::text(reply), 1);
         script.answerMessage(Answer::OK);
-        // A record the server named may be locked: it is given back.
-        const bool named = reply.startsWith("ACK: INDICES, BYTES - A1,");
+        // No clear answer came: the record asked for may be locked, and is given back.
         const int unlocksBefore = unlocksOf("A1");
-        if (named)
-            expectUnlockWindow();
+        expectUnlockWindow();
 
         retrieve(QStringLiteral("A1"));
 
-        EXPECT_EQ(unlocksOf("A1") - unlocksBefore, named ? 1 : 0);
+        EXPECT_EQ(unlocksOf("A1") - unlocksBefore, 1);
         ASSERT_EQ(script.shownMessages().size(), 1u);
         EXPECT_EQ(script.shownMessages()[0].text, msg::kUnexpectedMessage + "\n" + QString::fromLatin1(reply));
         EXPECT_EQ(script.shownMessages()[0].title, "Error");
@@ -358,9 +357,14 @@ TEST_F(Retrieve, TimeOutsEndTheExchangeAndLeaveNothing)
         std::function<void()> arrange;
         QString message;
     };
+    // Once "INIT - " has gone, the record may be locked: it is given back.
     const std::vector<Case> cases = {
         {"no server", [] { modTCP.RetPort = QString::number(closedPort()); }, msg::kRequestServerUnreachable},
-        {"no reply", [this] { server.overrideReply("INIT - ", ArchiveTestServer::Reply::silence(), 1); },
+        {"no reply",
+         [this] {
+             server.overrideReply("INIT - ", ArchiveTestServer::Reply::silence(), 1);
+             expectUnlockWindow();
+         },
          msg::kNetworkErrors},
         {"stalled download",
          [this] {
@@ -369,9 +373,16 @@ TEST_F(Retrieve, TimeOutsEndTheExchangeAndLeaveNothing)
          },
          msg::kNetworkErrors},
         {"reply cut short",
-         [this] { server.overrideReply("INIT - ", ArchiveTestServer::Reply::text("ACK: INDI"), 1); },
+         [this] {
+             server.overrideReply("INIT - ", ArchiveTestServer::Reply::text("ACK: INDI"), 1);
+             expectUnlockWindow();
+         },
          msg::kNetworkErrors},
-        {"server hangs up", [this] { server.overrideReply("INIT - ", ArchiveTestServer::Reply::hangUp(), 1); },
+        {"server hangs up",
+         [this] {
+             server.overrideReply("INIT - ", ArchiveTestServer::Reply::hangUp(), 1);
+             expectUnlockWindow();
+         },
          msg::kNetworkErrors},
     };
     server.addDocument("A1", "P1", "P2", QByteArray(6000, 'z'));
@@ -391,7 +402,7 @@ TEST_F(Retrieve, TimeOutsEndTheExchangeAndLeaveNothing)
         expectNothingRetrieved();
         EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "no record stays locked";
     }
-    EXPECT_EQ(unlocksOf("A1"), 1) << "only the stalled download had been sent the record";
+    EXPECT_EQ(unlocksOf("A1"), 4) << "every retrieve that had asked for the record";
 }
 
 TEST_F(Retrieve, UnreachableHostTimesOutAsAConnectionFailure)
@@ -639,8 +650,110 @@ TEST_F(Retrieve, ARecordListThatPausedPastTheQuietMomentIsNoChoice)
         });
     });
     script.answerMessage(Answer::OK);
+    queueUnlockWindow();   // the record chosen was asked for
     commands.mnuArchRetrieve_Click();
     ASSERT_EQ(script.shownMessages().size(), 1u);
     EXPECT_TRUE(script.shownMessages()[0].text.startsWith(msg::kReplyCutShort)) << script.shownMessages()[0].text.toStdString();
     expectNothingRetrieved();
+    EXPECT_EQ(server.requests().last(), "UNLOCK - A2");
+}
+
+// A server that locks the record as soon as it is asked for it: when no whole answer comes
+// back, the record asked for is given back, whether or not the server named it. A clear
+// answer (locked by another user) leaves that user's lock alone.
+TEST_F(Retrieve, ARecordAskedForIsGivenBackWhenItsAnswerNeverCameWhole)
+{
+    struct Case {
+        const char *what;
+        ArchiveTestServer::Reply reply;
+        QString message;
+        QByteArray lockedBefore;
+    };
+    const std::vector<Case> cases = {
+        {"no reply", ArchiveTestServer::Reply::silence(), msg::kNetworkErrors, {}},
+        {"garbage", ArchiveTestServer::Reply::text("#@!"), msg::kUnexpectedMessage + "\n#@!", {}},
+        {"cut short", ArchiveTestServer::Reply::text("ACK: INDI"), msg::kNetworkErrors, {}},
+        {"server hangs up", ArchiveTestServer::Reply::hangUp(), msg::kNetworkErrors, {}},
+        {"locked by another user", ArchiveTestServer::Reply::text("ACK: FILE LOCKED - MSMITH"),
+         msg::kFileLockedBy + "\nMSMITH", "MSMITH"},
+    };
+    server.setLockAtInit(true);
+    server.addDocument("A1", "P1", "P2", "x");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        logIn();
+        shortWaits();
+        server.setLockedBy("A1", c.lockedBefore);
+        server.overrideReply("INIT - ", c.reply, 1);
+        script.answerMessage(Answer::OK);
+        const bool givenBack = c.lockedBefore.isEmpty();
+        if (givenBack)
+            expectUnlockWindow();
+        const int unlocksBefore = unlocksOf("A1");
+
+        retrieve(QStringLiteral("a1"));
+
+        EXPECT_EQ(messageTexts(), QStringList{c.message});
+        expectNothingRetrieved();
+        EXPECT_EQ(unlocksOf("A1") - unlocksBefore, givenBack ? 1 : 0);
+        EXPECT_EQ(server.document("A1")->lockedBy, c.lockedBefore) << "no lock of this user is left behind";
+    }
+}
+
+// Answers to "INIT - " far longer than any record list: the window keeps turning, nothing
+// of them is offered as a choice, and the message shows a few lines.
+TEST_F(Retrieve, ALongReplyIsNeitherOfferedNorShownWhole)
+{
+    QByteArray list = "ACK: NUM PATHS - 9:";
+    while (list.size() < 300000)
+        list += "A1,B,C,";
+    list.chop(1);
+    const QList<QByteArray> replies = {list, "ACK: " + QByteArray(300000, '?')};
+    for (const QByteArray &reply : replies) {
+        SCOPED_TRACE(reply.left(20).toStdString());
+        script.clear();
+        logIn();
+        server.overrideReply("INIT - ", ArchiveTestServer::Reply::text(reply), 1);
+        script.answerMessage(Answer::OK);
+        expectUnlockWindow();
+        LongestPause pause;
+        retrieve(QStringLiteral("A1"));   // no record chooser is scripted: one would fail the test
+        EXPECT_LT(pause.ms(), 500);
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        expectShortServerText(script.shownMessages()[0].text, reply.left(30));
+        expectNothingRetrieved();
+    }
+}
+
+// A working file that cannot be written (a full disk) stops the retrieve with the system's
+// reason: nothing is opened, no cut file is left, and the record is given back.
+TEST_F(Retrieve, AWorkingFileThatCannotBeWrittenStopsTheRetrieveSayingWhy)
+{
+    struct Case {
+        const char *what;
+        ArchiveTestServer::ContentShape shape;
+    };
+    const std::vector<Case> cases = {
+        {"in one piece", {}},
+        {"in small pieces", {100, 1, 0, -1}},
+    };
+    server.addDocument("A1", "P1", "P2", QByteArray(5000, 'w'));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        logIn();
+        server.setContentShape(c.shape);
+        script.answerMessage(Answer::OK);
+        expectUnlockWindow();
+        {
+            const FileSizeLimit fullDisk;
+            retrieve(QStringLiteral("A1"));
+        }
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        EXPECT_EQ(script.shownMessages()[0].text, msg::twoLines(msg::kWorkingFileFailed, "File too large"))
+            << script.shownMessages()[0].text.toStdString();
+        expectNothingRetrieved();
+        EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty());
+    }
 }

@@ -48,3 +48,15 @@ TEST(EffectBench, WritesTheFullSizeResultWhenAskedTo)
     EXPECT_NE(exitCode, 0);
     EXPECT_TRUE(refused.contains(QLatin1String("Cannot write"))) << refused.toStdString();
 }
+
+// A PNG whose text chunks have keywords no writer may write back: the file's texts are not
+// carried with the page, so the result is written.
+TEST(EffectBench, WritesTheResultOfAPngWhoseTextKeywordsNoWriterTakes)
+{
+    const QString result = scratchPath(QStringLiteral("blurred.png"));
+    int exitCode = -1;
+    const QString output = runEffectBench({QStringLiteral("BLUR"), testDataPath(QStringLiteral("png_text_invalid_keywords.png")), result},
+                                          &exitCode);
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_EQ(QImage(result).size(), QSize(4, 3));
+}

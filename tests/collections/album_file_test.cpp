@@ -1,6 +1,7 @@
 #include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 #include "support/NamedPipe.h"
 #include "support/TestPaths.h"
 
@@ -8,6 +9,9 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -35,6 +39,19 @@ void touch(const QString &path)
     writeBytes(path, "x");
 }
 
+AlbumRecords packed(const std::vector<AlbumRecord> &records)
+{
+    return AlbumRecords(records.begin(), records.end());
+}
+
+std::vector<AlbumRecord> unpacked(const AlbumRecords &records)
+{
+    std::vector<AlbumRecord> out;
+    for (const PackedRecord &record : records)
+        out.push_back(record.unpacked());
+    return out;
+}
+
 struct RoundTrip {
     AlbumRecord written;
     QByteArray line;
@@ -59,17 +76,17 @@ TEST(AlbumFile, RecordsRoundTripThroughTheExactBytes)
     QByteArray expected;
     std::vector<AlbumRecord> expectedBack;
     for (const RoundTrip &c : cases) {
-        EXPECT_EQ(AlbumFile::encode({c.written}), c.line) << c.written.path.toStdString();
+        EXPECT_EQ(AlbumFile::encode(packed({c.written})), c.line) << c.written.path.toStdString();
         records.push_back(c.written);
         expected += c.line;
         expectedBack.push_back(c.readBack);
     }
     const QString path = scratchPath("round.dvl");
-    ASSERT_TRUE(AlbumFile::write(path, records).ok());
+    ASSERT_TRUE(AlbumFile::write(path, packed(records)).ok());
     EXPECT_EQ(readBytes(path), expected);
-    const Result<std::vector<AlbumRecord>> back = AlbumFile::read(path);
+    const Result<AlbumRecords> back = AlbumFile::read(path);
     ASSERT_TRUE(back.ok());
-    EXPECT_EQ(*back, expectedBack);
+    EXPECT_EQ(unpacked(*back), expectedBack);
 }
 
 TEST(AlbumFile, LinesAreSplitAtTheFirstTwoCommasOnly)
@@ -120,23 +137,31 @@ TEST(AlbumFile, SavingAnEmptyAlbumLeavesAnEmptyFileAndNoTraceOfOldLines)
 {
     const QString path = scratchPath("short.dvl");
     writeBytes(path, "OLD, 1, LINE\r\nOLD2, 1, \r\n");
-    ASSERT_TRUE(AlbumFile::write(path, {{"/n.tif", "1", ""}}).ok());
+    ASSERT_TRUE(AlbumFile::write(path, packed({{"/n.tif", "1", ""}})).ok());
     EXPECT_EQ(readBytes(path), "/N.TIF, 1, \r\n");
     ASSERT_TRUE(AlbumFile::write(path, {}).ok());
     EXPECT_EQ(readBytes(path), "");
 }
 
-TEST(AlbumFile, AFailedSaveLeavesTheOldAlbumWhole)
+TEST(AlbumFile, ASaveOnAFullDiskFailsWithTheSystemsReasonAndKeepsTheOldAlbum)
 {
-    // The temporary file beside a name of 250 characters would be longer than a file name
-    // may be, so the save fails before the album is touched.
-    const QString path = scratchPath(QString(246, QLatin1Char('a')) + ".dvl");
-    writeBytes(path, "OLD, 1, KEEP\r\n");
-    const Status saved = AlbumFile::write(path, {{"/new.tif", "1", ""}});
-    EXPECT_FALSE(saved.ok());
-    EXPECT_FALSE(saved.error().isEmpty());
-    EXPECT_EQ(readBytes(path), "OLD, 1, KEEP\r\n");
-    EXPECT_EQ(QDir(scratchPath()).entryList(QDir::Files).size(), 1) << "no temporary file is left";
+    // Small albums (the write waits in a buffer until the end) and large ones alike.
+    for (const int records : {2, 300}) {
+        const QString path = scratchPath(QStringLiteral("full%1.dvl").arg(records));
+        const QByteArray old = "/OLD/ONE.TIF, 1, KEEP\r\n/OLD/TWO.TIF, 3, ME\r\n";
+        writeBytes(path, old);
+        const AlbumRecords changed(size_t(records), AlbumRecord{"/new/picture.tif", "1", "a changed remark"});
+        Status saved;
+        {
+            FileSizeLimit full(16);
+            saved = AlbumFile::write(path, changed);
+        }
+        EXPECT_FALSE(saved.ok()) << records;
+        EXPECT_TRUE(saved.error().contains(QString::fromLocal8Bit(strerror(EFBIG)))) << saved.error().toStdString();
+        EXPECT_TRUE(saved.error().contains(path)) << saved.error().toStdString();
+        EXPECT_EQ(readBytes(path), old) << records;
+    }
+    EXPECT_EQ(QDir(scratchPath()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
 }
 
 TEST(AlbumPathResolver, FindsTheRealFileOneComponentAtATime)
@@ -171,7 +196,7 @@ TEST(AlbumFile, EachLineIsDecodedOnItsOwn)
     EXPECT_EQ(records[1], (AlbumRecord{QString("C:\\ÄPFEL.BMP"), "1", QString("5€")}));
     EXPECT_EQ(records[2], (AlbumRecord{QString("/PICS/Ü.PNG"), "2", QString("NAÏVE")}));
     // Saved again, the valid lines come back byte for byte.
-    EXPECT_TRUE(AlbumFile::encode(records).startsWith(QString("/PICS/CAFÉ.JPG, 1, CAFÉ\r\n").toUtf8()));
+    EXPECT_TRUE(AlbumFile::encode(packed(records)).startsWith(QString("/PICS/CAFÉ.JPG, 1, CAFÉ\r\n").toUtf8()));
     EXPECT_EQ(AlbumFile::decode("\xEF\xBB\xBF/A.JPG, 1, X\r\n")[0].path, "/A.JPG") << "a byte-order mark is no part of the path";
 }
 
@@ -199,7 +224,7 @@ TEST(AlbumFile, CarriageReturnsAndLineFeedsEndLinesAloneOrTogether)
     writeBytes(path, "/A.JPG, 3, ONE\r/B.JPG, 1, TWO\r");
     const auto read = AlbumFile::read(path);
     ASSERT_TRUE(read.ok());
-    EXPECT_EQ(*read, (std::vector<AlbumRecord>{{"/A.JPG", "3", "ONE"}, {"/B.JPG", "1", "TWO"}}));
+    EXPECT_EQ(unpacked(*read), (std::vector<AlbumRecord>{{"/A.JPG", "3", "ONE"}, {"/B.JPG", "1", "TWO"}}));
 }
 
 TEST(AlbumFile, PathsAnAlbumCannotReadBackAreRefused)
@@ -215,7 +240,7 @@ TEST(AlbumListModel, AVeryLongTextIsShownByItsStartAndKeptWhole)
     // Laying out a line of megabytes took the list minutes; it shows its start instead.
     AlbumListModel model;
     const QString remark(4'000'000, QLatin1Char('R'));
-    model.setRecords({{"/A.JPG", "1", remark}});
+    model.setRecords(packed({{"/A.JPG", "1", remark}}));
     const QString shown = model.data(model.index(0, AlbumListModel::RemarksColumn), Qt::DisplayRole).toString();
     EXPECT_LE(shown.size(), 1001);
     EXPECT_TRUE(remark.startsWith(shown.chopped(1)));
@@ -231,8 +256,8 @@ TEST(AlbumFile, ALongRemarkIsReadWhole)
     const auto read = AlbumFile::read(path);
     ASSERT_TRUE(read.ok());
     ASSERT_EQ(read->size(), 2u);
-    EXPECT_EQ((*read)[0].remarks, QString(3'000'000, QLatin1Char('R')));
-    EXPECT_EQ((*read)[1].remarks, "SHORT");
+    EXPECT_EQ((*read)[0].remarks(), QString(3'000'000, QLatin1Char('R')));
+    EXPECT_EQ((*read)[1].remarks(), "SHORT");
 }
 
 TEST(AlbumPathResolver, OnlyFilesThatCanBeOpenedArePresent)
@@ -295,4 +320,36 @@ TEST(AlbumFile, PageNumbersAreSignedDecimalsWithAnExponentAndFitSixteenBits)
                                                   {"-1e10", -32768}, {"1e400", 32767}, {"two", 1}, {"", 1}};
     for (const auto &[text, page] : pages)
         EXPECT_EQ(AlbumFile::pageNumber(QString::fromLatin1(text)), page) << text;
+}
+
+TEST(AlbumListModel, SortingOrdersPathsAsTextIgnoringCase)
+{
+    // ASCII and not, letters around the underscore, prefixes: the order Qt gives text.
+    const QStringList paths = {"/PICS/b.jpg", "/pics/A.JPG", "/PICS/A_X.JPG", "/PICS/ÄPFEL.JPG", "/pics/äpfel.jpg", "/PICS/Z",
+                               "/PICS/É.TIF", "/PICS/e.tif", "/PICS", "/PICS/A", "/pics/aa", "/PICS/[1].JPG", "/PICS/日本.TIF"};
+    AlbumListModel model;
+    AlbumRecords records;
+    for (const QString &path : paths)
+        records.push_back(AlbumRecord{path, "1", ""});
+    model.setRecords(std::move(records));
+    model.setSorted(true);
+    QStringList expected = paths;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    QStringList sorted;
+    for (int row = 0; row < model.rowCount(); ++row)
+        sorted << model.path(row);
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(model.find("/pics/ÄPFEL.jpg"), int(expected.indexOf("/PICS/ÄPFEL.JPG"))) << "the first equal to it";
+    // A record added while sorted goes to its place, after the paths equal to it.
+    EXPECT_EQ(model.append(AlbumRecord{"/PICS/B.JPG", "1", "second"}), int(expected.indexOf("/PICS/b.jpg")) + 1);
+    // Many at once the same way.
+    model.appendAll({AlbumRecord{"/PICS/C.JPG", "1", ""}, AlbumRecord{"/PICS/0.JPG", "1", ""}, AlbumRecord{"/pics/b.JPG", "1", "third"}});
+    QStringList all = expected;
+    all << "/PICS/B.JPG" << "/PICS/C.JPG" << "/PICS/0.JPG" << "/pics/b.JPG";
+    std::stable_sort(all.begin(), all.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    sorted.clear();
+    for (int row = 0; row < model.rowCount(); ++row)
+        sorted << model.path(row);
+    EXPECT_EQ(sorted, all);
+    EXPECT_EQ(model.record(int(all.indexOf("/pics/b.JPG"))).remarks, "third") << "after the equal paths already there";
 }

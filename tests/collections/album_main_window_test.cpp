@@ -1,14 +1,21 @@
 #include "collections/frmAlbum.h"
+#include "collections/frmSearch.h"
+#include "platform/FolderChooser.h"
 #include "common/modVars.h"
 #include "document/frmImgClnt.h"
 #include "support/DocumentFixtures.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ChildProcess.h"
 #include "support/NamedPipe.h"
 #include "support/TestPaths.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +37,64 @@ protected:
         return *window;
     }
 
+    // Finds the one image of an album in the keyword search (File, Search), opens it by a
+    // double-click and returns the messages the main window then shows.
+    std::vector<ScriptedDialogs::Shown> openKeywordResult(const QString &image)
+    {
+        const QString root = QFileInfo(image).absolutePath();
+        QFile album(root + "/album.dvl");
+        EXPECT_TRUE(album.open(QIODevice::WriteOnly));
+        album.write((image.toUpper() + ", 1, the only one\r\n").toUtf8());
+        album.close();
+        frmImgClnt &w = start();
+        script.onModal([&](QDialog *d) {
+            auto *search = qobject_cast<frmSearch *>(d);
+            search->dirSel()->setPath(root);
+            search->txtKeyWord()->setText("ONLY");
+            search->cmdSearch_Click();
+            EXPECT_EQ(search->lsvResults()->topLevelItemCount(), 1);
+            search->lsvResults_DblClick();
+            return d->result();
+        });
+        script.answerMessage(dialogs::Answer::OK);
+        w.mnuFileSearch_Click();
+        return script.shownMessages();
+    }
+
     ScriptedDialogs script;
     std::unique_ptr<frmImgClnt> window;
 };
 
 } // namespace
+
+TEST_F(AlbumsFromTheMainWindow, AKeywordResultThatIsNoFileToReadSaysSoByItsRealPath)
+{
+    QDir().mkpath(scratchPath("Pics"));
+    NamedPipe pipe(scratchPath("Pics/Pipe.tif"));
+    const auto messages = openKeywordResult(pipe.path());
+    EXPECT_FALSE(pipe.readerWaited());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "\"" + pipe.path() + "\" is not a regular file, so it is not read as an image.");
+    EXPECT_EQ(window->pageCount(), 0);
+}
+
+TEST_F(AlbumsFromTheMainWindow, AKeywordResultThatCannotBeReadSaysWhyByItsRealPath)
+{
+    // Permissions bind every user but the super-user.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    // The upper-cased album path is found one folder listing at a time: every folder above
+    // the file must be one this user can list, which the test's own folders are not.
+    QTemporaryDir listable(QStringLiteral("/tmp/Keyword-XXXXXX"));
+    ASSERT_TRUE(listable.isValid());
+    QDir().mkpath(listable.filePath("Pics"));
+    const QString secret = listable.filePath("Pics/Secret.tif");
+    writeFaxTiff(secret, 1);
+    QFile::setPermissions(secret, QFileDevice::WriteOwner);
+    const auto messages = openKeywordResult(secret);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "The file \"" + secret + "\" cannot be read: Permission denied.");
+}
 
 TEST_F(AlbumsFromTheMainWindow, FileAlbumsAndTheToolbarButtonShowTheManagerOwnedByTheWindow)
 {

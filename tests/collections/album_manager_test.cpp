@@ -2,6 +2,8 @@
 #include "collections/frmAlbum.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/ModalDriver.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/NamedPipe.h"
 #include "support/TestPaths.h"
@@ -13,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,9 +29,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -196,6 +203,65 @@ TEST_F(AlbumManager, SavingOverAnExistingFileAsksFirst)
     EXPECT_FALSE(window->AlbumSaved());
 }
 
+TEST_F(AlbumManager, ASaveOnAFullDiskSaysWhyAndKeepsTheOldFileAndTheChanges)
+{
+    const QString a = picture("A.jpg").toUpper();
+    const QString b = picture("B.jpg").toUpper();
+    openAlbum({a + ", 1, ", b + ", 1, "});
+    const QByteArray old = readBytes(albumPath);
+    const QString title = window->windowTitle();
+    choose(0);
+    script.answerText("a remark written on a full disk");
+    window->lsvAlbum_DblClick();
+    ASSERT_TRUE(window->AlbumModified());
+
+    script.answerMessage(Answer::OK);
+    {
+        FileSizeLimit full(16);
+        press("save");
+    }
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_TRUE(messages[0].text.contains(QString::fromLocal8Bit(strerror(EFBIG)))) << messages[0].text.toStdString();
+    EXPECT_EQ(readBytes(albumPath), old) << "the album on disk is left byte for byte";
+    EXPECT_TRUE(window->AlbumModified());
+    EXPECT_FALSE(window->AlbumSaved());
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(window->records()->record(0).remarks, "A REMARK WRITTEN ON A FULL DISK");
+}
+
+TEST_F(AlbumManager, ANewAlbumWhoseFirstSaveFailsStaysUntitledSoSaveAsksAgain)
+{
+    press("new");
+    script.answerText(picture("A.jpg"));
+    script.answerMessage(Answer::OK);
+    press("add");
+    const QString first = scratchPath("first.dvl");
+    script.answerText(first);
+    script.answerMessage(Answer::OK);
+    {
+        FileSizeLimit full(16);
+        press("save");
+    }
+    EXPECT_EQ(script.shownMessages().back().title, "Error");
+    EXPECT_TRUE(window->AlbumFileName().isEmpty());
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums - New File");
+    EXPECT_FALSE(window->AlbumSaved());
+    EXPECT_FALSE(QFile::exists(first) && QFileInfo(first).size() > 0) << "nothing was saved there";
+
+    // Save asks for a place again, and the album is saved there.
+    script.clear();
+    const QString second = scratchPath("second.dvl");
+    script.answerText(second);
+    press("save");
+    ASSERT_FALSE(script.shown().empty());
+    EXPECT_EQ(script.shown().front().title, "Save Album As");
+    EXPECT_EQ(readBytes(second), (scratchPath("Pics/A.jpg").toUpper() + ", 1, \r\n").toUtf8());
+    EXPECT_EQ(window->AlbumFileName(), second);
+    EXPECT_TRUE(window->AlbumSaved());
+}
+
 TEST_F(AlbumManager, OpeningReportsAndSelectsMissingFiles)
 {
     const QString a = picture("One.jpg"), c = picture("Three.jpg"), e = picture("Five.jpg");
@@ -329,6 +395,44 @@ TEST_F(AlbumManager, DeleteRemovesTheSelectedRecordsAfterAsking)
     EXPECT_FALSE(control<QGroupBox>("fraTransition")->isEnabled());
 }
 
+TEST_F(AlbumManager, DeletingThousandsOfScatteredRecordsIsOneChangeOfTheList)
+{
+    // Every other record of 20,000 chosen: one pass over the records and one change of the
+    // list, not one erase and one signal per record.
+    constexpr int kRecords = 20000;
+    QStringList lines;
+    for (int i = 0; i < kRecords; ++i)
+        lines << QStringLiteral("/GONE/IMG_%1.TIF, 1, R%1").arg(i, 5, 10, QLatin1Char('0'));
+    script.answerMessage(Answer::OK);   // the files are missing
+    openAlbum(lines);
+    QItemSelectionModel *selection = window->lsvAlbum()->selectionModel();
+    selection->clearSelection();
+    QItemSelection everyOther;
+    for (int row = 1; row < kRecords; row += 2)
+        everyOther.append(QItemSelectionRange(window->records()->index(row, 0), window->records()->index(row, 2)));
+    selection->select(everyOther, QItemSelectionModel::Select);
+    selection->setCurrentIndex(window->records()->index(1, 0), QItemSelectionModel::NoUpdate);
+
+    int changes = 0;
+    const auto count = [&changes] { ++changes; };
+    QObject::connect(window->records(), &QAbstractItemModel::rowsRemoved, window.get(), count);
+    QObject::connect(window->records(), &QAbstractItemModel::modelReset, window.get(), count);
+    QObject::connect(window->records(), &QAbstractItemModel::layoutChanged, window.get(), count);
+    script.answerMessage(Answer::Yes);
+    QElapsedTimer clock;
+    clock.start();
+    press("delete");
+    const qint64 ms = clock.elapsed();
+    ASSERT_EQ(rows(), kRecords / 2);
+    EXPECT_EQ(changes, 1);
+    EXPECT_LT(ms, 5000) << "grows with the records, not with their square";
+    for (int row : {0, 1, 4999, kRecords / 2 - 1})
+        EXPECT_EQ(path(row), QStringLiteral("/GONE/IMG_%1.TIF").arg(2 * row, 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(window->records()->record(1).remarks, "R00002");
+    EXPECT_EQ(window->selectedRows(), QList<int>{0}) << "the record before the chosen one is chosen, as with one";
+    EXPECT_TRUE(window->AlbumModified());
+}
+
 TEST_F(AlbumManager, DeletingEveryRecordOfANewAlbumLeavesNothingToSave)
 {
     picture("A.jpg");
@@ -398,6 +502,22 @@ TEST_F(AlbumManager, RemarksAreEditedByDoubleClickAndCancelKeepsTheOldOne)
     window->lsvAlbum_DblClick();
     EXPECT_EQ(window->records()->record(0).remarks, "BEACH, SUNSET");
     EXPECT_TRUE(window->AlbumModified());
+}
+
+// A remark longer than a line edit's default 32,767 characters, opened in the program's own
+// input box and left as it was: OK keeps it whole and the album is not modified.
+TEST_F(AlbumManager, AnUntouchedLongRemarkStaysWhole)
+{
+    const QString remark = QStringLiteral("REMARK ") + QString(40000, QLatin1Char('R')) + QStringLiteral(" END");
+    openAlbum({picture("A.jpg").toUpper() + ", 1, " + remark});
+    choose(0);
+    const WhenModalShown<QInputDialog> accept([](QInputDialog *box) { box->accept(); });
+    dialogs::setProvider(nullptr);   // Qt's own input box, as the user meets it
+    window->lsvAlbum_DblClick();
+    dialogs::setProvider(&script);
+    ASSERT_TRUE(accept.seen());
+    EXPECT_EQ(window->records()->record(0).remarks, remark);
+    EXPECT_FALSE(window->AlbumModified()) << "OK without a change is no change";
 }
 
 TEST_F(AlbumManager, SortingThreeOrMoreRecordsAsksFirst)
@@ -499,6 +619,60 @@ TEST_F(AlbumManager, ThumbnailPagesSkipMissingFilesAndMapCellsThroughOneTable)
     EXPECT_TRUE(window->lsvAlbum()->isVisible());
     EXPECT_FALSE(enabled("prev"));
     EXPECT_TRUE(enabled("add"));
+}
+
+TEST_F(AlbumManager, CaptionsShowWholeLettersAndEnoughOfALongNameWhateverTheFont)
+{
+    const QString shortName = picture("IMG_00000.jpg").toUpper();
+    const QString longName = picture("IMG_20040815_HOLIDAY_AT_THE_BEACH_WITH_FAMILY.jpg").toUpper();
+    openAlbum({shortName + ", 1, ", longName + ", 1, "});
+    QFont large = window->font();
+    for (const double points : {0.0, 14.0}) {
+        if (points > 0) {
+            large.setPointSizeF(points);
+            window->setFont(large);   // a desktop with large fonts
+            press("list");
+        }
+        press("thumbs");
+        ASSERT_EQ(window->ThumbCount(), 2);
+        for (int cell = 0; cell < 2; ++cell) {
+            const QLabel *caption = window->lblTmb(cell);
+            // Below the line too: an underscore is drawn under it.
+            EXPECT_LE(QFontMetrics(caption->font()).height(), caption->contentsRect().height()) << points;
+        }
+        EXPECT_EQ(window->lblTmb(0)->text(), " 1. IMG_00000.JPG") << points;
+        const QString elided = window->lblTmb(1)->text();
+        ASSERT_TRUE(elided.startsWith(" 2. IMG_20") && elided.endsWith(".JPG") && elided.contains(QChar(0x2026)))
+            << elided.toStdString();
+        EXPECT_GE(elided.size() - 5, 14) << "enough of the name to tell it: " << elided.toStdString();
+        EXPECT_EQ(window->lblTmb(1)->toolTip(), " 2. " + QFileInfo(longName).fileName());
+    }
+}
+
+TEST_F(AlbumManager, TheWheelOverTheThumbnailsScrollsThePane)
+{
+    QStringList lines;
+    const QString shared = picture("Same.jpg").toUpper();
+    for (int i = 1; i <= 40; ++i)
+        lines << shared + ", 1, ";
+    openAlbum(lines);
+    press("thumbs");
+    ASSERT_TRUE(window->vsTmb()->isVisible());
+    ASSERT_EQ(window->vsTmb()->value(), 0);
+    // A notch down over a thumbnail, then over a caption, then one up.
+    for (QWidget *under : {static_cast<QWidget *>(window->ixTmb(0)), static_cast<QWidget *>(window->lblTmb(7))}) {
+        const int before = window->vsTmb()->value();
+        const QPointF at(under->width() / 2.0, under->height() / 2.0);
+        QWheelEvent notch(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &notch);
+        EXPECT_GT(window->vsTmb()->value(), before) << under->objectName().toStdString();
+    }
+    const int down = window->vsTmb()->value();
+    const QPointF at(5, 5);
+    QWheelEvent up(at, window->ixTmb(12)->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window->ixTmb(12), &up);
+    EXPECT_LT(window->vsTmb()->value(), down);
+    EXPECT_LT(window->picChild()->y(), 0) << "the canvas follows the bar";
 }
 
 TEST_F(AlbumManager, ScrollingToTheChosenRecordUsesItsCellNotItsListPosition)

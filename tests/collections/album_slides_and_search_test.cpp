@@ -11,16 +11,21 @@
 #include "support/FittedView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/NamedPipe.h"
+#include "support/RawNamedFile.h"
 #include "support/TestPaths.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -172,6 +177,45 @@ TEST_F(AlbumSlidesAndSearch, FolderSearchAddsOnlyNewImagesAndReportsThem)
     EXPECT_EQ(window->records()->rowCount(), 3);
 }
 
+TEST(AlbumSearchAdd, AddingThousandsOfResultsIsOneChangeOfTheAlbum)
+{
+    // An album of 20,000 records and as many results, every other one already in the album
+    // (in another case): each result is looked up once, and the new ones go in together.
+    constexpr int kCount = 20000;
+    resetSharedState();
+    AlbumListModel album;
+    AlbumRecords held;
+    for (int i = 0; i < kCount; i += 2)
+        held.push_back(AlbumRecord{QStringLiteral("/PICS/IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0')), "1", ""});
+    for (int i = 0; i < kCount / 2; ++i)
+        held.push_back(AlbumRecord{QStringLiteral("/OTHER/IMG_%1.JPG").arg(i), "1", ""});
+    album.setRecords(std::move(held));
+    const int before = album.rowCount();
+    frmAlbumSrch search(album);
+    QList<QTreeWidgetItem *> results;
+    for (int i = 0; i < kCount; ++i)
+        results << new QTreeWidgetItem(QStringList{QStringLiteral("/pics/img_%1.jpg").arg(i, 5, 10, QLatin1Char('0')).toUpper()});
+    results << new QTreeWidgetItem(QStringList{QStringLiteral("/PICS/IMG_00001.JPG")});   // twice among the results
+    search.lsvResults()->addTopLevelItems(results);
+
+    int changes = 0;
+    const auto count = [&changes] { ++changes; };
+    QObject::connect(&album, &QAbstractItemModel::rowsInserted, &search, count);
+    QObject::connect(&album, &QAbstractItemModel::modelReset, &search, count);
+    QObject::connect(&album, &QAbstractItemModel::layoutChanged, &search, count);
+    QElapsedTimer clock;
+    clock.start();
+    search.cmdAddAll_Click();
+    const qint64 ms = clock.elapsed();
+    EXPECT_EQ(modVars.AlbumAddCount, kCount / 2);
+    ASSERT_EQ(album.rowCount(), before + kCount / 2);
+    EXPECT_EQ(changes, 1);
+    EXPECT_LT(ms, 5000) << "grows with the results, not with their product with the records";
+    EXPECT_EQ(album.record(before).path, "/PICS/IMG_00001.JPG") << "new records follow in the results' order";
+    EXPECT_EQ(album.record(album.rowCount() - 1).path, "/PICS/IMG_19999.JPG");
+    EXPECT_EQ(album.record(before).page, "1");
+}
+
 TEST(AlbumSearchRules, OnlyTheLastExtensionCounts)
 {
     EXPECT_EQ(frmAlbumSrch::fnGetFileExt("archive.2004.bmp"), "bmp");
@@ -182,8 +226,9 @@ TEST(AlbumSearchRules, OnlyTheLastExtensionCounts)
 TEST_F(AlbumSlidesAndSearch, PagesBeyondSixteenBitsAreHeldAtItsEnds)
 {
     const QString album = scratchPath("huge-pages.dvl");
-    ASSERT_TRUE(AlbumFile::write(album, {{"/A.TIF", "1E10", ""}, {"/B.TIF", "-1E10", ""}, {"/C.TIF", "1e400", ""},
-                                         {"/D.TIF", "2.5", ""}}).ok());
+    const std::vector<AlbumRecord> records = {{"/A.TIF", "1E10", ""}, {"/B.TIF", "-1E10", ""}, {"/C.TIF", "1e400", ""},
+                                              {"/D.TIF", "2.5", ""}};
+    ASSERT_TRUE(AlbumFile::write(album, AlbumRecords(records.begin(), records.end())).ok());
     script.answerMessage(Answer::OK);   // the files are missing
     ASSERT_TRUE(window->fnOpenAlbum(album).ok());
     script.onModal([](QDialog *) { return 0; });
@@ -268,4 +313,49 @@ TEST_F(AlbumSlidesAndSearch, FolderSearchListsOnlyFilesThatCanBeOpenedAndFitsIts
     });
     window->tlbRecButton("search")->trigger();
     EXPECT_FALSE(pipe.readerWaited());
+}
+
+TEST(AlbumSearchWalk, EscapeEndsTheWalkAndKeepsTheWindowWithWhatWasFound)
+{
+    resetSharedState();
+    const QString big = searchFolder("long-walk");
+    constexpr int kFolders = 3000;
+    for (int i = 0; i < kFolders; ++i)
+        ASSERT_TRUE(touchFile(big + QStringLiteral("/f%1/x.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+    AlbumListModel album;
+    frmAlbumSrch search(album);
+    search.show();
+    search.dirSel()->setPath(big);
+    QTimer::singleShot(0, &search, [&search] { QTest::keyClick(&search, Qt::Key_Escape); });
+    search.cmdSearch_Click();
+    EXPECT_TRUE(search.isVisible()) << "Escape ended the walk, not the window";
+    const int found = search.lsvResults()->topLevelItemCount();
+    EXPECT_LT(found, kFolders);
+    EXPECT_EQ(search.cmdAddAll()->isEnabled(), found > 0) << "what was found can still be added";
+    EXPECT_TRUE(search.cmdSearch()->isEnabled());
+    EXPECT_EQ(modVars.AlbumAddCount, 0);
+
+    search.cmdSearch_Click();
+    EXPECT_EQ(search.lsvResults()->topLevelItemCount(), kFolders);
+    EXPECT_TRUE(search.stsDir()->text().isEmpty());
+}
+
+TEST(AlbumSearchWalk, ALongFolderPathKeepsTheWindowOnScreenAndWhatCannotBeReadIsSaid)
+{
+    resetSharedState();
+    const QString deep = searchFolder(QString(100, QLatin1Char('a')) + "/" + QString(110, QLatin1Char('b')));
+    ASSERT_TRUE(touchFile(deep + "/good.jpg"));
+    const RawNamedFile unreadable(QFile::encodeName(deep) + "/caf\xE9.jpg");
+    AlbumListModel album;
+    frmAlbumSrch search(album);
+    search.show();
+    const int width = search.width();
+    search.dirSel()->setPath(deep);
+    search.cmdSearch_Click();
+    EXPECT_EQ(resultsOf(search), QStringList{(deep + "/good.jpg").toUpper()});
+    EXPECT_EQ(search.stsDir()->text(), "1 file or folder could not be read and was left out.");
+    search.stsDir()->setText(deep);
+    QApplication::processEvents();
+    EXPECT_LE(search.width(), width) << "the status line does not widen the window";
+    EXPECT_TRUE(search.rect().contains(search.cmdCancel()->geometry()));
 }

@@ -3,7 +3,9 @@
 #include "collections/frmBrowseDir.h"
 #include "document/magnifier/frmMagWindow.h"
 #include "platform/view/ImageView.h"
+#include "support/ChildProcess.h"
 #include "support/NamedPipe.h"
+#include "support/RawNamedFile.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -246,4 +249,41 @@ TEST(BrowseDir, EveryCaptionIsGreyAndShowsItsWholeNumber)
         EXPECT_LE(caption->fontMetrics().horizontalAdvance(text), caption->contentsRect().width()) << text.toStdString();
         EXPECT_EQ(caption->toolTip(), QStringLiteral(" %1. ").arg(number) + longName);
     }
+}
+
+TEST(BrowseDir, WhatCannotBeListedIsCountedUnderTheList)
+{
+    const QString folder = pictureFolder("browse-left-out", 2);
+    // Names that are not valid UTF-8 (Latin-1 "café"), a file and a folder, and a pipe.
+    const RawNamedFile latin1(QFile::encodeName(folder) + "/caf\xE9.png");
+    const QByteArray latin1Folder = QFile::encodeName(folder) + "/\xE9t\xE9";
+    ASSERT_EQ(::mkdir(latin1Folder.constData(), 0755), 0);
+    NamedPipe pipe(folder + "/pipe.png");
+    const RawNamedFile notAnImage(QFile::encodeName(folder) + "/r\xE9sum\xE9.txt");
+    frmBrowseDir browser;
+    browser.show();
+    browser.dirSel()->setPath(folder);
+    ::rmdir(latin1Folder.constData());
+    EXPECT_EQ(frmBrowseDir::imageFilesOf(folder), (QStringList{"p01.png", "p02.png"}));
+    EXPECT_EQ(browser.lblLeftOut()->text(), "3 files or folders could not be read and were left out.");
+    EXPECT_TRUE(browser.lblLeftOut()->isVisible());
+
+    // A folder where everything can be listed says nothing.
+    browser.dirSel()->setPath(pictureFolder("browse-all-listed", 1));
+    EXPECT_TRUE(browser.lblLeftOut()->text().isEmpty());
+    EXPECT_FALSE(browser.lblLeftOut()->isVisible());
+}
+
+TEST(BrowseDir, AFolderThatCannotBeReadSaysSo)
+{
+    // Permissions bind every user but the super-user.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    const QString folder = pictureFolder("browse-locked", 2);
+    QFile::setPermissions(folder, QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    frmBrowseDir browser;
+    browser.dirSel()->setPath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(browser.fleSel()->count(), 0);
+    EXPECT_EQ(browser.lblLeftOut()->text(), "This folder cannot be read: its files cannot be listed.");
 }

@@ -1,6 +1,7 @@
 #include "collections/FolderWalk.h"
 #include "support/ChildProcess.h"
 #include "support/NamedPipe.h"
+#include "support/RawNamedFile.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -9,13 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+
 namespace {
 
 void touch(const QString &path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(touchFile(path)) << path.toStdString();
 }
 
 } // namespace
@@ -81,4 +87,66 @@ TEST(FolderWalk, ReportsOnlyFilesThatCanBeOpened)
     EXPECT_FALSE(pipe.readerWaited());
     EXPECT_EQ(seen, (QStringList{"a.jpg", "link.jpg"}))
         << "no dangling link, pipe, link to a pipe, unreadable file, file in a folder that cannot be entered, or file not wanted";
+}
+
+TEST(FolderWalk, CountsWhatItLeavesOut)
+{
+    // Permissions bind every user but the super-user: the walk runs as one without privileges.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    const QString root = scratchPath("walk-left-out");
+    touch(root + "/a.jpg");
+    touch(root + "/not-wanted.txt");
+    // A Latin-1 name: not valid UTF-8, so no name Qt gives it leads back to the file.
+    const RawNamedFile latin1(QFile::encodeName(root) + "/caf\xE9.jpg");
+    touch(root + "/secret.jpg");
+    QFile::setPermissions(root + "/secret.jpg", QFileDevice::WriteOwner);
+    touch(root + "/locked/inside.jpg");
+    QFile::setPermissions(root + "/locked", QFileDevice::WriteOwner);
+
+    QStringList seen;
+    QStringList left;
+    FolderWalk walker;
+    walker.wanted = [](const QString &name) { return name.endsWith(".jpg"); };
+    walker.file = [&](const QString &folder, const QString &name) { seen << QDir(root).relativeFilePath(folder + "/" + name); };
+    walker.leftOut = [&](const QString &path) { left << QDir(root).relativeFilePath(path); };
+    walker.walk(root);
+    QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(seen, QStringList{"a.jpg"});
+    ASSERT_EQ(left.size(), 3) << left.join(", ").toStdString();
+    EXPECT_TRUE(left.contains("secret.jpg"));
+    EXPECT_TRUE(left.contains("locked"));
+    EXPECT_TRUE(left.contains(QString::fromUtf8("caf\xEF\xBF\xBD.jpg"))) << "the name as far as it can be shown";
+}
+
+TEST(FolderWalk, EndsWhenAskedToStop)
+{
+    const QString root = scratchPath("walk-stopped");
+    for (int i = 0; i < 5; ++i)
+        touch(root + QStringLiteral("/f%1/a.jpg").arg(i));
+    QStringList seen;
+    FolderWalk walker;
+    walker.file = [&](const QString &folder, const QString &name) { seen << QDir(root).relativeFilePath(folder + "/" + name); };
+    walker.stopped = [&seen] { return seen.size() >= 2; };
+    walker.walk(root);
+    EXPECT_EQ(seen, (QStringList{"f0/a.jpg", "f1/a.jpg"}));
+}
+
+TEST(FolderWalk, AFolderReachedAgainThroughAMountIsWalkedOnce)
+{
+    // A bind mount (as /proc/N/root of a process in a chroot is) is a second way into the
+    // same folder without being a link: the folder is known by its device and inode.
+    const QString root = scratchPath("bound");
+    touch(root + "/a.jpg");
+    touch(root + "/sub/b.jpg");
+    QDir().mkpath(root + "/sub/again");
+    const QByteArray at = QFile::encodeName(root + "/sub/again");
+    if (::mount(QFile::encodeName(root).constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a folder cannot be mounted here: " << std::strerror(errno);
+    QStringList seen;
+    FolderWalk walker;
+    walker.file = [&](const QString &folder, const QString &name) { seen << QDir(root).relativeFilePath(folder + "/" + name); };
+    walker.walk(root);
+    ::umount2(at.constData(), MNT_DETACH);
+    EXPECT_EQ(seen, (QStringList{"a.jpg", "sub/b.jpg"}));
 }

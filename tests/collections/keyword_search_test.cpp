@@ -5,6 +5,7 @@
 #include "support/FittedView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/NamedPipe.h"
+#include "support/RawNamedFile.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -252,4 +255,79 @@ TEST_F(KeywordSearch, ANamedPipeCalledAnAlbumIsNotRead)
     window->cmdSearch_Click();   // a reader stuck on the pipe is let go by the pipe's watcher
     EXPECT_FALSE(pipe.readerWaited());
     EXPECT_EQ(results(*window), QStringList{"/PICS/ONE.TIF"});
+}
+
+TEST_F(KeywordSearch, EscapeEndsALongSearchAndKeepsTheWindow)
+{
+    // A tree of thousands of folders: the search is still walking when Escape is pressed.
+    const QString big = scratchPath("long-walk");
+    for (int i = 0; i < 3000; ++i)
+        QDir().mkpath(big + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0')));
+    writeText(big + "/f2999/last.dvl", "/PICS/ONE.TIF, 1, invoice\r\n");
+    window->show();
+    window->dirSel()->setPath(big);
+    window->txtKeyWord()->setText("INVOICE");
+    QTimer::singleShot(0, window.get(), [this] { QTest::keyClick(window.get(), Qt::Key_Escape); });
+    window->cmdSearch_Click();
+    EXPECT_TRUE(window->isVisible()) << "Escape ended the search, not the window";
+    EXPECT_TRUE(results(*window).isEmpty());
+    EXPECT_TRUE(script.shownMessages().empty()) << "a search the user stopped reports nothing";
+    EXPECT_TRUE(window->cmdSearch()->isVisible());
+    EXPECT_TRUE(window->cmdCancel()->isVisible());
+    EXPECT_TRUE(window->txtKeyWord()->isEnabled());
+    EXPECT_TRUE(window->fraRoot()->isEnabled());
+
+    // Searched again and left alone, it finds the album at the end of the walk.
+    window->cmdSearch_Click();
+    EXPECT_EQ(results(*window), QStringList{"/PICS/ONE.TIF"});
+}
+
+TEST_F(KeywordSearch, ALongFolderPathKeepsTheWindowOnScreenAndWhatCannotBeReadIsSaid)
+{
+    const QString deep = scratchPath(QString(100, QLatin1Char('a')) + "/" + QString(110, QLatin1Char('b')));
+    writeText(deep + "/good.dvl", "/PICS/ONE.TIF, 1, invoice\r\n");
+    const RawNamedFile unreadable(QFile::encodeName(deep) + "/caf\xE9.dvl");
+    window->show();
+    const int width = window->width();
+    window->dirSel()->setPath(deep);
+    window->txtKeyWord()->setText("INVOICE");
+    window->cmdSearch_Click();
+    EXPECT_EQ(results(*window), QStringList{"/PICS/ONE.TIF"});
+    EXPECT_LE(window->width(), width) << "the status line does not widen the window";
+    EXPECT_EQ(window->stsDir()->text(), "1 file or folder could not be read and was left out.");
+    EXPECT_TRUE(window->stsDir()->isVisible());
+    // A path of hundreds of characters on the line itself.
+    window->stsDir()->setText("Searching in : " + deep);
+    QApplication::processEvents();
+    EXPECT_LE(window->width(), width);
+    EXPECT_TRUE(window->rect().contains(window->cmdCancel()->geometry()));
+}
+
+TEST_F(KeywordSearch, ALongRemarkTakesFourLinesAtMostAndNeverWidensTheWindow)
+{
+    const QString own = scratchPath("long-remarks");
+    QStringList words;
+    for (int i = 0; i < 120; ++i)
+        words << QStringLiteral("WORD%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString wordy = "INVOICE " + words.join(' ');
+    const QString unbroken = "INVOICE" + QString(300, QLatin1Char('X'));
+    writeText(own + "/a.dvl", ("/PICS/SHORT.TIF, 1, INVOICE\r\n/PICS/WORDY.TIF, 1, " + wordy + "\r\n/PICS/UNBROKEN.TIF, 1, " + unbroken + "\r\n").toUtf8());
+    window->show();
+    window->dirSel()->setPath(own);
+    window->txtKeyWord()->setText("INVOICE");
+    window->cmdSearch_Click();
+    ASSERT_EQ(results(*window).size(), 3);
+    QApplication::processEvents();
+    const int width = window->width();
+    const int listHeight = window->lsvResults()->height();
+    const int fourLines = 4 * window->lblRemarks()->fontMetrics().lineSpacing();
+    for (const auto &[row, remark] : {std::pair{1, wordy}, std::pair{2, unbroken}}) {
+        window->lsvResults()->setCurrentItem(window->lsvResults()->topLevelItem(row));
+        QApplication::processEvents();
+        EXPECT_EQ(window->lblRemarks()->text(), "Remarks: " + remark) << "the remark is kept whole";
+        EXPECT_LE(window->width(), width) << row;
+        EXPECT_LE(window->lblRemarks()->contentsRect().height(), fourLines + 2) << row;
+        EXPECT_EQ(window->lsvResults()->height(), listHeight) << "the results keep their room " << row;
+        EXPECT_TRUE(window->rect().contains(window->lblRemarks()->geometry().translated(window->fraResults()->pos()))) << row;
+    }
 }

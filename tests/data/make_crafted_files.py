@@ -163,6 +163,140 @@ def bad_files():
           + b'\xff\xff' + b'%!PS-Adobe' + b'II*\0' + b'\0' * 6)
 
 
+def bmp(width, height, bits, rows, compression=0, masks=(), palette=b'', info_size=40, gap=0):
+    """A BMP file; rows top row first (stored bottom up), or the run-length data itself."""
+    stride = (width * bits + 31) // 32 * 4
+    data = b''.join(r.ljust(stride, b'\0') for r in reversed(rows)) if isinstance(rows, list) else rows
+    if info_size == 12:
+        info = struct.pack('<IHHHH', 12, width, height, 1, bits)
+    else:
+        info = struct.pack('<IiiHHIIiiII', info_size, width, height, 1, bits, compression, len(data), 2835, 2835,
+                           len(palette) // 4, 0)
+        mask_bytes = b''.join(struct.pack('<I', m) for m in masks)
+        info += mask_bytes.ljust(info_size - 40, b'\0') if info_size > 40 else mask_bytes
+    offset = 14 + len(info) + len(palette) + gap
+    return b'BM' + struct.pack('<IHHI', offset + len(data), 0, 0, offset) + info + palette + b'\0' * gap + data
+
+
+def tga(rows_in_file, descriptor, colour_map=()):
+    """A 24-bit true-colour TGA of the rows as stored; a colour map it does not use when given."""
+    head = struct.pack('<BBBHHBHHHHBB', 0, 1 if colour_map else 0, 2, 0, len(colour_map), 24 if colour_map else 0,
+                       0, 0, len(rows_in_file[0]), len(rows_in_file), 24, descriptor)
+    return head + b''.join(bytes([b, g, r]) for r, g, b in colour_map) \
+        + b''.join(bytes([b, g, r]) for row in rows_in_file for r, g, b in row)
+
+
+def texts_that_mislead():
+    """Files whose refusal (or save) once showed a library's own words."""
+    # Text chunks with keywords no PNG writer may write back (blanks only, a character
+    # outside the allowed ones).
+    raw = b''.join(b'\0' + bytes([200, 100, 50] * 4) for _ in range(3))
+    write('png_text_invalid_keywords.png', b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 4, 3, 8, 2, 0, 0, 0))
+          + chunk(b'tEXt', b'   \0blanks') + chunk(b'tEXt', b'\x7f\0delete') + chunk(b'IDAT', zlib.compress(raw))
+          + chunk(b'IEND', b''))
+    # JPEGs with their first bytes damaged: the marker after the start of the image, and
+    # the start of the image itself (its JFIF name is still where it belongs).
+    subprocess.run(['convert', '-size', '32x16', 'gradient:red-blue', '-quality', '90', '-strip',
+                    'jpeg_first_marker_damaged.jpg'], check=True)
+    jpeg = open('jpeg_first_marker_damaged.jpg', 'rb').read()
+    write('jpeg_first_marker_damaged.jpg', jpeg[:2] + b'\x00' + jpeg[3:])
+    write('jpeg_start_marker_damaged.jpg', b'\xff\x00' + jpeg[2:])
+    # Floating-point samples with predictor 3, a third of their LZW data overwritten.
+    subprocess.run(['convert', '-size', '300x200', 'gradient:red-blue', '-depth', '32', '-define', 'quantum:format=floating-point',
+                    '-compress', 'lzw', '-define', 'tiff:predictor=3', 'tiff_float_predictor_3_data_damaged.tif'], check=True)
+    tif = bytearray(open('tiff_float_predictor_3_data_damaged.tif', 'rb').read())
+    tif[len(tif) // 3:len(tif) // 2] = b'\xff' * (len(tif) // 2 - len(tif) // 3)
+    write('tiff_float_predictor_3_data_damaged.tif', bytes(tif))
+    # Floating-point samples on a page wider than ImageMagick, their reader, takes: one row
+    # of 16,500 pixels, written raw here and coded by tiffcp.
+    width = 16500
+    entries = [(256, 4, 1, width), (257, 4, 1, 1), (258, 3, 3, 'bits'), (259, 3, 1, 1), (262, 3, 1, 2), (273, 4, 1, 'data'),
+               (277, 3, 1, 3), (278, 4, 1, 1), (279, 4, 1, 12 * width), (284, 3, 1, 1), (339, 3, 3, 'format')]
+    start = 8 + 2 + 12 * len(entries) + 4
+    where = {'bits': start, 'format': start + 6, 'data': start + 12}
+    directory = b''.join(struct.pack('<HHI', tag, kind, count)
+                         + (struct.pack('<I', where[value]) if isinstance(value, str)
+                            else struct.pack('<HH', value, 0) if kind == 3 else struct.pack('<I', value))
+                         for tag, kind, count, value in entries)
+    raw = (b'II*\0' + struct.pack('<IH', 8, len(entries)) + directory + b'\0' * 4 + struct.pack('<6H', 32, 32, 32, 3, 3, 3)
+           + struct.pack('<fff', 0.5, 0.25, 0.75) * width)
+    write('tiff_float_raw.tif', raw)
+    subprocess.run(['tiffcp', '-c', 'lzw:3', 'tiff_float_raw.tif', 'tiff_float_wider_than_imagemagick_takes.tif'], check=True)
+    subprocess.run(['rm', 'tiff_float_raw.tif'], check=True)
+
+
+def shown_as_other_programs_show():
+    """Files other programs show one way and Image Sorvane once showed another."""
+    # A camera's photo stored on its side: 40 x 20 with four coloured quarters, EXIF
+    # orientation 6 (turn a quarter clockwise to view it).
+    subprocess.run(['convert', '-size', '40x20', 'xc:white', '-fill', 'red', '-draw', 'rectangle 0,0 19,9',
+                    '-fill', 'lime', '-draw', 'rectangle 20,0 39,9', '-fill', 'blue', '-draw', 'rectangle 0,10 19,19',
+                    '-quality', '95', '-sampling-factor', '1x1', '-strip', 'jpeg_exif_orientation_6.jpg'], check=True)
+    jpeg = open('jpeg_exif_orientation_6.jpg', 'rb').read()
+    ifd = struct.pack('<H', 1) + struct.pack('<HHIHH', 0x0112, 3, 1, 6, 0) + struct.pack('<I', 0)
+    exif = b'Exif\0\0' + b'II*\0' + struct.pack('<I', 8) + ifd
+    write('jpeg_exif_orientation_6.jpg', jpeg[:2] + b'\xff\xe1' + struct.pack('>H', 2 + len(exif)) + exif + jpeg[2:])
+
+    # TGA rows stored from each corner; the picture is, top row first, red green blue white
+    # over black yellow cyan magenta.
+    top = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+    bottom = [(0, 0, 0), (255, 255, 0), (0, 255, 255), (255, 0, 255)]
+    write('tga_origin_bottom_left.tga', tga([bottom, top], 0x00))
+    write('tga_origin_bottom_right.tga', tga([bottom[::-1], top[::-1]], 0x10))
+    write('tga_origin_top_right.tga', tga([top[::-1], bottom[::-1]], 0x30))
+    write('tga_true_colour_with_unused_colour_map.tga', tga([bottom, top], 0x00, colour_map=[(1, 2, 3), (4, 5, 6)]))
+
+    # A 16-bit colour PNG whose tRNS chunk names the transparent colour.
+    def png(colour_type, samples, rows, trns):
+        raw = b''.join(b'\0' + b''.join(struct.pack('>' + 'H' * samples, *p) for p in row) for row in rows)
+        return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', len(rows[0]), len(rows), 16, colour_type, 0, 0, 0))
+                + chunk(b'tRNS', trns) + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+    write('png_16bit_rgb_trns.png', png(2, 3, [[(0xffff, 0, 0), (0, 0xffff, 0), (0, 0, 0xffff)],
+                                               [(0x1234, 0x5678, 0x9abc), (0x8000, 0x4000, 0x2000), (0xffff, 0xffff, 0xffff)]],
+                                        struct.pack('>HHH', 0x1234, 0x5678, 0x9abc)))
+
+    # BMPs of 16 and 32 bits a pixel: one row of the channels at their largest, then white.
+    def pixels(masks, size):
+        form = '<H' if size == 16 else '<I'
+        return b''.join(struct.pack(form, v) for v in [masks[0], masks[1], masks[2], masks[0] | masks[1] | masks[2]])
+    for name, bits, masks, info_size in [('bmp_bitfields_32bit_11_11_10.bmp', 32, (0xFFE00000, 0x001FFC00, 0x000003FF), 40),
+                                         ('bmp_bitfields_16bit_3_6_7.bmp', 16, (0xE000, 0x1F80, 0x007F), 40),
+                                         ('bmp_bitfields_32bit_10_10_10_v4_header.bmp', 32, (0x3FF00000, 0x000FFC00, 0x000003FF), 108)]:
+        write(name, bmp(4, 1, bits, [pixels(masks, bits)], 3, masks, info_size=info_size))
+    write('bmp_16bit_5_5_5_channels_at_31.bmp', bmp(4, 1, 16, [pixels((0x7C00, 0x03E0, 0x001F), 16)]))
+    # 1-5-5-5 with an alpha mask: the first three pixels opaque, white transparent.
+    opaque = [0x8000 | m for m in (0x7C00, 0x03E0, 0x001F)]
+    write('bmp_16bit_1_bit_alpha.bmp', bmp(4, 1, 16, [b''.join(struct.pack('<H', v) for v in opaque + [0x7FFF])], 3,
+                                           (0x7C00, 0x03E0, 0x001F, 0x8000), info_size=56))
+    # OS/2: a palette of four colours for 8-bit pixels, the pixels right after it (the
+    # pixel offset says where); 40 x 40 squares of 10.
+    colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+    write('bmp_os2_palette_shorter_than_its_depth.bmp',
+          bmp(40, 40, 8, [bytes((x // 10 + y // 10) % 4 for x in range(40)) for y in range(40)],
+              palette=b''.join(bytes([b, g, r]) for r, g, b in colours), info_size=12))
+
+    # An icon whose picture has a V5 header (124 bytes), and the same icon with the classic
+    # 40-byte one, which every reader reads, to compare with.
+    subprocess.run(['convert', '-size', '16x16', 'xc:red', '-fill', 'blue', '-draw', 'rectangle 0,0 7,7', '-alpha', 'on',
+                    '-define', 'icon:auto-resize=16', 'ico_classic_header.ico'], check=True)
+    ico = open('ico_classic_header.ico', 'rb').read()
+    size, offset = struct.unpack('<II', ico[14:22])
+    dib = ico[offset:offset + size]
+    v5 = struct.pack('<I', 124) + dib[4:40] + b'\0' * 84 + dib[40:]
+    write('ico_entry_v5_header.ico', ico[:14] + struct.pack('<II', len(v5), 22) + v5)
+    # The icon with its directory entry's reserved byte set and its picture zeroed: no reader reads it.
+    write('ico_reserved_set_picture_zeroed.ico', ico[:9] + b'\x55' + ico[10:22] + bytes(len(ico) - 22))
+
+    # Run-length BMPs whose data ends before their last row.
+    lines = b''.join(bytes([8, 1, 0, 0]) for _ in range(3))            # 3 rows of colour 1, each ended
+    palette = b''.join(bytes([b, g, r, 0]) for r, g, b in colours)
+    write('bmp_rle8_cut_short.bmp', bmp(8, 8, 8, lines + bytes([8, 2]), compression=1, palette=palette))
+    write('bmp_rle8_253_bytes_declares_2554x18803.bmp',
+          bmp(2554, 18803, 8, (lines * 16)[:253 - 14 - 40 - 16 - 2] + bytes([0, 1]), compression=1, palette=palette))
+
+
 if __name__ == '__main__':
     good_files()
     bad_files()
+    shown_as_other_programs_show()
+    texts_that_mislead()

@@ -2,6 +2,7 @@
 #include "dialogs/Registration.h"
 #include "dialogs/frmExtAssoc.h"
 #include "platform/Registry.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCheckBox>
@@ -331,4 +332,50 @@ TEST(FileAssociationDialog, EveryBoxEitherWorksOrIsGreyedWithItsReason)
     EXPECT_EQ(readText(MimeAppsList::userFilePath()).toStdString(),
               "[Default Applications]\nimage/x-cals=sorvane.desktop;\nimage/x-dcx=sorvane.desktop;\n\n"
               "[Added Associations]\nimage/x-cals=sorvane.desktop;\nimage/x-dcx=sorvane.desktop;\n");
+}
+
+// A disk that fills up as the list is written keeps the user's list as it was, and the
+// dialog says why instead of reporting success (the list was left empty before).
+TEST(FileAssociationDialog, AFullDiskKeepsTheListAndSaysWhy)
+{
+    writeText(MimeAppsList::userFilePath(), kUsersList);
+    ScriptedDialogs script;
+    frmExtAssoc d;
+    d.check(".png")->setChecked(true);
+    script.answerMessage(Answer::Yes);
+    script.answerMessage(Answer::OK);
+    {
+        const FileSizeLimit full(100);
+        d.cmdOK_Click();
+    }
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].title, "Error");
+    EXPECT_EQ(messages[1].text, "The file \"" + MimeAppsList::userFilePath() + "\" could not be written: File too large.");
+    EXPECT_EQ(readText(MimeAppsList::userFilePath()), kUsersList);
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(QDir(QFileInfo(MimeAppsList::userFilePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"mimeapps.list"})
+        << "nothing is left beside it";
+}
+
+// Starting on a full disk leaves the desktop entry and the type package as they were.
+TEST(DesktopRegistration, AFullDiskLeavesTheDesktopFilesAsTheyWere)
+{
+    const QString entry = registration::desktopEntryPath();
+    const QString package = registration::mimePackagePath();
+    const QString oldEntry = "[Desktop Entry]\nType=Application\nName=Image Sorvane\nExec=/old/place/sorvane %f\n"
+                             + QString(200, QLatin1Char('#')) + '\n';
+    writeText(entry, oldEntry);
+    writeText(package, "<?xml version=\"1.0\"?>\n<!-- an earlier package -->\n" + QString(200, QLatin1Char(' ')) + '\n');
+    const QString oldPackage = readText(package);
+    {
+        const FileSizeLimit full(100);
+        fnRegisterProgID();
+    }
+    EXPECT_EQ(readText(entry), oldEntry);
+    EXPECT_EQ(readText(package), oldPackage);
+    for (const QString &file : {entry, package})
+        EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << "nothing is left beside " << file.toStdString();
 }

@@ -247,7 +247,49 @@ TEST_F(SaveAsDialogTest, ColourPageInAFaxTiffWarnsOnPlainSave)
     window->mnuFileSave_Click();
     ASSERT_EQ(script.shownMessages().size(), 1u);
     EXPECT_TRUE(script.shownMessages()[0].text.startsWith("TIF - CCITT Group 4 Fax stores black and white only."));
+    EXPECT_TRUE(script.shownMessages()[0].text.contains("\rpage 3 (24 bits per pixel)\r"))
+        << script.shownMessages()[0].text.toStdString();
     EXPECT_TRUE(modVars.ImageModified);
+    QFile after(path);
+    after.open(QIODevice::ReadOnly);
+    EXPECT_EQ(after.readAll(), before) << "Cancel writes nothing";
+}
+
+// A TIFF whose page 1 is Group 4 is saved in place as Group 4, every page of it: the
+// warning names each page that loses its colours, not only the shown page's depth.
+TEST_F(SaveAsDialogTest, SavingAMixedFaxTiffInPlaceNamesEveryPageThatLosesColours)
+{
+    const QString path = scratchPath(QStringLiteral("mixed.tif"));
+    writeFaxTiff(path, 1);
+    QImage grey(120, 80, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QImage colour(120, 80, QImage::Format_RGB32);
+    colour.fill(qRgb(200, 30, 30));
+    QImage palette(120, 80, QImage::Format_Indexed8);   // three colours: written in 4 bits
+    palette.setColorTable({qRgb(255, 255, 255), qRgb(0, 128, 0), qRgb(0, 0, 255)});
+    palette.fill(1);
+    for (const QImage &page : {grey, colour, palette, grey}) {
+        imaging::SaveOptions options;
+        options.fileType = 4;
+        options.append = true;
+        options.tiffCompression = 7;
+        ASSERT_TRUE(imaging::savePage(path, rasterFromImage(page), options).ok());
+    }
+    window->fnOpenImgFile(path);
+    ASSERT_EQ(window->pageCount(), 5);
+    ASSERT_EQ(modVars.CurFileType, 15) << "the file counts as Group 4, by its first page";
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    script.answerMessage(Answer::Cancel);
+    window->mnuFileSave_Click();
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text.toStdString(),
+              "TIF - CCITT Group 4 Fax stores black and white only.\r"
+              "Colours and shades of grey will be lost, every pixel becoming black or white, on:\r"
+              "pages 2 and 5 (8 bits per pixel)\r"
+              "page 3 (24 bits per pixel)\r"
+              "page 4 (4 bits per pixel)\r"
+              "Do you want to continue?");
     QFile after(path);
     after.open(QIODevice::ReadOnly);
     EXPECT_EQ(after.readAll(), before) << "Cancel writes nothing";
@@ -334,8 +376,11 @@ TEST_F(SaveAsDialogTest, OneBitPageOfTwoColoursInAFaxTiffWarnsOnPlainSave)
     script.answerMessage(Answer::Cancel);
     window->mnuFileSave_Click();
     ASSERT_EQ(script.shownMessages().size(), 1u);
-    EXPECT_TRUE(script.shownMessages()[0].text.startsWith(
-        "TIF - CCITT Group 4 Fax stores black and white only.\rThe image has 1 bit per pixel in two colours"));
+    EXPECT_EQ(script.shownMessages()[0].text,
+              "TIF - CCITT Group 4 Fax stores black and white only.\r"
+              "Colours and shades of grey will be lost, every pixel becoming black or white, on:\r"
+              "page 3 (1 bit per pixel in two colours that are not black and white)\r"
+              "Do you want to continue?");
     EXPECT_TRUE(modVars.ImageModified);
     QFile after(path);
     after.open(QIODevice::ReadOnly);
@@ -691,9 +736,17 @@ TEST(SaveAsOptions, WhatTheChosenVariantCannotHoldIsSaid)
     EXPECT_EQ(d.cmbProgressive->currentText(), "FALSE");
     EXPECT_FALSE(d.lblJpegNote->isHidden());
     EXPECT_EQ(d.lblJpegNote->text(), "TIFF allows no progressive JPEG: the page is written baseline.");
+    choose(d.cmbSubSampling, QStringLiteral("3 Vertical"));
+    EXPECT_EQ(d.lblJpegNote->text(), "TIFF allows no progressive JPEG: the page is written baseline. "
+                                     "Nor does it allow vertical sub-sampling alone: the colours are written "
+                                     "without sub-sampling.");
+    choose(d.cmbSubSampling, QStringLiteral("1 Horizontal"));
+    EXPECT_EQ(d.lblJpegNote->text(), "TIFF allows no progressive JPEG: the page is written baseline.");
     d.selectFormat(8);
     EXPECT_TRUE(d.cmbProgressive->isEnabled());
     EXPECT_TRUE(d.lblJpegNote->isHidden());
+    choose(d.cmbSubSampling, QStringLiteral("3 Vertical"));
+    EXPECT_TRUE(d.lblJpegNote->isHidden()) << "a JPEG file holds vertical sub-sampling";
 }
 
 TEST_F(SaveAsDialogTest, ATransparentGifColourLeavesTheOpenDocumentItsColours)

@@ -1,65 +1,44 @@
 // The archive road through the real main window: retrieve, annotate, send, close, exit.
+#include "ArchiveWindowFixture.h"
+
 #include "common/modVars.h"
 #include "archive/ArchiveCommands.h"
 #include "archive/ArchiveMessages.h"
-#include "archive/ArchiveTimings.h"
 #include "archive/frmArchRetrieve.h"
 #include "document/frmImgClnt.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
-#include "support/ArchiveTestServer.h"
 #include "support/DocumentFixtures.h"
 #include "support/ModalDriver.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 using dialogs::Answer;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class ArchiveRoad : public ::testing::Test {
+class ArchiveRoad : public ArchiveWindowFixture {
 protected:
     void SetUp() override
     {
-        resetSharedState();
-        archiveTimings() = ArchiveTimings{5, 5000, 5000, 30};
-        ASSERT_TRUE(server.listen());
+        ArchiveWindowFixture::SetUp();
         server.addUser("JDOE", "secret", {"ACHVIEW", "ACHUPD"});
         const QString served = scratchPath("served.tif");
         writeFaxTiff(served, 3);
         server.addDocument("A1", "P1", "P2", fileBytes(served));
-        modTCP.RemoteHost = QStringLiteral("127.0.0.1");
-        modTCP.RetPort = QString::number(server.retrievalPort());
-        modTCP.AchPort = QString::number(server.archivePort());
-        QFile::remove(archive::workingFilePath());
-
-        window = std::make_unique<frmImgClnt>();
-        window->show();
-        QApplication::processEvents();
-        // Logged in with both rights, as the login dialog leaves it.
-        window->setLoginPanelText(QStringLiteral("JDOE"));
-        modVars.RightRetrieve = true;
-        modVars.RightArchive = true;
     }
 
-    void retrieve(const QString &achId = QStringLiteral("a1"))
+    // Archive, Retrieve of achId; when the record is given back at once (it did not open),
+    // the unlock's socket window runs too.
+    void retrieve(const QString &achId = QStringLiteral("a1"), bool givenBack = false)
     {
         script.onModal([achId](QDialog *d) {
             auto *dialog = qobject_cast<frmArchRetrieve *>(d);
@@ -71,6 +50,8 @@ protected:
             });
         });
         script.onModal([](QDialog *d) { return driveModal(d); });
+        if (givenBack)
+            script.onModal([](QDialog *d) { return driveModal(d); });
         window->mnuArchRetrieve_Click();
     }
 
@@ -82,9 +63,6 @@ protected:
         return false;
     }
 
-    ScriptedDialogs script;
-    ArchiveTestServer server;
-    std::unique_ptr<frmImgClnt> window;
 };
 
 } // namespace
@@ -179,4 +157,104 @@ TEST_F(ArchiveRoad, ARecordThatCannotBeWrittenBackIsNeverCommitted)
     EXPECT_TRUE(modVars.ImageModified) << "the edit is still the user's, unsaved";
     EXPECT_EQ(window->windowTitle(), title);
     modVars.ImageModified = false;
+}
+
+// Send under another Archive ID: when the commit does not go through, the document is still
+// the record it was retrieved as, and closing it gives that record back; once a commit goes
+// through, the title names the record as it is now.
+TEST_F(ArchiveRoad, ACommitUnderAnotherIdentityChangesTheDocumentOnlyWhenItGoesThrough)
+{
+    auto sendAs = [this](const QString &achId) {
+        script.answerMessage(Answer::Yes);   // Commit the image back to Archive?
+        script.answerMessage(Answer::OK);    // how it ended
+        script.onModal([achId](QDialog *d) {
+            auto *dialog = qobject_cast<frmArchRetrieve *>(d);
+            return driveModal(d, [dialog, achId] {
+                dialog->txtAchID->setText(achId);
+                dialog->cmdOK->click();
+            });
+        });
+        script.onModal([](QDialog *d) { return driveModal(d); });
+        window->mnuArchSend_Click();
+    };
+    auto unlocks = [this] {
+        QList<QByteArray> sent;
+        for (const QByteArray &r : server.requests())
+            if (r.startsWith("UNLOCK - "))
+                sent << r;
+        return sent;
+    };
+
+    // The archive server cannot be reached.
+    retrieve();
+    const QString archivePort = modTCP.AchPort;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        modTCP.AchPort = QString::number(probe.serverPort());
+    }
+    sendAs(QStringLiteral("B1"));
+    EXPECT_EQ(script.shownMessages().back().text, archive::msg::kArchiveServerUnreachable);
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane - Archived Document [A1, P1, P2]");
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    ASSERT_TRUE(window->fnCloseFile(false));
+    EXPECT_EQ(unlocks(), QList<QByteArray>{"UNLOCK - A1"});
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "the record is free for every other user";
+
+    // It goes through under B2: the title follows, and closing gives back B2.
+    modTCP.AchPort = archivePort;
+    retrieve();
+    sendAs(QStringLiteral("B2"));
+    EXPECT_EQ(script.shownMessages().back().text, archive::msg::kArchivedSuccessfully);
+    EXPECT_EQ(window->windowTitle(), "   Image Sorvane - Archived Document [B2, P1, P2]");
+    ASSERT_TRUE(server.document("B2"));
+    EXPECT_FALSE(server.document("A1"));
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    ASSERT_TRUE(window->fnCloseFile(false));
+    EXPECT_EQ(unlocks().last(), "UNLOCK - B2");
+}
+
+// The retrieved record lives in the working file, a name the user never gave: what is said
+// about the document names the record by its Archive ID.
+TEST_F(ArchiveRoad, MessagesAboutARetrievedRecordNameItsArchiveId)
+{
+    const QString cut = scratchPath("cut.tif");
+    writeCutShortFaxTiff(cut, 3, 3);
+    server.addDocument("CUT1", "P1", "P2", fileBytes(cut));
+    server.addDocument("GIF1", "P1", "P2", fileBytes(testDataPath(QStringLiteral("gif_four_frames_disposals.gif"))));
+    server.addDocument("TXT1", "P1", "P2", "no image at all");
+
+    // Pages cut short: said when the record opens.
+    script.answerMessage(Answer::OK);
+    retrieve(QStringLiteral("cut1"));
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text,
+              "1 page of \"Archive ID CUT1\" could not be read: the file is cut short.\r"
+              "The document holds the 2 pages that could be read, and saving it writes only those.");
+    script.onModal([](QDialog *d) { return driveModal(d); });   // the unlock on close
+    ASSERT_TRUE(window->fnCloseFile(false));
+
+    // The frames a save would leave behind: asked when Send saves the record.
+    script.clear();
+    retrieve(QStringLiteral("gif1"));
+    window->mnuToolsFlip_Click();
+    script.answerMessage(Answer::Yes);   // Commit the image back to Archive?
+    script.answerMessage(Answer::No);    // the frames question
+    script.answerMessage(Answer::OK);    // not saved, so not committed
+    window->mnuArchSend_Click();
+    ASSERT_EQ(script.shownMessages().size(), 3u);
+    EXPECT_TRUE(script.shownMessages()[1].text.startsWith("The file \"Archive ID GIF1\" holds 4 pages"))
+        << script.shownMessages()[1].text.toStdString();
+    modVars.ImageModified = false;
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    ASSERT_TRUE(window->fnCloseFile(false));
+
+    // No image: said when the record would open (and the record is given back).
+    script.clear();
+    script.answerMessage(Answer::OK);
+    retrieve(QStringLiteral("txt1"), true);
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text,
+              "The file \"Archive ID TXT1\" is not in an image format Image Sorvane can read.");
+
 }

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,42 @@ TEST_F(EditShortcutsAndPaste, APressOnTheCoolBarOrADisabledButtonMergesAPaste)
         EXPECT_FALSE(window->PastePending()) << p.what;
     }
     EXPECT_EQ(redPixels(view->CopyImageHandle().image), 100) << "each paste went into the page, at the same place";
+}
+
+// A paste floats on the page: when the page scrolls under it before it is merged, it moves
+// with the page, the pointer finds it where it is drawn, and it is merged there (it was
+// merged at the view's corner instead, where the user never saw it).
+TEST_F(EditShortcutsAndPaste, AScrolledPasteIsMergedWhereItIsDrawn)
+{
+    view->ZoomToFactor(2.0);   // 800 x 600 shown in 400 x 300: the page scrolls
+    view->setScrollOffsetX(40);
+    view->setScrollOffsetY(200);
+    copyRed(20, 10);
+    window->mnuEditPaste_Click();
+    ASSERT_TRUE(window->PastePending());
+    ASSERT_EQ(view->floatImagePosition(), QPointF(20, 100)) << "it floats at the visible top-left";
+
+    // One notch of the wheel, up: the page and the paste on it move down.
+    QWheelEvent wheel(QPointF(200, 150), view->mapToGlobal(QPointF(200, 150)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    ASSERT_LT(view->ScrollOffsetY(), 190) << "the wheel scrolled the page";
+    const QRect drawn = view->floatImageRect();
+    ASSERT_GT(drawn.top(), 10);
+
+    QTest::mouseMove(view, drawn.center());
+    EXPECT_EQ(view->MousePointer(), 43) << "the pointer is over the paste as drawn";
+    QTest::mouseMove(view, QPoint(drawn.center().x(), 5));
+    EXPECT_EQ(view->MousePointer(), 2) << "and not over the place it was first shown";
+
+    QToolBar *fileBar = window->findChild<QToolBar *>("tbrFile");
+    ASSERT_TRUE(fileBar);
+    QTest::mouseClick(fileBar, Qt::LeftButton, {}, QPoint(fileBar->width() - 2, fileBar->height() - 2));
+    ASSERT_FALSE(window->PastePending());
+    const QImage page = view->CopyImageHandle().image;
+    EXPECT_EQ(redPixels(page), 200);
+    EXPECT_EQ(page.pixel(20, 100), qRgb(255, 0, 0)) << "merged at its top-left as drawn";
+    EXPECT_EQ(page.pixel(39, 109), qRgb(255, 0, 0)) << "and its bottom-right";
 }
 
 TEST_F(EditShortcutsAndPaste, NoSelectionOutlineOutlivesTheSelectionTool)

@@ -5,10 +5,12 @@
 #include "platform/annotation/AnnotationFormat.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -288,6 +290,42 @@ TEST_F(PrintTest, APageThatCannotBeReadStopsThePrintWithAMessageAboveEverythingE
     // A progress box still up would stand over the message and take its keys and clicks.
     EXPECT_FALSE(messages[0].overProgress);
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// Printing to a PDF file on a disk that fills up keeps the file that was there and gives
+// the system's reason. A small file failed only as the last buffered bytes went out: it
+// replaced the old one empty, with no message; a large one said "Unknown error".
+TEST_F(PrintTest, APdfFileOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    const struct {
+        const char *what;
+        int from, to;
+    } cases[] = {{"one small page", 1, 1}, {"ten pages", 1, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        const QByteArray old(3000, 'o');
+        {
+            QFile f(pdf);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(old);
+        }
+        script.answerPrint(dialogs::PrintChoice{1, c.from, c.to, 1});
+        script.answerMessage(dialogs::Answer::OK);
+        {
+            const FileSizeLimit full(200);
+            window->mnuFilePrint_Click();
+        }
+        const auto messages = script.shownMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "The file \"" + pdf + "\" could not be written: File too large.");
+        EXPECT_EQ(messages[0].title, "Error");
+        QFile after(pdf);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), old) << "the old file is byte for byte as it was";
+        EXPECT_EQ(QDir(scratchPath()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList())
+            << "nothing is left beside it";
+    }
 }
 
 TEST(PrintOrder, CopiesCollatedOrTogetherForwardsOrBack)

@@ -8,7 +8,10 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentDialogDrivers.h"
+#include "support/ChildProcess.h"
 #include "support/DocumentFixtures.h"
+#include "support/FileContents.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -25,36 +28,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <sys/mount.h>
-#include <sys/resource.h>
 
 using dialogs::Answer;
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-// Every entry of a folder, hidden ones too: a save leaves no temporary file behind.
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 // The page marks (see writeFaxTiff) of every page of a TIFF.
 std::vector<int> marksOf(const QString &path)
@@ -74,28 +56,6 @@ void uncompressedTiff(frmImgSvSettings &dialog)
 {
     dialog.cmbCompression->setCurrentIndex(dialog.cmbCompression->findText(QStringLiteral("0 Uncompressed")));
 }
-
-// No file may grow beyond a few bytes while this lives, as on a full disk.
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tiny = m_old;
-        tiny.rlim_cur = 200;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = SIG_DFL;
-};
 
 // Points the strips of page `page` (1-based) of a classic little-endian TIFF with one strip
 // a page beyond the end of the file: the page is there, its data is not.
@@ -319,7 +279,7 @@ TEST_P(SourceChangesAfterOpening, TheOpenedPagesAreSavedOrNothingIs)
     window->mnuFileSave_Click();
     ASSERT_EQ(messages().size(), 1);
     const QString said = messages()[0];
-    EXPECT_TRUE(said.contains("pages 2 to 3 could not be read")) << said.toStdString();
+    EXPECT_TRUE(said.contains("pages 2 and 3 could not be read")) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("\"%1\" was written over").arg(path))) << said.toStdString();
     EXPECT_FALSE(said.contains("/proc/")) << said.toStdString();
     EXPECT_EQ(fileBytes(path), before);
@@ -353,9 +313,11 @@ TEST_P(SourceChangesAfterOpening, PropertiesDescribeTheFileOpenedOrSayWhyNot)
     window->mnuFileProperties_Click();
     EXPECT_EQ(name, path);
     if (GetParam().change == Change::WrittenOverInPlace) {
-        // Its pages are gone: the dialog says so rather than describe the other file.
+        // Its pages are gone: the dialog says so rather than describe the other file, and
+        // makes up no page count (it said 1 of the three).
         EXPECT_TRUE(format.contains(QStringLiteral("\"%1\" was written over").arg(path))) << format.toStdString();
         EXPECT_TRUE(width.isEmpty()) << width.toStdString();
+        EXPECT_EQ(pages, "Unknown");
         return;
     }
     // The document's file, as it was opened, whatever now has its name or none does.
@@ -465,6 +427,27 @@ TEST_F(SaveSafetyTest, APageThatCannotBeReadIsNamedWhenShownAndWhenASaveMeetsIt)
     EXPECT_EQ(entriesOf(filePath()), QStringList{"damaged.tif"});
 }
 
+// A save meets pages that cannot be read on both sides of the shown one (the file was
+// written over): it names them all (naming two runs of pages ended the program).
+TEST_F(SaveSafetyTest, PagesThatCannotBeReadOnBothSidesOfTheShownPageAreAllNamed)
+{
+    const QString path = filePath("five.tif");
+    writeFaxTiff(path, 5);
+    const QString other = filePath("other.tif");
+    writeFaxTiff(other, 1, 300, 200);
+    window->fnOpenImgFile(path);
+    window->ixTmb_Click(2);
+    window->mnuToolsFlip_Click();
+    writeBytes(path, fileBytes(other));
+    script.answerMessage(Answer::OK);
+    window->mnuFileSave_Click();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("\"%1\" was not saved: pages 1, 2, 4 and 5 could not be read.\r").arg(path)))
+        << messages()[0].toStdString();
+    EXPECT_EQ(fileBytes(path), fileBytes(other));
+    EXPECT_TRUE(modVars.ImageModified);
+}
+
 namespace {
 
 struct FullCase {
@@ -542,16 +525,69 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, FullDisk,
 TEST_F(SaveSafetyTest, AWriteRefusedByTheSystemGivesItsReasonAndTheTargetsName)
 {
     // A file size limit refuses the write wherever the tests run, as a full disk does.
-    const QString path = filePath("five.tif");
-    writeFaxTiff(path, 5, 800, 1000);
-    window->fnOpenImgFile(path);
-    window->mnuToolsFlip_Click();
-    script.answerMessage(Answer::OK);
-    {
-        FileSizeLimit full;
-        window->mnuFileSave_Click();
+    const QString tiff = filePath("five.tif");
+    writeFaxTiff(tiff, 5, 800, 1000);
+    // The same pages as a DCX, which is written page by page in its own way.
+    const QString dcx = filePath("five.dcx");
+    window->fnOpenImgFile(tiff);
+    script.onModal(saveAsWith(dcx, 24));
+    window->mnuFileSaveAs_Click();
+    ASSERT_EQ(modVars.CurFileName, dcx);
+    for (const QString &path : {tiff, dcx}) {
+        SCOPED_TRACE(path.toStdString());
+        window->fnOpenImgFile(path);
+        window->mnuToolsFlip_Click();
+        const QByteArray before = fileBytes(path);
+        script.clear();
+        script.answerMessage(Answer::OK);
+        {
+            FileSizeLimit full;
+            window->mnuFileSave_Click();
+        }
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages()[0], QStringLiteral("The file \"%1\" could not be written: %2.")
+                                     .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(entriesOf(filePath()), (QStringList{"five.dcx", "five.tif"})) << "no temporary file is left";
+        window->fnCloseFile(true);
     }
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_EQ(messages()[0], QStringLiteral("The file \"%1\" could not be written: %2.")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
+}
+
+TEST_F(SaveSafetyTest, AMultiPageSaveIntoAFolderThatCannotTakeItSaysWhy)
+{
+    // Root writes into read-only folders.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    struct Case {
+        const char *name;
+        std::function<void(const QString &folder)> spoil;
+        std::function<QString(const QString &folder)> said;
+    };
+    const Case cases[] = {
+        {"read-only folder",
+         [](const QString &folder) { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner); },
+         [](const QString &folder) {
+             return QStringLiteral("Cannot write in the folder %1: %2.").arg(folder, QString::fromLocal8Bit(std::strerror(EACCES)));
+         }},
+        {"vanished folder", [](const QString &folder) { QDir(folder).removeRecursively(); },
+         [](const QString &folder) { return QStringLiteral("The folder %1 does not exist.").arg(folder); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + "/three.tif";
+        writeFaxTiff(path, 3);
+        window->fnOpenImgFile(path);
+        window->mnuToolsFlip_Click();
+        c.spoil(folder);
+        script.clear();
+        script.answerMessage(Answer::OK);
+        window->mnuFileSave_Click();
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages()[0].toStdString(), c.said(folder).toStdString());
+        EXPECT_TRUE(modVars.ImageModified);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        window->fnCloseFile(true);
+    }
 }

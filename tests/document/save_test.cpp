@@ -6,6 +6,7 @@
 #include "support/DocumentDialogDrivers.h"
 #include "support/StripProbe.h"
 #include "support/DocumentFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -18,9 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 using dialogs::Answer;
 
@@ -189,16 +188,11 @@ TEST_F(SaveTest, AFailedSaveLeavesTheOldFileAndTheDocument)
     const QByteArray before = fileBytes(path);
     const QString title = window->windowTitle();
 
-    // The disk fills up: no file may grow beyond a few bytes.
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = old;
-    tiny.rlim_cur = 200;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     script.answerMessage(Answer::OK);
-    window->mnuFileSave_Click();
-    setrlimit(RLIMIT_FSIZE, &old);
+    {
+        FileSizeLimit full;
+        window->mnuFileSave_Click();
+    }
 
     const auto messages = script.shownMessages();
     ASSERT_EQ(messages.size(), 1u);

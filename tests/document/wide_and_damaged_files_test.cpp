@@ -4,6 +4,7 @@
 #include "common/modVars.h"
 #include "document/SavePrecision.h"
 #include "document/frmImgClnt.h"
+#include "document/model/Document.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
@@ -14,8 +15,6 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <tiffio.h>
 
 #include <memory>
 
@@ -87,6 +86,45 @@ TEST_F(WideAndDamagedFilesTest, SavingPagesOfMoreThan8BitsAsksFirst)
     EXPECT_TRUE(script.shownMessages().empty());
 }
 
+TEST_F(WideAndDamagedFilesTest, APageImportedFromAFileOfMoreThan8BitsAsksTheSameQuestion)
+{
+    // Two colour pages of 8 bits a sample, uncompressed, which a colour page joins freely.
+    const QString path = scratchPath(QStringLiteral("colour.tif"));
+    imaging::SaveOptions options;
+    options.fileType = 4;
+    options.append = true;
+    QImage colour(40, 30, QImage::Format_RGB32);
+    colour.fill(qRgb(200, 120, 40));
+    for (int page = 0; page < 2; ++page)
+        ASSERT_TRUE(imaging::savePage(path, rasterFromImage(colour), options).ok());
+    window->fnOpenImgFile(path);
+    ASSERT_EQ(modVars.CurFileType, 4);
+    const QString wide = scratchCopy(QStringLiteral("png_16bit.png"));
+    ASSERT_TRUE(window->fnImportPages(wide, {1}, 1));
+    ASSERT_EQ(window->pageCount(), 3);
+    const QByteArray before = fileBytes(path);
+
+    script.answerMessage(Answer::No);
+    EXPECT_FALSE(window->fnFileSave());
+    auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, kSaveDropsPrecision.arg(wide)) << "the question of an opened file, naming this one";
+    EXPECT_EQ(fileBytes(path), before) << "No writes nothing";
+
+    script.clear();
+    script.answerMessage(Answer::Yes);
+    EXPECT_TRUE(window->fnFileSave());
+    EXPECT_EQ(script.shownMessages().size(), 1u);
+    const Result<int> pages = imaging::pageCount(path);
+    ASSERT_TRUE(pages.ok());
+    EXPECT_EQ(*pages, 3);
+
+    // The pages are now the saved file's: a later save asks nothing.
+    script.clear();
+    EXPECT_TRUE(window->fnFileSave());
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
 TEST_F(WideAndDamagedFilesTest, PagesOf8BitsSaveWithoutAQuestion)
 {
     const QString path = scratchCopy(QStringLiteral("bmp_info_header_52.bmp"));
@@ -94,7 +132,8 @@ TEST_F(WideAndDamagedFilesTest, PagesOf8BitsSaveWithoutAQuestion)
     ASSERT_EQ(modVars.CurFileType, 5);
     EXPECT_TRUE(window->fnFileSave());
     EXPECT_TRUE(script.shownMessages().empty());
-    EXPECT_TRUE(confirmSaveKeeps8BitsPerSample(nullptr, nullptr)) << "a new document has no file to compare";
+    const Document newDocument;
+    EXPECT_TRUE(confirmSaveKeeps8BitsPerSample(newDocument, 0, nullptr)) << "a new document has no file to compare";
 }
 
 TEST_F(WideAndDamagedFilesTest, ADamagedJpegOpensWithANoteThatItIsDamaged)
@@ -119,25 +158,6 @@ TEST_F(WideAndDamagedFilesTest, ADamagedJpegOpensWithANoteThatItIsDamaged)
     EXPECT_TRUE(script.shownMessages().empty());
 }
 
-namespace {
-
-// A fax TIFF of `declared` pages cut off inside the directory of page `firstLost`, as an
-// interrupted copy leaves it: the chain of pages leads out of the file there.
-QString cutShortFax(const QString &name, int declared, int firstLost)
-{
-    const QString path = scratchPath(name);
-    writeFaxTiff(path, declared);
-    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    TIFFSetDirectory(tif, tdir_t(firstLost - 1));
-    const qint64 lostAt = qint64(TIFFCurrentDirOffset(tif));
-    TIFFClose(tif);
-    QFile file(path);
-    file.resize(lostAt + 6);
-    return path;
-}
-
-} // namespace
-
 TEST_F(WideAndDamagedFilesTest, ACutShortTiffSaysHowManyPagesCouldNotBeRead)
 {
     struct Case {
@@ -149,7 +169,8 @@ TEST_F(WideAndDamagedFilesTest, ACutShortTiffSaysHowManyPagesCouldNotBeRead)
     const Case cases[] = {{3, 3, "1 page", "2 pages"}, {4, 2, "3 pages", "1 page"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.declared);
-        const QString path = cutShortFax(QStringLiteral("cut%1.tif").arg(c.declared), c.declared, c.firstLost);
+        const QString path = scratchPath(QStringLiteral("cut%1.tif").arg(c.declared));
+        writeCutShortFaxTiff(path, c.declared, c.firstLost);
         script.answerMessage(Answer::OK);
         window->fnOpenImgFile(path);
 

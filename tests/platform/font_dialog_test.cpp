@@ -1,10 +1,9 @@
 #include "platform/Dialogs.h"
+#include "support/ModalDriver.h"
 #include "support/OnlyTheseFonts.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,18 +21,12 @@ struct FontDialogRun {
 FontDialogRun acceptUnchanged(const FontChoice &initial)
 {
     FontDialogRun run;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        run.seen = true;
+    const WhenModalShown<QFontDialog> accept([&](QFontDialog *dialog) {
         run.opened = dialog->currentFont();
         dialog->accept();
     });
-    poll.start(10);
     run.chosen = provider().fontDialog(QStringLiteral("Select Font"), initial, nullptr);
+    run.seen = accept.seen();
     return run;
 }
 

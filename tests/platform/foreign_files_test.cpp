@@ -4,6 +4,7 @@
 
 #include "platform/codec/GifFrames.h"
 #include "platform/codec/ImageCodec.h"
+#include "support/ImageComparison.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -49,26 +50,6 @@ QList<QImage> magickReading(const QString &source, bool coalesce = false)
         frames.append(frame.convertToFormat(QImage::Format_ARGB32));
     }
     return frames;
-}
-
-// The largest difference of any channel over the rows [0, rows) of both images; pixels
-// transparent in both count as equal. -1 when the sizes differ.
-int largestDifference(const QImage &ours, const QImage &theirs, int rows = -1)
-{
-    if (ours.size() != theirs.size())
-        return -1;
-    const QImage a = ours.convertToFormat(QImage::Format_ARGB32);
-    int largest = 0;
-    for (int y = 0; y < (rows < 0 ? a.height() : rows); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = theirs.pixel(x, y);
-            if (qAlpha(p) == 0 && qAlpha(q) == 0)
-                continue;
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
 }
 
 struct ForeignCase {

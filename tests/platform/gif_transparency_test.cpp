@@ -1,3 +1,4 @@
+#include "platform/codec/GifWriter.h"
 #include "platform/codec/ImageCodec.h"
 #include "support/TestPaths.h"
 
@@ -129,4 +130,67 @@ TEST(GifTransparency, APageOfManyColoursIsReducedAroundTheTransparentEntry)
     EXPECT_NEAR(rgb[0].toInt(), 160, 24);
     EXPECT_NEAR(rgb[1].toInt(), 160, 24);
     EXPECT_NEAR(rgb[2].toInt(), 128, 24);
+}
+
+namespace {
+
+// The page as netpbm's giftopnm reads the GIF: its colours, whatever the file marks.
+QImage readByGiftopnm(const QString &path)
+{
+    QProcess run;
+    run.start(QStandardPaths::findExecutable(QStringLiteral("giftopnm")), {path});
+    run.waitForFinished(20000);
+    return QImage::fromData(run.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
+}
+
+// Paper showing through a page with an alpha channel: a*colour + (1 - a)*white.
+QRgb onWhite(QRgb c)
+{
+    const int a = qAlpha(c);
+    auto blend = [a](int v) { return (v * a + 255 * (255 - a) + 127) / 255; };
+    return qRgb(blend(qRed(c)), blend(qGreen(c)), blend(qBlue(c)));
+}
+
+} // namespace
+
+TEST(GifTransparency, WithoutATransparentColourThePageIsWrittenAsShownOnWhitePaper)
+{
+    // 212 opaque colours, a transparent margin and a half-transparent block: 214 colours as
+    // the page is shown, few enough for a palette, so every pixel is kept exactly.
+    QImage page(40, 30, QImage::Format_ARGB32);
+    page.fill(qRgba(0, 0, 0, 0));
+    for (int i = 0; i < 212; ++i)
+        page.setPixel(4 + i % 30, 4 + i / 30, qRgba(i, 255 - i, (i * 7) % 256, 255));
+    for (int y = 20; y < 28; ++y)
+        for (int x = 4; x < 20; ++x)
+            page.setPixel(x, y, qRgba(0, 87, 255, 128));
+    const Raster raster = rasterFromImage(page);
+    for (const int gifType : {0, 1}) {
+        SCOPED_TRACE(gifType == 0 ? "GIF89a" : "GIF87a");
+        imaging::SaveOptions options;
+        options.fileType = 3;
+        options.gifType = gifType;
+        // ImageMagick writes a page within its pixel limits, giflib one beyond them.
+        const QString path = scratchPath(QStringLiteral("shown%1.gif").arg(gifType));
+        ASSERT_TRUE(imaging::savePage(path, raster, options).ok());
+        const QString bigPath = scratchPath(QStringLiteral("big%1.gif").arg(gifType));
+        const Result<QByteArray> big = imaging::formats::gifwriter::encode(raster, options);
+        ASSERT_TRUE(big.ok());
+        QFile bigFile(bigPath);
+        ASSERT_TRUE(bigFile.open(QIODevice::WriteOnly) && bigFile.write(*big) == big->size());
+        bigFile.close();
+        for (const QString &file : {path, bigPath}) {
+            SCOPED_TRACE(file.toStdString());
+            const QImage read = readByGiftopnm(file);
+            ASSERT_EQ(read.size(), page.size());
+            int wrong = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    wrong += read.pixel(x, y) != onWhite(page.pixel(x, y));
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(read.pixel(0, 0), qRgb(255, 255, 255)) << "the transparent margin is paper";
+            EXPECT_EQ(read.pixel(10, 24), qRgb(127, 171, 255)) << "the half-transparent block as shown";
+            EXPECT_EQ(identified(file, "%[fx:int(255*p{0,0}.a)]").toStdString(), "255") << "nothing is transparent";
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,4 +137,41 @@ TEST(Registry, AValueTheStoreHoldsIsNotWrittenAgain)
     ASSERT_TRUE(registry::setValue(Hive::ClassesRoot, ".dvl", "", "Other.Application").ok());
     EXPECT_NE(identity(), before);
     EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", ""), "Other.Application");
+}
+
+// A disk that fills up while the settings are written leaves the store as it was, and the
+// change says why it failed (Qt's own writer reported success and left a cut file).
+TEST(Registry, AFullDiskKeepsTheStoreAndSaysWhy)
+{
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(registry::setAppValue(QStringLiteral("Value%1").arg(i), QString(40, QLatin1Char('v'))).ok());
+    QFile store(registry::storePath());
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    const QByteArray before = store.readAll();
+    store.close();
+
+    Status changed;
+    {
+        const FileSizeLimit full(before.size() + 10);
+        changed = registry::setAppValue(QStringLiteral("BatchDir"), QString(100, QLatin1Char('b')));
+    }
+    EXPECT_EQ(changed.error(),
+              QStringLiteral("The file \"%1\" could not be written: File too large.").arg(registry::storePath()));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_EQ(store.readAll(), before) << "the store is byte for byte as it was";
+    EXPECT_EQ(registry::appValue(QStringLiteral("Value7")), QString(40, QLatin1Char('v')));
+    EXPECT_EQ(registry::appValue(QStringLiteral("BatchDir")), "");
+    EXPECT_EQ(QDir(QFileInfo(registry::storePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(registry::storePath()).fileName()})
+        << "nothing is left beside it";
+}
+
+// Changes that follow each other within a moment, each of the same size, all read back.
+TEST(Registry, QuickChangesOfTheSameSizeReadBack)
+{
+    for (int i = 0; i < 50; ++i) {
+        const QString value = QString::number(i % 10);
+        ASSERT_TRUE(registry::setAppValue(QStringLiteral("Digit"), value).ok());
+        ASSERT_EQ(registry::appValue(QStringLiteral("Digit")), value) << "change " << i;
+    }
 }

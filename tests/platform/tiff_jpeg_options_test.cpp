@@ -80,10 +80,12 @@ TEST(TiffJpegOptions, ChrominanceAndSubsamplingReachTheFileAsForJpegAndStripsSta
     };
     // Factor 8 is quality 90 (16 scaled to 3), factor 40 quality 50 (17 kept), factor 11 quality
     // 86 (16 scaled to 4, 17 to 5). Progressive scans are not allowed in a TIFF (libtiff warns
-    // of them to every reader), so a page asked to be progressive is written baseline.
+    // of them to every reader), so a page asked to be progressive is written baseline; nor is
+    // vertical-only subsampling (vertical must not exceed horizontal), so that page's colours
+    // are not subsampled.
     const Case cases[] = {
         {"defaults", 11, 8, false, 2, "YCbCr Subsampling: 2, 2", "0xc0", "2hx2v", 3, 5},
-        {"coarse chroma, progressive, vertical", 40, 8, true, 3, "YCbCr Subsampling: 1, 2", "0xc0", "1hx2v", 3, 17},
+        {"coarse chroma, progressive, vertical", 40, 8, true, 3, "YCbCr Subsampling: 1, 1", "0xc0", "1hx1v", 3, 17},
         {"horizontal", 8, 40, false, 1, "YCbCr Subsampling: 2, 1", "0xc0", "2hx1v", 16, 3},
         {"none", 11, 8, true, 0, "YCbCr Subsampling: 1, 1", "0xc0", "1hx1v", 3, 5},
     };

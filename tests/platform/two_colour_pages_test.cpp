@@ -258,17 +258,22 @@ QString rgbText(QRgb c)
 
 } // namespace
 
+namespace {
+
+struct Target {
+    const char *name;
+    const char *extension;
+    int fileType;
+    int tiffCompression;
+    int bitsOfColours = 0;   // what a page of two colours that are not greys is stored in
+};
+
+} // namespace
+
 TEST(TwoColourPages, SavedFilesKeepBothColoursAndTheirDepth)
 {
     if (magickTool("identify").isEmpty())
         GTEST_SKIP() << "ImageMagick's identify is not installed";
-    struct Target {
-        const char *name;
-        const char *extension;
-        int fileType;
-        int tiffCompression;
-        int bitsOfColours;   // what a page of two colours that are not greys is stored in
-    };
     // Most readers take a 1-bit PCX for black and white, whatever its header's palette
     // says: two other colours go into an 8-bit palette there.
     const Target targets[] = {
@@ -299,6 +304,38 @@ TEST(TwoColourPages, SavedFilesKeepBothColoursAndTheirDepth)
             const bool greys = isGrey(colours.zero) && isGrey(colours.one);
             EXPECT_EQ(back->raster.bitsPerPixel, greys ? 1 : target.bitsOfColours);
             EXPECT_TRUE(showsBothColours(back->raster.image, colours));
+        }
+    }
+}
+
+TEST(TwoColourPages, JpegKeepsTheTwoColoursUnlessGreyIsChosen)
+{
+    if (magickTool("identify").isEmpty())
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    const Target targets[] = {{"JPEG", "jpg", 8, 0}, {"TIFF JPEG", "tif", 4, 6}};
+    const QPoint left(kWidth / 4, kHeight / 2), right(3 * kWidth / 4, kHeight / 2);
+    auto colourIn = [&](const QString &path, QPoint at) {
+        const QStringList rgb = magickColourAt(path, at).split(QLatin1Char(','));
+        return rgb.size() == 3 ? qRgb(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt()) : qRgba(0, 0, 0, 0);
+    };
+    for (const TwoColours &colours : kPalettes) {
+        for (const Target &target : targets) {
+            for (const bool greyChosen : {false, true}) {
+                SCOPED_TRACE(std::string(colours.name) + " as " + target.name + (greyChosen ? ", grey" : ""));
+                const QString path = scratchPath(QStringLiteral("lossy.%1").arg(QLatin1String(target.extension)));
+                imaging::SaveOptions options;
+                options.fileType = target.fileType;
+                options.tiffCompression = target.tiffCompression;
+                options.jpegGrayscale = greyChosen;
+                ASSERT_TRUE(imaging::savePage(path, rasterOf(halvesPage(colours), 1), options).ok());
+                if (greyChosen) {
+                    EXPECT_TRUE(isGrey(colourIn(path, left)));
+                    EXPECT_TRUE(isGrey(colourIn(path, right)));
+                } else {
+                    EXPECT_TRUE(near(colourIn(path, left), colours.zero, 12));
+                    EXPECT_TRUE(near(colourIn(path, right), colours.one, 12));
+                }
+            }
         }
     }
 }

@@ -155,6 +155,14 @@ const ArchiveTestServer::Document *ArchiveTestServer::document(const QByteArray 
     return nullptr;
 }
 
+void ArchiveTestServer::setLockedBy(const QByteArray &achId, const QByteArray &login)
+{
+    for (Document &doc : m_documents) {
+        if (sameText(doc.achId, achId))
+            doc.lockedBy = login;
+    }
+}
+
 void ArchiveTestServer::overrideReply(const QByteArray &requestPrefix, const Reply &reply, int times)
 {
     m_overrides.append(Override{requestPrefix, reply, times});
@@ -226,6 +234,8 @@ void ArchiveTestServer::handleRequest(Session *session, const QByteArray &reques
     m_requests.append(request);
     emit requestReceived(request);
     emit logLine(QStringLiteral("<- %1").arg(printable(request)));
+    if (m_lockAtInit && session->port == Port::Retrieval && request.startsWith(kInit))
+        lockAtInit(request);
     for (int i = 0; i < m_overrides.size(); ++i) {
         Override &o = m_overrides[i];
         if (!request.startsWith(o.prefix))
@@ -340,6 +350,17 @@ QByteArray ArchiveTestServer::answer(Session *session, const QByteArray &request
         return "ARCH: PLEASE PROCEED";
     }
     return "UNKNOWN REQUEST";
+}
+
+void ArchiveTestServer::lockAtInit(const QByteArray &request)
+{
+    const QList<QByteArray> f = request.mid(kInit.size()).split(',');
+    if (f.size() != 5 || f[4] != "TRUE")
+        return;
+    const QList<Document *> found = findDocuments(f[1], f[2], f[3]);
+    const QByteArray login = f[0].trimmed().toUpper();
+    if (found.size() == 1 && found.front()->lockedBy.isEmpty())
+        found.front()->lockedBy = login;
 }
 
 void ArchiveTestServer::finishUpload(Session *session)

@@ -70,6 +70,8 @@ public:
     // The text after "INDEX DETAILS - ".
     void setIndexDetails(const QByteArray &details) { m_indexDetails = details; }
     const Document *document(const QByteArray &achId) const;
+    // The record achId as locked by login (empty: free).
+    void setLockedBy(const QByteArray &achId, const QByteArray &login);
     // The password as the server keeps it: scrambled.
     QByteArray scrambledPasswordOf(const QByteArray &login) const;
 
@@ -92,6 +94,9 @@ public:
     void setDeaf(bool deaf) { m_deaf = deaf; }
     // Store uploaded files but never confirm them.
     void setSilentAfterUpload(bool silent) { m_silentAfterUpload = silent; }
+    // Lock the one record an "INIT - " names (with "TRUE") as soon as the request arrives,
+    // whatever is answered, as a server does that locks before it looks any further.
+    void setLockAtInit(bool lock) { m_lockAtInit = lock; }
 
     // ---- Records ----
     struct Connection {
@@ -128,6 +133,7 @@ private:
     void sendNextChunk(Session *session);
     void sendContent(Session *session, const QByteArray &content);
     void storeDocument(const Document &document, const QByteArray &previousAchId);
+    void lockAtInit(const QByteArray &request);
     QList<Document *> findDocuments(const QByteArray &achId, const QByteArray &parm1, const QByteArray &parm2);
 
     QTcpServer *m_retrieval = nullptr;
@@ -143,6 +149,7 @@ private:
     int m_dripDelayMs = 0;
     bool m_deaf = false;
     bool m_silentAfterUpload = false;
+    bool m_lockAtInit = false;
     QList<Connection> m_connections;
     QList<QByteArray> m_requests;
     QByteArray m_lastUpload;

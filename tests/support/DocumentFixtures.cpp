@@ -1,5 +1,6 @@
 #include "support/DocumentFixtures.h"
 
+#include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -59,4 +60,15 @@ void writeJpeg(const QString &path, int width, int height)
     p.end();
     QImageWriter writer(path, "jpeg");
     writer.write(image);
+}
+
+void writeCutShortFaxTiff(const QString &path, int declared, int firstLost)
+{
+    writeFaxTiff(path, declared);
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    TIFFSetDirectory(tif, tdir_t(firstLost - 1));
+    const qint64 lostAt = qint64(TIFFCurrentDirOffset(tif));
+    TIFFClose(tif);
+    QFile file(path);
+    file.resize(lostAt + 6);
 }

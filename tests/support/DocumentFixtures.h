@@ -10,6 +10,10 @@
 // black block of (page x 10) pixels wide at the top-left.
 void writeFaxTiff(const QString &path, int pages, int width = 200, int height = 260);
 
+// A fax TIFF of `declared` pages cut off inside the directory of page `firstLost`, as an
+// interrupted copy leaves it: the chain of pages leads out of the file there.
+void writeCutShortFaxTiff(const QString &path, int declared, int firstLost);
+
 // The page mark written by writeFaxTiff: the width of the black run at row 5.
 int faxPageMark(const QImage &page);
 

@@ -49,6 +49,7 @@ public:
             return;
         }
         modVars.CurFileName = path;
+        modVars.CurFileType = openedFileType;
         modVars.ImageModified = false;
         modVars.PageModified = false;
         title = modVars.AchID.isEmpty()
@@ -78,6 +79,7 @@ public:
 
     bool closeResult = true;
     bool openSucceeds = true;
+    int openedFileType = 10;   // what the main window reads a file as: PNG, written back as PNG
     QList<bool> closeCalls;
     QStringList openedFiles;
     QString title;

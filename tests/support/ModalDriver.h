@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -49,3 +50,29 @@ inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 5000)
     }
     return done();
 }
+
+// Acts on the first modal window of type T that shows while this lives, as soon as it is
+// up: for the program's own (Qt's) boxes and dialogs, shown without the scripted seam.
+template <typename T>
+class WhenModalShown {
+public:
+    explicit WhenModalShown(std::function<void(T *)> act)
+        : m_act(std::move(act))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            T *window = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!window || !window->isVisible())
+                return;
+            m_poll.stop();
+            m_seen = true;
+            m_act(window);
+        });
+        m_poll.start(10);
+    }
+    bool seen() const { return m_seen; }
+
+private:
+    std::function<void(T *)> m_act;
+    QTimer m_poll;
+    bool m_seen = false;
+};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 // Where the small fixture files checked into tests/data live.
@@ -15,4 +17,11 @@ inline QString scratchPath(const QString &name = {})
 {
     const QString dir = QDir::tempPath();
     return name.isEmpty() ? dir : dir + QLatin1Char('/') + name;
+}
+
+// Makes an empty file at path, with the folders it needs; false when it cannot.
+inline bool touchFile(const QString &path)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly);
 }

@@ -5,19 +5,22 @@
 //                          [--ret-port 7001] [--ach-port 7002] [--listen 127.0.0.1]
 //                          [--index-details "Case No,8,Year,4"]
 //                          [--reply "ARCH: OPS=ARCH: STORAGE FULL"] [--reply-split 30:1500]
-//                          [--content-chunks 65536:10]
+//                          [--content-chunks 65536:10] [--lock-at-init]
 //
 // DIR holds one file per document, named by its AchID (A1.tif); an optional A1.idx holds
 // Parm1 and Parm2 on two lines. Commits are written back into DIR. RIGHTS is a list of
 // right words joined by '+', e.g. ACHVIEW+ACHUPD. --reply answers every request that begins
-// with the text before '=' with the text after it; --reply-split sends each of the server's
+// with the text before '=' with the text after it (with the contents of FILE when that
+// text is @FILE; an empty reply is no answer at all); --reply-split sends each of the server's
 // own replies in two pieces, the first AT bytes and the rest MS milliseconds later;
-// --content-chunks sends a retrieved document SIZE bytes at a time, MS milliseconds apart.
+// --content-chunks sends a retrieved document SIZE bytes at a time, MS milliseconds apart;
+// --lock-at-init locks a record as soon as an "INIT - " with TRUE asks for it.
 #include "support/ArchiveTestServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -51,7 +54,9 @@ int main(int argc, char **argv)
     const QCommandLineOption chunks(QStringLiteral("content-chunks"),
                                     QStringLiteral("SIZE:MS: a retrieved document leaves SIZE bytes at a time, MS ms apart."),
                                     QStringLiteral("size:ms"));
-    parser.addOptions({retPort, achPort, listenOn, documents, users, details, replies, split, chunks});
+    const QCommandLineOption lockAtInit(QStringLiteral("lock-at-init"),
+                                        QStringLiteral("Lock a record as soon as an INIT with TRUE asks for it."));
+    parser.addOptions({retPort, achPort, listenOn, documents, users, details, replies, split, chunks, lockAtInit});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -82,8 +87,18 @@ int main(int argc, char **argv)
             err << "Bad --reply " << rule << " (want PREFIX=REPLY)" << Qt::endl;
             return 2;
         }
-        server.overrideReply(rule.left(equals).toLatin1(), ArchiveTestServer::Reply::text(rule.mid(equals + 1).toLatin1()));
+        QByteArray reply = rule.mid(equals + 1).toLatin1();
+        if (reply.startsWith('@')) {
+            QFile file(QString::fromLocal8Bit(reply.mid(1)));
+            if (!file.open(QIODevice::ReadOnly)) {
+                err << "Cannot read the reply file " << file.fileName() << Qt::endl;
+                return 2;
+            }
+            reply = file.readAll();
+        }
+        server.overrideReply(rule.left(equals).toLatin1(), ArchiveTestServer::Reply::text(reply));
     }
+    server.setLockAtInit(parser.isSet(lockAtInit));
     // "A:B" as two whole numbers, A above 0 and B 0 or more.
     auto pairOf = [&parser, &err](const QCommandLineOption &option, int &a, int &b) {
         const QStringList parts = parser.value(option).split(QLatin1Char(':'));

@@ -242,6 +242,7 @@ void Document::replaceWithStored(int index, std::shared_ptr<const imaging::HeldF
     page.raster = Raster();
     page.source = std::move(file);
     page.storedPage = storedPageNumber;
+    page.widerSource.clear();
     page.id = nextId();
     emit pageReplaced(index);
 }

@@ -23,6 +23,9 @@ struct DocumentPage {
     Raster raster;
     QByteArray annotations;
     quint64 id = 0;            // changes whenever the page's pixels change (thumbnail caches key on it)
+    // The file an imported raster was read from when that file stores more than 8 bits a
+    // sample, which the page does not keep (a save asks first); empty otherwise.
+    QString widerSource;
 
     bool isStored() const { return raster.isNull() && source && storedPage > 0; }
     QString storedFile() const { return source ? source->path() : QString(); }

@@ -74,7 +74,8 @@ int densityOf(const Raster &page)
 
 Status failure(const QString &what, const tiff::TiffHandle &tif)
 {
-    const QString detail = tif ? tif.error() : QString();
+    // libtiff says only that a write failed; the system says why (a full disk).
+    const QString detail = tif.writeErrno() != 0 ? QString::fromLocal8Bit(std::strerror(tif.writeErrno())) : tif.error();
     return Status::failure(detail.isEmpty() ? what + QLatin1Char('.') : QStringLiteral("%1: %2.").arg(what, detail));
 }
 

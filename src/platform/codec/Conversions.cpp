@@ -141,6 +141,13 @@ QImage toGray8(const QImage &image)
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
+QRgb onWhite(QRgb colour)
+{
+    const int a = qAlpha(colour);
+    auto blend = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+    return qRgb(blend(qRed(colour)), blend(qGreen(colour)), blend(qBlue(colour)));
+}
+
 QImage toRgb32(const QImage &image)
 {
     if (image.isNull())
@@ -160,11 +167,8 @@ QImage toRgb32(const QImage &image)
     for (int y = 0; y < argb.height(); ++y) {
         const QRgb *in = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         QRgb *out = reinterpret_cast<QRgb *>(rgb.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            const int a = qAlpha(in[x]);
-            auto blend = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-            out[x] = qRgb(blend(qRed(in[x])), blend(qGreen(in[x])), blend(qBlue(in[x])));
-        }
+        for (int x = 0; x < argb.width(); ++x)
+            out[x] = onWhite(in[x]);
     }
     return rgb;
 }

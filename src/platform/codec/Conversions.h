@@ -23,6 +23,9 @@ QImage toGray8(const QImage &image);
 // 24-bit colour (Format_RGB32); alpha is flattened onto white.
 QImage toRgb32(const QImage &image);
 
+// The colour as it shows on white paper (opaque).
+QRgb onWhite(QRgb colour);
+
 // A rendition that fits inside box, keeping the aspect ratio, for display at reduced
 // size: 1-bit and grey images are averaged (scale-to-grey) rather than dropped-pixel, a
 // 1-bit image of two colours that are not greys into colour; colour images are smoothly

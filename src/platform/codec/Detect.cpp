@@ -164,6 +164,11 @@ int fileTypeFromHead(const QByteArray &head, const QString &path)
     // as far as it goes.
     if (const qint64 start = jpegStart(head, path); start > 0)
         return jpegTypeCode(head.mid(int(start)), QString());
+    // A JPEG whose first bytes are damaged, as far as its start-of-image marker, or its
+    // JFIF or EXIF name where the first segment holds it, tells: its load says what is wrong.
+    if (startsWith(head, "\xff\xd8", 2) || (startsWith(head, "\xff", 1) && (head.mid(6, 5) == QByteArray("JFIF\0", 5)
+                                                                        || head.mid(6, 6) == QByteArray("Exif\0\0", 6))))
+        return 8;
     // TGA has no magic number, so it is tried last: the TGA 2.0 footer, or a header that
     // holds together in every field and fits the file's size.
     // A footer vouches for the file, so its size need not be checked as well.

@@ -6,6 +6,56 @@
 
 namespace imaging::formats::gif {
 
+QImage ownColours(const QImage &rgb, int most)
+{
+    QImage indexed(rgb.size(), QImage::Format_Indexed8);
+    if (indexed.isNull())
+        return {};
+    QList<QRgb> table;
+    QHash<QRgb, int> indexOf;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        uchar *out = indexed.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            auto found = indexOf.constFind(line[x]);
+            if (found == indexOf.constEnd()) {
+                if (table.size() == most)
+                    return {};
+                found = indexOf.insert(line[x], int(table.size()));
+                table.append(line[x]);
+            }
+            out[x] = uchar(found.value());
+        }
+    }
+    indexed.setColorTable(table);
+    return indexed;
+}
+
+QImage shownOnWhite(const QImage &page)
+{
+    switch (page.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8: {
+        QList<QRgb> table = page.colorTable();
+        for (QRgb &entry : table)
+            entry = convert::onWhite(entry);
+        QImage shown = page;
+        shown.setColorTable(table);
+        return shown;
+    }
+    case QImage::Format_Grayscale8:
+        return page;
+    default: {
+        const QImage rgb = convert::toRgb32(page);
+        if (rgb.isNull())
+            return {};
+        const QImage own = ownColours(rgb, 256);
+        return own.isNull() ? rgb : own;
+    }
+    }
+}
+
 QImage paletteMarkingTransparent(const QImage &page, QRgb colour, const std::function<QImage(const QImage &)> &reduce)
 {
     const QImage rgb = convert::toRgb32(page);

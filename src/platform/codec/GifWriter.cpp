@@ -4,8 +4,6 @@
 #include "platform/codec/GifPalette.h"
 #include "platform/codec/LeptonicaPix.h"
 
-#include <QHash>
-
 #include <allheaders.h>
 #include <gif_lib.h>
 
@@ -14,32 +12,6 @@
 
 namespace imaging::formats::gifwriter {
 namespace {
-
-// rgb's pixels as indexes into a table of its own colours; null when it has more than `most`.
-QImage exactly(const QImage &rgb, int most)
-{
-    QImage indexed(rgb.size(), QImage::Format_Indexed8);
-    if (indexed.isNull())
-        return {};
-    QList<QRgb> table;
-    QHash<QRgb, int> indexOf;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        uchar *out = indexed.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x) {
-            auto found = indexOf.constFind(line[x]);
-            if (found == indexOf.constEnd()) {
-                if (table.size() == most)
-                    return {};
-                found = indexOf.insert(line[x], int(table.size()));
-                table.append(line[x]);
-            }
-            out[x] = uchar(found.value());
-        }
-    }
-    indexed.setColorTable(table);
-    return indexed;
-}
 
 // Leptonica's median cut with error diffusion.
 QImage medianCut(const QImage &rgb, int colours)
@@ -125,7 +97,7 @@ QImage onPalette(const QImage &page, int colours)
     const QImage rgb = convert::toRgb32(page);
     if (rgb.isNull())
         return {};
-    const QImage own = exactly(rgb, colours);
+    const QImage own = gif::ownColours(rgb, colours);
     return own.isNull() ? medianCut(rgb, colours) : own;
 }
 
@@ -135,7 +107,7 @@ Result<QByteArray> encode(const Raster &page, const SaveOptions &options)
     const bool marked = options.gifTransparent && options.gifType != 1;
     const QImage indexed = marked ? gif::paletteMarkingTransparent(page.image, transparentColour(options),
                                                                    [](const QImage &rgb) { return onPalette(rgb, 255); })
-                                  : onPalette(page.image, 256);
+                                  : onPalette(gif::shownOnWhite(page.image), 256);
     if (indexed.isNull())
         return cannot(QStringLiteral("not enough memory for the page"));
     // giflib takes colour tables of 2, 4, ... 256 entries.

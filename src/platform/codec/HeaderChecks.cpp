@@ -86,7 +86,7 @@ Result<TgaHeader> tgaHeader(const QByteArray &head, qint64 fileSize)
     if (head.size() < 18)
         return bad("This is not a TGA file.");
     TgaHeader h;
-    const int idLength = quint8(head[0]);
+    const int idLength = h.idLength = quint8(head[0]);
     const int colorMapType = quint8(head[1]);
     h.imageType = quint8(head[2]);
     const int mapFirst = le16(head, 3);
@@ -100,7 +100,8 @@ Result<TgaHeader> tgaHeader(const QByteArray &head, qint64 fileSize)
     const int kind = h.imageType & 7;
     if ((h.imageType & ~8) < 1 || (h.imageType & ~8) > 3 || colorMapType > 1)
         return bad("This is not a TGA file.");
-    if (h.colorMapped() != (colorMapType == 1))
+    // A true-colour or grey page may carry a colour map it does not use.
+    if (h.colorMapped() && colorMapType != 1)
         return bad("This is not a TGA file (colour map does not match the image type).");
     if (colorMapType == 1) {
         if (h.colorMapLength == 0 || mapFirst + h.colorMapLength > 65536
@@ -115,6 +116,9 @@ Result<TgaHeader> tgaHeader(const QByteArray &head, qint64 fileSize)
         return bad("This is not a TGA file (pixel depth does not match the image type).");
     if ((descriptor & 0xc0) != 0 || (descriptor & 0x0f) > 8 || (descriptor & 0x0f) > h.pixelDepth)
         return bad("This is not a TGA file (bad image descriptor).");
+    h.bottomUp = (descriptor & 0x20) == 0;
+    h.rightToLeft = (descriptor & 0x10) != 0;
+    h.colorMapBytes = qint64(h.colorMapLength) * ((mapEntryBits + 7) / 8);
     if (h.width == 0 || h.height == 0)
         return bad("This is not a TGA file (no pixels).");
     if (Status s = checkDimensions(h.width, h.height); !s)
@@ -124,11 +128,22 @@ Result<TgaHeader> tgaHeader(const QByteArray &head, qint64 fileSize)
         const qint64 pixels = qint64(h.width) * h.height;
         // A run-length packet covers at most 128 pixels with one pixel value.
         const qint64 data = h.runLength() ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
-        const qint64 needed = 18 + idLength + qint64(h.colorMapLength) * ((mapEntryBits + 7) / 8) + data;
+        const qint64 needed = 18 + idLength + h.colorMapBytes + data;
         if (fileSize < needed)
             return bad("The TGA file is truncated: it is shorter than the image it declares.");
     }
     return h;
+}
+
+QByteArray tgaWithoutUnusedMap(const QByteArray &file)
+{
+    const Result<TgaHeader> h = tgaHeader(file, -1);
+    if (!h || h->colorMapped() || h->colorMapBytes == 0)
+        return file;
+    QByteArray bare = file.left(18);
+    bare[1] = 0;                                         // no colour map
+    bare.replace(3, 5, QByteArray(5, '\0'));            // nor its first entry, length and entry size
+    return bare + file.mid(18, h->idLength) + file.mid(18 + h->idLength + h->colorMapBytes);
 }
 
 Result<CalsHeader> calsHeader(const QByteArray &head)

@@ -33,12 +33,19 @@ struct TgaHeader {
     int imageType = 0;      // 1 colour-mapped, 2 true colour, 3 grey; +8 run-length encoded
     int pixelDepth = 0;
     int colorMapLength = 0;
+    int idLength = 0;
+    qint64 colorMapBytes = 0;   // the colour map as stored (also one a true-colour or grey page does not use)
+    bool bottomUp = false;      // the first row stored is the bottom one (the usual kind)
+    bool rightToLeft = false;   // each row is stored from its right end
     bool runLength() const { return imageType >= 9; }
     bool colorMapped() const { return (imageType & 7) == 1; }
     bool grey() const { return (imageType & 7) == 3; }
 };
 // With fileSize >= 0 the file must also be large enough for the picture it declares.
 Result<TgaHeader> tgaHeader(const QByteArray &head, qint64 fileSize);
+// The TGA file without the colour map its true-colour or grey page does not use (which
+// ImageMagick would read as pixels); any other file as it is.
+QByteArray tgaWithoutUnusedMap(const QByteArray &file);
 
 struct CalsHeader {
     int width = 0;

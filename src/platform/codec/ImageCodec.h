@@ -104,7 +104,8 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request);
 // Starts decoding a page on a thread of its own, for a loadPage of it known to come soon
 // (the file named on the command line, decoded while the window is being built). The next
 // loadPage, if it asks for that page of that file, unchanged since, as request asks it,
-// takes the result instead of decoding the page again; any other drops it.
+// takes the result instead of decoding the page again; any other drops it. Only once the
+// application object exists: the decode may load Qt's image plugins.
 void decodeAhead(const QString &path, const LoadRequest &request);
 
 // Pages (and page renditions) this process has decoded so far, for tests and the benchmark.

@@ -40,6 +40,8 @@ constexpr qint64 kMaxStrayBytes = 64 * 1024;
 
 struct FrameFacts {
     bool exif = false;
+    qint64 exifAt = -1;      // where the first EXIF segment's data starts (after "Exif\0\0")
+    int exifLength = 0;
     bool progressive = false;
     int components = 0;
     qint64 firstScan = -1;   // offset of the first start-of-scan marker, -1 if not reached
@@ -114,8 +116,11 @@ FrameFacts walkSegments(MarkerSource &source)
         const int length = quint8(marker[2]) << 8 | quint8(marker[3]);
         if (length < 2)
             break;
-        if (code == 0xe1 && source.bytes(at + 4, 6) == QByteArray("Exif\0\0", 6))
+        if (code == 0xe1 && source.bytes(at + 4, 6) == QByteArray("Exif\0\0", 6) && !exif) {
             exif = true;
+            facts.exifAt = at + 10;
+            facts.exifLength = length - 8;
+        }
         const bool frameHeader = code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc;
         if (frameHeader) {
             progressive = code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce;
@@ -155,6 +160,41 @@ int jpegTypeCode(const QByteArray &head, const QString &path)
     if (facts.exif)
         return facts.progressive ? 28 : 27;
     return facts.progressive ? 11 : 8;
+}
+
+int jpegOrientation(const QString &path, qint64 start)
+{
+    const QByteArray none;
+    MarkerSource source(none, path, start);
+    if (source.bytes(0, 2) != QByteArray("\xff\xd8", 2))
+        return 1;
+    const FrameFacts facts = walkSegments(source);
+    if (facts.exifAt < 0)
+        return 1;
+    // The EXIF data is a TIFF structure: a byte-order mark, the offset of its first
+    // directory, and there the Orientation entry (tag 0x0112, one SHORT).
+    const QByteArray exif = source.bytes(facts.exifAt, std::min(facts.exifLength, 64 * 1024));
+    const bool little = exif.startsWith(QByteArray("II*\0", 4));
+    if (!little && !exif.startsWith(QByteArray("MM\0*", 4)))
+        return 1;
+    auto number = [&](qint64 at, int size) -> qint64 {
+        if (at < 0 || at + size > exif.size())
+            return -1;
+        qint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= qint64(quint8(exif[int(at + (little ? i : size - 1 - i))])) << (8 * i);
+        return value;
+    };
+    const qint64 directory = number(4, 4);
+    const qint64 entries = number(directory, 2);
+    for (qint64 i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + 12 * i;
+        if (number(entry, 2) != 0x0112)
+            continue;
+        const qint64 value = number(entry + 2, 2) == 3 ? number(entry + 8, 2) : -1;
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
 }
 
 bool jpegHasEndMarker(const QByteArray &file)

@@ -19,6 +19,10 @@ qint64 jpegStart(const QByteArray &head, const QString &path);
 // first bytes, path (if not empty) is read for segments that lie beyond them.
 int jpegTypeCode(const QByteArray &head, const QString &path);
 
+// The orientation a camera's EXIF data gives the picture (1 to 8, the codes of
+// Orientation.h), 1 when it gives none; start is where the JPEG starts in the file.
+int jpegOrientation(const QString &path, qint64 start = 0);
+
 // Whether the compressed data is followed by its end-of-image marker. libjpeg fills a
 // cut-off picture with grey and calls it a warning, so a truncated file would otherwise
 // load as if it were whole.

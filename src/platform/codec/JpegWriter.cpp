@@ -4,6 +4,7 @@
 #include "platform/codec/JpegErrors.h"
 #include "platform/codec/JpegQuality.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
@@ -81,14 +82,6 @@ bool compress(const Job &job, unsigned char **output, unsigned long *outputSize,
     return true;
 }
 
-bool hasColour(const Raster &raster)
-{
-    const QImage::Format f = raster.image.format();
-    if (f == QImage::Format_Mono || f == QImage::Format_MonoLSB || f == QImage::Format_Grayscale8)
-        return false;
-    return !(f == QImage::Format_Indexed8 && raster.image.isGrayscale());
-}
-
 // The job for pixels already in libjpeg's layout (one byte a pixel for grey, three for RGB).
 Job jobFor(const QImage &pixels, const SaveOptions &options)
 {
@@ -134,9 +127,28 @@ Sampling lumaSampling(const SaveOptions &options)
     }
 }
 
+bool codedAsGrey(const Raster &raster, const SaveOptions &options)
+{
+    const QImage &image = raster.image;
+    switch (image.format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+        return true;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8: {
+        // A 1-bit page without a table of its own is black and white.
+        const QList<QRgb> table = image.colorTable();
+        return options.jpegGrayscale || std::all_of(table.begin(), table.end(), [](QRgb c) { return qIsGray(c); });
+    }
+    default:
+        return options.jpegGrayscale;
+    }
+}
+
 Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
 {
-    const bool grey = options.jpegGrayscale || !hasColour(raster);
+    const bool grey = codedAsGrey(raster, options);
     // libjpeg reads packed rows of one byte (grey) or three bytes (RGB) a pixel.
     const QImage pixels = grey ? convert::toGray8(raster.image)
                                : convert::toRgb32(raster.image).convertToFormat(QImage::Format_RGB888);

@@ -11,6 +11,10 @@ namespace imaging::formats::jpeg {
 // chroma subsampling asked for, and the page's resolution as the JFIF density.
 Result<QByteArray> encode(const Raster &raster, const SaveOptions &options);
 
+// Whether the page is coded as grey: when asked, or when it holds no colour (grey pixels,
+// or a palette of greys only; the two colours of a 1-bit page count as its palette).
+bool codedAsGrey(const Raster &raster, const SaveOptions &options);
+
 // One coded strip of a JPEG-compressed TIFF: a whole JPEG stream of pixels (Format_RGB888
 // or Format_Grayscale8) with the same tables and subsampling as encode, no JFIF header (the
 // TIFF's own tags describe the page), and always baseline: TIFF has no progressive JPEG.

@@ -103,6 +103,7 @@ Result<Encoded> encodedPage(const QByteArray &file, const QString &path, int fil
     case 1:
         if (const auto h = header::tgaHeader(file, file.size()); !h)
             return h.status();
+        e.bytes = header::tgaWithoutUnusedMap(file);
         break;
     case 12:
         if (const auto h = header::utahRleHeader(file); !h)
@@ -136,6 +137,14 @@ QSize bmpSize(const QByteArray &bytes)
     const qint64 height = qint32(header::le32(bytes, 22));
     return QSize(int(std::min<qint64>(qint32(header::le32(bytes, 18)), kMaxDimension + 1)),
                  int(std::min<qint64>(height < 0 ? -height : height, kMaxDimension + 1)));
+}
+
+// ImageMagick hands a TGA's rows back in the order stored; its header says where they
+// belong (most files start with the bottom row).
+QImage tgaUpright(const QImage &image, const QByteArray &file)
+{
+    const Result<header::TgaHeader> h = header::tgaHeader(file, -1);
+    return h ? image.mirrored(h->rightToLeft, h->bottomUp) : image;
 }
 
 // The page's size as its header declares it (empty for formats whose header we do not
@@ -340,6 +349,11 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType, path));
     if (!raster)
         return raster.status();
+    if (fileType == 1) {
+        raster->image = tgaUpright(raster->image, encoded->bytes);
+        if (raster->image.isNull())
+            return Status::failure(QStringLiteral("There is not enough memory to open \"%1\".").arg(path));
+    }
     if (fileType == 2 || fileType == 24) {
         const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
         if (raster->image.format() == QImage::Format_Indexed8)

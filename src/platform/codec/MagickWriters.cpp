@@ -10,6 +10,8 @@
 
 #include <Magick++.h>
 
+#include <cmath>
+
 namespace imaging::formats::writers {
 namespace {
 
@@ -36,14 +38,31 @@ QImage greyAsPalette(const QImage &grey)
     return indexed;
 }
 
+// BMP and PCX state a resolution in absolute units only (an aspect ratio is none), PCX in
+// whole dots per inch: 199.9996 dpi (7874 dots per metre) is 200, not 199.
+Raster withAbsoluteResolution(Raster page, bool wholeDotsPerInch)
+{
+    if (page.resolutionUnit < 2 || page.resolutionX <= 0 || page.resolutionY <= 0) {
+        page.resolutionX = page.resolutionY = 0;
+        return page;
+    }
+    if (wholeDotsPerInch) {
+        const double inchesPerUnit = page.resolutionUnit == 3 ? 2.54 : 1.0;
+        page.resolutionUnit = 2;
+        page.resolutionX = std::round(page.resolutionX * inchesPerUnit);
+        page.resolutionY = std::round(page.resolutionY * inchesPerUnit);
+    }
+    return page;
+}
+
 bool isPaletteOrMono(const QImage &image)
 {
     const QImage::Format f = image.format();
     return f == QImage::Format_Mono || f == QImage::Format_MonoLSB || f == QImage::Format_Indexed8;
 }
 
-// The page as the format can hold it.
-Raster prepared(const Raster &raster, int fileType)
+// The page as the format can hold it (transparentMarked: a GIF marks a colour transparent).
+Raster prepared(const Raster &raster, int fileType, bool transparentMarked)
 {
     const QImage &image = raster.image;
     switch (fileType) {
@@ -56,16 +75,19 @@ Raster prepared(const Raster &raster, int fileType)
         return withImage(raster, convert::toRgb32(image));
     case 2:  // PCX (and DCX pages): 1 bit, 8-bit palette or 24 bits
     case 24:
-    case 5:  // BMP: 1, 4, 8 or 24 bits
+    case 5: { // BMP: 1, 4, 8 or 24 bits
+        const Raster stated = withAbsoluteResolution(raster, fileType != 5);
         if (image.format() == QImage::Format_Grayscale8)
-            return withImage(raster, greyAsPalette(image));
+            return withImage(stated, greyAsPalette(image));
         if (isPaletteOrMono(image))
-            return withImage(raster, image.format() == QImage::Format_MonoLSB ? image.convertToFormat(QImage::Format_Mono) : image);
-        return withImage(raster, convert::toRgb32(image));
+            return withImage(stated, image.format() == QImage::Format_MonoLSB ? image.convertToFormat(QImage::Format_Mono) : image);
+        return withImage(stated, convert::toRgb32(image));
+    }
     case 3: // GIF: a palette of at most 256 colours; colour pages are quantised later
         if (image.format() == QImage::Format_Grayscale8)
             return withImage(raster, greyAsPalette(image));
-        return raster;
+        // Without a transparent colour the file holds the page as the document shows it.
+        return transparentMarked ? raster : withImage(raster, gif::shownOnWhite(image));
     case 1: // TGA: palette, grey, 24 or 32 bits
     default:
         return withImage(raster, image.format() == QImage::Format_MonoLSB ? image.convertToFormat(QImage::Format_Mono) : image);
@@ -214,6 +236,10 @@ Result<QByteArray> encodeWithMagick(const Raster &page, const SaveOptions &optio
                 image.interlaceType(Magick::LineInterlace);
             setPngLayout(image, page.image);
             break;
+        case 1:
+            // Rows go out top row first; the header must say so, or readers turn the page over.
+            image.orientation(Magick::TopLeftOrientation);
+            break;
         case 21: case 22: case 23: {
             const int format = options.fileType == 21 ? options.ppmFormat : options.fileType == 22 ? options.pgmFormat : options.pbmFormat;
             // The Netpbm coder writes the plain (ASCII) variant for uncompressed output.
@@ -263,7 +289,7 @@ Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
     const char *magick = coder(options);
     if (!*magick)
         return Result<QByteArray>::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
-    const Raster page = prepared(raster, options.fileType);
+    const Raster page = prepared(raster, options.fileType, marksTransparentColour(options));
     if (page.isNull())
         return Result<QByteArray>::failure(QStringLiteral("Not enough memory to save the page."));
     // ImageMagick is not even given a page beyond the policy's pixel limits; one within

@@ -84,9 +84,13 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
 
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request)
 {
-    if (qt::reads(fileType))
+    if (qt::reads(fileType)) {
+        // No reader is given a file cut short: each would fill in what is missing.
+        if (Status s = qt::checkComplete(path, fileType); !s)
+            return s;
         return secondReaderIfRefused(qt::loadPage(path, fileType, request), path, fileType,
                                      [&] { return magickio::loadPage(path, fileType, request); });
+    }
     if (fileType == 34)
         return pdf::loadPage(path, request);
     if (magickio::reads(fileType))

@@ -26,6 +26,20 @@ QImage inRasterLayout(const QImage &image)
     }
 }
 
+QImage withoutText(const QImage &image)
+{
+    if (image.textKeys().isEmpty())
+        return image;
+    // An image over the same pixels, which keeps the original alive as long as it needs them.
+    auto *original = new QImage(image);
+    QImage bare(original->constBits(), original->width(), original->height(), original->bytesPerLine(),
+                original->format(), [](void *held) { delete static_cast<QImage *>(held); }, original);
+    bare.setColorTable(original->colorTable());
+    bare.setDotsPerMeterX(original->dotsPerMeterX());
+    bare.setDotsPerMeterY(original->dotsPerMeterY());
+    return bare;
+}
+
 QImage asExactPalette(const QImage &image)
 {
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)

@@ -9,6 +9,10 @@ namespace imaging::formats {
 // The image in a layout Raster allows (Mono, Indexed8, Grayscale8, RGB32, ARGB32).
 QImage inRasterLayout(const QImage &image);
 
+// The image without the text entries its file carried, its pixels shared (copied only
+// once the page is changed).
+QImage withoutText(const QImage &image);
+
 // A colour image with at most 256 distinct colours as the palette image it came from
 // (2 opaque colours give Format_Mono); any other image is returned unchanged.
 QImage asExactPalette(const QImage &image);

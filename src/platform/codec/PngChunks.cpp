@@ -62,7 +62,7 @@ int compressedStart(const QByteArray &type, const QByteArray &data)
 
 } // namespace
 
-Status checkChunks(QIODevice &device)
+Status checkChunks(QIODevice &device, ChunkFacts *facts)
 {
     if (!device.seek(0) || device.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
         return Status::failure(QStringLiteral("this is not a PNG file"));
@@ -80,6 +80,8 @@ Status checkChunks(QIODevice &device)
                                        .arg(length));
         if (type == "IEND")
             break;
+        if (type == "tRNS" && facts)
+            facts->transparentColour = true;
         if (type == "zTXt" || type == "iTXt" || type == "iCCP") {
             // Deflate makes data at most a little larger (stored blocks add 5 bytes in 64 kB),
             // so a chunk of twice the cap inflates past it: it is refused unread.

@@ -13,9 +13,14 @@ namespace imaging::png {
 // page carries.
 constexpr qint64 kMaxInflatedMetadata = 8LL << 20;
 
+// What the walk over the chunks saw.
+struct ChunkFacts {
+    bool transparentColour = false;   // a tRNS chunk
+};
+
 // Whether every chunk lies inside the data and every compressed metadata chunk inflates to
 // at most kMaxInflatedMetadata. The device is read from its start; the message says what
-// is wrong, without naming a file.
-Status checkChunks(QIODevice &device);
+// is wrong, without naming a file. facts, when given, gets what the walk saw.
+Status checkChunks(QIODevice &device, ChunkFacts *facts = nullptr);
 
 } // namespace imaging::png

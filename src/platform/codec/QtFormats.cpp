@@ -1,5 +1,6 @@
 #include "platform/codec/QtFormats.h"
 
+#include "platform/codec/BmpForms.h"
 #include "platform/codec/Detect.h"
 #include "platform/codec/FileStamp.h"
 #include "platform/codec/GifFrames.h"
@@ -7,11 +8,14 @@
 #include "platform/codec/JpegMarkers.h"
 #include "platform/codec/JpegReader.h"
 #include "platform/codec/MemoryBudget.h"
+#include "platform/codec/Orientation.h"
 #include "platform/codec/PngChunks.h"
+#include "platform/codec/PngReader.h"
 #include "platform/codec/PageRendition.h"
 #include "platform/codec/HeaderFacts.h"
 #include "platform/codec/Truncation.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -49,10 +53,30 @@ QString formatName(int fileType)
 // An open file and a reader on it, positioned at a page, with the page's size.
 struct OpenReader {
     QFile file;
+    QBuffer rewritten;   // what the reader reads instead, when Qt's reader misreads the file's header
     QImageReader reader;
-    QSize size;
+    QSize size;         // as stored
     qint64 start = 0;   // where the picture starts in the file (after junk before a JPEG)
+    int orientation = 1;   // how the stored picture is put upright (a camera's EXIF data)
+    bool libpng = false;   // a PNG Qt's reader would decode wrongly
+
+    QSize uprightSize() const { return swapsSides(orientation) ? size.transposed() : size; }
 };
+
+// The bytes of an open file from start on, mapped where it can be (only read).
+QByteArray wholeFile(QFile &file, qint64 start = 0)
+{
+    const uchar *mapped = file.map(start, file.size() - start);
+    if (mapped)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size() - start);
+    const qint64 readersPosition = file.pos();
+    QByteArray bytes;
+    if (file.seek(start))
+        bytes = file.readAll();
+    // Qt's reader on the same file reads on from where it stands.
+    file.seek(readersPosition);
+    return bytes;
+}
 
 // Qt counts the frames of a GIF by reading the whole file: the count is kept per file, so
 // reading the pages of an animation one after another reads it once.
@@ -70,27 +94,54 @@ int imageCount(OpenReader &open, const QString &path)
     return count;
 }
 
+// Why Qt's reader failed, in words that say something of the file (its own texts, "Unable
+// to read image data." or "Unknown error", do not).
+QString readerReason(const QImageReader &reader)
+{
+    switch (reader.error()) {
+    case QImageReader::DeviceError:
+        return QStringLiteral("it cannot be read from the disk");
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("its picture data is damaged or cut short");
+    default:
+        return QStringLiteral("its header or its picture data is damaged");
+    }
+}
+
 Status openAt(OpenReader &open, const QString &path, int fileType, int page)
 {
     open.file.setFileName(path);
     if (!open.file.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, open.file.errorString()));
     if (fileType == 10) {
-        if (Status s = png::checkChunks(open.file); !s)
+        png::ChunkFacts chunks;
+        if (Status s = png::checkChunks(open.file, &chunks); !s)
             return Status::failure(QStringLiteral("The PNG file \"%1\" is damaged: %2.").arg(path, s.error()));
+        open.libpng = png::qtReadsWrongly(open.file.peek(32), chunks.transparentColour);
     }
     // A JPEG behind junk is read from its start-of-image marker.
     if (isJpeg(fileType)) {
         open.start = std::max<qint64>(detect::jpegStart(open.file.peek(detect::kHeadSize), path), 0);
+        open.orientation = detect::jpegOrientation(path, open.start);
         if (open.start > 0)
             open.file.seek(open.start);
     }
-    open.reader.setDevice(&open.file);
+    // A BMP or an icon whose header Qt's reader misreads is read with one it reads right.
+    const std::optional<QByteArray> rewritten = fileType == 5 ? bmp::withPaletteCounted(wholeFile(open.file))
+                                              : fileType == 20 ? bmp::iconWithClassicHeaders(wholeFile(open.file))
+                                                               : std::nullopt;
+    if (rewritten) {
+        open.rewritten.setData(*rewritten);
+        open.rewritten.open(QIODevice::ReadOnly);
+    }
+    open.reader.setDevice(rewritten ? static_cast<QIODevice *>(&open.rewritten) : &open.file);
     open.reader.setFormat(qtFormat(fileType));
     open.reader.setDecideFormatFromContent(false);
+    // The page is put upright here, the same way whichever decoder reads it.
+    open.reader.setAutoTransform(false);
     if (!open.reader.canRead())
         return Status::failure(QStringLiteral("The %1 file \"%2\" is damaged: %3.")
-                                   .arg(formatName(fileType), path, open.reader.errorString()));
+                                   .arg(formatName(fileType), path, readerReason(open.reader)));
     if (page > 1) {
         const int count = imageCount(open, path);
         if (page > std::max(count, 1))
@@ -110,44 +161,18 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     return {};
 }
 
-// Qt decodes a GIF or BMP cut short as far as it got, without an error; these files must
-// fail instead of loading half. (A JPEG cut short is shown with a note: jpegDamage.)
-Status checkComplete(const QString &path, int fileType)
-{
-    if (fileType != 3 && fileType != 5)
-        return {};
-    // Checked once per file: the pages of an animation are read one after another.
-    static FileFacts<bool> complete(16);
-    const std::optional<FileStamp> stamp = stampOf(path);
-    if (stamp && complete.find(*stamp) == true)
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
-    const uchar *mapped = file.map(0, file.size());
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
-                                    : file.readAll();
-    if (!(fileType == 3 ? gifComplete(bytes) : bmpComplete(bytes)))
-        return Status::failure(QStringLiteral("The %1 file \"%2\" is truncated.").arg(formatName(fileType), path));
-    if (stamp && stampOf(path) == stamp)
-        complete.store(*stamp, true);
-    return {};
-}
-
 // What is wrong with a JPEG that still decodes, or empty for a whole one: junk before its
-// start, or its data cut short (libjpeg then fills the rest of the picture with grey).
+// start, a damaged first marker, or its data cut short (libjpeg then fills the rest of the picture with grey).
 // Data after the end marker (a phone's second picture, a gain map) is no damage.
 QString jpegDamage(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const uchar *mapped = file.map(0, file.size());
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
-                                    : file.readAll();
+    const QByteArray bytes = wholeFile(file);
     const qint64 start = std::max<qint64>(detect::jpegStart(bytes.left(detect::kHeadSize), path), 0);
     const QByteArray jpeg = QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start);
-    if (start == 0 && detect::jpegHasEndMarker(jpeg))
+    if (start == 0 && bytes.startsWith(QByteArray("\xff\xd8\xff", 3)) && detect::jpegHasEndMarker(jpeg))
         return {};
     return kDamagedJpeg.arg(path);
 }
@@ -156,17 +181,7 @@ QString jpegDamage(const QString &path)
 // reads (CMYK).
 std::optional<Result<jpeg::DecodedJpeg>> decodeJpeg(QFile &file, qint64 start, QSize box)
 {
-    // Qt's reader on the same file reads on from where it stands when libjpeg hands it back.
-    const qint64 readersPosition = file.pos();
-    const uchar *mapped = file.map(start, file.size() - start);
-    QByteArray bytes;
-    if (mapped) {
-        bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size() - start);
-    } else if (file.seek(start)) {
-        bytes = file.readAll();
-        file.seek(readersPosition);
-    }
-    return jpeg::decode(bytes, box);
+    return jpeg::decode(wholeFile(file, start), box);
 }
 
 QByteArray headOf(const QString &path)
@@ -210,6 +225,14 @@ Result<qint64> decodeBytes(const QString &path, int fileType, QSize output)
     return pixels * 4;
 }
 
+// The resolution of the page put upright: a page stored on its side has its two swapped.
+StatedResolution uprightResolution(StatedResolution res, int orientation)
+{
+    if (swapsSides(orientation))
+        std::swap(res.x, res.y);
+    return res;
+}
+
 int bitsOfFormat(QImage::Format format)
 {
     switch (format) {
@@ -221,6 +244,28 @@ int bitsOfFormat(QImage::Format format)
 }
 
 } // namespace
+
+// Qt decodes a GIF or BMP cut short as far as it got, without an error; these files must
+// fail instead of loading half. (A JPEG cut short is shown with a note: jpegDamage.)
+Status checkComplete(const QString &path, int fileType)
+{
+    if (fileType != 3 && fileType != 5)
+        return {};
+    // Checked once per file: the pages of an animation are read one after another.
+    static FileFacts<bool> complete(16);
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (stamp && complete.find(*stamp) == true)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    const QByteArray bytes = wholeFile(file);
+    if (!(fileType == 3 ? gifComplete(bytes) : bmpComplete(bytes)))
+        return Status::failure(QStringLiteral("The %1 file \"%2\" is truncated.").arg(formatName(fileType), path));
+    if (stamp && stampOf(path) == stamp)
+        complete.store(*stamp, true);
+    return {};
+}
 
 bool reads(int fileType)
 {
@@ -241,7 +286,7 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
     if (Status s = openAt(open, path, fileType, page); !s)
         return s;
     FileInfo info;
-    const QSize size = open.size;
+    const QSize size = open.uprightSize();
     if (!size.isValid())
         return Status::failure(QStringLiteral("The %1 file \"%2\" is damaged: its size cannot be read.")
                                    .arg(formatName(fileType), path));
@@ -252,7 +297,7 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
     info.bitsPerPixel = stated > 0 ? stated : bitsOfFormat(open.reader.imageFormat());
     info.bitsPerSample = statedBitsPerSample(head, fileType);
     info.colouredBitonal = info.bitsPerPixel == 1 && statesColouredBitonal(head, fileType);
-    const StatedResolution res = statedResolution(head, fileType);
+    const StatedResolution res = uprightResolution(statedResolution(head, fileType), open.orientation);
     if (res.known()) {
         info.resolutionUnit = res.unit;
         info.resolutionX = res.x;
@@ -263,22 +308,27 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
 
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request)
 {
-    if (Status s = checkComplete(path, fileType); !s)
-        return s;
     OpenReader open;
     if (Status s = openAt(open, path, fileType, request.page); !s)
         return s;
-    const QSize fullSize = open.size;
+    const QSize fullSize = open.uprightSize();
     const QSize box = request.reduceTo;
+    // The decoders work on the picture as stored: a picture stored on its side is
+    // reduced to the box turned the same way.
+    const QSize storedBox = swapsSides(open.orientation) && box.isValid() ? box.transposed() : box;
     // libjpeg decodes straight to 1/2, 1/4 or 1/8 size, far faster than decoding the
     // whole page and scaling it down.
     const bool scaleWhileDecoding = isJpeg(fileType) && box.isValid() && !box.isEmpty() && fullSize.isValid()
         && (fullSize.width() > box.width() || fullSize.height() > box.height());
     if (scaleWhileDecoding)
-        open.reader.setScaledSize(jpeg::decodedSize(fullSize, box));
-    const Result<qint64> need = decodeBytes(path, fileType, scaleWhileDecoding ? open.reader.scaledSize() : fullSize);
+        open.reader.setScaledSize(jpeg::decodedSize(open.size, storedBox));
+    const QSize output = scaleWhileDecoding ? open.reader.scaledSize() : open.size;
+    Result<qint64> need = decodeBytes(path, fileType, output);
     if (!need)
         return need.status();
+    // Putting the page upright makes a second one.
+    if (open.orientation > 1)
+        *need += qint64(output.width()) * output.height() * 4;
     budget::Share share;
     if (Status s = share.take(path, *need); !s)
         return s;
@@ -288,26 +338,41 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         if (!frame)
             return frame.status();
         image = *frame;
-    } else if (std::optional<Result<jpeg::DecodedJpeg>> decoded = isJpeg(fileType) ? decodeJpeg(open.file, open.start, box) : std::nullopt) {
+    } else if (open.libpng) {
+        const Result<QImage> decoded = png::decodeWithLibpng(wholeFile(open.file));
+        if (!decoded)
+            return Status::failure(QStringLiteral("The PNG file \"%1\" is damaged: %2.").arg(path, decoded.error()));
+        image = *decoded;
+    } else if (std::optional<Result<QImage>> byMasks = fileType == 5 ? bmp::decodeByMasks(wholeFile(open.file)) : std::nullopt) {
+        if (!*byMasks)
+            return Status::failure(QStringLiteral("The BMP file \"%1\" is damaged: %2.").arg(path, byMasks->error()));
+        image = **byMasks;
+    } else if (std::optional<Result<jpeg::DecodedJpeg>> decoded = isJpeg(fileType) ? decodeJpeg(open.file, open.start, storedBox) : std::nullopt) {
         if (!*decoded)
-            return Status::failure(QStringLiteral("The JPEG file \"%1\" cannot be read: %2.").arg(path, decoded->error()));
+            return Status::failure(QStringLiteral("The JPEG file \"%1\" is damaged: %2.").arg(path, decoded->error()));
         image = (*decoded)->image;
     } else {
         image = open.reader.read();
     }
     if (image.isNull())
-        return Status::failure(QStringLiteral("The %1 file \"%2\" cannot be read: %3.")
-                                   .arg(formatName(fileType), path, open.reader.errorString()));
+        return Status::failure(QStringLiteral("The %1 file \"%2\" is damaged: %3.")
+                                   .arg(formatName(fileType), path, readerReason(open.reader)));
+    // The file's text entries (PNG text chunks) are not kept with the page: a writer may
+    // refuse their keys.
+    image = withoutText(image);
+    image = upright(image, open.orientation);
+    if (image.isNull())
+        return Status::failure(QStringLiteral("There is not enough memory to open \"%1\".").arg(path));
     // Qt hands GIF frames back as 32-bit colour; the file held a palette.
     if (fileType == 3)
         image = asExactPalette(inRasterLayout(image));
     Raster raster = rasterFromImage(inRasterLayout(image));
-    const StatedResolution res = statedResolution(headOf(path), fileType);
-    if (res.known()) {
-        raster.resolutionUnit = res.unit;
-        raster.resolutionX = res.x;
-        raster.resolutionY = res.y;
-    }
+    // The file's own resolution, or none: Qt's reader gives a page without one the
+    // screen's, which a save would then state as the page's.
+    const StatedResolution res = uprightResolution(statedResolution(headOf(path), fileType), open.orientation);
+    raster.resolutionUnit = res.known() ? res.unit : 0;
+    raster.resolutionX = res.known() ? res.x : 0;
+    raster.resolutionY = res.known() ? res.y : 0;
     DecodedPage page = finishPage(raster, request);
     if (isJpeg(fileType))
         page.damage = jpegDamage(path);

@@ -15,8 +15,11 @@ namespace imaging::tiff {
 namespace {
 
 // "... : reason." with libtiff's own words added when it said something.
-QString withDetail(const QString &reason, const TiffHandle &file)
+QString withDetail(QString reason, const TiffHandle &file)
 {
+    // A reason worded as a sentence of its own loses its full stop: the message ends with one.
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
     const QString detail = file.error();
     if (detail.isEmpty() || reason.contains(detail))
         return reason;
@@ -324,7 +327,7 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
         return band && selectPage(band, path, request.page, stamp).ok() ? std::move(band) : TiffHandle();
     };
     QString bandCutShort;
-    Result<Raster> raster = needsWideSampleReader(tif, *layout) ? decodeWideSamples(path, request.page, *layout)
+    Result<Raster> raster = needsWideSampleReader(tif, *layout) ? decodeWideSamples(tif, path, request.page, *layout)
                           : decodesInBands(tif, *layout)       ? decodePageInBands(tif, *layout, openBand, &bandCutShort)
                                                                : decodePage(tif, *layout);
     if (!raster)

@@ -107,21 +107,6 @@ Result<QList<QRgb>> colourTable(TIFF *tif, const PageLayout &l)
     return table;
 }
 
-// Rows arrive in stored order.
-QImage upright(const QImage &image, quint16 orientation)
-{
-    switch (orientation) {
-    case ORIENTATION_TOPRIGHT: return image.mirrored(true, false);
-    case ORIENTATION_BOTRIGHT: return image.mirrored(true, true);
-    case ORIENTATION_BOTLEFT: return image.mirrored(false, true);
-    case ORIENTATION_LEFTTOP: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case ORIENTATION_RIGHTTOP: return image.transformed(QTransform().rotate(90));
-    case ORIENTATION_RIGHTBOT: return image.transformed(QTransform().rotate(-90)).mirrored(true, false);
-    case ORIENTATION_LEFTBOT: return image.transformed(QTransform().rotate(-90));
-    default: return image;
-    }
-}
-
 namespace {
 
 QImage::Format imageFormatOf(Form form)

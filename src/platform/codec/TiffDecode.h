@@ -2,6 +2,7 @@
 
 #include "platform/base/Raster.h"
 #include "platform/base/Result.h"
+#include "platform/codec/Orientation.h"
 #include "platform/codec/TiffHandle.h"
 
 #include <QImage>
@@ -35,7 +36,7 @@ struct PageLayout {
     int bitsPerPixel() const { return int(bitsPerSample) * int(samplesPerPixel); }
     QSize size() const { return QSize(int(width), int(height)); }
     // The size once the Orientation tag is applied (orientations 5 to 8 swap the sides).
-    QSize uprightSize() const { return orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT ? size().transposed() : size(); }
+    QSize uprightSize() const { return swapsSides(orientation) ? size().transposed() : size(); }
 };
 
 // Reads the current directory's layout and checks its size against the decoder caps;
@@ -45,9 +46,6 @@ Result<PageLayout> readLayout(TIFF *tif);
 // Whether every strip or tile of the current directory starts inside a file of fileSize
 // bytes (libtiff's own message for one that does not is a wild number).
 bool dataStartsInside(TIFF *tif, qint64 fileSize);
-
-// The page put upright by its Orientation tag.
-QImage upright(const QImage &image, quint16 orientation);
 
 // Decodes the current directory whole, keeping its nature (1 bit, palette, grey, colour).
 Result<Raster> decodePage(TIFF *tif, const PageLayout &layout);

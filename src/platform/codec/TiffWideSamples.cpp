@@ -6,7 +6,40 @@
 
 #include <QFile>
 
+#include <vector>
+
 namespace imaging::tiff {
+namespace {
+
+// Whether libtiff decodes every strip or tile of the current directory: then the data is
+// whole, and only its samples are beyond the reader.
+bool libtiffDecodesEverything(TIFF *tif)
+{
+    const bool tiled = TIFFIsTiled(tif);
+    const tmsize_t size = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    const quint32 pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (size <= 0 || size > 256 * 1024 * 1024)
+        return false;
+    std::vector<char> piece(static_cast<size_t>(size));
+    for (quint32 i = 0; i < pieces; ++i) {
+        const tmsize_t read = tiled ? TIFFReadEncodedTile(tif, i, piece.data(), size)
+                                    : TIFFReadEncodedStrip(tif, i, piece.data(), size);
+        if (read < 0)
+            return false;
+    }
+    return true;
+}
+
+QString sampleKind(const PageLayout &layout)
+{
+    switch (layout.sampleFormat) {
+    case SAMPLEFORMAT_IEEEFP: return QStringLiteral("floating-point");
+    case SAMPLEFORMAT_INT: return QStringLiteral("signed");
+    default: return QStringLiteral("unsigned");
+    }
+}
+
+} // namespace
 
 bool needsWideSampleReader(TIFF *tif, const PageLayout &layout)
 {
@@ -26,7 +59,7 @@ bool needsWideSampleReader(TIFF *tif, const PageLayout &layout)
     return layout.bitsPerSample != 16 || !greyOrRgb || !TIFFRGBAImageOK(tif, message);
 }
 
-Result<Raster> decodeWideSamples(const QString &path, int page, const PageLayout &layout)
+Result<Raster> decodeWideSamples(TIFF *tif, const QString &path, int page, const PageLayout &layout)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -35,9 +68,18 @@ Result<Raster> decodeWideSamples(const QString &path, int page, const PageLayout
     const uchar *mapped = file.map(0, file.size());
     const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
                                     : file.readAll();
-    Result<Raster> raster = formats::magick::decode(bytes, "TIFF", QStringLiteral("its samples cannot be read"), page - 1);
-    if (!raster)
-        return raster;
+    bool outOfRoom = false;
+    Result<Raster> raster = formats::magick::decode(bytes, "TIFF", QStringLiteral("its samples cannot be read"), page - 1, &outOfRoom);
+    if (!raster) {
+        // A page beyond the room ImageMagick may take is refused in words that say so.
+        if (outOfRoom)
+            return raster;
+        if (!libtiffDecodesEverything(tif))
+            return Result<Raster>::failure(QStringLiteral("its image data is damaged"));
+        return Result<Raster>::failure(QStringLiteral("Image Sorvane cannot show its %1-bit %2 samples laid out this way")
+                                           .arg(layout.bitsPerSample)
+                                           .arg(sampleKind(layout)));
+    }
     raster->image = upright(raster->image, layout.orientation);
     if (raster->image.isNull())
         return Result<Raster>::failure(QStringLiteral("there is not enough memory for it"));

@@ -12,8 +12,10 @@ namespace imaging::tiff {
 // Whether the current directory, with this layout, has to be read this way.
 bool needsWideSampleReader(TIFF *tif, const PageLayout &layout);
 
-// Page `page` (1-based) of the TIFF at path, reduced to 8 bits a sample and put upright.
-Result<Raster> decodeWideSamples(const QString &path, int page, const PageLayout &layout);
+// Page `page` (1-based) of the TIFF at path, reduced to 8 bits a sample and put upright;
+// tif is the same file at that page. A failure's reason says whether the data is damaged
+// or whole in samples of a kind the program cannot show.
+Result<Raster> decodeWideSamples(TIFF *tif, const QString &path, int page, const PageLayout &layout);
 
 // The largest BitsPerSample of any page of the TIFF at path, read in one walk of its
 // directories; 0 when the file cannot be opened.

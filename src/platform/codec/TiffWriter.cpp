@@ -62,12 +62,6 @@ bool isGrey(QRgb c)
     return qAlpha(c) == 255 && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
 }
 
-bool allGrey(const QImage &image)
-{
-    const QList<QRgb> table = image.colorTable();
-    return std::all_of(table.begin(), table.end(), isGrey);
-}
-
 QRgb monoColour(const QImage &mono, int index)
 {
     if (index < mono.colorCount())
@@ -88,10 +82,8 @@ PreparedPage prepare(const Raster &raster, const Compression &compression, const
         return {convert::toMono(image), Layout::MinIsWhite1};
 
     if (compression.jpeg) {
-        const bool grey = options.jpegGrayscale || mono || format == QImage::Format_Grayscale8
-            || format == QImage::Format_Grayscale16 || (format == QImage::Format_Indexed8 && allGrey(image));
-        return grey ? PreparedPage {convert::toGray8(image), Layout::Grey8}
-                    : PreparedPage {convert::toRgb32(image), Layout::Rgb};
+        return jpeg::codedAsGrey(raster, options) ? PreparedPage {convert::toGray8(image), Layout::Grey8}
+                                                  : PreparedPage {convert::toRgb32(image), Layout::Rgb};
     }
 
     if (mono) {
@@ -270,10 +262,11 @@ void setTags(TIFF *tif, const PreparedPage &page, const Raster &raster, const Co
     }
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
 
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, resolutionUnitTag(raster.resolutionUnit));
-    if (raster.resolutionX > 0 || raster.resolutionY > 0) {
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, std::max(0.0, raster.resolutionX));
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, std::max(0.0, raster.resolutionY));
+    // The unit and both figures, or none of them: a page without a resolution states none.
+    if (raster.resolutionX > 0 && raster.resolutionY > 0) {
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, resolutionUnitTag(raster.resolutionUnit));
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, raster.resolutionX);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, raster.resolutionY);
     }
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "Image Sorvane");
 }
@@ -459,16 +452,19 @@ void copyPageTags(TIFF *from, TIFF *to)
             TIFFSetField(to, tag, v);
     }
     for (ttag_t tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_COMPRESSION, TIFFTAG_PHOTOMETRIC,
-                       TIFFTAG_PLANARCONFIG, TIFFTAG_ORIENTATION, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_PREDICTOR,
-                       TIFFTAG_SAMPLEFORMAT}) {
+                       TIFFTAG_PLANARCONFIG, TIFFTAG_ORIENTATION, TIFFTAG_PREDICTOR, TIFFTAG_SAMPLEFORMAT}) {
         quint16 v = 0;
         if (TIFFGetField(from, tag, &v))
             TIFFSetField(to, tag, v);
     }
-    for (ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION}) {
-        float v = 0;
-        if (TIFFGetField(from, tag, &v))
-            TIFFSetField(to, tag, v);
+    // A resolution is its unit and both figures: a page stating only part of it states none.
+    float x = 0, y = 0;
+    if (TIFFGetField(from, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(from, TIFFTAG_YRESOLUTION, &y) && x > 0 && y > 0) {
+        quint16 unit = RESUNIT_INCH;
+        TIFFGetFieldDefaulted(from, TIFFTAG_RESOLUTIONUNIT, &unit);
+        TIFFSetField(to, TIFFTAG_RESOLUTIONUNIT, unit);
+        TIFFSetField(to, TIFFTAG_XRESOLUTION, x);
+        TIFFSetField(to, TIFFTAG_YRESOLUTION, y);
     }
     for (ttag_t tag : {TIFFTAG_GROUP3OPTIONS, TIFFTAG_GROUP4OPTIONS}) {
         quint32 v = 0;
@@ -574,9 +570,14 @@ Status savePage(const QString &path, const Raster &raster, const SaveOptions &op
     const PreparedPage page = prepare(raster, *compression, options);
     if (page.image.isNull())
         return Status::failure(QStringLiteral("There is not enough memory to save the image."));
+    // TIFF allows no vertical subsampling beyond the horizontal: a page asked for vertical
+    // subsampling alone keeps its colours whole instead.
+    SaveOptions coded = options;
+    if (compression->jpeg && coded.jpegSubsampling == 3)
+        coded.jpegSubsampling = 0;
 
     return writeOnePage(path, options.append, [&](TiffHandle &file) {
-        return writePage(file, path, page, raster, *compression, options, annotationBlock);
+        return writePage(file, path, page, raster, *compression, coded, annotationBlock);
     });
 }
 

@@ -18,6 +18,37 @@ qint64 skipSubBlocks(const QByteArray &file, qint64 at)
     return -1;
 }
 
+// Whether run-length data (RLE8, or RLE4 with fourBit) starting at at reaches the last of
+// its rows before it ends: each row ended, or the end-of-bitmap code met on the last row.
+bool runLengthReachesLastRow(const QByteArray &file, qint64 at, qint64 rows, bool fourBit)
+{
+    qint64 row = 0;
+    while (at + 1 < file.size()) {
+        const int count = quint8(file[at]);
+        const int code = quint8(file[at + 1]);
+        at += 2;
+        if (count > 0)
+            continue;   // a run of one colour
+        if (code == 0) {            // end of the row
+            if (++row >= rows)
+                return true;
+        } else if (code == 1) {     // end of the picture
+            return row >= rows - 1;
+        } else if (code == 2) {     // move right and down
+            if (at + 1 >= file.size())
+                return false;
+            row += quint8(file[at + 1]);
+            at += 2;
+            if (row >= rows)
+                return true;
+        } else {                    // that many pixels as they are, padded to a whole word
+            const qint64 bytes = fourBit ? (code + 1) / 2 : code;
+            at += (bytes + 1) / 2 * 2;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool gifComplete(const QByteArray &file)
@@ -60,12 +91,16 @@ bool bmpComplete(const QByteArray &file)
     const qint64 height = qint32(header::le32(file, 22));
     const int bits = header::le16(file, 28);
     const quint32 compression = header::le32(file, 30);
-    if (compression != 0 && compression != 3 && compression != 6)
-        return true; // run-length data: its length is not known in advance
     // Sizes past the caps are refused by the reader's own size check.
     if (std::abs(width) > kMaxDimension || std::abs(height) > kMaxDimension || bits > 64)
         return true;
     const qint64 offset = header::le32(file, 10);
+    // Run-length data tells its end only as it is read: it must reach the last row, or
+    // the rest of the page would be made up (and a few bytes could declare a huge page).
+    if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4))
+        return runLengthReachesLastRow(file, offset, std::abs(height), compression == 2);
+    if (compression != 0 && compression != 3 && compression != 6)
+        return true;
     const qint64 rowBytes = (std::abs(width) * bits + 31) / 32 * 4;
     return offset + rowBytes * std::abs(height) <= file.size();
 }

@@ -10,7 +10,8 @@ namespace imaging::formats {
 // some writers leave it out).
 bool gifComplete(const QByteArray &file);
 
-// An uncompressed BMP holds all the rows its header declares.
+// A BMP holds all the rows its header declares: an uncompressed one is long enough, the
+// run-length data of a compressed one reaches its last row.
 bool bmpComplete(const QByteArray &file);
 
 } // namespace imaging::formats

@@ -129,20 +129,11 @@ PdfImagePages::PdfImagePages(const QString &path)
 
 PdfImagePages::~PdfImagePages() = default;
 
-Status PdfImagePages::writeError() const
-{
-    return Status::failure(QStringLiteral("The file \"%1\" could not be written: %2")
-                               .arg(m_file.fileName(), m_file.errorString()));
-}
-
 void PdfImagePages::write(const QByteArray &bytes)
 {
-    if (m_failed)
+    if (!m_failure)
         return;
-    if (m_file.write(bytes) != bytes.size()) {
-        m_failed = true;
-        return;
-    }
+    m_failure = m_file.write(bytes);
     m_written += bytes.size();
 }
 
@@ -160,14 +151,14 @@ void PdfImagePages::beginObject(int number)
 
 Status PdfImagePages::open()
 {
-    if (!m_file.open(QIODevice::WriteOnly))
-        return writeError();
+    if (m_failure = m_file.open(); !m_failure)
+        return m_failure;
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     newObject();   // the catalogue
     newObject();   // the page tree
     beginObject(kCatalogue);
     write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-    return m_failed ? writeError() : Status();
+    return m_failure;
 }
 
 Status PdfImagePages::addPage(const QSizeF &paperPoints, const PdfImage &image, const QRectF &placePoints)
@@ -202,7 +193,7 @@ Status PdfImagePages::addPage(const QSizeF &paperPoints, const PdfImage &image, 
           + number(paperPoints.height()) + "] /Resources " + resources + " /Contents "
           + QByteArray::number(contents) + " 0 R >>\nendobj\n");
     m_pages.append(page);
-    return m_failed ? writeError() : Status();
+    return m_failure;
 }
 
 Status PdfImagePages::finish()
@@ -219,9 +210,9 @@ Status PdfImagePages::finish()
     write(xref);
     write("trailer\n<< /Size " + QByteArray::number(m_offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
           + QByteArray::number(table) + "\n%%EOF\n");
-    if (m_failed || !m_file.commit())
-        return writeError();
-    return {};
+    if (!m_failure)
+        return m_failure;
+    return m_file.commit();
 }
 
 } // namespace print

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/base/Result.h"
+#include "platform/codec/AtomicWrite.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QRectF>
-#include <QSaveFile>
 #include <QSizeF>
 #include <QString>
 
@@ -37,7 +37,9 @@ PdfImage codePdfImage(const QImage &page);
 
 // Writes a PDF of pages that each show one picture: the document a printer driver makes
 // of scanned pages, without a painter in between. Pages are written as they come, so
-// only the page at hand is held. The file replaces its target only when finished.
+// only the page at hand is held. The file replaces its target only when finished and
+// every byte of it is written; a failure (a full disk) leaves the target as it was and
+// gives the system's reason.
 class PdfImagePages {
 public:
     explicit PdfImagePages(const QString &path);
@@ -53,14 +55,14 @@ public:
 private:
     int newObject();
     void beginObject(int number);
+    // Nothing more is written after a failure; the first one is kept.
     void write(const QByteArray &bytes);
-    Status writeError() const;
 
-    QSaveFile m_file;
+    imaging::FileReplacement m_file;
     QList<qint64> m_offsets;   // of each object, by its number less one
     QList<int> m_pages;
     qint64 m_written = 0;
-    bool m_failed = false;
+    Status m_failure;
 };
 
 } // namespace print

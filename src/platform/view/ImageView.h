@@ -180,6 +180,7 @@ public:
     void FloatImageMode(bool on);            // false ends any floating image
     bool floatImageActive() const;
     QRect floatImageRect() const;            // in view pixels
+    QPointF floatImagePosition() const;      // its top-left in image pixels, where it is drawn
 
     // --- Editing (each edit can be undone once; loading or replacing the image forgets it) ---
     void CopyToClipboard();                  // the selection, else the whole image

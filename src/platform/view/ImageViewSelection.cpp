@@ -211,6 +211,8 @@ void ImageView::FloatImageMode(bool on)
 
 bool ImageView::floatImageActive() const { return d->floatOn; }
 
+QPointF ImageView::floatImagePosition() const { return d->floatOn ? d->floatPos : QPointF(); }
+
 QRect ImageView::floatImageRect() const
 {
     if (!d->floatOn)

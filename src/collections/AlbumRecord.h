@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUtf8StringView>
+
+#include <vector>
+
+// One line of an album: an image file, the page of it to show and a free remark.
+struct AlbumRecord {
+    QString path;
+    QString page = QStringLiteral("1");
+    QString remarks;
+    bool operator==(const AlbumRecord &) const = default;
+};
+
+// An album record as the album holds it: its three texts in one UTF-8 block, the two
+// lengths first. An album of a million records of a photo archive takes about half the room
+// it would as three QStrings a record (UTF-16, each with its own allocation).
+class PackedRecord {
+public:
+    PackedRecord() = default;
+    PackedRecord(const AlbumRecord &record);   // implicit: a record is packed where one is stored
+
+    AlbumRecord unpacked() const;
+    QString path() const { return pathBytes().toString(); }
+    QString page() const { return pageBytes().toString(); }
+    QString remarks() const { return remarksBytes().toString(); }
+    QUtf8StringView pathBytes() const { return field(kHeader, pathSize()); }
+    QUtf8StringView pageBytes() const { return field(kHeader + pathSize(), pageSize()); }
+    QUtf8StringView remarksBytes() const;
+
+    bool operator==(const PackedRecord &other) const { return m_bytes == other.m_bytes; }
+
+private:
+    static constexpr qsizetype kHeader = 2 * sizeof(quint32);
+    quint32 pathSize() const;
+    quint32 pageSize() const;
+    QUtf8StringView field(qsizetype from, qsizetype size) const;
+
+    QByteArray m_bytes;
+};
+
+// The records of an album, in list order.
+using AlbumRecords = std::vector<PackedRecord>;

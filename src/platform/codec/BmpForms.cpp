@@ -1,0 +1,194 @@
+#include "platform/codec/BmpForms.h"
+
+#include "platform/base/Raster.h"
+#include "platform/codec/HeaderChecks.h"
+#include "platform/codec/ImageCodec.h"
+
+#include <bit>
+#include <cstdlib>
+
+namespace imaging::formats::bmp {
+namespace {
+
+using header::le16;
+using header::le32;
+
+constexpr int kFileHeader = 14;
+constexpr int kClassicInfo = 40;
+
+// Windows' info headers (40 bytes and the longer kinds); 64 bytes is OS/2's second one,
+// whose compression codes mean other things.
+bool hasWindowsInfo(const QByteArray &file)
+{
+    const quint32 info = le32(file, kFileHeader);
+    return file.size() >= kFileHeader + kClassicInfo && info >= kClassicInfo && info <= 124 && info != 64;
+}
+
+// One channel of a pixel: its bits under the mask, scaled so that all of them set is 255.
+struct Channel {
+    quint32 mask = 0;
+    int shift = 0;
+    quint64 largest = 0;
+
+    explicit Channel(quint32 m) : mask(m), shift(m ? std::countr_zero(m) : 0), largest(m ? m >> shift : 0) {}
+    int value(quint32 pixel) const
+    {
+        if (largest == 0)
+            return 0;
+        const quint64 bits = (pixel & mask) >> shift;
+        return largest == 255 ? int(bits) : int((bits * 255 + largest / 2) / largest);
+    }
+};
+
+} // namespace
+
+std::optional<Result<QImage>> decodeByMasks(const QByteArray &file)
+{
+    if (!file.startsWith("BM") || !hasWindowsInfo(file))
+        return std::nullopt;
+    const quint32 info = le32(file, kFileHeader);
+    const qint64 width = qint32(le32(file, 18));
+    const qint64 height = qint32(le32(file, 22));
+    const int bits = le16(file, 28);
+    const quint32 compression = le32(file, 30);
+    const bool masked = compression == 3 || compression == 6;
+    if (!((bits == 16 && (compression == 0 || masked)) || (bits == 32 && masked)))
+        return std::nullopt;
+    if (width <= 0 || height == 0 || width > kMaxDimension || std::abs(height) > kMaxDimension)
+        return std::nullopt;
+    // The masks follow the 40-byte header, where the longer headers keep them too; the
+    // alpha mask is there only in headers of 56 bytes or more, or with ALPHABITFIELDS.
+    const quint32 unused = bits == 16 ? 0xffff : 0xffffffff;
+    const Channel red(masked ? le32(file, 54) & unused : 0x7c00);
+    const Channel green(masked ? le32(file, 58) & unused : 0x03e0);
+    const Channel blue(masked ? le32(file, 62) & unused : 0x001f);
+    const Channel alpha(masked && (compression == 6 || info >= 56) ? le32(file, 66) & unused : 0);
+
+    const qint64 rows = std::abs(height);
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    const qint64 offset = le32(file, 10);
+    if (offset < kFileHeader + info || offset + stride * rows > file.size())
+        return Result<QImage>::failure(QStringLiteral("its pixels end before the end of the file"));
+    QImage image = newPageImage(QSize(int(width), int(rows)), alpha.mask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return Result<QImage>::failure(QStringLiteral("there is not enough memory for a page of %1 x %2 pixels").arg(width).arg(rows));
+    bool anyAlpha = false;
+    const auto *data = reinterpret_cast<const uchar *>(file.constData()) + offset;
+    for (qint64 r = 0; r < rows; ++r) {
+        // Rows are stored bottom first unless the height is negative.
+        const uchar *in = data + r * stride;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(height > 0 ? rows - 1 - r : r)));
+        for (qint64 x = 0; x < width; ++x) {
+            const quint32 pixel = bits == 16 ? quint32(in[2 * x] | in[2 * x + 1] << 8)
+                                             : quint32(in[4 * x]) | quint32(in[4 * x + 1]) << 8
+                                                   | quint32(in[4 * x + 2]) << 16 | quint32(in[4 * x + 3]) << 24;
+            const int a = alpha.mask ? alpha.value(pixel) : 255;
+            anyAlpha = anyAlpha || a != 0;
+            out[x] = qRgba(red.value(pixel), green.value(pixel), blue.value(pixel), a);
+        }
+    }
+    // Writers that fill no alpha at all mean an opaque page, as other programs take it.
+    if (alpha.mask && !anyAlpha) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] |= 0xff000000;
+        }
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+    return Result<QImage>(image);
+}
+
+std::optional<QByteArray> withPaletteCounted(const QByteArray &file)
+{
+    if (!file.startsWith("BM") || file.size() < kFileHeader + 12)
+        return std::nullopt;
+    const quint32 info = le32(file, kFileHeader);
+    const bool os2 = info == 12;
+    if (!os2 && !(info >= kClassicInfo && info <= 124))
+        return std::nullopt;
+    const int bits = le16(file, os2 ? 24 : 28);
+    if (bits != 1 && bits != 4 && bits != 8)
+        return std::nullopt;
+    const int entryBytes = os2 ? 3 : 4;
+    const quint32 used = os2 ? 0 : le32(file, 46);
+    const qint64 declared = used > 0 && used < (1u << bits) ? used : (1 << bits);
+    const qint64 paletteStart = kFileHeader + info;
+    const qint64 offset = le32(file, 10);
+    const qint64 held = (offset - paletteStart) / entryBytes;
+    if (held <= 0 || held >= declared || offset > file.size())
+        return std::nullopt;
+
+    QByteArray palette;
+    for (qint64 i = 0; i < held; ++i)
+        palette += file.mid(int(paletteStart + i * entryBytes), 3) + '\0';
+    QByteArray classic(kClassicInfo, '\0');
+    auto put32 = [&classic](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            classic[at + i] = char(value >> (8 * i));
+    };
+    put32(0, kClassicInfo);
+    put32(4, os2 ? le16(file, 18) : le32(file, 18));
+    put32(8, os2 ? le16(file, 20) : le32(file, 22));
+    put32(12, quint32(1) | quint32(bits) << 16);        // one plane, then the depth
+    put32(16, os2 ? 0 : le32(file, 30));                 // compression
+    if (!os2) {
+        put32(24, le32(file, 38));                       // resolution
+        put32(28, le32(file, 42));
+    }
+    put32(32, quint32(held));
+    const QByteArray pixels = file.mid(int(offset));
+    const quint32 newOffset = kFileHeader + kClassicInfo + quint32(palette.size());
+    QByteArray head(kFileHeader, '\0');
+    head[0] = 'B';
+    head[1] = 'M';
+    for (int i = 0; i < 4; ++i) {
+        head[2 + i] = char((newOffset + pixels.size()) >> (8 * i));
+        head[10 + i] = char(newOffset >> (8 * i));
+    }
+    return head + classic + palette + pixels;
+}
+
+std::optional<QByteArray> iconWithClassicHeaders(const QByteArray &file)
+{
+    const int count = le16(file, 4);
+    if (count <= 0 || file.size() < 6 + 16 * count)
+        return std::nullopt;
+    QList<QByteArray> pictures;
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        const int entry = 6 + 16 * i;
+        const qint64 size = le32(file, entry + 8);
+        const qint64 at = le32(file, entry + 12);
+        if (at < 6 + 16 * count || at + size > file.size())
+            return std::nullopt;
+        QByteArray picture = file.mid(int(at), int(size));
+        const quint32 info = le32(picture, 0);
+        if (info > kClassicInfo && info <= 124 && picture.size() >= qsizetype(info) && !picture.startsWith("\x89PNG")) {
+            // The classic header keeps the first 40 bytes; channel masks follow it.
+            const bool masked = le32(picture, 16) == 3;
+            picture = picture.left(kClassicInfo) + (masked ? picture.mid(kClassicInfo, 12) : QByteArray())
+                + picture.mid(int(info));
+            picture[0] = char(kClassicInfo);
+            changed = true;
+        }
+        pictures << picture;
+    }
+    if (!changed)
+        return std::nullopt;
+    QByteArray icon = file.left(6 + 16 * count);
+    qint64 at = icon.size();
+    for (int i = 0; i < count; ++i) {
+        const int entry = 6 + 16 * i;
+        for (int b = 0; b < 4; ++b) {
+            icon[entry + 8 + b] = char(quint32(pictures[i].size()) >> (8 * b));
+            icon[entry + 12 + b] = char(quint32(at) >> (8 * b));
+        }
+        at += pictures[i].size();
+    }
+    for (const QByteArray &picture : pictures)
+        icon += picture;
+    return icon;
+}
+
+} // namespace imaging::formats::bmp

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/base/Result.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <optional>
+
+// The BMP and icon files Qt's readers decode wrongly without a word, and what is done with
+// each: pages of channel masks are decoded here by their masks; files whose headers Qt's
+// readers misread are given to them with headers they read right.
+namespace imaging::formats::bmp {
+
+// A BMP of 16 or 32 bits a pixel that has channel masks (BI_BITFIELDS), or of 16 bits
+// without (5 bits a channel), decoded by its masks: every channel scaled to the full
+// 0..255, alpha too (one bit of alpha set is opaque). nullopt for any other BMP (Qt's
+// reader reads those right); a failure when the file is shorter than its pixels.
+std::optional<Result<QImage>> decodeByMasks(const QByteArray &file);
+
+// A BMP whose palette holds fewer colours than its depth allows, its pixels starting right
+// after them where the header says (OS/2 files): the same file with a header that counts
+// the colours (Qt's reader would take the first pixels for colours). nullopt for any other.
+std::optional<QByteArray> withPaletteCounted(const QByteArray &file);
+
+// An icon whose pictures carry BMP headers longer than the classic 40 bytes (V4, V5): the
+// same icon with classic ones (Qt's reader would draw the longer header's bytes as
+// pixels). nullopt for any other icon.
+std::optional<QByteArray> iconWithClassicHeaders(const QByteArray &file);
+
+} // namespace imaging::formats::bmp

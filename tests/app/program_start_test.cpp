@@ -1,0 +1,244 @@
+// The program started as a file manager starts it: with a picture named on its command line.
+// These tests run the real program, not the window inside the test process.
+#include "support/TestPaths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kProgram = QStringLiteral(SORVANE_BUILD_DIR "/sorvane");
+constexpr int kStartTimeoutMs = 60000;
+
+// Small pictures of the three kinds a file manager hands over most, written by Qt.
+QStringList smallPictures()
+{
+    QImage picture(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 7, y * 11, 128));
+    QStringList paths;
+    for (const char *format : {"PNG", "BMP", "JPEG"}) {
+        const QString path = scratchPath(QStringLiteral("small.") + QString::fromLatin1(format).toLower());
+        if (!picture.save(path, format))
+            return {};
+        paths << path;
+    }
+    return paths;
+}
+
+// A start of the program in a home of its own, on the given display (empty: offscreen).
+QProcessEnvironment startEnvironment(const QString &home, const QString &display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *sub : {"c", "d", "k", "r"})
+        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(home + QStringLiteral("/r"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/c"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/d"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/k"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/r"));
+    if (display.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    }
+    return environment;
+}
+
+// The program has built its window once it has registered itself (the load step's last),
+// which writes its desktop entry into its home.
+bool windowBuilt(const QString &home)
+{
+    return QFileInfo::exists(home + QStringLiteral("/d/applications/sorvane.desktop"));
+}
+
+// How one start ended: stopped by us once its window was up, or on its own (a crash).
+struct StartOutcome {
+    bool stoppedByUs = false;
+    QString how;
+};
+
+// Starts the program `count` times, `atOnce` side by side, on the pictures in turn, and
+// stops each one a moment after its window is up.
+std::vector<StartOutcome> startMany(const QStringList &pictures, const QString &display, int count, int atOnce)
+{
+    std::vector<StartOutcome> outcomes;
+    for (int first = 0; first < count; first += atOnce) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        QStringList homes;
+        for (int i = first; i < std::min(count, first + atOnce); ++i) {
+            const QString home = scratchPath(QStringLiteral("start%1").arg(i));
+            homes << home;
+            auto process = std::make_unique<QProcess>();
+            process->setProcessChannelMode(QProcess::MergedChannels);
+            process->setProcessEnvironment(startEnvironment(home, display));
+            process->start(kProgram, {pictures.at(i % pictures.size())});
+            process->waitForStarted(10000);
+            running.push_back(std::move(process));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            QProcess &process = *running[i];
+            while (process.state() == QProcess::Running && !windowBuilt(homes.at(int(i))) && clock.elapsed() < kStartTimeoutMs)
+                process.waitForFinished(20);
+        }
+        // The picture opens at the window's first activation, just after.
+        QThread::msleep(300);
+        for (std::unique_ptr<QProcess> &process : running) {
+            const bool stillRunning = process->state() == QProcess::Running;
+            if (stillRunning)
+                process->terminate();
+            process->waitForFinished(10000);
+            StartOutcome outcome;
+            // On a crash QProcess gives the signal that ended the program as its exit code.
+            outcome.stoppedByUs = stillRunning && process->exitStatus() == QProcess::CrashExit && process->exitCode() == SIGTERM;
+            outcome.how = QStringLiteral("%1 %2: %3")
+                              .arg(process->exitStatus() == QProcess::CrashExit ? QStringLiteral("signal") : QStringLiteral("exit"))
+                              .arg(process->exitCode())
+                              .arg(QString::fromLocal8Bit(process->readAll().right(400)));
+            outcomes.push_back(outcome);
+        }
+    }
+    return outcomes;
+}
+
+void expectNoCrash(const std::vector<StartOutcome> &outcomes)
+{
+    int crashes = 0;
+    for (const StartOutcome &outcome : outcomes) {
+        if (!outcome.stoppedByUs) {
+            ++crashes;
+            ADD_FAILURE() << "the program ended by itself: " << outcome.how.toStdString();
+        }
+    }
+    EXPECT_EQ(crashes, 0) << "of " << outcomes.size() << " starts";
+}
+
+// An X server of the test's own, on a display number it picks itself.
+class OwnXServer {
+public:
+    OwnXServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+        QByteArray number;
+        QElapsedTimer clock;
+        clock.start();
+        while (!number.contains('\n') && m_server.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+            m_server.waitForReadyRead(100);
+            number += m_server.readAllStandardOutput();
+        }
+        if (number.contains('\n'))
+            m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnXServer()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(10000))
+            m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+} // namespace
+
+// The picture named on the command line is read only once the application object is built:
+// no thread starts, and the picture is not opened, before Qt has loaded its platform plugin
+// (Qt's library paths and plugin loader are not safe before). Seen with strace.
+TEST(ProgramStart, NothingRunsBesideTheApplicationBeingBuilt)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QStringList pictures = smallPictures();
+    ASSERT_EQ(pictures.size(), 3);
+    const QString home = scratchPath(QStringLiteral("traced"));
+    const QString trace = scratchPath(QStringLiteral("calls.txt"));
+    QProcess traced;
+    traced.setProcessChannelMode(QProcess::MergedChannels);
+    traced.setProcessEnvironment(startEnvironment(home, {}));
+    traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=execve,openat,clone,clone3"),
+                          QStringLiteral("-o"), trace, kProgram, pictures.first()});
+    ASSERT_TRUE(traced.waitForStarted(10000));
+
+    const QByteArray picture = "\"" + QFile::encodeName(pictures.first()) + "\"";
+    QList<QByteArray> calls;
+    QElapsedTimer clock;
+    clock.start();
+    auto pictureOpened = [&] {
+        QFile file(trace);
+        calls = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+        for (const QByteArray &call : calls)
+            if (call.contains("openat(") && call.contains(picture) && call.contains(") = "))
+                return true;
+        return false;
+    };
+    while (traced.state() == QProcess::Running && !pictureOpened() && clock.elapsed() < kStartTimeoutMs)
+        traced.waitForFinished(50);
+    // Stopping strace would only detach it: the program is stopped by its own process id.
+    const qint64 program = calls.isEmpty() ? 0 : calls.first().split(' ').first().toLongLong();
+    if (program > 0)
+        ::kill(pid_t(program), SIGTERM);
+    traced.waitForFinished(20000);
+    if (traced.state() == QProcess::Running) {
+        traced.kill();
+        traced.waitForFinished(10000);
+    }
+    if (calls.size() < 2 || !calls.first().contains("execve"))
+        GTEST_SKIP() << "strace cannot trace here: " << traced.readAll().toStdString();
+
+    qsizetype platformLoaded = -1, firstThread = -1, firstRead = -1;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const QByteArray &call = calls.at(i);
+        if (platformLoaded < 0 && call.contains("openat(") && call.contains("/platforms/"))
+            platformLoaded = i;
+        if (firstThread < 0 && call.contains("clone"))
+            firstThread = i;
+        if (firstRead < 0 && call.contains("openat(") && call.contains(picture))
+            firstRead = i;
+    }
+    ASSERT_GE(platformLoaded, 0) << "Qt's platform plugin was never loaded";
+    ASSERT_GE(firstRead, 0) << "the picture was never read";
+    EXPECT_GT(firstRead, platformLoaded) << "the picture was read while the application was being built";
+    if (firstThread >= 0) {
+        EXPECT_GT(firstThread, platformLoaded) << "a thread ran while the application was being built";
+    }
+}
+
+// Started many times over on small pictures, offscreen and on an X server (72 starts in
+// all, six at a time), the program never dies on its own.
+TEST(ProgramStart, StartsOnSmallPicturesNeverCrash)
+{
+    const QStringList pictures = smallPictures();
+    ASSERT_EQ(pictures.size(), 3);
+    expectNoCrash(startMany(pictures, {}, 36, 6));
+
+    const OwnXServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "no X server could be started (Xvfb is not installed)";
+    expectNoCrash(startMany(pictures, server.display(), 36, 6));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "common/modVars.h"
+#include "document/frmImgClnt.h"
+#include "support/ArchiveClientSetup.h"
+#include "support/ArchiveTestServer.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+// The real main window, logged in with both rights to the test archive server on
+// 127.0.0.1, with quick timer steps and scripted boxes.
+class ArchiveWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSharedState();
+        ASSERT_TRUE(server.listen());
+        m_client.emplace(server);
+
+        window = std::make_unique<frmImgClnt>();
+        window->show();
+        QApplication::processEvents();
+        // Logged in as the login dialog leaves it.
+        window->setLoginPanelText(QStringLiteral("JDOE"));
+        modVars.RightRetrieve = true;
+        modVars.RightArchive = true;
+    }
+
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    ScriptedDialogs script;
+    ArchiveTestServer server;
+    std::unique_ptr<frmImgClnt> window;
+
+private:
+    std::optional<ArchiveClientSetup> m_client;
+};
