@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <cstdio>
 #include <memory>
@@ -86,18 +87,23 @@ int runOpenBench(const QString &file)
     const double zoomMs = clock.nsecsElapsed() / 1e6;
 
     // --- One page edited and the document saved (into a copy, never FILE itself) ---
-    double saveMs = -1;
+    // A file the program does not write in its own form makes Save ask for a new name, which
+    // is cancelled here: a time is given only when the edit was saved.
+    QJsonValue save = QStringLiteral("not saved");
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QFileInfo(file).fileName());
     if (scratch.isValid() && QFile::copy(file, copy)) {
         window.fnCloseFile(true);
         window.fnOpenImgFile(copy);
         window.mnuToolsFlip_Click();
+        const bool edited = window.document().ImageModified();
         clock.restart();
         window.mnuFileSave_Click();
-        saveMs = clock.nsecsElapsed() / 1e6;
+        const double saveMs = clock.nsecsElapsed() / 1e6;
         if (!silent.lastText.isEmpty())
             return fail(file, silent.lastText);
+        if (edited && !window.document().ImageModified())
+            save = saveMs;
     }
 
     int fullPages = 0;
@@ -113,7 +119,7 @@ int runOpenBench(const QString &file)
                       {QStringLiteral("thumbs_ms"), thumbsMs},
                       {QStringLiteral("page_ms"), pageMs},
                       {QStringLiteral("zoom_ms"), zoomMs},
-                      {QStringLiteral("save_ms"), saveMs},
+                      {QStringLiteral("save_ms"), save},
                       {QStringLiteral("full_pages_held"), fullPages},
                       {QStringLiteral("open_peak_mb"), openPeakMb},
                       {QStringLiteral("rss_mb"), processMemoryMb("VmRSS:")},

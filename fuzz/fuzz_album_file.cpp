@@ -42,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    const Result<std::vector<AlbumRecord>> records = AlbumFile::read(path);
+    const Result<AlbumRecords> records = AlbumFile::read(path);
     if (!records)
         std::abort();   // any file's bytes are an album
     const QString saved = albumPath("saved.dvl");
     if (!AlbumFile::write(saved, *records))
         std::abort();
-    const Result<std::vector<AlbumRecord>> again = AlbumFile::read(saved);
+    const Result<AlbumRecords> again = AlbumFile::read(saved);
     if (!again || *again != *records)
         std::abort();
     return 0;

@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include "platform/FontDialog.h"
 #include "platform/MessageFit.h"
 
 #include <QApplication>
@@ -7,9 +8,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFontDatabase>
-#include <QFontDialog>
-#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -213,25 +211,7 @@ public:
 
     std::optional<FontChoice> fontDialog(const QString &title, const FontChoice &initial, QWidget *owner) override
     {
-        QFont font(initial.name);
-        font.setPointSizeF(initial.size > 0 ? initial.size : 10);
-        font.setBold(initial.bold);
-        font.setItalic(initial.italic);
-        font.setUnderline(initial.underline);
-        font.setStrikeOut(initial.strikeout);
-        // A face that is not installed would open the dialog on another face in its plain
-        // style, so OK without a change would drop the bold: it opens on the face that
-        // stands in for it, in the style asked for.
-        const bool standIn = !initial.name.isEmpty() && !QFontDatabase::hasFamily(initial.name);
-        if (standIn)
-            font.setFamily(QFontInfo(font).family());
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, owner, title);
-        if (!ok)
-            return std::nullopt;
-        // The stand-in left as it was keeps the name asked for.
-        const QString name = standIn && chosen.family() == font.family() ? initial.name : chosen.family();
-        return FontChoice{name, chosen.pointSizeF(), chosen.bold(), chosen.italic(), chosen.underline(), chosen.strikeOut()};
+        return showFontDialog(title, initial, owner);
     }
 
     int showModal(QDialog *dialog) override { return dialog->exec(); }

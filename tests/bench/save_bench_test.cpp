@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +66,26 @@ TEST(PrintBench, PrintsEveryPageToThePdfAndReportsItsTime)
     QFile printed(pdf);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_EQ(printed.readAll().count("/Type /Page "), 3);
+}
+
+// The open benchmark edits a copy of the file and saves it. A file the program does not
+// write back in its own form (LZW) makes Save ask for a new name, which the benchmark
+// cancels: no save was done, and no save time may be given.
+TEST(OpenBench, GivesASaveTimeOnlyForASaveThatWasDone)
+{
+    const QString fax = scratchPath(QStringLiteral("fax.tif"));
+    writeFaxTiff(fax, 2);
+    const QString lzw = scratchPath(QStringLiteral("lzw.tif"));
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {fax + QStringLiteral("[0]"), QStringLiteral("-compress"), QStringLiteral("lzw"), lzw});
+    ASSERT_TRUE(convert.waitForFinished(30000) && convert.exitCode() == 0) << "ImageMagick's convert";
+
+    const BenchRun saved = runBench({QStringLiteral("--open"), fax});
+    EXPECT_EQ(saved.exitCode, 0) << saved.output.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\"save_ms\":[0-9]")).match(saved.output).hasMatch())
+        << saved.output.toStdString();
+
+    const BenchRun cancelled = runBench({QStringLiteral("--open"), lzw});
+    EXPECT_EQ(cancelled.exitCode, 0) << cancelled.output.toStdString();
+    EXPECT_TRUE(cancelled.output.contains(QLatin1String("\"save_ms\":\"not saved\""))) << cancelled.output.toStdString();
 }

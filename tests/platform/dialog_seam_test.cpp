@@ -7,15 +7,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QDir>
-#include <QFontDatabase>
-#include <QFontDialog>
 #include <QAbstractButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -100,32 +97,6 @@ TEST(ProgressBoxes, UnknownLengthShowsAModalBusyBoxAtOnce)
         const std::unique_ptr<dialogs::Progress> counted = dialogs::provider().progress(QStringLiteral("Saving..."), 10, &owner);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
-}
-
-// The annotation tools' default face (Arial) is often not installed: the font dialog then
-// opens on the face standing in for it, keeping the size and style, and OK without a change
-// gives back what was asked for.
-TEST(FontDialog, AFaceThatIsNotInstalledOpensOnItsStandInWithItsStyle)
-{
-    const QString face = QStringLiteral("A Face No Machine Has");
-    ASSERT_FALSE(QFontDatabase::hasFamily(face));
-    QFont opened;
-    const WhenModalShown<QFontDialog> accept([&](QFontDialog *dialog) {
-        opened = dialog->currentFont();
-        dialog->accept();
-    });
-    const std::optional<FontChoice> chosen =
-        provider().fontDialog(QStringLiteral("Select Font"), FontChoice{face, 14, true, true, false, false}, nullptr);
-    ASSERT_TRUE(accept.seen());
-    EXPECT_TRUE(opened.bold());
-    EXPECT_TRUE(opened.italic());
-    EXPECT_DOUBLE_EQ(opened.pointSizeF(), 14);
-    ASSERT_TRUE(chosen);
-    EXPECT_EQ(chosen->name, face);
-    EXPECT_DOUBLE_EQ(chosen->size, 14);
-    EXPECT_TRUE(chosen->bold) << "OK without a change keeps the bold";
-    EXPECT_TRUE(chosen->italic);
-    EXPECT_FALSE(chosen->underline);
 }
 
 namespace {

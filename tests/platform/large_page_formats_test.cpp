@@ -456,7 +456,11 @@ TEST(LargePageRoom, APageTooLargeForImageMagicksCacheIsWrittenAnotherWayOrRefuse
     EXPECT_TRUE(read.error().contains(pcx)) << read.error().toStdString();
 }
 
-TEST(LargePageRoom, AnA4FaxPageAt400DpiIsWrittenInEveryOnePageFormat)
+// The one-page formats ImageMagick writes (TGA, PCX, PBM, DCX), a case each: the page is
+// large, and one format's save and read back under the sanitizers is time enough for a test.
+class LargePageRoomFormats : public ::testing::TestWithParam<int> {};
+
+TEST_P(LargePageRoomFormats, AnA4FaxPageAt400DpiIsWritten)
 {
     // 3300 x 4700 pixels: two copies of it in ImageMagick's 16-bit cache pass its memory
     // limit, so its coders must be let onto disk.
@@ -465,14 +469,21 @@ TEST(LargePageRoom, AnA4FaxPageAt400DpiIsWrittenInEveryOnePageFormat)
     a4.fill(0);
     QPainter(&a4).fillRect(QRect(300, 400, 2000, 3000), Qt::color1);
     const Raster page = samples::raster(a4, 400);
-    for (const int type : {1, 2, 23, 24}) {
-        SCOPED_TRACE(type);
-        const QString path = scratchPath(QStringLiteral("a4.%1").arg(type));
-        const Status saved = savePage(path, page, saveAs(type));
-        ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
-        const Result<DecodedPage> read = loadPage(path, LoadRequest{});
-        ASSERT_TRUE(read.ok()) << read.error().toStdString();
-        EXPECT_EQ(read->raster.bitsPerPixel, type == 1 ? 8 : 1);
-        EXPECT_TRUE(read->raster.image.convertToFormat(QImage::Format_RGB32) == a4.convertToFormat(QImage::Format_RGB32));
-    }
+    const int type = GetParam();
+    const QString path = scratchPath(QStringLiteral("a4.%1").arg(type));
+    const Status saved = savePage(path, page, saveAs(type));
+    ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+    const Result<DecodedPage> read = loadPage(path, LoadRequest{});
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    EXPECT_EQ(read->raster.bitsPerPixel, type == 1 ? 8 : 1);
+    EXPECT_TRUE(read->raster.image.convertToFormat(QImage::Format_RGB32) == a4.convertToFormat(QImage::Format_RGB32));
 }
+
+INSTANTIATE_TEST_SUITE_P(OnePageFormats, LargePageRoomFormats, ::testing::Values(1, 2, 23, 24), [](const auto &info) {
+    switch (info.param) {
+    case 1: return std::string("tga");
+    case 2: return std::string("pcx");
+    case 23: return std::string("pbm");
+    default: return std::string("dcx");
+    }
+});

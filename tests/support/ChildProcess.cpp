@@ -29,9 +29,10 @@ QString currentTestName()
                 : QString();
 }
 
-QProcessEnvironment childEnvironment(const QString &fullName)
+QProcessEnvironment childEnvironment(const QString &fullName, const QProcessEnvironment &additions)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(additions);
     environment.insert(QLatin1String(kChildVariable), fullName);
     // The child must not write over the test program's own report, nor run its test twice.
     environment.remove(QStringLiteral("GTEST_OUTPUT"));
@@ -104,7 +105,7 @@ std::unique_ptr<QTemporaryDir> folderFor(uid_t uid, gid_t gid)
     return folder;
 }
 
-ChildRun runTestUnprivileged(const QString &fullName)
+ChildRun runTestUnprivileged(const QString &fullName, const QProcessEnvironment &additions)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     const passwd *user = ::getpwnam("nobody");
@@ -123,7 +124,7 @@ ChildRun runTestUnprivileged(const QString &fullName)
     // The test program may lie where nobody can reach (a clone under /root): the child runs
     // it through a descriptor this process holds open for it.
     const int program = ::open(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(), O_RDONLY);
-    QProcessEnvironment environment = childEnvironment(fullName);
+    QProcessEnvironment environment = childEnvironment(fullName, additions);
     environment.insert(QStringLiteral("TMPDIR"), home->path());
     QStringList arguments = {QStringLiteral("--reuid=%1").arg(user->pw_uid), QStringLiteral("--regid=%1").arg(users->gr_gid),
                              QStringLiteral("--clear-groups"), QStringLiteral("--"),
@@ -136,12 +137,12 @@ ChildRun runTestUnprivileged(const QString &fullName)
 
 } // namespace
 
-ChildRun runTestInChild(const QString &fullName)
+ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions)
 {
-    return run(QCoreApplication::applicationFilePath(), childArguments(fullName), childEnvironment(fullName));
+    return run(QCoreApplication::applicationFilePath(), childArguments(fullName), childEnvironment(fullName, additions));
 }
 
-bool ranInChildProcess(Account account)
+bool ranInChildProcess(Account account, const QProcessEnvironment &additions)
 {
     const QString name = currentTestName();
     if (qEnvironmentVariable(kChildVariable) == name) {
@@ -152,7 +153,8 @@ bool ranInChildProcess(Account account)
     }
     if (account == Account::Unprivileged && ::geteuid() != 0)
         return false;
-    const ChildRun child = account == Account::Unprivileged ? runTestUnprivileged(name) : runTestInChild(name);
+    const ChildRun child = account == Account::Unprivileged ? runTestUnprivileged(name, additions)
+                                                                : runTestInChild(name, additions);
     const std::string output = child.output.toStdString();
     EXPECT_TRUE(child.started) << "the child process did not start: " << output;
     EXPECT_EQ(child.exitCode, 0) << output;

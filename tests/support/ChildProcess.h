@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 
 // Some checks cannot share the test process: ending the SANE session ends it for the whole
@@ -19,7 +20,8 @@ enum class Account {
     Unprivileged,  // as "nobody" when the tests run as root; in the test process otherwise
 };
 
-bool ranInChildProcess(Account account = Account::Same);
+// additions are set in the child's environment over the test process's own.
+bool ranInChildProcess(Account account = Account::Same, const QProcessEnvironment &additions = {});
 
 // How a child run of a test of this program ended.
 struct ChildRun {
@@ -29,5 +31,6 @@ struct ChildRun {
 };
 
 // Runs the named test ("Suite.Name", a disabled one too) in a child process of the test
-// program, as the same user, and waits for it (at most two minutes).
-ChildRun runTestInChild(const QString &fullName);
+// program, as the same user, with additions set in its environment, and waits for it (at
+// most two minutes).
+ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions = {});

@@ -67,18 +67,25 @@ TEST_F(ColourDialogs, DepthOpensOnThePagesOwnSettingsAndAppliesTheChosenOnes)
     EXPECT_EQ(shown(), original);
 }
 
-TEST_F(ColourDialogs, EveryDepthPaletteAndDitherGivesItsDepthAndKeepsTheSize)
+// A case for each depth, so the sanitizer build's slower conversions never add up to one
+// long test.
+class ColourDepthChoices : public ColourDialogs, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ColourDepthChoices, EveryPaletteAndDitherGivesTheDepthAndKeepsTheSize)
 {
-    for (int bits : {1, 4, 8, 24})
-        for (int palette = 0; palette < 8; ++palette)
-            for (int dither = 0; dither < 4; ++dither) {
-                ImageView view;
-                view.setImageHandle(rasterFromImage(original));
-                ASSERT_TRUE(view.ColorDepth(bits, palette, dither)) << bits << " " << palette << " " << dither;
-                EXPECT_EQ(view.BitsPerPixel(), bits);
-                EXPECT_EQ(view.CopyImageHandle().image.size(), original.size());
-            }
+    const int bits = GetParam();
+    for (int palette = 0; palette < 8; ++palette)
+        for (int dither = 0; dither < 4; ++dither) {
+            ImageView view;
+            view.setImageHandle(rasterFromImage(original));
+            ASSERT_TRUE(view.ColorDepth(bits, palette, dither)) << bits << " " << palette << " " << dither;
+            EXPECT_EQ(view.BitsPerPixel(), bits);
+            EXPECT_EQ(view.CopyImageHandle().image.size(), original.size());
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(Bits, ColourDepthChoices, ::testing::Values(1, 4, 8, 24),
+                         [](const auto &info) { return std::to_string(info.param) + "_bits"; });
 
 TEST_F(ColourDialogs, ReplacementEnablesOnlyForARisingRangeAndAppliesAsOneStep)
 {

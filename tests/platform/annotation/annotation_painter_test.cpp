@@ -1,5 +1,6 @@
 #include "platform/annotation/AnnotationPainter.h"
 #include "platform/annotation/OverlayDriver.h"
+#include "support/OnlyTheseFonts.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -292,4 +293,59 @@ TEST(AnnotationPainter, HitTestFollowsTheShape)
     dot.points = {{10, 10}};
     EXPECT_TRUE(hitTest(dot, {11, 11}, 2));
     EXPECT_FALSE(hitTest(dot, {20, 20}, 2));
+}
+
+namespace {
+
+// How far right the ink of the top third of the picture lies from that of the bottom third
+// (pixels): near 0 for upright strokes, clearly more for slanted ones.
+double slantOfInk(const QImage &image)
+{
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    const auto meanX = [&](int from, int to) {
+        double sum = 0;
+        int n = 0;
+        for (int y = from; y <= to; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    sum += x;
+                    ++n;
+                }
+        return n ? sum / n : 0.0;
+    };
+    const int third = (bottom - top) / 3;
+    return meanX(top, top + third) - meanX(bottom - third, bottom);
+}
+
+} // namespace
+
+// A stamp asked for in italic is drawn slanted where no installed face has an italic (a fresh
+// Debian has DejaVu in Book and Bold only), and in bold as asked.
+TEST(AnnotationPainter, AStampKeepsItsItalicWhereNoInstalledFaceHasOne)
+{
+    if (ranWithOnlyTheseFonts({dejaVuFont("DejaVuSans.ttf"), dejaVuFont("DejaVuSans-Bold.ttf")}))
+        return;
+    const auto stamp = [](bool italic) {
+        Annotation a = box(Kind::Stamp, QRectF(0, 0, 200, 120));
+        a.attributes.textColor = 0;
+        a.attributes.backStyle = AnnoBackTransparent;
+        a.text = QStringLiteral("lll");
+        a.font = QFont(QStringLiteral("Arial"));
+        a.font.setPointSizeF(48);
+        a.font.setBold(true);
+        a.font.setItalic(italic);
+        return render({a});
+    };
+    const double upright = slantOfInk(stamp(false));
+    const double italic = slantOfInk(stamp(true));
+    EXPECT_LT(std::abs(upright), 1.5);
+    EXPECT_GT(italic, 3.0) << "upright " << upright;
 }

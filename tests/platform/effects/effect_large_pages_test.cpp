@@ -18,17 +18,20 @@
 
 namespace {
 
-// 600 x 16500 fax page: white, a black bar every 500 rows and a block of "text".
+// 200 x 16001 fax page: white, a black bar every 500 rows and a block of "text". Each page
+// here is beyond the limit along one side only, and narrow across it: what decides the way
+// an operation takes is the side beyond the limit, and a wider page only makes every case
+// slower (above all under the sanitizers).
 QImage tallFax()
 {
-    QImage page(600, 16500, QImage::Format_Mono);
+    QImage page(200, 16001, QImage::Format_Mono);
     page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     page.fill(0);
     QPainter painter(&page);
     painter.setPen(Qt::color1);
     for (int y = 100; y < page.height(); y += 500)
-        painter.fillRect(QRect(50, y, 500, 6), Qt::color1);
-    painter.fillRect(QRect(200, 16300, 120, 40), Qt::color1);
+        painter.fillRect(QRect(20, y, 160, 6), Qt::color1);
+    painter.fillRect(QRect(60, 15800, 80, 40), Qt::color1);
     return page;
 }
 
@@ -64,13 +67,22 @@ struct Page {
     std::function<QImage()> make;
 };
 
-const Page kPages[] = {{"fax_600x16500", tallFax}, {"colour_16001x150", wideColour}, {"palette_150x16001", tallPalette}};
+const Page kPages[] = {{"fax_200x16001", tallFax}, {"colour_16001x150", wideColour}, {"palette_150x16001", tallPalette}};
 
 // Text that only ImageMagick writes: its source files and functions.
 bool looksLikeLibraryText(const QString &message)
 {
     return message.contains(QLatin1String(" @ ")) || message.contains(QLatin1String("error/")) || message.contains(QLatin1String(".c/"))
            || message.contains(QLatin1String("Magick"));
+}
+
+// A gtest case name: every character that is not a letter or digit becomes '_'.
+std::string testName(std::string name)
+{
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
 }
 
 struct Case {
@@ -120,57 +132,98 @@ TEST_P(LargePageEffect, AppliesWithItsStartingValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LargePageEffect, ::testing::ValuesIn(everyWordOnEveryPage()), [](const auto &info) {
-    std::string name = std::string(info.param.page.name) + "_" + info.param.word.toStdString();
-    for (char &ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
+    return testName(std::string(info.param.page.name) + "_" + info.param.word.toStdString());
 });
 
-class LargePageOperations : public ::testing::TestWithParam<Page> {};
+namespace {
 
-TEST_P(LargePageOperations, SizeDepthAndColourOperationsApply)
+struct Operation {
+    const char *what;
+    std::function<bool(ImageView &, const QImage &before)> run;
+    std::function<QSize(const QImage &before)> size;   // expected size afterwards; none: any
+};
+
+// Larger along the side already beyond the limit, twice as large across it: growing both
+// sides past the limit would make a page of 17,000 x 17,000 pixels, which takes only time.
+QSize beyondTheLimit(const QImage &page)
+{
+    return page.width() > page.height() ? QSize(page.width() + 1000, page.height() * 2)
+                                        : QSize(page.width() * 2, page.height() + 1000);
+}
+
+QSize sameSize(const QImage &before) { return before.size(); }
+
+const Operation kOperations[] = {
+    {"resize beyond 16,000 pixels",
+     [](ImageView &v, const QImage &before) { return v.Resize(beyondTheLimit(before).width(), beyondTheLimit(before).height()); },
+     beyondTheLimit},
+    {"resize down", [](ImageView &v, const QImage &) { return v.Resize(100, 120); }, [](const QImage &) { return QSize(100, 120); }},
+    {"auto crop", [](ImageView &v, const QImage &) { return v.AutoCrop(0.1, 10, 10); }, nullptr},
+    {"crop border", [](ImageView &v, const QImage &) { return v.CropBorder(0.9, 3); }, nullptr},
+    {"1 bit, enhanced dither", [](ImageView &v, const QImage &) { return v.ColorDepth(1, 0, 3); }, sameSize},
+    {"4 bits optimized, diffused", [](ImageView &v, const QImage &) { return v.ColorDepth(4, 0, 1); }, sameSize},
+    {"8 bits fixed", [](ImageView &v, const QImage &) { return v.ColorDepth(8, 1, 0); }, sameSize},
+    {"8 bits ordered", [](ImageView &v, const QImage &) { return v.ColorDepth(8, 0, 2); }, sameSize},
+    {"4 bits grey, diffused", [](ImageView &v, const QImage &) { return v.ColorDepth(4, 6, 0); }, sameSize},
+    {"24 bits", [](ImageView &v, const QImage &) { return v.ColorDepth(24, 0, 0); }, sameSize},
+    {"replace colours", [](ImageView &v, const QImage &) { v.ReplaceColors(0, 0x808080, 0xff); return true; }, sameSize},
+    {"rotate", [](ImageView &v, const QImage &) { v.Rotate(90); return true; },
+     [](const QImage &before) { return before.size().transposed(); }},
+    {"rotate a little", [](ImageView &v, const QImage &) { v.Rotate(3); return true; },
+     [](const QImage &before) { return QTransform().rotate(-3).mapRect(QRectF(before.rect())).toAlignedRect().size(); }},
+    {"mirror", [](ImageView &v, const QImage &) { v.Mirror(); return true; }, sameSize},
+    {"deskew", [](ImageView &v, const QImage &) { v.Deskew(); return true; }, sameSize},
+    {"despeckle", [](ImageView &v, const QImage &) { v.Despeckle(); return true; }, sameSize},
+    {"auto contrast", [](ImageView &v, const QImage &) { v.AutoContrast(); return true; }, sameSize},
+};
+
+struct OperationCase {
+    Page page;
+    Operation operation;
+};
+
+void PrintTo(const OperationCase &c, std::ostream *os) { *os << c.page.name << " " << c.operation.what; }
+
+std::vector<OperationCase> everyOperationOnEveryPage()
+{
+    std::vector<OperationCase> cases;
+    for (const Page &page : kPages)
+        for (const Operation &operation : kOperations)
+            cases.push_back({page, operation});
+    return cases;
+}
+
+class LargePageOperations : public ::testing::TestWithParam<OperationCase> {};
+class LargePageColours : public ::testing::TestWithParam<Page> {};
+
+void PrintTo(const Page &page, std::ostream *os) { *os << page.name; }
+
+} // namespace
+
+// Each operation of the Tools menu that changes a page's size, depth or colours, a case of its
+// own: ctest runs them side by side, and no slow one holds the others up.
+TEST_P(LargePageOperations, Applies)
+{
+    const QImage before = GetParam().page.make();
+    const Operation &op = GetParam().operation;
+    ImageView view;
+    view.setImageHandle(rasterFromImage(before));
+    EXPECT_TRUE(op.run(view, before)) << view.LastError().toStdString();
+    EXPECT_FALSE(looksLikeLibraryText(view.LastError())) << view.LastError().toStdString();
+    if (op.size) {
+        EXPECT_EQ(view.CopyImageHandle().image.size(), op.size(before));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargePageOperations, ::testing::ValuesIn(everyOperationOnEveryPage()), [](const auto &info) {
+    return testName(std::string(info.param.page.name) + "_" + info.param.operation.what);
+});
+
+TEST_P(LargePageColours, SeparationAndHistogramCoverTheWholePage)
 {
     const QImage before = GetParam().make();
     ImageView view;
-    auto fresh = [&] {
-        view.setImageHandle(rasterFromImage(before));
-        return true;
-    };
-    const struct {
-        const char *what;
-        std::function<bool()> run;
-        QSize size;   // expected size afterwards; empty: any
-    } operations[] = {
-        {"resize beyond 16,000 pixels", [&] { return view.Resize(before.width() + 1000, 17000); }, QSize(before.width() + 1000, 17000)},
-        {"resize down", [&] { return view.Resize(100, 120); }, QSize(100, 120)},
-        {"auto crop", [&] { return view.AutoCrop(0.1, 10, 10); }, {}},
-        {"crop border", [&] { return view.CropBorder(0.9, 3); }, {}},
-        {"1 bit, enhanced dither", [&] { return view.ColorDepth(1, 0, 3); }, before.size()},
-        {"4 bits optimized, diffused", [&] { return view.ColorDepth(4, 0, 1); }, before.size()},
-        {"8 bits fixed", [&] { return view.ColorDepth(8, 1, 0); }, before.size()},
-        {"8 bits ordered", [&] { return view.ColorDepth(8, 0, 2); }, before.size()},
-        {"4 bits grey, diffused", [&] { return view.ColorDepth(4, 6, 0); }, before.size()},
-        {"24 bits", [&] { return view.ColorDepth(24, 0, 0); }, before.size()},
-        {"replace colours", [&] { view.ReplaceColors(0, 0x808080, 0xff); return true; }, before.size()},
-        {"rotate", [&] { view.Rotate(90); return true; }, before.size().transposed()},
-        {"rotate a little", [&] { view.Rotate(3); return true; },
-         QTransform().rotate(-3).mapRect(QRectF(before.rect())).toAlignedRect().size()},
-        {"mirror", [&] { view.Mirror(); return true; }, before.size()},
-        {"deskew", [&] { view.Deskew(); return true; }, before.size()},
-        {"despeckle", [&] { view.Despeckle(); return true; }, before.size()},
-        {"auto contrast", [&] { view.AutoContrast(); return true; }, before.size()},
-    };
-    for (const auto &op : operations) {
-        SCOPED_TRACE(op.what);
-        ASSERT_TRUE(fresh());
-        EXPECT_TRUE(op.run()) << view.LastError().toStdString();
-        EXPECT_FALSE(looksLikeLibraryText(view.LastError())) << view.LastError().toStdString();
-        if (!op.size.isEmpty()) {
-            EXPECT_EQ(view.CopyImageHandle().image.size(), op.size);
-        }
-    }
-    ASSERT_TRUE(fresh());
+    view.setImageHandle(rasterFromImage(before));
     view.SeparateColors(3);
     EXPECT_EQ(view.SeparationChannel(3).image.size(), before.size());
     qint32 red[257] = {}, green[257] = {}, blue[257] = {};
@@ -181,7 +234,7 @@ TEST_P(LargePageOperations, SizeDepthAndColourOperationsApply)
     EXPECT_EQ(total, qint64(before.width()) * before.height());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LargePageOperations, ::testing::ValuesIn(kPages),
+INSTANTIATE_TEST_SUITE_P(Table, LargePageColours, ::testing::ValuesIn(kPages),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LargePageLibraryDoor, APageBeyondImageMagicksLimitIsRefusedWithTheLimitNamed)
