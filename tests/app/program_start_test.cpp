@@ -138,8 +138,10 @@ public:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return;
+        // Without -noreset the server starts over whenever its last client leaves, and a start
+        // of the next batch that arrives meanwhile cannot connect.
         m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+                              QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
         QByteArray number;
         QElapsedTimer clock;
         clock.start();
@@ -240,5 +242,11 @@ TEST(ProgramStart, StartsOnSmallPicturesNeverCrash)
     const OwnXServer server;
     if (server.display().isEmpty())
         GTEST_SKIP() << "no X server could be started (Xvfb is not installed)";
-    expectNoCrash(startMany(pictures, server.display(), 36, 6));
+    std::vector<StartOutcome> outcomes = startMany(pictures, server.display(), 36, 6);
+    // A start the busy X server turned away never reached our code: it is made once more.
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].how.contains(QStringLiteral("could not connect to display")))
+            outcomes[i] = startMany({pictures.at(int(i) % pictures.size())}, server.display(), 1, 1).front();
+    }
+    expectNoCrash(outcomes);
 }

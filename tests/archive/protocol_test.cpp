@@ -2,8 +2,7 @@
 #include "archive/ArchiveProtocol.h"
 #include "archive/ReplyReader.h"
 #include "archive/WireText.h"
-
-#include <QElapsedTimer>
+#include "support/CpuTime.h"
 
 #include <gtest/gtest.h>
 
@@ -273,10 +272,9 @@ TEST(ArchiveProtocol, ALongRecordListIsReadInOnePass)
     while (rest.size() < (1 << 20))
         rest += QStringLiteral("A1,B,C,");
     rest.chop(1);
-    QElapsedTimer clock;
-    clock.start();
-    const std::optional<QList<RecordIdentity>> records = parseNumPaths(rest);
-    EXPECT_LT(clock.elapsed(), 2000);
+    std::optional<QList<RecordIdentity>> records;
+    // Once per field took 25 s; one pass takes well under a second, even under the sanitizers.
+    EXPECT_LT(leastCpuMs(1, [&] { records = parseNumPaths(rest); }), 2000);
     ASSERT_TRUE(records);
     EXPECT_EQ(records->size(), (rest.size() - 1) / 7);
     EXPECT_EQ(records->back(), (RecordIdentity{"A1", "B", "C"}));

@@ -1,6 +1,7 @@
 #include "collections/frmSearch.h"
 #include "platform/FolderChooser.h"
 #include "platform/view/ImageView.h"
+#include "support/CpuTime.h"
 #include "support/DocumentFixtures.h"
 #include "support/FittedView.h"
 #include "support/ScriptedDialogs.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -237,10 +237,8 @@ TEST_F(KeywordSearch, ManyMatchingLinesAreListedOnceEachInLinearTime)
     writeText(scratchPath("many-albums/many.dvl"), lines);
     window->dirSel()->setPath(scratchPath("many-albums"));
     window->txtKeyWord()->setText("INVOICE");
-    QElapsedTimer clock;
-    clock.start();
-    window->cmdSearch_Click();
-    EXPECT_LT(clock.elapsed(), 4000);
+    // The search's own cost, whatever else the machine is running.
+    EXPECT_LT(leastCpuMs(1, [&] { window->cmdSearch_Click(); }), 4000);
     EXPECT_EQ(results(*window).size(), kLines);
     EXPECT_EQ(results(*window).value(7), "/PICS/IMAGE7.TIF");
 }
