@@ -1,6 +1,7 @@
 #include "platform/codec/PdfReader.h"
 
 #include "platform/codec/FileStamp.h"
+#include "platform/codec/MappedBytes.h"
 #include "platform/codec/MemoryBudget.h"
 #include "platform/codec/PageRendition.h"
 
@@ -83,9 +84,7 @@ Status checkObjectNumbers(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
-    const uchar *mapped = file.map(0, file.size());
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
-                                    : file.readAll();
+    const QByteArray bytes = mappedBytes(file);
     const qint64 largest = largestObjectNumber(bytes);
     if (largest > std::max(kMinObjectLimit, file.size()))
         return Status::failure(QStringLiteral("The PDF file \"%1\" is damaged: it numbers an object %2, more objects than the file can hold.")

@@ -7,6 +7,7 @@
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/JpegMarkers.h"
 #include "platform/codec/JpegReader.h"
+#include "platform/codec/MappedBytes.h"
 #include "platform/codec/MemoryBudget.h"
 #include "platform/codec/Orientation.h"
 #include "platform/codec/PngChunks.h"
@@ -61,22 +62,8 @@ struct OpenReader {
     bool libpng = false;   // a PNG Qt's reader would decode wrongly
 
     QSize uprightSize() const { return swapsSides(orientation) ? size.transposed() : size; }
-};
 
-// The bytes of an open file from start on, mapped where it can be (only read).
-QByteArray wholeFile(QFile &file, qint64 start = 0)
-{
-    const uchar *mapped = file.map(start, file.size() - start);
-    if (mapped)
-        return QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size() - start);
-    const qint64 readersPosition = file.pos();
-    QByteArray bytes;
-    if (file.seek(start))
-        bytes = file.readAll();
-    // Qt's reader on the same file reads on from where it stands.
-    file.seek(readersPosition);
-    return bytes;
-}
+};
 
 // Qt counts the frames of a GIF by reading the whole file: the count is kept per file, so
 // reading the pages of an animation one after another reads it once.
@@ -127,8 +114,8 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
             open.file.seek(open.start);
     }
     // A BMP or an icon whose header Qt's reader misreads is read with one it reads right.
-    const std::optional<QByteArray> rewritten = fileType == 5 ? bmp::withPaletteCounted(wholeFile(open.file))
-                                              : fileType == 20 ? bmp::iconWithClassicHeaders(wholeFile(open.file))
+    const std::optional<QByteArray> rewritten = fileType == 5 ? bmp::withPaletteCounted(mappedBytes(open.file))
+                                              : fileType == 20 ? bmp::iconWithClassicHeaders(mappedBytes(open.file))
                                                                : std::nullopt;
     if (rewritten) {
         open.rewritten.setData(*rewritten);
@@ -169,7 +156,7 @@ QString jpegDamage(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = wholeFile(file);
+    const QByteArray bytes = mappedBytes(file);
     const qint64 start = std::max<qint64>(detect::jpegStart(bytes.left(detect::kHeadSize), path), 0);
     const QByteArray jpeg = QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start);
     if (start == 0 && bytes.startsWith(QByteArray("\xff\xd8\xff", 3)) && detect::jpegHasEndMarker(jpeg))
@@ -181,7 +168,7 @@ QString jpegDamage(const QString &path)
 // reads (CMYK).
 std::optional<Result<jpeg::DecodedJpeg>> decodeJpeg(QFile &file, qint64 start, QSize box)
 {
-    return jpeg::decode(wholeFile(file, start), box);
+    return jpeg::decode(mappedBytes(file, start), box);
 }
 
 QByteArray headOf(const QString &path)
@@ -259,7 +246,7 @@ Status checkComplete(const QString &path, int fileType)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
-    const QByteArray bytes = wholeFile(file);
+    const QByteArray bytes = mappedBytes(file);
     if (!(fileType == 3 ? gifComplete(bytes) : bmpComplete(bytes)))
         return Status::failure(QStringLiteral("The %1 file \"%2\" is truncated.").arg(formatName(fileType), path));
     if (stamp && stampOf(path) == stamp)
@@ -339,11 +326,11 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
             return frame.status();
         image = *frame;
     } else if (open.libpng) {
-        const Result<QImage> decoded = png::decodeWithLibpng(wholeFile(open.file));
+        const Result<QImage> decoded = png::decodeWithLibpng(mappedBytes(open.file));
         if (!decoded)
             return Status::failure(QStringLiteral("The PNG file \"%1\" is damaged: %2.").arg(path, decoded.error()));
         image = *decoded;
-    } else if (std::optional<Result<QImage>> byMasks = fileType == 5 ? bmp::decodeByMasks(wholeFile(open.file)) : std::nullopt) {
+    } else if (std::optional<Result<QImage>> byMasks = fileType == 5 ? bmp::decodeByMasks(mappedBytes(open.file)) : std::nullopt) {
         if (!*byMasks)
             return Status::failure(QStringLiteral("The BMP file \"%1\" is damaged: %2.").arg(path, byMasks->error()));
         image = **byMasks;

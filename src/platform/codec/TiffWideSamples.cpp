@@ -2,6 +2,7 @@
 
 #include "platform/codec/ImageCodec.h"
 #include "platform/codec/MagickImages.h"
+#include "platform/codec/MappedBytes.h"
 #include "platform/codec/TiffHandle.h"
 
 #include <QFile>
@@ -65,9 +66,7 @@ Result<Raster> decodeWideSamples(TIFF *tif, const QString &path, int page, const
     if (!file.open(QIODevice::ReadOnly))
         return Result<Raster>::failure(file.errorString());
     // The mapping is only read; Magick copies what it needs.
-    const uchar *mapped = file.map(0, file.size());
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
-                                    : file.readAll();
+    const QByteArray bytes = mappedBytes(file);
     bool outOfRoom = false;
     Result<Raster> raster = formats::magick::decode(bytes, "TIFF", QStringLiteral("its samples cannot be read"), page - 1, &outOfRoom);
     if (!raster) {
