@@ -63,6 +63,17 @@ struct OpenReader {
 
     QSize uprightSize() const { return swapsSides(orientation) ? size.transposed() : size; }
 
+    // The whole file, for the decoders that take it whole: fetched once however many of
+    // them look at it.
+    const QByteArray &bytes()
+    {
+        if (whole.isNull())
+            whole = mappedBytes(file);
+        return whole;
+    }
+
+private:
+    QByteArray whole;
 };
 
 // Qt counts the frames of a GIF by reading the whole file: the count is kept per file, so
@@ -114,8 +125,8 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
             open.file.seek(open.start);
     }
     // A BMP or an icon whose header Qt's reader misreads is read with one it reads right.
-    const std::optional<QByteArray> rewritten = fileType == 5 ? bmp::withPaletteCounted(mappedBytes(open.file))
-                                              : fileType == 20 ? bmp::iconWithClassicHeaders(mappedBytes(open.file))
+    const std::optional<QByteArray> rewritten = fileType == 5 ? bmp::withPaletteCounted(open.bytes())
+                                              : fileType == 20 ? bmp::iconWithClassicHeaders(open.bytes())
                                                                : std::nullopt;
     if (rewritten) {
         open.rewritten.setData(*rewritten);
@@ -326,11 +337,11 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
             return frame.status();
         image = *frame;
     } else if (open.libpng) {
-        const Result<QImage> decoded = png::decodeWithLibpng(mappedBytes(open.file));
+        const Result<QImage> decoded = png::decodeWithLibpng(open.bytes());
         if (!decoded)
             return Status::failure(QStringLiteral("The PNG file \"%1\" is damaged: %2.").arg(path, decoded.error()));
         image = *decoded;
-    } else if (std::optional<Result<QImage>> byMasks = fileType == 5 ? bmp::decodeByMasks(mappedBytes(open.file)) : std::nullopt) {
+    } else if (std::optional<Result<QImage>> byMasks = fileType == 5 ? bmp::decodeByMasks(open.bytes()) : std::nullopt) {
         if (!*byMasks)
             return Status::failure(QStringLiteral("The BMP file \"%1\" is damaged: %2.").arg(path, byMasks->error()));
         image = **byMasks;
