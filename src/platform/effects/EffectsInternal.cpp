@@ -292,10 +292,7 @@ std::optional<QImage> inTwoColours(const QImage &result, const QImage &bitonal)
     if (!grey && result.format() != QImage::Format_RGB32 && result.format() != QImage::Format_ARGB32)
         return std::nullopt;
     // A grey level stands for a colour only when the entries are greys themselves.
-    const bool greyEntries = qGray(colours[0]) == qRed(colours[0]) && qRed(colours[0]) == qGreen(colours[0])
-        && qGreen(colours[0]) == qBlue(colours[0]) && qGray(colours[1]) == qRed(colours[1])
-        && qRed(colours[1]) == qGreen(colours[1]) && qGreen(colours[1]) == qBlue(colours[1]);
-    if (grey && !greyEntries)
+    if (grey && !(qIsGray(colours[0]) && qIsGray(colours[1])))
         return std::nullopt;
     QImage mono(result.size(), QImage::Format_Mono);
     if (mono.isNull())
