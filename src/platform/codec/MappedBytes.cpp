@@ -2,14 +2,13 @@
 
 namespace imaging {
 
-QByteArray mappedBytes(QFile &file, qint64 start)
+QByteArray mappedBytes(QFile &file)
 {
-    const uchar *mapped = file.map(start, file.size() - start);
-    if (mapped)
-        return QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size() - start);
+    if (const uchar *mapped = file.map(0, file.size()))
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size());
     const qint64 readersPosition = file.pos();
     QByteArray bytes;
-    if (file.seek(start))
+    if (file.seek(0))
         bytes = file.readAll();
     file.seek(readersPosition);
     return bytes;

@@ -162,24 +162,19 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
 // What is wrong with a JPEG that still decodes, or empty for a whole one: junk before its
 // start, a damaged first marker, or its data cut short (libjpeg then fills the rest of the picture with grey).
 // Data after the end marker (a phone's second picture, a gain map) is no damage.
-QString jpegDamage(const QString &path)
+QString jpegDamage(const QString &path, OpenReader &open)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = mappedBytes(file);
-    const qint64 start = std::max<qint64>(detect::jpegStart(bytes.left(detect::kHeadSize), path), 0);
-    const QByteArray jpeg = QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start);
-    if (start == 0 && bytes.startsWith(QByteArray("\xff\xd8\xff", 3)) && detect::jpegHasEndMarker(jpeg))
+    if (open.start == 0 && open.bytes().startsWith(QByteArray("\xff\xd8\xff", 3)) && detect::jpegHasEndMarker(open.bytes()))
         return {};
     return kDamagedJpeg.arg(path);
 }
 
 // A JPEG read by libjpeg itself, from where openAt found its start; nullopt for one Qt
 // reads (CMYK).
-std::optional<Result<jpeg::DecodedJpeg>> decodeJpeg(QFile &file, qint64 start, QSize box)
+std::optional<Result<jpeg::DecodedJpeg>> decodeJpeg(OpenReader &open, QSize box)
 {
-    return jpeg::decode(mappedBytes(file, start), box);
+    const QByteArray &file = open.bytes();
+    return jpeg::decode(QByteArray::fromRawData(file.constData() + open.start, file.size() - open.start), box);
 }
 
 QByteArray headOf(const QString &path)
@@ -345,7 +340,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         if (!*byMasks)
             return Status::failure(QStringLiteral("The BMP file \"%1\" is damaged: %2.").arg(path, byMasks->error()));
         image = **byMasks;
-    } else if (std::optional<Result<jpeg::DecodedJpeg>> decoded = isJpeg(fileType) ? decodeJpeg(open.file, open.start, storedBox) : std::nullopt) {
+    } else if (std::optional<Result<jpeg::DecodedJpeg>> decoded = isJpeg(fileType) ? decodeJpeg(open, storedBox) : std::nullopt) {
         if (!*decoded)
             return Status::failure(QStringLiteral("The JPEG file \"%1\" is damaged: %2.").arg(path, decoded->error()));
         image = (*decoded)->image;
@@ -373,7 +368,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     raster.resolutionY = res.known() ? res.y : 0;
     DecodedPage page = finishPage(raster, request);
     if (isJpeg(fileType))
-        page.damage = jpegDamage(path);
+        page.damage = jpegDamage(path, open);
     if (scaleWhileDecoding) {
         page.reduced = true;
         page.fullSize = fullSize;
