@@ -79,20 +79,6 @@ QImage asExactPalette(const QImage &image)
     return indexed;
 }
 
-QImage asMonoIfBitonal(const QImage &image)
-{
-    if (image.format() != QImage::Format_Grayscale8 && image.format() != QImage::Format_Indexed8)
-        return image;
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *line = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            if (line[x] != 0 && line[x] != 255)
-                return image;
-    }
-    return grey.convertToFormat(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)}, Qt::ThresholdDither);
-}
-
 DecodedPage finishPage(Raster raster, const LoadRequest &request)
 {
     DecodedPage page;

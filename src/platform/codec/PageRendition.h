@@ -17,9 +17,6 @@ QImage withoutText(const QImage &image);
 // (2 opaque colours give Format_Mono); any other image is returned unchanged.
 QImage asExactPalette(const QImage &image);
 
-// A grey or palette image holding only black and white as Format_Mono.
-QImage asMonoIfBitonal(const QImage &image);
-
 // A decoded page; when request.reduceTo is valid and the page is larger, the raster is
 // replaced by a rendition that fits the box (reduced = true, fullSize = the page's size).
 DecodedPage finishPage(Raster raster, const LoadRequest &request);
