@@ -416,8 +416,7 @@ bool frmImgSvSettings::isBitonalChoice() const
 QList<bitonal::PageDepth> frmImgSvSettings::pagesWritten(bool firstOnly) const
 {
     if (m_document.pages.isEmpty())
-        return {firstOnly ? bitonal::PageDepth{m_document.firstPageBitsPerPixel, m_document.firstPageColouredBitonal}
-                          : bitonal::PageDepth{m_document.deepestBitsPerPixel, m_document.anyPageColouredBitonal}};
+        return {bitonal::PageDepth()};
     return firstOnly ? m_document.pages.first(1) : m_document.pages;
 }
 

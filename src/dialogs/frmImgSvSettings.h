@@ -22,13 +22,10 @@ class QTreeView;
 // What the save-as dialog needs to know of the open document.
 struct SaveAsDocument {
     int pageCount = 1;
-    int firstPageBitsPerPixel = 24;   // of page 1, which alone is kept by a one-page format
-    int deepestBitsPerPixel = 24;     // the deepest page of the document
     QString startFolder;              // where the folder list starts
-    bool firstPageColouredBitonal = false;   // page 1 is 1 bit in two colours other than black and white
-    bool anyPageColouredBitonal = false;     // some page is
     // Every page, in order, for the warning that names the pages a black-and-white format
-    // takes colours from; without it the document counts as one page of the deepest depth.
+    // takes colours from (page 1 alone is kept by a one-page format); without it the
+    // document counts as one page in colour.
     QList<bitonal::PageDepth> pages = {};
 };
 

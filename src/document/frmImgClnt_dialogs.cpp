@@ -40,13 +40,6 @@ std::optional<frmImgClnt::SaveTarget> frmImgClnt::askSaveAs()
     SaveAsDocument document;
     document.pageCount = pageCount();
     document.pages = pageDepths(pageCount());
-    document.firstPageBitsPerPixel = document.pages.first().bitsPerPixel;
-    document.firstPageColouredBitonal = document.pages.first().colouredBitonal;
-    document.deepestBitsPerPixel = 0;
-    for (const bitonal::PageDepth &page : std::as_const(document.pages)) {
-        document.deepestBitsPerPixel = std::max(document.deepestBitsPerPixel, page.bitsPerPixel);
-        document.anyPageColouredBitonal = document.anyPageColouredBitonal || page.colouredBitonal;
-    }
     if (!modVars.CurFileName.isEmpty())
         document.startFolder = QFileInfo(modVars.CurFileName).absolutePath();
 

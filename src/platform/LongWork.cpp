@@ -15,8 +15,7 @@
 #include <QWindow>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <future>
 
 namespace longwork {
 namespace {
@@ -45,46 +44,6 @@ QThreadPool &workers()
     (void)configured;
     return pool;
 }
-
-// What the worker hands back: whether the job ended, and how.
-class HandOff {
-public:
-    void end(std::exception_ptr failure)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done = true;
-            m_failure = std::move(failure);
-        }
-        m_ended.notify_all();
-    }
-    bool waitFor(int ms)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_ended.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; });
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_ended.wait(lock, [this] { return m_done; });
-    }
-    bool done()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_done;
-    }
-    std::exception_ptr failure()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_failure;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_done = false;
-    std::exception_ptr m_failure;
-};
 
 bool isInput(const QEvent *event)
 {
@@ -148,13 +107,9 @@ QWidget *boxOwner()
     return QApplication::activeWindow();
 }
 
-} // namespace
-
-namespace {
-
 // Waits for the work with the window alive, as LongWork.h says; false when the user
 // cancelled. clock runs from the work's start.
-bool waitWithWindowAlive(HandOff &handOff, const Waiting &waiting, const QElapsedTimer &clock)
+bool waitWithWindowAlive(const std::future<void> &ended, const Waiting &waiting, const QElapsedTimer &clock)
 {
     std::optional<screen::BusyPointer> busy;
     if (screen::mousePointer() != screen::Hourglass)
@@ -168,7 +123,7 @@ bool waitWithWindowAlive(HandOff &handOff, const Waiting &waiting, const QElapse
     QEventLoop loop;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (handOff.done()) {
+        if (ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             loop.quit();
             return;
         }
@@ -200,24 +155,24 @@ bool runJob(std::function<void()> job, const Waiting &waiting)
 {
     QElapsedTimer clock;
     clock.start();
-    auto handOff = std::make_shared<HandOff>();
+    // The promise carries the job's end, or what it threw, to the waiting side.
+    auto handOff = std::make_shared<std::promise<void>>();
+    std::future<void> ended = handOff->get_future();
     workers().start([handOff, job = std::move(job)] {
-        std::exception_ptr failure;
         try {
             job();
+            handOff->set_value();
         } catch (...) {
-            failure = std::current_exception();
+            handOff->set_exception(std::current_exception());
         }
-        handOff->end(failure);
     });
-    if (!handOff->waitFor(kQuietMs)) {
+    if (ended.wait_for(std::chrono::milliseconds(kQuietMs)) != std::future_status::ready) {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            handOff->wait();   // no windows to keep alive
-        else if (!waitWithWindowAlive(*handOff, waiting, clock))
+            ended.wait();   // no windows to keep alive
+        else if (!waitWithWindowAlive(ended, waiting, clock))
             return false;
     }
-    if (std::exception_ptr failure = handOff->failure())
-        std::rethrow_exception(failure);
+    ended.get();   // rethrows what the job threw
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,23 +36,10 @@ bool runJob(std::function<void()> job, const Waiting &waiting);
 template <typename T>
 std::optional<T> run(std::function<T()> work, const Waiting &waiting)
 {
-    struct Outcome {
-        std::optional<T> value;
-        std::exception_ptr failure;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    const bool finished = runJob([outcome, work = std::move(work)] {
-        try {
-            outcome->value.emplace(work());
-        } catch (...) {
-            outcome->failure = std::current_exception();
-        }
-    }, waiting);
-    if (!finished)
+    auto value = std::make_shared<std::optional<T>>();
+    if (!runJob([value, work = std::move(work)] { value->emplace(work()); }, waiting))
         return std::nullopt;
-    if (outcome->failure)
-        std::rethrow_exception(outcome->failure);
-    return std::move(outcome->value);
+    return std::move(*value);
 }
 
 // Runs work that cannot be dropped (it offers no Cancel of its own) and returns its result.

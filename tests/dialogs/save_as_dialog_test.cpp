@@ -97,10 +97,10 @@ TEST(SaveAsExtensionRule, AddsTheFormatsExtensionUnlessTheNameEndsInIt)
 
 TEST(SaveAsFormatList, OffersDcxOnlyForSeveralPages)
 {
-    frmImgSvSettings one(SaveAsDocument{1, 24, 24, QDir::tempPath()});
+    frmImgSvSettings one(SaveAsDocument{1, QDir::tempPath()});
     EXPECT_EQ(one.cmbFormat->count(), 14);
     EXPECT_EQ(one.cmbFormat->itemText(11), "25 EPIC - Enhanced PIC");
-    frmImgSvSettings three(SaveAsDocument{3, 24, 24, QDir::tempPath()});
+    frmImgSvSettings three(SaveAsDocument{3, QDir::tempPath()});
     EXPECT_EQ(three.cmbFormat->count(), 15);
     EXPECT_EQ(three.cmbFormat->itemText(11), "24 DCX - Zsoft Multiple Page");
     EXPECT_EQ(three.cmbFormat->currentIndex(), -1);
@@ -110,7 +110,7 @@ TEST(SaveAsFormatList, OffersDcxOnlyForSeveralPages)
 
 TEST(SaveAsOptions, EachFormatStartsFromItsDefaults)
 {
-    frmImgSvSettings d(SaveAsDocument{1, 24, 24, QDir::tempPath()});
+    frmImgSvSettings d(SaveAsDocument{1, QDir::tempPath()});
     d.txtFileName->setText(QStringLiteral("   "));
     d.selectFormat(3);
     EXPECT_FALSE(d.cmdSave->isEnabled()) << "a name of blanks only";
@@ -152,7 +152,7 @@ TEST(SaveAsOptions, EachFormatStartsFromItsDefaults)
 
 TEST(SaveAsOptions, ClickingAFileTakesItsNameAndFormat)
 {
-    frmImgSvSettings d(SaveAsDocument{1, 24, 24, QDir::tempPath()});
+    frmImgSvSettings d(SaveAsDocument{1, QDir::tempPath()});
     d.fleSave_Click(QStringLiteral("photo.JPEG"));
     EXPECT_EQ(d.txtFileName->text(), "photo");
     EXPECT_EQ(d.cmbFormat->currentText(), "8  JPG, JIF Compliant JPEG");
@@ -575,7 +575,7 @@ namespace {
 // The dialog shown on its own, as a user sees it, over a scratch folder.
 struct ShownSaveAsDialog {
     ShownSaveAsDialog()
-        : dialog(SaveAsDocument{1, 24, 24, scratchPath()})
+        : dialog(SaveAsDocument{1, scratchPath()})
     {
         dialog.show();
         QApplication::processEvents();
@@ -702,7 +702,7 @@ TEST(SaveAsDialogPath, EnterInTheSaveInBoxGoesToTheFolderAndNeverSaves)
 
 TEST(SaveAsOptions, SlidersShowTheirNumbers)
 {
-    frmImgSvSettings d(SaveAsDocument{1, 24, 24, QDir::tempPath()});
+    frmImgSvSettings d(SaveAsDocument{1, QDir::tempPath()});
     d.selectFormat(8);
     EXPECT_EQ(d.lblChromValue->text(), "11");
     EXPECT_EQ(d.lblLuminanceValue->text(), "8");
@@ -720,7 +720,7 @@ TEST(SaveAsOptions, SlidersShowTheirNumbers)
 
 TEST(SaveAsOptions, WhatTheChosenVariantCannotHoldIsSaid)
 {
-    frmImgSvSettings d(SaveAsDocument{1, 24, 24, QDir::tempPath()});
+    frmImgSvSettings d(SaveAsDocument{1, QDir::tempPath()});
     d.selectFormat(3);
     choose(d.cmbTransparent, QStringLiteral("TRUE"));
     EXPECT_TRUE(d.lblGifNote->isHidden());

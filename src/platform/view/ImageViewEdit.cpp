@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 
 #include <cmath>
 #include <exception>
@@ -40,12 +41,7 @@ bool ImageView::Private::compute(std::function<void()> job)
         job();
         return true;
     }
-    const bool already = std::exchange(computing, true);
-    struct Done {
-        bool &flag;
-        bool before;
-        ~Done() { flag = before; }
-    } done{computing, already};
+    const QScopedValueRollback refuseOtherEdits(computing, true);
     return runner(std::move(job));
 }
 
