@@ -122,19 +122,18 @@ void frmAlbumSrch::cmdSearch_Click()
     // The walk runs on a thread of its own: the window paints, lists what is found as it
     // comes, and its Cancel (or Escape) ends the walk, keeping what was found.
     WalkReport report;
-    FolderWalk walker;
-    walker.enterFolder = [&report](const QString &folder) { report.enterFolder(folder); };
-    walker.wanted = [](const QString &name) { return isImageExtension(fnGetFileExt(name)); };
-    walker.file = [&report](const QString &folder, const QString &name) { report.addFile((folder + QLatin1Char('/') + name).toUpper()); };
-    walker.leftOut = [&report](const QString &) { report.leaveOut(); };
     const QString root = m_dirSel->path();
     const bool addWasEnabled = m_cmdAdd->isEnabled();
     setWalking(true);
     runWalk(
-        [&walker, &root](const std::atomic_bool &stop) {
-            FolderWalk stoppable = walker;
-            stoppable.stopped = [&stop] { return stop.load(); };
-            stoppable.walk(root);
+        [&report, &root](const std::atomic_bool &stop) {
+            FolderWalk walker;
+            walker.enterFolder = [&report](const QString &folder) { report.enterFolder(folder); };
+            walker.wanted = [](const QString &name) { return isImageExtension(fnGetFileExt(name)); };
+            walker.file = [&report](const QString &folder, const QString &name) { report.addFile((folder + QLatin1Char('/') + name).toUpper()); };
+            walker.leftOut = [&report](const QString &) { report.leaveOut(); };
+            walker.stopped = [&stop] { return stop.load(); };
+            walker.walk(root);
         },
         [this, &report] {
             if (const QString folder = report.takeFolder(); !folder.isNull())
