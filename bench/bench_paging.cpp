@@ -5,6 +5,7 @@
 #include "document/ThumbnailStrip.h"
 #include "document/frmImgClnt.h"
 #include "document/model/Document.h"
+#include "platform/base/ProcessCpuTime.h"
 #include "platform/base/ProcessMemory.h"
 #include "platform/Dialogs.h"
 #include "platform/codec/ImageCodec.h"
@@ -13,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 
-#include <sys/resource.h>
-
 namespace {
 
 int fail(const QString &file, const QString &message)
@@ -22,13 +21,6 @@ int fail(const QString &file, const QString &message)
     bench::printJson({{QStringLiteral("mode"), QStringLiteral("page-through")}, {QStringLiteral("file"), file},
                       {QStringLiteral("error"), message}});
     return 1;
-}
-
-double cpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 } // namespace
@@ -50,7 +42,7 @@ int runPagingBench(const QString &file, int steps)
     bench::waitForTheStrip(window);
 
     const quint64 decodedBefore = imaging::pagesDecoded();
-    const double cpuBefore = cpuMs();
+    const double cpuBefore = processCpuMs();
     QElapsedTimer clock;
     clock.start();
     int shown = 0;
@@ -63,7 +55,7 @@ int runPagingBench(const QString &file, int steps)
     const double pagingMs = clock.nsecsElapsed() / 1e6;
     bench::waitForTheStrip(window);
     const double settledMs = clock.nsecsElapsed() / 1e6;
-    const double cpu = cpuMs() - cpuBefore;
+    const double cpu = processCpuMs() - cpuBefore;
     const quint64 decodes = imaging::pagesDecoded() - decodedBefore;
     dialogs::setProvider(nullptr);
     if (!silent.lastText.isEmpty())

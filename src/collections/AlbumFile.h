@@ -40,9 +40,6 @@ public:
     static bool canHoldPath(const QString &path);
 
     static QByteArray encode(const AlbumRecords &records);
-    // The lines of records from next on, until at least atLeast bytes are made or the records
-    // end; next moves past the records encoded.
-    static QByteArray encodeLines(const AlbumRecords &records, size_t &next, qsizetype atLeast);
     // The lines of an album file's bytes, decoded.
     static QStringList decodeLines(const QByteArray &bytes);
     static std::vector<AlbumRecord> decode(const QByteArray &bytes);
@@ -55,6 +52,11 @@ public:
     // every byte reached the disk, so a failed save (a full disk) leaves the old album byte
     // for byte and says why in the system's words.
     static Status write(const QString &path, const AlbumRecords &records);
+
+private:
+    // The lines of records from next on, until at least atLeast bytes are made or the records
+    // end; next moves past the records encoded.
+    static QByteArray encodeLines(const AlbumRecords &records, size_t &next, qsizetype atLeast);
 };
 
 // Reads the lines of an album file one at a time, each decoded on its own (see AlbumFile),

@@ -8,6 +8,7 @@
 #include "platform/FolderChooser.h"
 #include "collections/FolderWalk.h"
 #include "collections/FittedText.h"
+#include "collections/SelectedRows.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
 #include "platform/view/ImageView.h"
@@ -21,6 +22,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -122,19 +126,18 @@ void frmAlbumSrch::cmdSearch_Click()
     // The walk runs on a thread of its own: the window paints, lists what is found as it
     // comes, and its Cancel (or Escape) ends the walk, keeping what was found.
     WalkReport report;
-    FolderWalk walker;
-    walker.enterFolder = [&report](const QString &folder) { report.enterFolder(folder); };
-    walker.wanted = [](const QString &name) { return isImageExtension(fnGetFileExt(name)); };
-    walker.file = [&report](const QString &folder, const QString &name) { report.addFile((folder + QLatin1Char('/') + name).toUpper()); };
-    walker.leftOut = [&report](const QString &) { report.leaveOut(); };
     const QString root = m_dirSel->path();
     const bool addWasEnabled = m_cmdAdd->isEnabled();
     setWalking(true);
     runWalk(
-        [&walker, &root](const std::atomic_bool &stop) {
-            FolderWalk stoppable = walker;
-            stoppable.stopped = [&stop] { return stop.load(); };
-            stoppable.walk(root);
+        [&report, &root](const std::atomic_bool &stop) {
+            FolderWalk walker;
+            walker.enterFolder = [&report](const QString &folder) { report.enterFolder(folder); };
+            walker.wanted = [](const QString &name) { return isImageExtension(fnGetFileExt(name)); };
+            walker.file = [&report](const QString &folder, const QString &name) { report.addFile((folder + QLatin1Char('/') + name).toUpper()); };
+            walker.leftOut = [&report](const QString &) { report.leaveOut(); };
+            walker.stopped = [&stop] { return stop.load(); };
+            walker.walk(root);
         },
         [this, &report] {
             if (const QString folder = report.takeFolder(); !folder.isNull())
@@ -172,25 +175,20 @@ void frmAlbumSrch::lsvResults_Click()
 
 void frmAlbumSrch::addResults(bool selectedOnly)
 {
-    const int count = m_lsvResults->topLevelItemCount();
-    // The chosen rows, read from the selection's ranges: asking each item whether it is
-    // selected searches the whole selection every time.
-    std::vector<bool> chosen(size_t(count), !selectedOnly);
+    QList<int> rows;
     if (selectedOnly) {
-        for (const QItemSelectionRange &range : m_lsvResults->selectionModel()->selection()) {
-            for (int row = range.top(); row <= range.bottom(); ++row)
-                chosen[size_t(row)] = true;
-        }
+        rows = selectedRowsOf(*m_lsvResults->selectionModel());
+    } else {
+        rows.resize(m_lsvResults->topLevelItemCount());
+        std::iota(rows.begin(), rows.end(), 0);
     }
     // Each result is looked up once in an index of the album, and the new records go in
     // together: finding and adding them one at a time takes the square of their number.
     AlbumPathIndex held(m_album);
     AlbumRecords added;
     int leftOut = 0;
-    for (int i = 0; i < count; ++i) {
-        if (!chosen[size_t(i)])
-            continue;
-        const QString path = m_lsvResults->topLevelItem(i)->text(0);
+    for (const int row : std::as_const(rows)) {
+        const QString path = m_lsvResults->topLevelItem(row)->text(0);
         // The rule of the album manager's own Add: a path the album could not read back as
         // it is stays out.
         if (!AlbumFile::canHoldPath(path)) {

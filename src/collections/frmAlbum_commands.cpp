@@ -4,6 +4,7 @@
 #include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
 #include "collections/AlbumMessages.h"
+#include "collections/SelectedRows.h"
 #include "collections/frmAlbumSrch.h"
 #include "collections/frmSlideShow.h"
 #include "common/modVars.h"
@@ -91,16 +92,7 @@ void frmAlbum::setMultiButton(const char *key, bool enabled)
 
 QList<int> frmAlbum::selectedRows() const
 {
-    // Read from the selection's ranges of whole rows: a list of model indexes (what the
-    // selection model offers) costs a hundred megabytes when a million records are selected.
-    QList<int> rows;
-    for (const QItemSelectionRange &range : m_lsvAlbum->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.append(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
+    return selectedRowsOf(*m_lsvAlbum->selectionModel());
 }
 
 int frmAlbum::selectedItem() const

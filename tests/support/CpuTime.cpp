@@ -1,20 +1,9 @@
 #include "support/CpuTime.h"
 
+#include "platform/base/ProcessCpuTime.h"
+
 #include <algorithm>
 #include <limits>
-
-#include <time.h>
-
-namespace {
-
-double processCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-} // namespace
 
 double leastCpuMs(int runs, const std::function<void()> &work)
 {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QList>
+
+class QItemSelectionModel;
+
+// The rows a selection holds, ascending, each once. Read from the selection's ranges: a
+// list of model indexes (what the selection model offers) costs a hundred megabytes when a
+// million rows are selected, and asking each row whether it is selected searches the whole
+// selection every time.
+QList<int> selectedRowsOf(const QItemSelectionModel &selection);
