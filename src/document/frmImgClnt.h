@@ -339,6 +339,8 @@ private:
     void scannerBecameAvailable();
     // No scanner answers any more: the scan commands are withdrawn.
     void scannerWentAway();
+    // Without a document only a new scan is offered, and only while a scanner is there.
+    void setScanCommandsWithoutDocument();
     void reportScanError(const ScanError &error);
     void startAcquisition(const QString &mode);
     // True (with the scanner's "busy" shown) while a scan runs.
