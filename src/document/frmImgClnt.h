@@ -296,7 +296,6 @@ private:
     // Paging on (Next, Previous) decodes the page after the one shown on a worker, so the
     // next step finds it ready; its picture in the strip is made from it too.
     void decodeAhead(int index);
-    void pictureDecodedAhead(quint64 pageId, const QImage &picture, QSize box);
     bool isSinglePageDocument() const;
     void picMain_Resize();
     void placeSplitter();
