@@ -354,6 +354,10 @@ void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
     m_line->stop();
     const ReplyRule *rule = IndexState == ReplyWait ? recognise(replyText, m_line->acceptedReplies()) : nullptr;
     const int step = archiveTimings().stepMs;
+    // A request to confirm is one only when it names the record.
+    const std::optional<RecordIdentity> toConfirm = rule && rule->text == reply::ArchConfirm.text
+        ? parsePleaseConfirm(restAfter(replyText, *rule))
+        : std::nullopt;
     if (rule && rule->text == reply::ArchProceed.text) {
         arm(SendFileStep, step);
     } else if (rule && rule->text == reply::ArchCompleted.text) {
@@ -364,8 +368,8 @@ void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
             return;
         }
         arm(FinishStep, step);
-    } else if (rule && rule->text == reply::ArchConfirm.text && parsePleaseConfirm(restAfter(replyText, *rule))) {
-        fnAskOverwrite(replyText);
+    } else if (toConfirm) {
+        fnAskOverwrite(*toConfirm);
     } else {
         // The server's own words say why it refused; they are shown as they came.
         m_line->close();
@@ -374,9 +378,8 @@ void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
     }
 }
 
-void frmArchIndex::fnAskOverwrite(const QByteArray &replyText)
+void frmArchIndex::fnAskOverwrite(const RecordIdentity &found)
 {
-    const RecordIdentity found = *parsePleaseConfirm(restAfter(replyText, reply::ArchConfirm));
     screen::setMousePointer(screen::Default);
     const QString question = QStringList{msg::kOverwriteQuestion, QStringLiteral("AchID: ") + serverField(found.achId),
                                          QStringLiteral("Parm 1: ") + serverField(found.parm1),

@@ -6,6 +6,7 @@
 class ArchiveHost;
 namespace archive {
 class ExchangeLine;
+struct RecordIdentity;
 }
 class QCheckBox;
 class QGroupBox;
@@ -84,7 +85,7 @@ private:
     void sckIndex_Connect();
     void sckIndex_Reply(const QByteArray &reply);
     void sckIndex_Lost();
-    void fnAskOverwrite(const QByteArray &reply);
+    void fnAskOverwrite(const archive::RecordIdentity &found);
     void fnEndExchange();
     void fnStopExchange(const QString &message);
     bool fnRefuseWithoutRight();

@@ -154,18 +154,17 @@ void frmTCPIP::sckReq_Reply(const QByteArray &replyText)
         return;
     }
     const QString rest = restAfter(replyText, *rule);
-    // These answers say clearly that the record asked for was not given to this user.
-    if (rule->text == reply::FileNotFound.text || rule->text == reply::PathNotFound.text
-        || rule->text == reply::FileLocked.text)
-        m_lockAsked.clear();
 
+    // Not found and locked say clearly that the record asked for was not given to this user.
     if (rule->text == reply::FileNotFound.text || rule->text == reply::PathNotFound.text) {
+        m_lockAsked.clear();
         m_req->close();
         abandonRetrieve();
         screen::setMousePointer(screen::Default);
         dialogs::showError(msg::kImageNotFound, this);
         finish(QDialog::Rejected);
     } else if (rule->text == reply::FileLocked.text) {
+        m_lockAsked.clear();
         m_req->close();
         abandonRetrieve();
         screen::setMousePointer(screen::Default);

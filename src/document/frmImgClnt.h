@@ -296,7 +296,6 @@ private:
     // Paging on (Next, Previous) decodes the page after the one shown on a worker, so the
     // next step finds it ready; its picture in the strip is made from it too.
     void decodeAhead(int index);
-    void pictureDecodedAhead(quint64 pageId, const QImage &picture, QSize box);
     bool isSinglePageDocument() const;
     void picMain_Resize();
     void placeSplitter();
@@ -339,6 +338,8 @@ private:
     void scannerBecameAvailable();
     // No scanner answers any more: the scan commands are withdrawn.
     void scannerWentAway();
+    // Without a document only a new scan is offered, and only while a scanner is there.
+    void setScanCommandsWithoutDocument();
     void reportScanError(const ScanError &error);
     void startAcquisition(const QString &mode);
     // True (with the scanner's "busy" shown) while a scan runs.

@@ -142,15 +142,10 @@ void frmImgClnt::decodeAhead(int index)
         if (const Result<Raster> &decoded = done.get(); decoded) {
             QMetaObject::invokeMethod(qApp, [window, id, picture = PageListModel::renditionOf(*decoded, box), box] {
                 if (window)
-                    window->pictureDecodedAhead(id, picture, box);
+                    window->m_picChild->model().renditionMade(id, picture, box);
             }, Qt::QueuedConnection);
         }
     });
-}
-
-void frmImgClnt::pictureDecodedAhead(quint64 pageId, const QImage &picture, QSize box)
-{
-    m_picChild->model().renditionMade(pageId, picture, box);
 }
 
 QList<QByteArray> frmImgClnt::fnLoadPageAnnotations(const QString &path)

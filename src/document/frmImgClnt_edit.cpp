@@ -62,7 +62,7 @@ void frmImgClnt::mnuEditDelete_Click()
     if (m_ixMain->SelectionWidth() != 0) {
         if (dialogs::askConfirmation(kDeleteSelection, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
             return;
-        if (!m_ixMain->ReplaceColors(0x000000, 0xFFFFFF, 0xFFFFFF) && m_ixMain->LastEditCancelled())
+        if (!fnClearSelArea())
             return;
         fnClearSelection();
         modVars.ImageModified = true;

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -62,20 +63,17 @@ Result<QString> temporarySaveName(const QString &target, bool dcx)
     return reserved;
 }
 
-Status savingFailure(const std::exception *e)
-{
-    return Status::failure(e ? QStringLiteral("The image could not be saved: %1").arg(QString::fromLocal8Bit(e->what()))
-                             : QStringLiteral("The image could not be saved."));
-}
-
-Status savePageGuarded(const QString &path, const Raster &page, const imaging::SaveOptions &options)
+// What save() returns (a Status, or anything made from one), with what a library throws
+// during it turned into a failure.
+template <typename Save>
+auto withoutThrowing(Save save) -> decltype(save())
 {
     try {
-        return imaging::savePage(path, page, options);
+        return save();
     } catch (const std::exception &e) {
-        return savingFailure(&e);
+        return Status::failure(QStringLiteral("The image could not be saved: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        return savingFailure(nullptr);
+        return Status::failure(QStringLiteral("The image could not be saved."));
     }
 }
 
@@ -88,6 +86,7 @@ bool isReadFailure(const DocumentPage &page, const QString &error)
 
 // How one page of a document went into the file being written.
 struct PageWrite {
+    PageWrite(Status status = {}, QString unread = {}) : status(std::move(status)), unread(std::move(unread)) {}
     Status status;
     QString unread;   // why the page itself could not be read; empty when it could
 };
@@ -122,18 +121,6 @@ PageWrite writePage(const DocumentPage &page, const QString &temp, const imaging
     if (!image)
         return unread(image.error());
     return {imaging::savePage(temp, *image, options, page.annotations), {}};
-}
-
-// writePage, turning what a library throws into a failure.
-PageWrite writePageGuarded(const DocumentPage &page, const QString &temp, const imaging::SaveOptions &options, bool burnIn)
-{
-    try {
-        return writePage(page, temp, options, burnIn);
-    } catch (const std::exception &e) {
-        return {savingFailure(&e), {}};
-    } catch (...) {
-        return {savingFailure(nullptr), {}};
-    }
 }
 
 } // namespace
@@ -343,7 +330,7 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, QStr
             if (Status done = annotation::burnIn(raster, *burnt, colour); !done)
                 return done;
         }
-        Status written = savePageGuarded(path, raster, options);
+        Status written = withoutThrowing([&] { return imaging::savePage(path, raster, options); });
         // The view then shows the page as read back from the file: it is read here too.
         if (written) {
             imaging::LoadRequest firstPage;
@@ -464,7 +451,7 @@ bool frmImgClnt::writePagesTo(const QString &temp, const QString &target, const 
             return false;
         }
         const PageWrite written = longwork::runToEnd<PageWrite>([page = pages[i], temp, options, burnIn] {
-            return writePageGuarded(page, temp, options, burnIn);
+            return withoutThrowing([&] { return writePage(page, temp, options, burnIn); });
         }, kSavingPages, progress.get());
         // A page that cannot be read stops the save, and the user learns which page it was.
         if (!written.unread.isEmpty()) {

@@ -21,7 +21,7 @@ const QString kSelectValidPage = QStringLiteral("Please select a valid page firs
 // The commands offered whenever a scanner is there, and those that need a document too.
 const char *const kScannerMenus[] = {"mnuScanner", "mnuScanSelect", "mnuScanNew", "mnuScanOpt", "mnuScanUI"};
 const char *const kDocumentScanMenus[] = {"mnuScanAppend", "mnuScanInsert", "mnuScanPage"};
-const char *const kScanButtons[] = {"scannew", "scanappend", "scaninsert", "scanoverwrite"};
+const char *const kDocumentScanButtons[] = {"scanappend", "scaninsert", "scanoverwrite"};
 
 } // namespace
 
@@ -77,12 +77,19 @@ void frmImgClnt::scannerWentAway()
 {
     // The last run's answer said a scanner was there; the search has found none.
     modVars.ScannerPresent = false;
+    setScanCommandsWithoutDocument();
+}
+
+void frmImgClnt::setScanCommandsWithoutDocument()
+{
+    const bool scanner = modVars.ScannerPresent;
+    setButtonEnabled(QStringLiteral("scannew"), scanner);
+    for (const char *key : kDocumentScanButtons)
+        setButtonEnabled(QString::fromLatin1(key), false);
     for (const char *name : kScannerMenus)
-        setMenuEnabled(QString::fromLatin1(name), false);
+        setMenuEnabled(QString::fromLatin1(name), scanner);
     for (const char *name : kDocumentScanMenus)
         setMenuEnabled(QString::fromLatin1(name), false);
-    for (const char *key : kScanButtons)
-        setButtonEnabled(QString::fromLatin1(key), false);
 }
 
 void frmImgClnt::reportScanError(const ScanError &error)

@@ -22,10 +22,7 @@ bool frmImgClnt::isSinglePageDocument() const
 
 void frmImgClnt::fnSetNoDocState()
 {
-    const bool scanner = modVars.ScannerPresent;
-    setButtonEnabled(QStringLiteral("scannew"), scanner);
-    for (const char *key : {"scanappend", "scaninsert", "scanoverwrite"})
-        setButtonEnabled(QString::fromLatin1(key), false);
+    setScanCommandsWithoutDocument();
     for (const char *key : {"album", "browse", "open"})
         setButtonEnabled(QString::fromLatin1(key), true);
     for (const char *key : {"save", "close"})
@@ -39,11 +36,6 @@ void frmImgClnt::fnSetNoDocState()
     for (const char *name : {"mnuFile", "mnuFileNew", "mnuFileOpen", "mnuFileBrowseDir", "mnuFileExit"})
         setMenuEnabled(QString::fromLatin1(name), true);
     for (const char *name : {"mnuFilePrint", "mnuFileSave", "mnuFileSaveAs", "mnuFileProperties", "mnuFileClose"})
-        setMenuEnabled(QString::fromLatin1(name), false);
-
-    for (const char *name : {"mnuScanner", "mnuScanSelect", "mnuScanNew", "mnuScanOpt", "mnuScanUI"})
-        setMenuEnabled(QString::fromLatin1(name), scanner);
-    for (const char *name : {"mnuScanAppend", "mnuScanInsert", "mnuScanPage"})
         setMenuEnabled(QString::fromLatin1(name), false);
 
     for (const char *name : kDocumentMenus)

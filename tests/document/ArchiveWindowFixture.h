@@ -4,10 +4,10 @@
 #include "document/frmImgClnt.h"
 #include "support/ArchiveClientSetup.h"
 #include "support/ArchiveTestServer.h"
+#include "support/FileContents.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,6 @@ protected:
         window->setLoginPanelText(QStringLiteral("JDOE"));
         modVars.RightRetrieve = true;
         modVars.RightArchive = true;
-    }
-
-    static QByteArray fileBytes(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     ScriptedDialogs script;
