@@ -19,6 +19,11 @@ struct DocumentState {
     QString Parm2;
     QString OrigAchID;            // the AchID as retrieved, sent with a commit
     bool SavingForCommit = false; // true only while Archive, Send saves the document in place
+
+    // Whether the document differs from the file it was read from. Save, archive and send
+    // rewrite a file only when it does: an unchanged file on disk already is what the user
+    // sees, and coding it again (a lossy JPEG above all) could only make it worse.
+    bool differsFromItsFile() const { return ImageModified || PageModified; }
 };
 
 // The program-wide shared state. One instance of each module lives for the program's
