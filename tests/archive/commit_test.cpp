@@ -30,6 +30,9 @@ protected:
         modVars.CurFileName = workingFilePath();
         modVars.CurFileType = 4;   // a TIFF record, written back as it came
         writeFile(workingFilePath(), "as retrieved");
+        // Retrieved with the archive right, so held locked; edited since.
+        modTCP.HeldLock = QStringLiteral("A1");
+        modVars.ImageModified = true;
         edited = QByteArray(1000, 'e');
         edited[0] = '\0';
         edited[500] = ',';
@@ -42,16 +45,19 @@ protected:
     {
         script.answerMessage(Answer::Yes);
         script.answerMessage(Answer::OK);
-        script.onModal([edit](QDialog *d) {
+        script.onModal([this, edit](QDialog *d) {
             auto *dialog = qobject_cast<frmArchRetrieve *>(d);
             EXPECT_EQ(dialog->windowTitle(), "   Archive Image");
             EXPECT_TRUE(dialog->isCommitMode());
             EXPECT_EQ(dialog->txtAchID->text(), "A1");
             EXPECT_EQ(dialog->txtParm1->text(), "P1");
             EXPECT_EQ(dialog->txtParm2->text(), "P2");
-            return driveModal(d, [dialog, edit] {
+            return driveModal(d, [this, dialog, edit] {
                 if (edit)
                     edit(dialog);
+                // Stored under another id, which is looked up first.
+                if (dialog->txtAchID->text().trimmed().toUpper() != QLatin1String("A1"))
+                    script.onModal([](QDialog *lookup) { return driveModal(lookup); });
                 dialog->cmdOK->click();
             });
         });
@@ -237,12 +243,15 @@ TEST_F(Commit, AFailedCommitUnderAnotherIdentityKeepsTheRecordsOwn)
         {"no server", [] { modTCP.AchPort = QString::number(closedPort()); }, msg::kArchiveServerUnreachable},
     };
     shortWaits();
+    int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         script.clear();
         c.arrange();
-        send([](frmArchRetrieve *dialog) {
-            dialog->txtAchID->setText(QStringLiteral("B9"));
+        // An id of its own each time: one an earlier case stored would be another record.
+        const QString id = QStringLiteral("B%1").arg(++n);
+        send([id](frmArchRetrieve *dialog) {
+            dialog->txtAchID->setText(id);
             dialog->txtParm1->setText(QStringLiteral("Q1"));
             dialog->txtParm2->setText(QStringLiteral("Q2"));
         });

@@ -74,13 +74,16 @@ protected:
         return w;
     }
 
-    // Clicks the file in the list: it opens in the main window.
-    static void choose(frmArchIndex *w, const QString &name)
+    // Clicks the file in the list: it opens in the main window, where the user edits it
+    // (so it is saved before it goes) unless edited is false.
+    static void choose(frmArchIndex *w, const QString &name, bool edited = true)
     {
         const QList<QListWidgetItem *> items = w->flbInput->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
         w->flbInput->setCurrentItem(items.front());
         w->flbInput_Click();
+        if (!w->chosenFile().isEmpty())
+            modVars.ImageModified = edited;
     }
 
     static void type(frmArchIndex *w, const QString &achId, const QString &parm1 = {}, const QString &parm2 = {})
@@ -332,7 +335,7 @@ TEST_F(IndexWindow, SaveBatchRefusesUnsafeIdsAndExistingFolders)
         {"A/B", msg::kUnsafeAchID},
         {"A\\B", msg::kUnsafeAchID},
         {".", msg::kUnsafeAchID},
-        {"A" + QString(QChar(1)) + "B", msg::kUnsafeAchID},
+        {"A" + QString(QChar(1)) + "B", msg::wireControlRefused("Archive ID", "U+0001")},
         {"A,B", msg::commaRefused("Archive ID")},
         {"taken", msg::twoLines(msg::kBatchFolderExists, batchPath("TAKEN"))},
     };
@@ -384,7 +387,8 @@ TEST_F(IndexWindow, SaveBatchOfAFileThatVanishedLeavesNoFolder)
     QFile::remove(indexFile("a.png"));
     script.answerMessage(Answer::OK);
     w->cmdArchToBatch->click();
-    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kBatchFileNotMoved, indexFile("a.png"))});
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::twoLines(msg::kBatchFileNotMoved, indexFile("a.png")),
+                                                        indexFile("a.png") + ": No such file or directory")});
     EXPECT_FALSE(QFileInfo::exists(batchPath("V1")));
     EXPECT_EQ(w->txtAchID->text(), "V1") << "the values stay for another try";
 }

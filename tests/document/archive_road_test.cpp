@@ -14,6 +14,7 @@
 #include "support/TestPaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -96,18 +97,22 @@ TEST_F(ArchiveRoad, RetrieveEditSendCloseAndExit)
     EXPECT_EQ(script.shownMessages().back().text, "Document archived successfully");
     ASSERT_TRUE(server.document("A1"));
     const QByteArray committed = server.document("A1")->content;
-    EXPECT_EQ(committed, fileBytes(archive::workingFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(archive::workingFilePath())) << "the working file goes once it is committed";
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane - Archived Document [A1, P1, P2]") << "a commit keeps the title";
     EXPECT_FALSE(modVars.ImageModified);
     // The committed file holds the annotation on its page.
-    EXPECT_FALSE(imaging::readAnnotationBlock(archive::workingFilePath(), 2)->isEmpty());
-    EXPECT_TRUE(imaging::readAnnotationBlock(archive::workingFilePath(), 1)->isEmpty());
+    const QString stored = scratchPath("committed.tif");
+    {
+        QFile file(stored);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(committed) == committed.size());
+    }
+    EXPECT_FALSE(imaging::readAnnotationBlock(stored, 2)->isEmpty());
+    EXPECT_TRUE(imaging::readAnnotationBlock(stored, 1)->isEmpty());
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "the server freed the record it stored";
 
-    // Closing an archived document unlocks it.
-    script.onModal([](QDialog *d) { return driveModal(d); });
+    // Closing it then unlocks nothing: the record is no longer this user's to give back.
     ASSERT_TRUE(window->fnCloseFile(false));
-    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty());
-    EXPECT_TRUE(requested("UNLOCK - "));
+    EXPECT_FALSE(requested("UNLOCK - "));
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
 
     // Exit logs the user out.
@@ -174,7 +179,8 @@ TEST_F(ArchiveRoad, ACommitUnderAnotherIdentityChangesTheDocumentOnlyWhenItGoesT
                 dialog->cmdOK->click();
             });
         });
-        script.onModal([](QDialog *d) { return driveModal(d); });
+        script.onModal([](QDialog *d) { return driveModal(d); });   // the new id looked up
+        script.onModal([](QDialog *d) { return driveModal(d); });   // the commit
         window->mnuArchSend_Click();
     };
     auto unlocks = [this] {
@@ -201,7 +207,8 @@ TEST_F(ArchiveRoad, ACommitUnderAnotherIdentityChangesTheDocumentOnlyWhenItGoesT
     EXPECT_EQ(unlocks(), QList<QByteArray>{"UNLOCK - A1"});
     EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "the record is free for every other user";
 
-    // It goes through under B2: the title follows, and closing gives back B2.
+    // It goes through under B2: the title follows, and closing gives nothing back, since
+    // the server freed the record it stored.
     modTCP.AchPort = archivePort;
     retrieve();
     sendAs(QStringLiteral("B2"));
@@ -209,9 +216,8 @@ TEST_F(ArchiveRoad, ACommitUnderAnotherIdentityChangesTheDocumentOnlyWhenItGoesT
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane - Archived Document [B2, P1, P2]");
     ASSERT_TRUE(server.document("B2"));
     EXPECT_FALSE(server.document("A1"));
-    script.onModal([](QDialog *d) { return driveModal(d); });
     ASSERT_TRUE(window->fnCloseFile(false));
-    EXPECT_EQ(unlocks().last(), "UNLOCK - B2");
+    EXPECT_EQ(unlocks(), QList<QByteArray>{"UNLOCK - A1"});
 }
 
 // The retrieved record lives in the working file, a name the user never gave: what is said

@@ -79,6 +79,13 @@ public:
     // Requests beginning with requestPrefix get reply instead of the server's own answer,
     // times times (-1: always).
     void overrideReply(const QByteArray &requestPrefix, const Reply &reply, int times = -1);
+    // The archive header of the record achId (a batch folder's, say) is answered with
+    // reply, every time: the server refuses that one record and takes the others.
+    void refuseArchiveOf(const QByteArray &achId, const QByteArray &reply)
+    {
+        overrideReply("ARCH: OPS, INDICES, BYTES - REINDEX," + achId + ',', Reply::text(reply));
+        overrideReply("ARCH: OPS, INDICES, BYTES - ARCHIVE," + achId + ',', Reply::text(reply));
+    }
     void setContentShape(const ContentShape &shape) { m_shape = shape; }
     // The server's own replies leave in two pieces: the first splitAt bytes, then the rest
     // delayMs later (0: whole).
