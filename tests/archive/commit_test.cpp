@@ -398,3 +398,29 @@ TEST_F(Commit, ReKeyingOntoAnotherRecordAsksFirstAndNeverTakesALockedOne)
             EXPECT_EQ(request, "INIT - JDOE,A2,,,FALSE") << "the look-up asks for no lock";
     }
 }
+
+// A server that closes the connection between two steps (right after "ARCH: PLEASE
+// PROCEED") is noticed when the file would go, not once the upload wait has run out.
+TEST_F(Commit, AConnectionClosedBetweenStepsFailsAtOnce)
+{
+    ArchiveTestServer::Reply hangUp = ArchiveTestServer::Reply::text("ARCH: PLEASE PROCEED");
+    hangUp.closeAfter = true;
+    server.overrideReply("ARCH: OPS", hangUp, 1);
+    QElapsedTimer clock;
+    clock.start();
+    send();
+    EXPECT_EQ(messageTexts().last(), msg::kNetworkErrors);
+    EXPECT_LT(clock.elapsed(), archiveTimings().uploadWaitMs / 2) << "the close was reacted to at once";
+    EXPECT_EQ(modVars.AchID, "A1");
+}
+
+// A second reply that follows the first 20 ms later is said to be what it is, not a pause of
+// more than a second inside one reply.
+TEST_F(Commit, ASecondReplyIsSaidToBeOne)
+{
+    server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::split({"ARCH: PLEASE PROCEED", "ARCH: PLEASE PROCEED"}, 20), 1);
+    archiveTimings().stepMs = 200;   // the second reply comes before the file would go
+    send();
+    EXPECT_EQ(messageTexts().last(), msg::twoLines(msg::kMoreAfterReply, "ARCH: PLEASE PROCEED"));
+    EXPECT_TRUE(server.lastUpload().isEmpty()) << "nothing more was sent";
+}

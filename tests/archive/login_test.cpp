@@ -1,5 +1,9 @@
 #include "ArchiveFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
 #include "archive/ArchiveMessages.h"
 #include "archive/PasswordScrambler.h"
 #include "archive/frmLogin.h"
@@ -592,4 +596,40 @@ TEST_F(Login, ANewPasswordTheWireCannotCarryIsRefused)
     for (const QByteArray &request : server.requests())
         EXPECT_FALSE(request.startsWith("PWD CHG")) << "the password is not changed to \"??12\"";
     EXPECT_EQ(server.scrambledPasswordOf("NEWBIE"), fnEncryptPwd("~"));
+}
+
+// A run that was killed while it held a record locked left the record locked on the server
+// and the retrieved document on disk. The next start removes the document; the next login
+// offers to give the record back, and does so on Yes.
+TEST_F(Login, ALockLeftByAKilledRunIsOfferedForReleaseAtTheNextLogin)
+{
+    server.addDocument("A1", "P1", "P2", "x");
+    server.setLockedBy("A1", "JDOE");
+    // The process id of a run that has ended.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QString error;
+    ASSERT_TRUE(prepareWorkingFolder(&error)) << error.toStdString();
+    writeFile(workingFilePath(), "a record left on disk");
+    const QString note = QFileInfo(workingFilePath()).dir().filePath(QStringLiteral("DVL_WORKING.RUN"));
+    writeFile(note, QByteArray::number(deadPid) + "\nA1\nJDOE\n127.0.0.1\n" + QByteArray::number(server.retrievalPort()));
+
+    removeWorkingFileOfEndedRun();   // as the program does when it starts
+    EXPECT_FALSE(QFileInfo::exists(workingFilePath())) << "the retrieved document does not stay on disk";
+
+    script.answerMessage(Answer::Yes);
+    queueLogin([this](frmLogin *d) {
+        fill(d, QStringLiteral("JDOE"), QStringLiteral("secret"));
+        return driveModal(d, [d] { d->cmdOK->click(); });
+    });
+    script.onModal([](QDialog *d) { return driveModal(d); });   // the unlock
+    commands.mnuArchLogin_Click();
+    EXPECT_EQ(host.loginPanelText(), "JDOE");
+    EXPECT_EQ(messageTexts(), QStringList{msg::leftLockQuestion("A1", "JDOE")});
+    EXPECT_EQ(server.requests().last(), "UNLOCK - A1");
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "the record is free again";
+    EXPECT_FALSE(QFileInfo::exists(note)) << "offered once";
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace archive;
 using dialogs::Answer;
@@ -137,4 +138,27 @@ TEST_F(RetrieveDialog, CriteriaTheWireCannotCarryAreRefusedBeforeAnythingIsSent)
     const QByteArray wire = toWire(QStringLiteral("É€Šž"));
     EXPECT_EQ(wire, QByteArray("\xC9\x80\x8A\x9E"));
     EXPECT_TRUE(wireRefusal(QStringLiteral("Archive ID"), QStringLiteral("É€Šž")).isEmpty());
+}
+
+// Index labels of any length from the login: shown shortened, whole in the tool tip, and the
+// dialog stays within the screen with its OK on it.
+TEST_F(RetrieveDialog, LongLabelsKeepTheDialogOnTheScreen)
+{
+    modVars.Parm1Label = QString(4000, QLatin1Char('L'));
+    modVars.Parm2Label = QStringLiteral("Year");
+    frmArchRetrieve d(host, nullptr);
+    d.show();
+    QApplication::processEvents();
+    const QRect screen = d.screen()->availableGeometry();
+    EXPECT_LE(d.width(), screen.width());
+    EXPECT_LE(d.cmdOK->mapTo(&d, QPoint(d.cmdOK->width(), 0)).x(), screen.width());
+    EXPECT_LT(d.lblParm1->sizeHint().width(), 400);
+    EXPECT_EQ(d.lblParm1->toolTip(), modVars.Parm1Label);
+    EXPECT_EQ(d.lblParm2->text(), "Year :");
+    // A refusal names the field by its whole name.
+    script.answerMessage(Answer::OK);
+    d.txtAchID->setText(QStringLiteral("A1"));
+    d.txtParm1->setText(QStringLiteral("Ж"));
+    d.cmdOK->click();
+    EXPECT_EQ(messageTexts(), QStringList{msg::wireCharacterRefused(modVars.Parm1Label, "Ж", "U+0416")});
 }

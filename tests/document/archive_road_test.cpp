@@ -264,3 +264,30 @@ TEST_F(ArchiveRoad, MessagesAboutARetrievedRecordNameItsArchiveId)
               "The file \"Archive ID TXT1\" is not in an image format Image Sorvane can read.");
 
 }
+
+// A retrieved record is private while it is on disk (0600 in a 0700 folder) and no longer:
+// closing its document removes it, and so does the end of the program.
+TEST_F(ArchiveRoad, TheWorkingFileIsPrivateAndGoesWithItsDocument)
+{
+    retrieve();
+    const QFileInfo file(archive::workingFilePath());
+    ASSERT_TRUE(file.exists());
+    EXPECT_EQ(file.permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser) << "0600";
+    const QFileInfo folder(file.absolutePath());
+    EXPECT_EQ(folder.permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
+        << "0700";
+
+    script.onModal([](QDialog *d) { return driveModal(d); });   // the unlock
+    ASSERT_TRUE(window->fnCloseFile(false));
+    EXPECT_FALSE(QFileInfo::exists(archive::workingFilePath())) << "closed: gone";
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty());
+
+    retrieve();
+    ASSERT_TRUE(QFileInfo::exists(archive::workingFilePath()));
+    script.onModal([](QDialog *d) { return driveModal(d); });   // the unlock
+    script.onModal([](QDialog *d) { return driveModal(d); });   // the logout
+    window->close();
+    EXPECT_FALSE(QFileInfo::exists(archive::workingFilePath())) << "the program ended: gone";
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "and the record given back";
+    EXPECT_TRUE(requested("LOGOUT - "));
+}
