@@ -5,6 +5,8 @@
 #include "archive/ArchiveCommands.h"
 #include "archive/ArchiveMessages.h"
 #include "archive/frmArchRetrieve.h"
+#include "dialogs/frmImgProp.h"
+#include "document/SavePrecision.h"
 #include "document/frmImgClnt.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/codec/ImageCodec.h"
@@ -15,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -290,4 +293,37 @@ TEST_F(ArchiveRoad, TheWorkingFileIsPrivateAndGoesWithItsDocument)
     EXPECT_FALSE(QFileInfo::exists(archive::workingFilePath())) << "the program ended: gone";
     EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "and the record given back";
     EXPECT_TRUE(requested("LOGOUT - "));
+}
+
+// Messages about a retrieved record name it by its Archive ID, never by the working file it
+// lives in: the question before a save that keeps 8 bits a sample, and File, Properties.
+TEST_F(ArchiveRoad, MessagesNameTheRecordNotTheWorkingFile)
+{
+    server.addDocument("W16", "P1", "P2", fileBytes(testDataPath(QStringLiteral("png_16bit.png"))));
+    retrieve(QStringLiteral("W16"));
+    ASSERT_EQ(modVars.AchID, "W16");
+
+    frmImgProp *shown = nullptr;
+    QString shownName;
+    script.onModal([&](QDialog *d) {
+        shown = qobject_cast<frmImgProp *>(d);
+        shownName = d->findChild<QLabel *>(QStringLiteral("lblFileName"))
+                        ? d->findChild<QLabel *>(QStringLiteral("lblFileName"))->text()
+                        : QString();
+        return driveModal(d, [d] { d->reject(); });
+    });
+    window->mnuFileProperties_Click();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shownName, "Archive ID W16");
+
+    window->mnuToolsFlip_Click();
+    ASSERT_TRUE(modVars.ImageModified);
+    script.answerMessage(Answer::Yes);   // Commit the image back to Archive?
+    script.answerMessage(Answer::No);    // the 8-bit question
+    script.answerMessage(Answer::OK);    // not committed
+    window->mnuArchSend_Click();
+    ASSERT_GE(script.shownMessages().size(), 2u);
+    EXPECT_EQ(script.shownMessages()[1].text, kSaveDropsPrecision.arg(QStringLiteral("Archive ID W16")));
+    EXPECT_FALSE(script.shownMessages()[1].text.contains(QStringLiteral("DVL_WORKING")));
+    modVars.ImageModified = false;
 }
