@@ -46,7 +46,21 @@ bool isRunning(qint64 pid)
         return false;
     if (pid == qint64(::getpid()))
         return true;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A run killed a moment ago may linger as a zombie until it is reaped, and its number
+    // may have gone to another program since: neither is a run of this program.
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    QFile stat(proc + QStringLiteral("stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.read(512);
+        const qsizetype end = text.lastIndexOf(')');
+        if (end >= 0 && end + 2 < text.size() && (text[end + 2] == 'Z' || text[end + 2] == 'X'))
+            return false;
+    }
+    const QString exe = QFileInfo(proc + QStringLiteral("exe")).symLinkTarget();
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return exe.isEmpty() || self.isEmpty() || exe == self;
 }
 
 void writeNote(const QStringList &lines)

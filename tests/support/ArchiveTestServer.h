@@ -65,8 +65,9 @@ public:
     void addDocument(const QByteArray &achId, const QByteArray &parm1, const QByteArray &parm2,
                      const QByteArray &content);
     // Documents are the files <AchID>.<ext> of folder, with "<AchID>.idx" holding Parm1 and
-    // Parm2 on two lines when present; committed documents are written back there.
-    int loadFolder(const QString &folder);
+    // Parm2 on two lines when present; committed documents are written back there. The ids
+    // are upper-cased unless keepCase (a server that keeps "a1x" as it was stored).
+    int loadFolder(const QString &folder, bool keepCase = false);
     // The text after "INDEX DETAILS - ".
     void setIndexDetails(const QByteArray &details) { m_indexDetails = details; }
     const Document *document(const QByteArray &achId) const;
