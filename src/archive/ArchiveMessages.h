@@ -140,10 +140,9 @@ inline QString recordLockedBy(const QString &achId, const QString &holder)
 // The question before a record that exists is overwritten.
 inline QString overwriteQuestion(const QString &achId, const QString &parm1, const QString &parm2)
 {
-    return QStringLiteral("An existing record was found with the following details:") + QLatin1Char('\n')
-           + QStringLiteral("AchID: ") + achId + QLatin1Char('\n') + QStringLiteral("Parm 1: ") + parm1
-           + QLatin1Char('\n') + QStringLiteral("Parm 2: ") + parm2 + QLatin1Char('\n')
-           + QStringLiteral("Do you want to overwrite?");
+    return kOverwriteQuestion + QLatin1Char('\n') + QStringLiteral("AchID: ") + achId + QLatin1Char('\n')
+           + QStringLiteral("Parm 1: ") + parm1 + QLatin1Char('\n') + QStringLiteral("Parm 2: ") + parm2
+           + QLatin1Char('\n') + kOverwriteAsk;
 }
 
 // A record a run that ended left locked.

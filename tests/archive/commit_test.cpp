@@ -394,8 +394,9 @@ TEST_F(Commit, ReKeyingOntoAnotherRecordAsksFirstAndNeverTakesALockedOne)
     }
     EXPECT_EQ(server.document("A2")->content, edited);
     for (const QByteArray &request : server.requests()) {
-        if (request.startsWith("INIT - "))
+        if (request.startsWith("INIT - ")) {
             EXPECT_EQ(request, "INIT - JDOE,A2,,,FALSE") << "the look-up asks for no lock";
+        }
     }
 }
 
