@@ -1,3 +1,4 @@
+#include "archive/WorkingFile.h"
 #include "document/frmImgClnt.h"
 #include "platform/codec/ImageCodec.h"
 
@@ -13,6 +14,9 @@ int main(int argc, char **argv)
     // No display name: Qt would append it to every window title, and each window already
     // carries the caption it should show.
     imaging::initialise();
+    // A retrieved document left on disk by a run that was killed goes now; the lock that
+    // run held is offered for release at the next login.
+    archive::removeWorkingFileOfEndedRun();
 
     // The program takes one optional path; a path split by the shell is put back together.
     const QString commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));

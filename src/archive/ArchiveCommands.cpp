@@ -22,11 +22,6 @@
 
 namespace archive {
 
-QString workingFilePath()
-{
-    return appdirs::workingFile(QStringLiteral("DVL_WORKING.ACH"));
-}
-
 QString withRecordNamed(const QString &text)
 {
     if (modVars.AchID.isEmpty())
@@ -55,7 +50,15 @@ bool mayArchive(const ArchiveHost &host)
 
 bool isDocumentLocked()
 {
-    return !modVars.AchID.isEmpty() && modVars.RightArchive;
+    return !modVars.AchID.isEmpty() && !modTCP.HeldLock.isEmpty();
+}
+
+// The saved file is the retrieved document: the working file, which the commit sends.
+bool isRetrievedDocumentOpen()
+{
+    if (modVars.CurFileName.isEmpty())
+        return false;
+    return QFileInfo(modVars.CurFileName).absoluteFilePath() == QFileInfo(workingFilePath()).absoluteFilePath();
 }
 
 bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost)
@@ -71,19 +74,34 @@ bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost)
 
 bool fnUnlockAchID(ArchiveHost &host)
 {
-    const bool unlocked = runSocketWindow(host, QStringLiteral("UNLOCK"));
-    if (!unlocked)
-        dialogs::showError(msg::kUnlockFailed, host.hostWindow());
-    return unlocked;
+    // Nothing held: the record was never locked for this user, or its commit freed it and
+    // another user may hold it now.
+    if (modTCP.HeldLock.isEmpty())
+        return true;
+    return unlockRecord(host, modTCP.HeldLock);
 }
 
 bool unlockRecord(ArchiveHost &host, const QString &achId)
 {
     const QString shown = modVars.AchID;
     modVars.AchID = achId;
-    const bool unlocked = fnUnlockAchID(host);
+    const bool unlocked = runSocketWindow(host, QStringLiteral("UNLOCK"));
     modVars.AchID = shown;
+    if (achId == modTCP.HeldLock) {
+        modTCP.HeldLock.clear();
+        // One the server did not confirm stays noted, for the next run to offer.
+        if (unlocked)
+            forgetNotedLock();
+    }
+    if (!unlocked)
+        dialogs::showError(msg::kUnlockFailed, host.hostWindow());
     return unlocked;
+}
+
+void fnDocumentClosed()
+{
+    if (isRetrievedDocumentOpen())
+        removeWorkingFile();
 }
 
 namespace {
@@ -93,14 +111,6 @@ void logOut(ArchiveHost &host)
     modVars.RightRetrieve = false;
     modVars.RightArchive = false;
     host.setLoginPanelText(QString());
-}
-
-// The saved file is the retrieved document: the working file, which the commit sends.
-bool isRetrievedDocumentOpen()
-{
-    if (modVars.CurFileName.isEmpty())
-        return false;
-    return QFileInfo(modVars.CurFileName).absoluteFilePath() == QFileInfo(workingFilePath()).absoluteFilePath();
 }
 
 // Saves the document in place for a commit and tells whether the working file now holds
@@ -124,13 +134,18 @@ bool isWrittenBackInOwnFormat()
 
 bool saveOpenDocument(ArchiveHost &host)
 {
-    modVars.ImageModified = true;
+    if (!modVars.differsFromItsFile())
+        return true;
     host.mnuFileSave_Click();
-    return !modVars.ImageModified;
+    // The save clears the flags only once it has written the whole document.
+    return !modVars.differsFromItsFile();
 }
 
 void fnLogoutAtExit(ArchiveHost &host)
 {
+    if (isDocumentLocked() || !modTCP.HeldLock.isEmpty())
+        fnUnlockAchID(host);
+    removeWorkingFile();
     if (!isLoggedIn(host))
         return;
     if (runSocketWindow(host, QStringLiteral("LOGOUT")))
@@ -168,6 +183,8 @@ void ArchiveCommands::mnuArchLogin_Click()
         dialogs::provider().showModal(&login);
     }
     fnCheckIndexWindow();
+    if (isLoggedIn(m_host))
+        fnOfferToReleaseLeftLock(m_host);
 }
 
 void ArchiveCommands::mnuArchLogout_Click()
@@ -241,9 +258,16 @@ void ArchiveCommands::mnuArchSend_Click()
         dialogs::showError(msg::kNotTheRetrievedDocument, owner);
         return;
     }
+    // Sent only under its lock: once a commit or a save gave the record back, another user
+    // may have changed it since.
+    if (modTCP.HeldLock.isEmpty() || modTCP.HeldLock != modVars.AchID) {
+        dialogs::showError(msg::lockNotHeld(modVars.AchID), owner);
+        return;
+    }
     // Said before anything is saved or sent: the record keeps its format, and a save in
-    // another one would go elsewhere while the unchanged working file was committed.
-    if (!isWrittenBackInOwnFormat()) {
+    // another one would go elsewhere while the unchanged working file was committed. An
+    // unchanged document is sent as its file stands.
+    if (modVars.differsFromItsFile() && !isWrittenBackInOwnFormat()) {
         dialogs::showError(msg::kCannotWriteBack.arg(fnGetFormatDesc(modVars.CurFileType)), owner);
         return;
     }
@@ -260,13 +284,17 @@ void ArchiveCommands::mnuArchSend_Click()
     modTCP.TcpCommand = QStringLiteral("ARCHIVE");
     frmArchRetrieve commit(m_host, owner);
     commit.setWindowTitle(QStringLiteral("   Archive Image"));
-    commit.txtAchID->setText(modVars.AchID);
-    commit.txtParm1->setText(modVars.Parm1);
-    commit.txtParm2->setText(modVars.Parm2);
+    commit.setRecord(modVars.AchID, modVars.Parm1, modVars.Parm2);
     commit.setAchIdBackground(frmArchRetrieve::commitModeColour());
     dialogs::provider().showModal(&commit);
-    // Stored under the values the user confirmed: the document is that record now.
-    if (commit.exchangeSucceeded() && owner)
+    if (!commit.exchangeSucceeded())
+        return;
+    // The server freed the record when it stored it: nothing is held now, and the working
+    // file has gone where it belongs. The document stays open as the record it now is.
+    modTCP.HeldLock.clear();
+    forgetNotedLock();
+    removeWorkingFile();
+    if (owner)
         owner->setWindowTitle(archivedDocumentTitle());
 }
 
@@ -349,3 +377,31 @@ void ArchiveCommands::mnuArchBatch_Click()
     frmArchBatch sender(m_host.hostWindow());
     dialogs::provider().showModal(&sender);
 }
+
+namespace archive {
+
+void fnOfferToReleaseLeftLock(ArchiveHost &host)
+{
+    const std::optional<LeftLock> left = lockLeftByEndedRun();
+    if (!left)
+        return;
+    removeWorkingFileOfEndedRun();
+    const QString question = msg::leftLockQuestion(left->achId, left->login);
+    if (dialogs::askConfirmation(question, dialogs::Buttons::YesNo, host.hostWindow()) == dialogs::Answer::Yes) {
+        // Given back where it was taken.
+        const QString currentHost = modTCP.RemoteHost;
+        const QString currentPort = modTCP.RetPort;
+        if (!left->host.isEmpty() && !left->retPort.isEmpty()) {
+            modTCP.RemoteHost = left->host;
+            modTCP.RetPort = left->retPort;
+        }
+        const bool released = unlockRecord(host, left->achId);
+        modTCP.RemoteHost = currentHost;
+        modTCP.RetPort = currentPort;
+        if (!released)
+            return;   // noted still: offered again at the next login
+    }
+    forgetLeftLock();
+}
+
+} // namespace archive

@@ -4,6 +4,7 @@
 #include <QString>
 
 class ArchiveHost;
+#include "archive/WorkingFile.h"
 #include "archive/frmArchIndex.h"
 
 // Which items of the Archive menu are enabled.
@@ -56,9 +57,6 @@ private:
 
 namespace archive {
 
-// The working file a retrieve fills and a commit sends.
-QString workingFilePath();
-
 // text, said of the open document, as the user knows it: a retrieved record lives in the
 // working file, a name the user never gave, so that name is replaced by the record's
 // Archive ID.
@@ -73,8 +71,9 @@ bool isLoggedIn(const ArchiveHost &host);
 // A user is logged in and holds the archive right: what sending to the archive port needs.
 bool mayArchive(const ArchiveHost &host);
 
-// The open document is held locked on the server: retrieved by a user with the archive
-// right. Closing or saving it (not for a commit) unlocks it.
+// The open document holds its record locked on the server: retrieved by a user with the
+// archive right, and neither unlocked nor committed since (the server frees a record it
+// stores). Closing or saving it (not for a commit) unlocks it.
 bool isDocumentLocked();
 
 // Whether the open document is written back in its own format, as archiving its edit
@@ -82,25 +81,34 @@ bool isDocumentLocked();
 // written.
 bool isWrittenBackInOwnFormat();
 
-// Saves the open document as File, Save does and tells whether the save wrote it. The save
-// clears ImageModified only when it has written the whole document, so the flag is raised
-// first to learn the outcome even when there were no unsaved changes: a save that did not
-// write leaves the document counted unsaved.
+// Saves the open document as File, Save does when it differs from its file, and tells
+// whether its file now holds it. A document without changes is not written at all: its
+// file as it stands is what goes to the archive, never coded again (a JPEG would lose).
 bool saveOpenDocument(ArchiveHost &host);
 
 // Shows the socket window for job ("RETRIEVE", "ARCHIVE", "UNLOCK" or "LOGOUT") with
 // Tag set to "False" first; true when it set Tag to "True".
 bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost = true);
 
-// Unlocks the open document on the server; on failure tells the user (closing and saving
-// go on either way). Returns whether the server confirmed.
+// Unlocks the record the open document holds locked, when it holds one (a record the last
+// commit stored is no longer this user's to unlock); on failure tells the user (closing and
+// saving go on either way). Returns whether nothing stays locked that the server confirmed.
 bool fnUnlockAchID(ArchiveHost &host);
 
 // Unlocks the record achId on the server (a record sent to this user that no document
 // holds), telling the user when that fails.
 bool unlockRecord(ArchiveHost &host, const QString &achId);
 
-// At shut-down: logs the user out when logged in, telling the user when that fails.
+// The main window has closed its document: a retrieved record's working file goes with it.
+void fnDocumentClosed();
+
+// At the end of the program, by Exit or by a signal: gives back the record still held
+// locked, removes the working file and logs the user out when logged in, telling the user
+// when the server refuses. One function for every way the program ends.
 void fnLogoutAtExit(ArchiveHost &host);
+
+// After a login: a record left locked by a run that ended without giving it back (killed,
+// crashed) is offered for release.
+void fnOfferToReleaseLeftLock(ArchiveHost &host);
 
 } // namespace archive

@@ -21,6 +21,9 @@ inline const QString kOverrun = QStringLiteral("The server sent more data than i
 inline const QString kReplyCutShort =
     QStringLiteral("The server paused for more than a second in the middle of its reply, so the reply was read "
                    "before it was complete. Operation aborted!");
+inline const QString kMoreAfterReply =
+    QStringLiteral("The server sent more after its reply, where nothing more was expected, so the exchange was "
+                   "stopped. Operation aborted! What followed:");
 inline const QString kReplyTooLong =
     QStringLiteral("The server's reply was longer than any reply it may send, so it was not read. Operation aborted!");
 inline const QString kWorkingFileFailed = QStringLiteral("The working file could not be written. Operation aborted!");
@@ -100,6 +103,7 @@ inline const QString kBatchNotSent = QStringLiteral("Not sent: ");
 inline const QString kDocumentEmpty = QStringLiteral("its document is empty");
 inline const QString kDocumentMissing = QStringLiteral("its document is gone");
 inline const QString kDocumentUnreadable = QStringLiteral("its document cannot be read");
+inline const QString kServerRefused = QStringLiteral("the server answered: ");
 inline const QString kBatchKeptAfterSending = QStringLiteral(" (sent; it holds files that were not sent)");
 
 // A message followed by a second line, the way the windows show a reply or a name.
@@ -112,6 +116,55 @@ inline QString twoLines(const QString &first, const QString &second)
 inline QString commaRefused(const QString &what)
 {
     return what + QStringLiteral(" may not contain a comma!");
+}
+
+// Send of a document whose record is no longer locked for this user.
+inline QString lockNotHeld(const QString &achId)
+{
+    return QStringLiteral("Archive ID %1 is no longer locked for you: the lock was given back when the document "
+                          "was last saved or sent, and another user may have changed the record since. Nothing has "
+                          "been sent.")
+               .arg(achId)
+           + QLatin1Char('\n') + QStringLiteral("Please retrieve the record again to send changes to it.");
+}
+
+// A commit would re-key the document onto a record another user holds.
+inline QString recordLockedBy(const QString &achId, const QString &holder)
+{
+    return QStringLiteral("Archive ID %1 belongs to another record, which is locked by another user, so the "
+                          "document cannot be stored under it. Nothing has been sent.")
+               .arg(achId)
+           + QLatin1Char('\n') + QStringLiteral("File is locked by:") + QLatin1Char('\n') + holder;
+}
+
+// The question before a record that exists is overwritten.
+inline QString overwriteQuestion(const QString &achId, const QString &parm1, const QString &parm2)
+{
+    return kOverwriteQuestion + QLatin1Char('\n') + QStringLiteral("AchID: ") + achId + QLatin1Char('\n')
+           + QStringLiteral("Parm 1: ") + parm1 + QLatin1Char('\n') + QStringLiteral("Parm 2: ") + parm2
+           + QLatin1Char('\n') + kOverwriteAsk;
+}
+
+// A record a run that ended left locked.
+inline QString leftLockQuestion(const QString &achId, const QString &login)
+{
+    return QStringLiteral("Image Sorvane ended while Archive ID %1 was locked for %2, and the lock was not given "
+                          "back.")
+               .arg(achId, login.isEmpty() ? QStringLiteral("you") : login)
+           + QLatin1Char('\n') + QStringLiteral("Release the lock now?");
+}
+
+// A field holds a character the wire cannot carry.
+inline QString wireCharacterRefused(const QString &field, const QString &character, const QString &code)
+{
+    return QStringLiteral("%1: the character \"%2\" (%3) cannot be sent to the Archive, which takes only "
+                          "Windows-1252 text. Nothing has been sent.")
+        .arg(field, character, code);
+}
+inline QString wireControlRefused(const QString &field, const QString &code)
+{
+    return QStringLiteral("%1: the control character %2 cannot be sent to the Archive. Nothing has been sent.")
+        .arg(field, code);
 }
 
 } // namespace archive::msg

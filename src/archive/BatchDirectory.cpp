@@ -1,10 +1,19 @@
 #include "archive/BatchDirectory.h"
 
+#include "archive/WireText.h"
 #include "platform/codec/AtomicWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace archive::batch {
 
@@ -35,7 +44,7 @@ QByteArray indexFileText(const QString &ops, const QString &achId, const QString
 {
     QByteArray text;
     for (const QString &line : {ops, achId, parm1, parm2})
-        text += line.toLatin1() + "\r\n";
+        text += toWire(line) + "\r\n";   // the batch sender puts these values on the wire as they are
     return text;
 }
 
@@ -57,7 +66,7 @@ QStringList readIndexLines(const QString &path, bool *ok, int maxLines)
             line.chop(1);
         if (line.endsWith('\r'))
             line.chop(1);
-        lines.append(QString::fromLatin1(line));
+        lines.append(fromWire(line));
     }
     return lines;
 }
@@ -65,6 +74,83 @@ QStringList readIndexLines(const QString &path, bool *ok, int maxLines)
 Status writeWhole(const QString &path, const QByteArray &bytes)
 {
     return imaging::replaceFileContents(path, bytes);
+}
+
+namespace {
+
+Status systemFailure(const QString &path)
+{
+    return Status::failure(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                                        QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// Copies the open source into the new target; false with errno set when a step fails.
+bool copyInto(int from, int to)
+{
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                if (put == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+} // namespace
+
+Status moveFile(const QString &source, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    if (::rename(from.constData(), to.constData()) == 0)
+        return {};
+    if (errno != EXDEV)
+        return systemFailure(source);
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return systemFailure(source);
+    struct stat info {};
+    const int out = ::fstat(in, &info) == 0 ? ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    if (out < 0) {
+        const Status failed = systemFailure(target);
+        ::close(in);
+        return failed;
+    }
+    // The copy keeps the file's mode, as a move does; the source goes only once every byte
+    // is on the disk.
+    bool copied = copyInto(in, out);
+    if (copied && ::fchown(out, uid_t(-1), info.st_gid) != 0) {
+        // A group the user may not give keeps the user's own.
+    }
+    copied = copied && ::fchmod(out, info.st_mode & 07777) == 0 && ::fsync(out) == 0;
+    const Status failed = copied ? Status{} : systemFailure(target);
+    copied = ::close(out) == 0 && copied;
+    ::close(in);
+    if (!copied) {
+        const Status why = failed.ok() ? systemFailure(target) : failed;
+        ::unlink(to.constData());
+        return why;
+    }
+    if (::unlink(from.constData()) != 0) {
+        const Status why = systemFailure(source);
+        ::unlink(to.constData());
+        return why;
+    }
+    return {};
 }
 
 QStringList subFolders(const QString &root, bool *ok)

@@ -23,16 +23,22 @@ FileRole roleOf(const QString &fileName);
 // no "..", not ".", no control character.
 bool isSafeName(const QString &achId);
 
-// The four lines of an index file as the index window writes them.
+// The four lines of an index file as the index window writes them, in the wire's code page
+// (the values are checked with wireRefusal first).
 QByteArray indexFileText(const QString &ops, const QString &achId, const QString &parm1, const QString &parm2);
 
-// The lines of an index file, without their line ends (a CR before the LF is dropped);
+// The lines of an index file, read in the wire's code page, without their line ends (a CR before the LF is dropped);
 // empty and ok false when it cannot be read. At most maxLines are read.
 QStringList readIndexLines(const QString &path, bool *ok, int maxLines = 6);
 
 // Writes bytes as the whole of path, through a temporary file renamed over it only once
 // every byte is written: a failure (a full disk) leaves path as it was and says why.
 Status writeWhole(const QString &path, const QByteArray &bytes);
+
+// Moves the file source to target (which must not exist). Across file systems it is copied
+// through a file made for it, flushed to the disk, and only then is the source removed; a
+// copy that fails (a full disk) leaves no target behind and says why.
+Status moveFile(const QString &source, const QString &target);
 
 // The sub-folders of root that the batch reads, in name order: real folders only, never
 // links. Empty and ok false when root cannot be read.

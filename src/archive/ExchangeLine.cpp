@@ -67,6 +67,16 @@ void ExchangeLine::connectTo(const QString &host, quint16 port)
 
 void ExchangeLine::send(const QByteArray &bytes)
 {
+    // A connection that went between two steps (or while the user chose a record) is lost
+    // now, once the window waits for what this send would bring: not when that wait ends.
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        const int connection = m_connection;
+        QMetaObject::invokeMethod(this, [this, connection] {
+            if (m_open && connection == m_connection)
+                emit lost();
+        }, Qt::QueuedConnection);
+        return;
+    }
     m_socket->write(bytes);
 }
 
@@ -220,7 +230,9 @@ void ExchangeLine::cutShort(const QByteArray &late)
 {
     m_timer->stop();
     m_replyTaken = false;
-    emit replyUnusable(msg::twoLines(msg::kReplyCutShort, serverText(m_lastReply + late)));
+    // A reply taken at a pause was only its start; one that came whole was followed by more.
+    emit replyUnusable(m_lastTakenAtPause ? msg::twoLines(msg::kReplyCutShort, serverText(m_lastReply + late))
+                                          : msg::twoLines(msg::kMoreAfterReply, serverText(late)));
 }
 
 } // namespace archive

@@ -1,5 +1,7 @@
 #include "archive/WireText.h"
 
+#include "archive/ArchiveMessages.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -113,6 +115,23 @@ bool fitsWire(const QString &text)
             return false;
     }
     return true;
+}
+
+QString wireRefusal(const QString &field, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        if (!control && byteFor(c) >= 0)
+            continue;
+        char32_t point = c;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            point = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        const QString code = QStringLiteral("U+") + QString::number(uint(point), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        return control ? msg::wireControlRefused(field, code)
+                       : msg::wireCharacterRefused(field, QString::fromUcs4(&point, 1), code);
+    }
+    return {};
 }
 
 } // namespace archive

@@ -24,4 +24,11 @@ QString serverField(const QString &field);
 // Whether every character of text has a byte of its own on the wire.
 bool fitsWire(const QString &text);
 
+// Why text cannot go on the wire as the field called field, naming the field and the first
+// character at fault: one the code page has no byte for (it would arrive as another), or a
+// control character (a line break or a zero ends or splits a message, so a second request
+// could ride on the first). Empty when text may go. Checked before anything is sent, saved,
+// filed or deleted, so a refusal leaves everything as it was.
+QString wireRefusal(const QString &field, const QString &text);
+
 } // namespace archive

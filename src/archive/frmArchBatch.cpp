@@ -195,6 +195,16 @@ void frmArchBatch::fnPass()
         fnEndRun(msg::kBatchCompleted);
         return;
     }
+    // Values the wire cannot carry are never sent: the folder is passed over, named with why.
+    for (const auto &[field, value] : {std::pair{QStringLiteral("Archive ID"), BatchAchID},
+                                       std::pair{QStringLiteral("Parm 1"), BatchParm1},
+                                       std::pair{QStringLiteral("Parm 2"), BatchParm2}}) {
+        const QString refusal = hasComma(value) ? msg::commaRefused(field) : wireRefusal(field, value);
+        if (!refusal.isEmpty()) {
+            fnPassOverFolder(refusal);
+            return;
+        }
+    }
     arm(ConnectionWait, archiveTimings().waitMs);
     m_line->connectTo(modTCP.RemoteHost.trimmed(), portNumber(modTCP.AchPort));
 }
@@ -291,7 +301,9 @@ void frmArchBatch::sckBatch_Reply(const QByteArray &replyText)
         }
         arm(DeleteStep, archiveTimings().stepMs);
     } else {
-        fnStopFolder(serverText(replyText), false);   // the server's own words, confirmation requests included
+        // The server refused this folder (confirmation requests included): it stays for
+        // the user to look at, named with the server's own words, and the others go on.
+        fnPassOverFolder(msg::kServerRefused + serverField(fromWire(replyText)));
     }
 }
 
@@ -322,13 +334,15 @@ void frmArchBatch::fnRemoveSentFolder()
     arm(NextPassStep, archiveTimings().stepMs);
 }
 
-void frmArchBatch::fnPassOverFolder()
+void frmArchBatch::fnPassOverFolder(QString why)
 {
     m_line->close();
+    m_upload = QByteArray();
     const QFileInfo document(BatchAchFile);
-    const QString why = !document.exists() ? msg::kDocumentMissing
-                        : document.size() == 0 ? msg::kDocumentEmpty
-                                               : msg::kDocumentUnreadable;
+    if (why.isEmpty())
+        why = !document.exists() ? msg::kDocumentMissing
+              : document.size() == 0 ? msg::kDocumentEmpty
+                                     : msg::kDocumentUnreadable;
     const QString name = QFileInfo(BatchFolder).fileName();
     m_passedOver << name;
     m_notSent << name + QStringLiteral(" (") + why + QLatin1Char(')');

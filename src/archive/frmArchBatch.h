@@ -71,8 +71,9 @@ private:
     void fnEndRun(const QString &information);
     QString fnRunSummary() const;
     void fnRemoveSentFolder();
-    // The chosen folder's document cannot be read for sending: noted, and the run goes on.
-    void fnPassOverFolder();
+    // The chosen folder cannot be sent (its document cannot be read, a value cannot go on
+    // the wire, the server refused it): noted with why, and the run goes on with the others.
+    void fnPassOverFolder(QString why = QString());
 
     archive::ExchangeLine *m_line = nullptr;
     QByteArray m_upload;

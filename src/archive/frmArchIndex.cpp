@@ -8,6 +8,7 @@
 #include "archive/ArchiveTimings.h"
 #include "archive/BatchDirectory.h"
 #include "archive/ExchangeLine.h"
+#include "archive/FieldLabel.h"
 #include "archive/UploadFile.h"
 #include "archive/WireText.h"
 #include "common/FileTypes.h"
@@ -36,7 +37,6 @@ using namespace archive;
 namespace {
 constexpr int kAchIdMaxLength = 20;
 constexpr int kParmMaxLength = 50;
-const QString kLabelSuffix = QStringLiteral(" :");
 
 bool isShownDocument(const QString &path)
 {
@@ -157,9 +157,10 @@ void frmArchIndex::Form_Load()
 {
     ReindexConfirmed = false;
     if (!modVars.Parm1Label.isEmpty())
-        lblParm1->setText(modVars.Parm1Label + kLabelSuffix);
+        setFieldLabel(lblParm1, modVars.Parm1Label);
     if (!modVars.Parm2Label.isEmpty())
-        lblParm2->setText(modVars.Parm2Label + kLabelSuffix);
+        setFieldLabel(lblParm2, modVars.Parm2Label);
+    keepWithinScreenWidth(this);
     if (const std::optional<int> len = maxLengthFromLogin(modVars.Parm1MaxLen))
         txtParm1->setMaxLength(*len > 0 ? *len : 32767);
     if (const std::optional<int> len = maxLengthFromLogin(modVars.Parm2MaxLen))
@@ -235,14 +236,14 @@ void frmArchIndex::closeEvent(QCloseEvent *event)
 
 bool frmArchIndex::fnRefuseCommas()
 {
-    // The header and the index file separate their fields with bare commas.
+    // The header and the index file separate their fields with bare commas, and carry one
+    // byte a character: checked before anything is saved, sent, filed or deleted.
     const std::pair<QLineEdit *, QLabel *> boxes[] = {{txtAchID, lblAchID}, {txtParm1, lblParm1}, {txtParm2, lblParm2}};
     for (const auto &[box, label] : boxes) {
-        if (hasComma(box->text())) {
-            QString name = label->text();
-            if (name.endsWith(kLabelSuffix))
-                name.chop(kLabelSuffix.size());
-            dialogs::showError(msg::commaRefused(name), this);
+        const QString name = fieldLabelName(label);
+        const QString refusal = hasComma(box->text()) ? msg::commaRefused(name) : wireRefusal(name, box->text().trimmed());
+        if (!refusal.isEmpty()) {
+            dialogs::showError(refusal, this);
             box->setFocus();
             return true;
         }
@@ -260,7 +261,7 @@ bool frmArchIndex::fnSaveShownFile()
     // Said before anything is saved: a save in another format would go elsewhere while the
     // unedited file was sent. A document without changes is its file as it stands.
     if (!isWrittenBackInOwnFormat()) {
-        if (!modVars.ImageModified)
+        if (!modVars.differsFromItsFile())
             return true;
         dialogs::showError(msg::kCannotSaveEdit.arg(fnGetFormatDesc(modVars.CurFileType)), this);
         return false;
@@ -281,7 +282,7 @@ void frmArchIndex::fnCloseShownFile()
     if (!isShownDocument(m_chosenFile))
         return;
     m_host.CommitPendingPaste();
-    m_host.fnCloseFile(!modVars.ImageModified);
+    m_host.fnCloseFile(!modVars.differsFromItsFile());
 }
 
 void frmArchIndex::fnLockWhileRunning(bool running)
@@ -381,10 +382,8 @@ void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
 void frmArchIndex::fnAskOverwrite(const RecordIdentity &found)
 {
     screen::setMousePointer(screen::Default);
-    const QString question = QStringList{msg::kOverwriteQuestion, QStringLiteral("AchID: ") + serverField(found.achId),
-                                         QStringLiteral("Parm 1: ") + serverField(found.parm1),
-                                         QStringLiteral("Parm 2: ") + serverField(found.parm2), msg::kOverwriteAsk}
-                                 .join(QLatin1Char('\n'));
+    const QString question =
+        msg::overwriteQuestion(serverField(found.achId), serverField(found.parm1), serverField(found.parm2));
     if (dialogs::askConfirmation(question, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes) {
         if (!isExchangeRunning())
             return;   // the window was closed meanwhile
@@ -497,9 +496,11 @@ void frmArchIndex::cmdArchToBatch_Click()
         return;
     }
     const QString document = QDir(folder).filePath(id + batch::kDocumentSuffix);
-    if (!QFile::rename(source, document)) {
+    if (const Status moved = batch::moveFile(source, document); !moved) {
         QDir().rmdir(folder);
-        dialogs::showError(msg::twoLines(msg::kBatchFileNotMoved, QDir::toNativeSeparators(source)), this);
+        dialogs::showError(msg::twoLines(msg::twoLines(msg::kBatchFileNotMoved, QDir::toNativeSeparators(source)),
+                                         moved.error()),
+                           this);
         return;
     }
     // Written only once the document is in place; should it fail, the document goes back.
@@ -507,7 +508,7 @@ void frmArchIndex::cmdArchToBatch_Click()
     const Status written = batch::writeWhole(indexFile, batch::indexFileText(kOpsReindex, id, normalisedEntry(txtParm1->text()),
                                                                               normalisedEntry(txtParm2->text())));
     if (!written) {
-        QFile::rename(document, source);
+        (void)batch::moveFile(document, source);
         QDir().rmdir(folder);
         dialogs::showError(msg::twoLines(msg::kIndexFileNotWritten, written.error()), this);
         return;

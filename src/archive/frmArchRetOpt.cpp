@@ -1,4 +1,5 @@
 #include "archive/frmArchRetOpt.h"
+#include "archive/FieldLabel.h"
 #include "platform/DialogButtons.h"
 
 #include "common/modVars.h"
@@ -25,6 +26,7 @@ frmArchRetOpt::frmArchRetOpt(QWidget *owner)
     lsvItem->setColumnCount(3);
     lsvItem->setHeaderLabels({QStringLiteral("Archive ID"), modVars.Parm1Label, modVars.Parm2Label});
     lsvItem->setMinimumWidth(420);
+    archive::keepWithinScreenWidth(this);
 
     const DialogButtons foot = makeDialogButtons(this);
     cmdOK = foot.confirm;

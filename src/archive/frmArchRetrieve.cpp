@@ -2,8 +2,11 @@
 #include "platform/DialogButtons.h"
 
 #include "common/modVars.h"
+#include "archive/ArchiveHost.h"
 #include "archive/ArchiveInput.h"
 #include "archive/ArchiveMessages.h"
+#include "archive/FieldLabel.h"
+#include "archive/WireText.h"
 #include "archive/frmTCPIP.h"
 #include "platform/Dialogs.h"
 
@@ -17,10 +20,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kAchIdMaxLength = 20;
 constexpr int kParmMaxLength = 50;
-const QString kLabelSuffix = QStringLiteral(" :");
 }
 
 frmArchRetrieve::frmArchRetrieve(ArchiveHost &host, QWidget *owner)
@@ -79,9 +83,10 @@ void frmArchRetrieve::Form_Load()
 {
     // The login tells how the two parameters are called and how long they may be.
     if (!modVars.Parm1Label.isEmpty())
-        lblParm1->setText(modVars.Parm1Label + kLabelSuffix);
+        archive::setFieldLabel(lblParm1, modVars.Parm1Label);
     if (!modVars.Parm2Label.isEmpty())
-        lblParm2->setText(modVars.Parm2Label + kLabelSuffix);
+        archive::setFieldLabel(lblParm2, modVars.Parm2Label);
+    archive::keepWithinScreenWidth(this);
     if (const std::optional<int> len = archive::maxLengthFromLogin(modVars.Parm1MaxLen))
         txtParm1->setMaxLength(*len > 0 ? *len : 32767);
     if (const std::optional<int> len = archive::maxLengthFromLogin(modVars.Parm2MaxLen))
@@ -115,21 +120,75 @@ void frmArchRetrieve::fnEnableRetrieveOK()
         cmdOK->setEnabled(achId || !txtParm1->text().trimmed().isEmpty() || !txtParm2->text().trimmed().isEmpty());
 }
 
+void frmArchRetrieve::setRecord(const QString &achId, const QString &parm1, const QString &parm2)
+{
+    m_retrieved = {achId, parm1, parm2};
+    const QList<QLineEdit *> boxes{txtAchID, txtParm1, txtParm2};
+    for (int i = 0; i < boxes.size(); ++i) {
+        // A value longer than the box takes is shown whole, not cut (which would re-key it).
+        boxes[i]->setMaxLength(std::max(boxes[i]->maxLength(), int(m_retrieved[i].size())));
+        boxes[i]->setText(m_retrieved[i]);
+    }
+}
+
+QString frmArchRetrieve::fnValueOf(const QLineEdit *box) const
+{
+    const qsizetype i = QList<const QLineEdit *>{txtAchID, txtParm1, txtParm2}.indexOf(box);
+    if (isCommitMode() && i >= 0 && i < m_retrieved.size() && box->text() == m_retrieved[i])
+        return box->text();
+    return archive::normalisedEntry(box->text());
+}
+
 bool frmArchRetrieve::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
         if (auto *box = qobject_cast<QLineEdit *>(watched))
-            box->setText(archive::normalisedEntry(box->text()));
+            box->setText(fnValueOf(box));
     }
     return QDialog::eventFilter(watched, event);
 }
 
+bool frmArchRetrieve::fnMayStoreUnder(const QString &achId)
+{
+    const QString job = modTCP.TcpCommand;
+    modTCP.TcpCommand = QStringLiteral("LOOKUP");
+    frmTCPIP::Lookup found;
+    {
+        frmTCPIP socketWindow(m_host, nullptr);
+        socketWindow.LookupAchID = achId;
+        dialogs::provider().showModal(&socketWindow);
+        found = socketWindow.lookup();
+    }
+    modTCP.TcpCommand = job;
+    const bool self = found.outcome == frmTCPIP::Lookup::Locked
+                      && found.holder.trimmed().compare(m_host.loginPanelText().trimmed(), Qt::CaseInsensitive) == 0;
+    switch (found.outcome) {
+    case frmTCPIP::Lookup::Failed:
+        return false;   // the socket window has said why
+    case frmTCPIP::Lookup::NotFound:
+        return true;
+    case frmTCPIP::Lookup::Locked:
+        if (!self) {
+            dialogs::showError(archive::msg::recordLockedBy(achId, archive::serverField(found.holder)), this);
+            return false;
+        }
+        found.record = {achId, QString(), QString()};
+        break;
+    case frmTCPIP::Lookup::Found:
+        // The record itself, as the server names it.
+        if (found.record.achId == modVars.OrigAchID)
+            return true;
+        break;
+    }
+    const QString question = archive::msg::overwriteQuestion(archive::serverField(found.record.achId),
+                                                             archive::serverField(found.record.parm1),
+                                                             archive::serverField(found.record.parm2));
+    return dialogs::askConfirmation(question, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes;
+}
+
 QString frmArchRetrieve::fieldName(const QLabel *label) const
 {
-    QString name = label->text();
-    if (name.endsWith(kLabelSuffix))
-        name.chop(kLabelSuffix.size());
-    return name;
+    return archive::fieldLabelName(label);
 }
 
 void frmArchRetrieve::cmdOK_Click()
@@ -137,9 +196,13 @@ void frmArchRetrieve::cmdOK_Click()
     // The values are taken as if each box had just been left.
     const QList<QPair<QLineEdit *, QLabel *>> boxes = {{txtAchID, lblAchID}, {txtParm1, lblParm1}, {txtParm2, lblParm2}};
     for (const auto &[box, label] : boxes) {
-        box->setText(archive::normalisedEntry(box->text()));
-        if (archive::hasComma(box->text())) {
-            dialogs::showError(archive::msg::commaRefused(fieldName(label)), this);
+        box->setText(fnValueOf(box));
+        // Checked before anything is sent: the fields go on the wire one byte a
+        // character, separated by bare commas.
+        const QString refusal = archive::hasComma(box->text()) ? archive::msg::commaRefused(fieldName(label))
+                                                               : archive::wireRefusal(fieldName(label), box->text());
+        if (!refusal.isEmpty()) {
+            dialogs::showError(refusal, this);
             box->setFocus();
             box->selectAll();
             return;
@@ -147,12 +210,19 @@ void frmArchRetrieve::cmdOK_Click()
     }
     if (!cmdOK->isEnabled())
         return;
+    // Re-keyed onto another id: that id may name a record of its own, which the commit
+    // would replace.
+    if (isCommitMode() && txtAchID->text() != modVars.OrigAchID && !fnMayStoreUnder(txtAchID->text())) {
+        txtAchID->setFocus();
+        txtAchID->selectAll();
+        return;
+    }
 
     // The record as it is on the server until a commit under new values is stored.
     const QStringList identity{modVars.AchID, modVars.Parm1, modVars.Parm2};
-    modVars.AchID = txtAchID->text().trimmed();
-    modVars.Parm1 = txtParm1->text().trimmed();
-    modVars.Parm2 = txtParm2->text().trimmed();
+    modVars.AchID = txtAchID->text();
+    modVars.Parm1 = txtParm1->text();
+    modVars.Parm2 = txtParm2->text();
 
     cmdOK->setEnabled(false);
     {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QStringList>
 
 class ArchiveHost;
 class QGroupBox;
@@ -25,6 +26,11 @@ public:
     static QColor retrieveModeColour();
 
     void setAchIdBackground(const QColor &colour);
+
+    // Commit mode: the record as retrieved fills the boxes. A value the user leaves as it
+    // is goes back exactly as the server gave it (its case, its blanks), so an unchanged
+    // record is never re-keyed.
+    void setRecord(const QString &achId, const QString &parm1, const QString &parm2);
     bool isCommitMode() const;
 
     // The socket window ran its exchange to a good end (a commit the server stored).
@@ -51,7 +57,14 @@ protected:
 private:
     void Form_Load();
     QString fieldName(const QLabel *label) const;
+    // A box's value as it is stored: trimmed and upper-cased, unless commit mode keeps it
+    // as retrieved.
+    QString fnValueOf(const QLineEdit *box) const;
+    // Commit mode, the Archive ID changed: whether the document may be stored under achId,
+    // which may name another record (asked, or refused when another user holds it).
+    bool fnMayStoreUnder(const QString &achId);
 
     ArchiveHost &m_host;
     bool m_exchangeSucceeded = false;
+    QStringList m_retrieved;   // commit mode: AchID, Parm1, Parm2 as retrieved
 };

@@ -216,6 +216,17 @@ bool frmLogin::fnRefuseComma(QLineEdit *box, const QString &what)
     return true;
 }
 
+bool frmLogin::fnRefuseForWire(QLineEdit *box, const QString &what)
+{
+    const QString refusal = wireRefusal(what, box->text().trimmed());
+    if (refusal.isEmpty())
+        return false;
+    dialogs::showError(refusal, this);
+    box->selectAll();
+    box->setFocus();
+    return true;
+}
+
 void frmLogin::cmdOK_Click()
 {
     if (isExchangeRunning() || !cmdOK->isEnabled())
@@ -223,6 +234,9 @@ void frmLogin::cmdOK_Click()
     // The password is the message's last field, so the server splits at the first comma and a
     // comma in it (as in any scrambled password) shifts nothing; one in the login would.
     if (fnRefuseComma(txtLogin, QStringLiteral("Login")))
+        return;
+    // Both go on the wire one byte a character; the password is scrambled from its bytes.
+    if (fnRefuseForWire(txtLogin, QStringLiteral("Login")) || fnRefuseForWire(txtPassword, QStringLiteral("Password")))
         return;
     if (!fnValidatePort(txtRetPort) || !fnValidatePort(txtAchPort))
         return;

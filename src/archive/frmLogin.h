@@ -88,6 +88,7 @@ private:
     // Stores the login name, server and ports for the next start.
     Status fnRememberSettings();
     bool fnRefuseComma(QLineEdit *box, const QString &what);
+    bool fnRefuseForWire(QLineEdit *box, const QString &what);
 
     ArchiveHost &m_host;
     archive::ExchangeLine *m_line = nullptr;

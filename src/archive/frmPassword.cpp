@@ -114,6 +114,14 @@ void frmPassword::cmdSave_Click()
         dialogs::showError(msg::kPasswordsDiffer, this);
         return;
     }
+    // The scrambler works on the password's bytes: one the wire cannot carry would become
+    // "?", and another password with a "?" there would then be the same.
+    if (const QString refusal = wireRefusal(QStringLiteral("Password"), txtPwd1->text().trimmed()); !refusal.isEmpty()) {
+        dialogs::showError(refusal, this);
+        txtPwd1->setFocus();
+        txtPwd1->selectAll();
+        return;
+    }
     screen::setMousePointer(screen::Hourglass);
     arm(ConnectStep, archiveTimings().stepMs);
     fnEnableSave();

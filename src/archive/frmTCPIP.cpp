@@ -6,7 +6,7 @@
 #include "archive/WireText.h"
 #include "archive/ArchiveTimings.h"
 #include "archive/ExchangeLine.h"
-#include "platform/AppDirs.h"
+#include "archive/WorkingFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 
@@ -15,10 +15,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-const QString kWorkingFileName = QStringLiteral("DVL_WORKING.ACH");
-}
 
 const QString frmTCPIP::kRetrieving = QStringLiteral("Retrieving Image From Archive...");
 const QString frmTCPIP::kCommitting = QStringLiteral("Committing Image To Archive...");
@@ -63,7 +59,7 @@ frmTCPIP::frmTCPIP(ArchiveHost &host, QWidget *owner)
     connect(m_cmt, &archive::ExchangeLine::replyUnusable, this,
             [this](const QString &message) { fail(m_cmt, message); });
 
-    m_workingFile.setFileName(appdirs::workingFile(kWorkingFileName));
+    m_workingFile.setFileName(archive::workingFilePath());
     Form_Load();
 }
 
@@ -90,6 +86,8 @@ void frmTCPIP::Form_Load()
         arm(m_req, LogoutConnect, step);
     else if (m_job == QLatin1String("UNLOCK"))
         arm(m_req, UnlockConnect, step);
+    else if (m_job == QLatin1String("LOOKUP"))
+        arm(m_req, LookupConnect, step);
     else if (m_job == QLatin1String("ARCHIVE"))
         arm(m_cmt, CommitConnect, step);
     // Any other word starts nothing; the window's close box ends it.
@@ -146,6 +144,8 @@ void frmTCPIP::fnShowProgress(const QString &action, qint64 done, qint64 total)
                               .arg(percent));
 }
 
+using namespace archive;
+
 void frmTCPIP::abandonRetrieve()
 {
     // A retrieve that did not complete leaves neither a partial document nor its identity.
@@ -155,8 +155,7 @@ void frmTCPIP::abandonRetrieve()
         modVars.OrigAchID = m_lockAsked;
     if (m_workingFile.isOpen())
         m_workingFile.close();
-    if (m_workingFile.exists())
-        m_workingFile.remove();
+    removeWorkingFile();
     modVars.AchID.clear();
     modVars.Parm1.clear();
     modVars.Parm2.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/ArchiveProtocol.h"
+
 #include <QDialog>
 #include <QFile>
 
@@ -13,9 +15,13 @@ class QTimer;
 
 // The socket window "   Network Manager": runs one archive exchange each time it is shown
 // and closes itself when the exchange ends. The job comes from modTCP.TcpCommand:
-// "RETRIEVE", "UNLOCK" and "LOGOUT" on the retrieval port (sckReq, tmrReq), "ARCHIVE" (the
-// commit of a retrieved document) on the archive port (sckCmt, tmrCmt). Retrieve, unlock
-// and logout report success by setting the host's Tag to "True".
+// "RETRIEVE", "UNLOCK", "LOGOUT" and "LOOKUP" on the retrieval port (sckReq, tmrReq),
+// "ARCHIVE" (the commit of a retrieved document) on the archive port (sckCmt, tmrCmt).
+// Retrieve, unlock and logout report success by setting the host's Tag to "True".
+//
+// "LOOKUP" asks whether the record LookupAchID exists and who holds it, before a commit
+// re-keys the document onto that id: an "INIT - " that asks for no lock, answered and
+// closed before anything is downloaded.
 //
 // The exchange is armed when the window is created and runs once the event loop does, so
 // the caller creates it and shows it at once through dialogs::provider().showModal.
@@ -47,7 +53,19 @@ public:
         ArchReplyWait,
         SendFile,
         CommitDone,
+        LookupConnect,
+        SendLookup,
     };
+
+    // What "LOOKUP" found.
+    struct Lookup {
+        enum Outcome { Failed, NotFound, Found, Locked };
+        Outcome outcome = Failed;
+        archive::RecordIdentity record;   // Found: the record (the first, when several)
+        QString holder;                   // Locked: the user holding it
+    };
+    QString LookupAchID;                  // set before the window is shown
+    const Lookup &lookup() const { return m_lookup; }
 
     QLabel *lblProcess = nullptr;
     QTcpSocket *sckReq = nullptr;
@@ -83,6 +101,7 @@ private:
     QString fnWorkingFileFailure() const;
     void fnChooseRecord(const QByteArray &reply);
     void fnUnexpectedRequestReply(const QByteArray &reply);
+    void fnLookedUp(const archive::ReplyRule &rule, const QByteArray &reply, const QString &rest);
 
     // Archive port
     void tmrCmt_Timer();
@@ -99,6 +118,7 @@ private:
     quint16 m_retPort = 0;
     quint16 m_achPort = 0;
     QFile m_workingFile;
+    QString m_workingFileError;   // why it could not be made
     QByteArray m_upload;         // the working file as announced in the header
     qint64 m_sentBytes = 0;      // of the file body, so far
     int m_shownPercent = -1;     // the label changes when the figure does
@@ -106,6 +126,7 @@ private:
     // The record the last "INIT - " asked to be locked, until a clear answer came.
     QString m_lockAsked;
     bool m_finished = false;
+    Lookup m_lookup;
 
     static const QString kRetrieving;
     static const QString kCommitting;

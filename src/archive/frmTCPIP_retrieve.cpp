@@ -9,6 +9,7 @@
 #include "archive/ExchangeLine.h"
 #include "archive/FileWrite.h"
 #include "archive/WireText.h"
+#include "archive/WorkingFile.h"
 #include "archive/frmArchRetOpt.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -35,6 +36,15 @@ void frmTCPIP::tmrReq_Timer()
         fail(m_req, msg::kRequestServerUnreachable);
         break;
     case SendInit:
+        // A record chosen from the server's list goes back as the server wrote it.
+        for (const auto &[field, value] : {std::pair{QStringLiteral("Archive ID"), modVars.AchID},
+                                           std::pair{QStringLiteral("Parm 1"), modVars.Parm1},
+                                           std::pair{QStringLiteral("Parm 2"), modVars.Parm2}}) {
+            if (const QString refusal = wireRefusal(field, value); !refusal.isEmpty()) {
+                fail(m_req, refusal);
+                return;
+            }
+        }
         screen::setMousePointer(screen::Hourglass);
         m_req->expectReply({reply::IndicesBytes, reply::NumPaths, reply::FileLocked, reply::FileNotFound,
                             reply::PathNotFound});
@@ -60,6 +70,11 @@ void frmTCPIP::tmrReq_Timer()
         if (m_workingFile.error() != QFileDevice::NoError) {
             fail(m_req, fnWorkingFileFailure());
             break;
+        }
+        // Asked for with the archive right, the record is now locked for this user.
+        if (modVars.RightArchive) {
+            modTCP.HeldLock = modVars.AchID;
+            noteWorkingFile(modVars.AchID, m_host.loginPanelText().trimmed());
         }
         screen::setMousePointer(screen::Default);
         m_host.setTag(QStringLiteral("True"));
@@ -90,6 +105,20 @@ void frmTCPIP::tmrReq_Timer()
         arm(m_req, ReqReplyWait, t.waitMs);
         m_req->send(unlockMessage(modVars.AchID));
         break;
+    case LookupConnect:
+        lblProcess->setText(QStringLiteral("Looking up Archive ID..."));
+        screen::setMousePointer(screen::Hourglass);
+        arm(m_req, ReqConnectionWait, t.waitMs);
+        m_req->connectTo(m_remoteHost, m_retPort);
+        break;
+    case SendLookup:
+        screen::setMousePointer(screen::Hourglass);
+        m_req->expectReply({reply::IndicesBytes, reply::NumPaths, reply::FileLocked, reply::FileNotFound,
+                            reply::PathNotFound});
+        arm(m_req, ReqReplyWait, t.waitMs);
+        // Asks for no lock: the record is only looked at.
+        m_req->send(initMessage(m_host.loginPanelText().trimmed(), LookupAchID, QString(), QString(), false));
+        break;
     case LogoutDone:
     case UnlockDone:
         screen::setMousePointer(screen::Default);
@@ -111,6 +140,8 @@ void frmTCPIP::sckReq_Connect()
         fnPrepareWorkingFile();
         if (m_workingFile.isOpen())
             arm(m_req, SendInit, step);
+    } else if (m_job == QLatin1String("LOOKUP")) {
+        arm(m_req, SendLookup, step);
     } else {
         arm(m_req, m_job == QLatin1String("LOGOUT") ? SendLogout : SendUnlock, step);
     }
@@ -118,19 +149,19 @@ void frmTCPIP::sckReq_Connect()
 
 void frmTCPIP::fnPrepareWorkingFile()
 {
-    if (m_workingFile.exists())
-        m_workingFile.remove();
     ExpectedBytes = 0;
     ReceivedBytes = 0;
-    // Unbuffered: every write reaches the file at once, so a full disk shows at the write
-    // that meets it, with the system's reason.
-    if (!m_workingFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    m_workingFileError.clear();
+    // Noted before the file exists, so a run that ends from now on leaves it to the next.
+    noteWorkingFile();
+    if (!createWorkingFile(m_workingFile, &m_workingFileError))
         fail(m_req, fnWorkingFileFailure());
 }
 
 QString frmTCPIP::fnWorkingFileFailure() const
 {
-    return msg::twoLines(msg::kWorkingFileFailed, m_workingFile.errorString());
+    return msg::twoLines(msg::kWorkingFileFailed, m_workingFileError.isEmpty() ? m_workingFile.errorString()
+                                                                              : m_workingFileError);
 }
 
 void frmTCPIP::sckReq_Lost()
@@ -154,6 +185,10 @@ void frmTCPIP::sckReq_Reply(const QByteArray &replyText)
         return;
     }
     const QString rest = restAfter(replyText, *rule);
+    if (m_job == QLatin1String("LOOKUP")) {
+        fnLookedUp(*rule, replyText, rest);
+        return;
+    }
 
     // Not found and locked say clearly that the record asked for was not given to this user.
     if (rule->text == reply::FileNotFound.text || rule->text == reply::PathNotFound.text) {
@@ -270,4 +305,34 @@ void frmTCPIP::fnUnexpectedRequestReply(const QByteArray &replyText)
     screen::setMousePointer(screen::Default);
     dialogs::showError(msg::twoLines(msg::kUnexpectedMessage, serverText(replyText)), this);
     finish(QDialog::Rejected);
+}
+
+void frmTCPIP::fnLookedUp(const ReplyRule &rule, const QByteArray &replyText, const QString &rest)
+{
+    if (rule.text == reply::FileNotFound.text || rule.text == reply::PathNotFound.text) {
+        m_lookup.outcome = Lookup::NotFound;
+    } else if (rule.text == reply::FileLocked.text) {
+        m_lookup.outcome = Lookup::Locked;
+        m_lookup.holder = parseLockedBy(rest);
+    } else if (rule.text == reply::IndicesBytes.text) {
+        const std::optional<RecordAnnouncement> record = parseIndicesBytes(rest);
+        if (!record) {
+            fnUnexpectedRequestReply(replyText);
+            return;
+        }
+        m_lookup.outcome = Lookup::Found;
+        m_lookup.record = record->record;
+    } else if (rule.text == reply::NumPaths.text) {
+        const std::optional<QList<RecordIdentity>> records = parseNumPaths(rest);
+        if (!records) {
+            fnUnexpectedRequestReply(replyText);
+            return;
+        }
+        m_lookup.outcome = Lookup::Found;
+        m_lookup.record = records->front();
+    }
+    // Closed before "ACK: PLEASE PROCEED": nothing is downloaded.
+    m_req->close();
+    screen::setMousePointer(screen::Default);
+    finish(QDialog::Accepted);
 }

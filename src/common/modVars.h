@@ -69,7 +69,11 @@ struct ModTCP {
     QString RemoteHost;
     QString RetPort;              // port of the request server
     QString AchPort;              // port of the archive server
-    QString TcpCommand;           // the socket window's job: "RETRIEVE", "ARCHIVE", "UNLOCK" or "LOGOUT"
+    QString TcpCommand;           // the socket window's job: "RETRIEVE", "ARCHIVE", "UNLOCK", "LOGOUT" or "LOOKUP"
+    // The record this user holds locked on the server, as the server named it: set by a
+    // retrieve that asked for the lock, cleared by an unlock and by a commit (the server
+    // frees a record when it stores it). Empty when none is held.
+    QString HeldLock;
 };
 
 extern ModVars modVars;

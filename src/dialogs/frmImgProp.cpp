@@ -109,7 +109,7 @@ void frmImgProp::fillLabels()
         const int pages = std::max(1, counted.ok() ? *counted : 0);
         // The page right-clicked, kept within the pages the file has when they are known.
         const int page = (counted.ok() ? std::clamp(m_subject.pageIndex, 0, pages - 1) : std::max(0, m_subject.pageIndex)) + 1;
-        lblFileName->setText(m_subject.fileName);
+        lblFileName->setText(m_subject.shownName.isEmpty() ? m_subject.fileName : m_subject.shownName);
         lblNumPages->setText(counted.ok() ? QString::number(pages) : kUnknown);
         const Result<imaging::FileInfo> info = held ? held->fileInfo(page) : ixProp->GetFileInfo(m_subject.fileName, page);
         if (!info) {

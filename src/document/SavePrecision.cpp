@@ -1,5 +1,6 @@
 #include "document/SavePrecision.h"
 
+#include "archive/ArchiveCommands.h"
 #include "document/model/Document.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -32,7 +33,9 @@ bool confirmSaveKeeps8BitsPerSample(const Document &document, int pagesToWrite, 
     if (file.isEmpty())
         return true;
     screen::setMousePointer(screen::Default);
-    const bool goOn = dialogs::askConfirmation(kSaveDropsPrecision.arg(file), dialogs::Buttons::YesNo, owner)
+    // A retrieved record is named by its Archive ID, not by the working file it lives in.
+    const bool goOn = dialogs::askConfirmation(archive::withRecordNamed(kSaveDropsPrecision.arg(file)),
+                                               dialogs::Buttons::YesNo, owner)
         == dialogs::Answer::Yes;
     screen::setMousePointer(screen::Hourglass);
     return goOn;

@@ -2,6 +2,8 @@
 // scanner options. The dialogs hand back what the user chose; the window applies it.
 #include "document/frmImgClnt.h"
 
+#include "archive/ArchiveCommands.h"
+
 #include "common/FileTypes.h"
 #include "common/modVars.h"
 #include "dialogs/BitonalWarning.h"
@@ -105,6 +107,7 @@ void frmImgClnt::mnuPopTmbProperties_Click()
 {
     PropertiesSubject subject;
     subject.fileName = modVars.CurFileName;
+    subject.shownName = archive::withRecordNamed(subject.fileName);
     subject.fileType = modVars.CurFileType;
     subject.pageIndex = std::clamp(modVars.PopupThumbIndex, 0, std::max(0, pageCount() - 1));
     // The file the document's pages come from, even once its name is another file's.

@@ -172,6 +172,8 @@ bool frmImgClnt::fnCloseFile(bool force)
     abandonScan();
     m_pageAhead = {};
     m_document->clear();
+    // A retrieved record's working file does not outlive its document.
+    archive::fnDocumentClosed();
     m_picChild->clearMarks();
     m_vsTmb->setValue(0);
 

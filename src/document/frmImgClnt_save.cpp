@@ -254,7 +254,7 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults, SaveTarget target)
     screen::BusyPointer busy;
     auto fail = [&](const QString &error) {
         screen::setMousePointer(screen::Default);
-        dialogs::showError(error, this);
+        dialogs::showError(archive::withRecordNamed(error), this);
         return false;
     };
     // Pages of more than 8 bits a sample are written with 8: the user decides first.

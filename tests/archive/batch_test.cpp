@@ -348,24 +348,26 @@ TEST_F(Batch, OnlyWhatTheVerifierPassedIsSent)
     EXPECT_EQ(messageTexts(), QStringList{msg::kBatchCompleted + "\n\n" + summary({}, {"X1", "X2"})});
 }
 
-// A refusal names the folder it concerns, and the run ends saying what went and what stays.
-TEST_F(Batch, ARefusalNamesItsFolderAndTheRunSaysWhatWasSentAndWhatIsLeft)
+// A folder the server refuses stays, named with the server's words, and the others go: one
+// refused folder does not block every run at the same place.
+TEST_F(Batch, ARefusedFolderIsLeftAndTheOthersAreSent)
 {
     for (const char *name : {"C1", "C2", "C3"})
         folder(name, index(name), pngBytes(), true);
-    server.overrideReply("ARCH: OPS, INDICES, BYTES - REINDEX,C2,", ArchiveTestServer::Reply::text("ARCH: STORAGE FULL"));
+    server.refuseArchiveOf("C1", "ARCH: INVALID HEADER");
     script.answerMessage(Answer::OK);
-    sendBatch([](frmArchBatch *sender) {
-        EXPECT_TRUE(spinUntil([sender] { return !sender->isRunning(); }));
-        sender->reject();
-    });
+    sendBatch();
     ASSERT_EQ(script.shownMessages().size(), 1u);
-    EXPECT_EQ(script.shownMessages()[0].text,
-              "ARCH: STORAGE FULL\n" + msg::kBatchFolderNamed + "C2\n\n" + summary({"C1"}, {"C2", "C3"}));
-    EXPECT_EQ(script.shownMessages()[0].icon, Icon::None);
-    EXPECT_FALSE(QFileInfo::exists(batchPath("C1")));
-    EXPECT_TRUE(marked("C2"));
-    EXPECT_TRUE(marked("C3"));
+    EXPECT_EQ(script.shownMessages()[0].text, msg::kBatchCompleted + "\n\n" + summary({"C2", "C3"}, {"C1"}) + "\n"
+                                                  + msg::kBatchNotSent + "C1 (" + msg::kServerRefused
+                                                  + "ARCH: INVALID HEADER)");
+    EXPECT_EQ(script.shownMessages()[0].icon, Icon::Information);
+    EXPECT_TRUE(marked("C1")) << "left as it was, for the user to look at";
+    EXPECT_TRUE(server.document("C2"));
+    EXPECT_TRUE(server.document("C3"));
+    EXPECT_FALSE(server.document("C1"));
+    EXPECT_FALSE(QFileInfo::exists(batchPath("C2")));
+    EXPECT_FALSE(QFileInfo::exists(batchPath("C3")));
 }
 
 // Only the server's confirmation of the whole document lets a folder go.
@@ -374,17 +376,14 @@ TEST_F(Batch, AConfirmationBeforeTheDocumentWasSentDeletesNothing)
     folder("C1", index("C1"), pngBytes(), true);
     server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: TRANSFER COMPLETED"), 1);
     script.answerMessage(Answer::OK);
-    sendBatch([](frmArchBatch *sender) {
-        EXPECT_TRUE(spinUntil([sender] { return !sender->isRunning(); }));
-        sender->reject();
-    });
-    EXPECT_EQ(messageTexts(), QStringList{"ARCH: TRANSFER COMPLETED\n" + msg::kBatchFolderNamed + "C1\n\n"
-                                          + summary({}, {"C1"})});
+    sendBatch();
+    EXPECT_EQ(messageTexts(), QStringList{msg::kBatchCompleted + "\n\n" + summary({}, {"C1"}) + "\n" + msg::kBatchNotSent
+                                          + "C1 (" + msg::kServerRefused + "ARCH: TRANSFER COMPLETED)"});
     EXPECT_TRUE(server.lastUpload().isEmpty());
     EXPECT_EQ(QDir(batchPath("C1")).entryList(QDir::Files).size(), 3);
 }
 
-TEST_F(Batch, RefusalsAndTimeOutsStopTheRunAndKeepTheFolder)
+TEST_F(Batch, TimeOutsStopTheRunAndKeepTheFolder)
 {
     struct Case {
         const char *what;
@@ -397,9 +396,6 @@ TEST_F(Batch, RefusalsAndTimeOutsStopTheRunAndKeepTheFolder)
          Icon::Exclamation},
         {"no reply", [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::silence(), 1); },
          msg::kNetworkErrors, Icon::Exclamation},
-        {"confirmation request",
-         [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text("ARCH: PLEASE CONFIRM - C1,P1,2024"), 1); },
-         "ARCH: PLEASE CONFIRM - C1,P1,2024", Icon::None},
     };
     folder("C1", index("C1"), pngBytes(), true);
     for (const Case &c : cases) {

@@ -45,10 +45,16 @@ TEST_F(ArchiveMenu, SendRefusesWithoutTheRetrievedDocumentOrACompleteSave)
         {"no AchID", [] { modVars.AchID.clear(); }, {msg::kNoAchID}},
         {"saved elsewhere since", [] { modVars.CurFileName = QStringLiteral("/tmp/elsewhere.tif"); },
          {msg::kNotTheRetrievedDocument}},
-        // A failed save leaves the document counted unsaved, although it had no changes.
-        {"save failed", [this] { host.onSave = [] {}; }, {msg::kCommitQuestion, msg::kSaveBeforeCommitFailed}, true},
+        // An edited document whose save fails stays counted unsaved.
+        {"save failed",
+         [this] {
+             modVars.ImageModified = true;
+             host.onSave = [] {};
+         },
+         {msg::kCommitQuestion, msg::kSaveBeforeCommitFailed}, true},
         {"save lost the file",
          [this] {
+             modVars.ImageModified = true;
              host.onSave = [] {
                  QFile::remove(workingFilePath());
                  modVars.ImageModified = false;
@@ -66,6 +72,7 @@ TEST_F(ArchiveMenu, SendRefusesWithoutTheRetrievedDocumentOrACompleteSave)
         modVars.CurFileName = workingFilePath();
         modVars.CurFileType = 4;
         modVars.ImageModified = false;
+        modTCP.HeldLock = QStringLiteral("A1");
         writeFile(workingFilePath(), "retrieved");
         c.arrange();
         if (c.messages.size() > 1)
@@ -195,6 +202,7 @@ TEST_F(ArchiveMenu, UnlockTheOpenDocument)
     logIn();
     server.addDocument("A1", "P1", "P2", "x");
     modVars.AchID = QStringLiteral("A1");
+    modTCP.HeldLock = QStringLiteral("A1");   // as a retrieve with the archive right leaves it
     EXPECT_TRUE(isDocumentLocked());
 
     script.onModal([](QDialog *d) {
@@ -209,6 +217,7 @@ TEST_F(ArchiveMenu, UnlockTheOpenDocument)
     // Failures: the socket window's own box, then the unlock's two lines.
     script.clear();
     server.overrideReply("UNLOCK - ", ArchiveTestServer::Reply::text("UNLOCK COMPLETED!"), 1);
+    modTCP.HeldLock = QStringLiteral("A1");
     script.onModal([](QDialog *d) { return driveModal(d); });
     script.answerMessage(Answer::OK);
     script.answerMessage(Answer::OK);
@@ -218,6 +227,7 @@ TEST_F(ArchiveMenu, UnlockTheOpenDocument)
                                            "Please inform the administrator."}));
     EXPECT_EQ(host.Tag(), "False");
 
+    EXPECT_FALSE(isDocumentLocked()) << "the lock is not held once it was given back";
     modVars.RightArchive = false;
     EXPECT_FALSE(isDocumentLocked()) << "only a user with the archive right locks what he retrieves";
 }
@@ -234,6 +244,7 @@ TEST_F(ArchiveMenu, SendRefusesARecordThatCannotBeWrittenBackBeforeAnything)
         modVars.CurFileName = workingFilePath();
         modVars.CurFileType = type;
         modVars.ImageModified = true;   // edited
+        modTCP.HeldLock = QStringLiteral("A1");
         writeFile(workingFilePath(), "retrieved");
         script.answerMessage(Answer::OK);
 

@@ -6,7 +6,9 @@
 #include "support/HungListener.h"
 #include "support/TestPaths.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +32,9 @@ protected:
         modVars.CurFileName = workingFilePath();
         modVars.CurFileType = 4;   // a TIFF record, written back as it came
         writeFile(workingFilePath(), "as retrieved");
+        // Retrieved with the archive right, so held locked; edited since.
+        modTCP.HeldLock = QStringLiteral("A1");
+        modVars.ImageModified = true;
         edited = QByteArray(1000, 'e');
         edited[0] = '\0';
         edited[500] = ',';
@@ -42,16 +47,19 @@ protected:
     {
         script.answerMessage(Answer::Yes);
         script.answerMessage(Answer::OK);
-        script.onModal([edit](QDialog *d) {
+        script.onModal([this, edit](QDialog *d) {
             auto *dialog = qobject_cast<frmArchRetrieve *>(d);
             EXPECT_EQ(dialog->windowTitle(), "   Archive Image");
             EXPECT_TRUE(dialog->isCommitMode());
             EXPECT_EQ(dialog->txtAchID->text(), "A1");
             EXPECT_EQ(dialog->txtParm1->text(), "P1");
             EXPECT_EQ(dialog->txtParm2->text(), "P2");
-            return driveModal(d, [dialog, edit] {
+            return driveModal(d, [this, dialog, edit] {
                 if (edit)
                     edit(dialog);
+                // Stored under another id, which is looked up first.
+                if (dialog->txtAchID->text().trimmed().toUpper() != QLatin1String("A1"))
+                    script.onModal([](QDialog *lookup) { return driveModal(lookup); });
                 dialog->cmdOK->click();
             });
         });
@@ -237,12 +245,15 @@ TEST_F(Commit, AFailedCommitUnderAnotherIdentityKeepsTheRecordsOwn)
         {"no server", [] { modTCP.AchPort = QString::number(closedPort()); }, msg::kArchiveServerUnreachable},
     };
     shortWaits();
+    int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         script.clear();
         c.arrange();
-        send([](frmArchRetrieve *dialog) {
-            dialog->txtAchID->setText(QStringLiteral("B9"));
+        // An id of its own each time: one an earlier case stored would be another record.
+        const QString id = QStringLiteral("B%1").arg(++n);
+        send([id](frmArchRetrieve *dialog) {
+            dialog->txtAchID->setText(id);
             dialog->txtParm1->setText(QStringLiteral("Q1"));
             dialog->txtParm2->setText(QStringLiteral("Q2"));
         });
@@ -261,4 +272,156 @@ TEST_F(Commit, ALongRefusalIsShownInAFewLines)
     send();
     ASSERT_EQ(script.shownMessages().size(), 2u);
     expectShortServerText(script.shownMessages()[1].text, "ARCH: REFUSED xxx");
+}
+
+// ---- What goes back, under which id, and the lock
+
+// Retrieve then Send with no edit: the working file goes as it stands, never coded again.
+TEST_F(Commit, AnUneditedDocumentIsSentAsItStands)
+{
+    modVars.ImageModified = false;
+    send();
+    EXPECT_EQ(host.saveCalls, 0) << "nothing was written";
+    EXPECT_EQ(server.lastUpload(), QByteArray("as retrieved") + QByteArray(1, '\0'));
+    EXPECT_EQ(server.document("A1")->content, "as retrieved");
+}
+
+// The server frees a record when it stores it: after the commit the document holds no lock,
+// so closing it unlocks nothing (another user may hold the record by then), the working
+// file is gone, and a second Send is refused until the record is retrieved again.
+TEST_F(Commit, AfterACommitTheRecordIsNoLongerHeld)
+{
+    send();
+    ASSERT_EQ(script.shownMessages().back().text, msg::kArchivedSuccessfully);
+    EXPECT_FALSE(isDocumentLocked());
+    EXPECT_FALSE(QFileInfo::exists(workingFilePath())) << "the working file goes with the commit";
+
+    // Another user retrieves it meanwhile.
+    server.setLockedBy("A1", "U2");
+    const auto requests = server.requests().size();
+    EXPECT_TRUE(fnUnlockAchID(host));
+    EXPECT_EQ(server.requests().size(), requests) << "no UNLOCK of a record this user no longer holds";
+    EXPECT_EQ(server.document("A1")->lockedBy, "U2");
+
+    script.clear();
+    script.answerMessage(Answer::OK);
+    modVars.ImageModified = true;
+    commands.mnuArchSend_Click();
+    EXPECT_EQ(messageTexts(), QStringList{msg::lockNotHeld("A1")});
+    EXPECT_EQ(server.requests().size(), requests) << "nothing was sent";
+}
+
+// A record the server named in lower or mixed case goes back exactly so when the user leaves
+// the values alone: no re-key of "a1x" into "A1X".
+TEST_F(Commit, UnchangedFieldsGoBackExactlyAsRetrieved)
+{
+    server.addDocument("a1x", "McDonald", " two", "old");
+    modVars.AchID = QStringLiteral("a1x");
+    modVars.Parm1 = QStringLiteral("McDonald");
+    modVars.Parm2 = QStringLiteral(" two");
+    modTCP.HeldLock = QStringLiteral("a1x");
+    script.answerMessage(Answer::Yes);
+    script.answerMessage(Answer::OK);
+    script.onModal([](QDialog *d) {
+        auto *dialog = qobject_cast<frmArchRetrieve *>(d);
+        EXPECT_EQ(dialog->txtAchID->text(), "a1x");
+        EXPECT_EQ(dialog->txtParm1->text(), "McDonald");
+        return driveModal(d, [dialog] {
+            for (QLineEdit *box : {dialog->txtAchID, dialog->txtParm1, dialog->txtParm2}) {
+                QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(box, &event);
+            }
+            EXPECT_EQ(dialog->txtParm1->text(), "McDonald") << "leaving a box changes nothing left as it was";
+            dialog->cmdOK->click();
+        });
+    });
+    script.onModal([](QDialog *d) { return driveModal(d); });
+    commands.mnuArchSend_Click();
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_EQ(server.requests().front(), "ARCH: OPS, INDICES, BYTES - REINDEX,a1x,a1x,McDonald, two,1000");
+    EXPECT_EQ(server.requests().size(), 1) << "no look-up: the id did not change";
+}
+
+// Send under another id that names a record of its own: asked first, as the index window
+// asks; a record another user holds is refused with the holder's name. Nothing is sent
+// unless the user agrees.
+TEST_F(Commit, ReKeyingOntoAnotherRecordAsksFirstAndNeverTakesALockedOne)
+{
+    server.addDocument("A2", "Q1", "Q2", "the other record");
+    struct Case {
+        const char *what;
+        QByteArray lockedBy;
+        std::optional<Answer> answer;
+        QString message;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"locked by another user", "U2", std::nullopt, msg::recordLockedBy("A2", "U2"), false},
+        {"answered No", {}, Answer::No, msg::overwriteQuestion("A2", "Q1", "Q2"), false},
+        {"answered Yes", {}, Answer::Yes, msg::overwriteQuestion("A2", "Q1", "Q2"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        server.setLockedBy("A2", c.lockedBy);
+        script.answerMessage(Answer::Yes);              // Commit the image back to Archive?
+        script.answerMessage(c.answer.value_or(Answer::OK));
+        if (c.sent)
+            script.answerMessage(Answer::OK);           // Document archived successfully
+        script.onModal([this, &c](QDialog *d) {
+            auto *dialog = qobject_cast<frmArchRetrieve *>(d);
+            return driveModal(d, [this, dialog, &c] {
+                dialog->txtAchID->setText(QStringLiteral("A2"));
+                script.onModal([](QDialog *lookup) { return driveModal(lookup); });
+                if (c.sent)
+                    script.onModal([](QDialog *commit) { return driveModal(commit); });
+                dialog->cmdOK->click();
+                if (!c.sent) {
+                    EXPECT_EQ(dialog->result(), 0) << "the dialog stays open for another id";
+                    dialog->cmdCancel->click();
+                }
+            });
+        });
+        commands.mnuArchSend_Click();
+        ASSERT_GE(script.shownMessages().size(), 2u);
+        EXPECT_EQ(script.shownMessages()[1].text, c.message);
+        EXPECT_EQ(archivePortBytes().startsWith("ARCH: OPS, INDICES, BYTES - REINDEX,A1,A2,"), c.sent);
+        if (!c.sent) {
+            EXPECT_TRUE(archivePortBytes().isEmpty()) << "nothing was sent";
+            EXPECT_EQ(server.document("A2")->content, "the other record");
+            EXPECT_EQ(server.document("A2")->lockedBy, c.lockedBy) << "the other user keeps the lock";
+        }
+    }
+    EXPECT_EQ(server.document("A2")->content, edited);
+    for (const QByteArray &request : server.requests()) {
+        if (request.startsWith("INIT - ")) {
+            EXPECT_EQ(request, "INIT - JDOE,A2,,,FALSE") << "the look-up asks for no lock";
+        }
+    }
+}
+
+// A server that closes the connection between two steps (right after "ARCH: PLEASE
+// PROCEED") is noticed when the file would go, not once the upload wait has run out.
+TEST_F(Commit, AConnectionClosedBetweenStepsFailsAtOnce)
+{
+    ArchiveTestServer::Reply hangUp = ArchiveTestServer::Reply::text("ARCH: PLEASE PROCEED");
+    hangUp.closeAfter = true;
+    server.overrideReply("ARCH: OPS", hangUp, 1);
+    QElapsedTimer clock;
+    clock.start();
+    send();
+    EXPECT_EQ(messageTexts().last(), msg::kNetworkErrors);
+    EXPECT_LT(clock.elapsed(), archiveTimings().uploadWaitMs / 2) << "the close was reacted to at once";
+    EXPECT_EQ(modVars.AchID, "A1");
+}
+
+// A second reply that follows the first 20 ms later is said to be what it is, not a pause of
+// more than a second inside one reply.
+TEST_F(Commit, ASecondReplyIsSaidToBeOne)
+{
+    server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::split({"ARCH: PLEASE PROCEED", "ARCH: PLEASE PROCEED"}, 20), 1);
+    archiveTimings().stepMs = 200;   // the second reply comes before the file would go
+    send();
+    EXPECT_EQ(messageTexts().last(), msg::twoLines(msg::kMoreAfterReply, "ARCH: PLEASE PROCEED"));
+    EXPECT_TRUE(server.lastUpload().isEmpty()) << "nothing more was sent";
 }

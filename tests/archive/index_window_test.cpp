@@ -74,13 +74,16 @@ protected:
         return w;
     }
 
-    // Clicks the file in the list: it opens in the main window.
-    static void choose(frmArchIndex *w, const QString &name)
+    // Clicks the file in the list: it opens in the main window, where the user edits it
+    // (so it is saved before it goes) unless edited is false.
+    static void choose(frmArchIndex *w, const QString &name, bool edited = true)
     {
         const QList<QListWidgetItem *> items = w->flbInput->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
         w->flbInput->setCurrentItem(items.front());
         w->flbInput_Click();
+        if (!w->chosenFile().isEmpty())
+            modVars.ImageModified = edited;
     }
 
     static void type(frmArchIndex *w, const QString &achId, const QString &parm1 = {}, const QString &parm2 = {})
@@ -332,7 +335,7 @@ TEST_F(IndexWindow, SaveBatchRefusesUnsafeIdsAndExistingFolders)
         {"A/B", msg::kUnsafeAchID},
         {"A\\B", msg::kUnsafeAchID},
         {".", msg::kUnsafeAchID},
-        {"A" + QString(QChar(1)) + "B", msg::kUnsafeAchID},
+        {"A" + QString(QChar(1)) + "B", msg::wireControlRefused("Archive ID", "U+0001")},
         {"A,B", msg::commaRefused("Archive ID")},
         {"taken", msg::twoLines(msg::kBatchFolderExists, batchPath("TAKEN"))},
     };
@@ -384,7 +387,8 @@ TEST_F(IndexWindow, SaveBatchOfAFileThatVanishedLeavesNoFolder)
     QFile::remove(indexFile("a.png"));
     script.answerMessage(Answer::OK);
     w->cmdArchToBatch->click();
-    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kBatchFileNotMoved, indexFile("a.png"))});
+    EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::twoLines(msg::kBatchFileNotMoved, indexFile("a.png")),
+                                                        indexFile("a.png") + ": No such file or directory")});
     EXPECT_FALSE(QFileInfo::exists(batchPath("V1")));
     EXPECT_EQ(w->txtAchID->text(), "V1") << "the values stay for another try";
 }
@@ -603,4 +607,128 @@ TEST_F(IndexWindow, AnIndexFileThatCannotBeWrittenFilesNothing)
     EXPECT_FALSE(QFileInfo::exists(batchPath("F1")));
     EXPECT_EQ(fileBytes(indexFile("a.png")), saved);
     EXPECT_EQ(w->txtAchID->text(), "F1");
+}
+
+// ---- The wire's code page, unedited files, a batch disk of its own
+
+// Archive ID "ДОК" with the value "Łódź" would go as "???" and "?ÓD?": a record of another
+// name, and the local file deleted. Refused, naming the field and the character, before
+// anything is saved, sent, filed or deleted; the same for a control character.
+TEST_F(IndexWindow, TextTheWireCannotCarryIsRefusedBeforeAnythingIsSavedSentOrDeleted)
+{
+    struct Case {
+        const char *what;
+        QString achId;
+        QString parm1;
+        bool batch;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"Cyrillic id", QStringLiteral("ДОК"), QStringLiteral("x"), false, msg::wireCharacterRefused("Archive ID", "Д", "U+0414")},
+        {"Polish value", QStringLiteral("D1"), QStringLiteral("Łódź"), false, msg::wireCharacterRefused("Parm 1", "Ł", "U+0141")},
+        {"a second request", QStringLiteral("NL1\nUNLOCK - A1"), {}, false, msg::wireControlRefused("Archive ID", "U+000A")},
+        {"filed with a zero", QStringLiteral("D2"), QStringLiteral("X") + QChar(0), true, msg::wireControlRefused("Parm 1", "U+0000")},
+        {"filed in Cyrillic", QStringLiteral("ЖУК"), {}, true, msg::wireCharacterRefused("Archive ID", "Ж", "U+0416")},
+    };
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    w->chkReindex->click();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        w->txtAchID->setText(c.achId);
+        w->txtParm1->setText(c.parm1);
+        script.answerMessage(Answer::OK);
+        (c.batch ? w->cmdArchToBatch : w->cmdArchNow)->click();
+        EXPECT_FALSE(w->isExchangeRunning());
+        EXPECT_EQ(messageTexts(), QStringList{c.message});
+    }
+    EXPECT_EQ(host.saveCalls, 0) << "nothing saved";
+    EXPECT_TRUE(server.connections().isEmpty()) << "nothing sent";
+    EXPECT_TRUE(QFileInfo::exists(indexFile("a.png"))) << "nothing deleted or moved";
+    EXPECT_TRUE(QDir(modVars.BatchDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << "nothing filed";
+}
+
+// The batch index file is written in the wire's code page, as Archive Now sends: "€URO" is
+// the byte 0x80 in both, never "?URO".
+TEST_F(IndexWindow, TheBatchIndexFileAndTheWireShareOneCodePage)
+{
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"));
+    type(w, QStringLiteral("E1"), QStringLiteral("€uro"), QStringLiteral("Žal"));
+    w->chkReindex->click();
+    w->cmdArchToBatch->click();
+    EXPECT_TRUE(script.shownMessages().empty());
+    EXPECT_EQ(fileBytes(batchPath("E1/E1.TXT")), "REINDEX\r\nE1\r\n\x80URO\r\n\x8E" "AL\r\n");
+
+    choose(w, QStringLiteral("b.Tif"));
+    type(w, QStringLiteral("E2"), QStringLiteral("€uro"), QStringLiteral("Žal"));
+    w->chkReindex->click();   // unticked again: Archive Now sends "ARCHIVE"
+    script.answerMessage(Answer::OK);
+    archiveNow(w);
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_TRUE(server.requests().front().startsWith("ARCH: OPS, INDICES, BYTES - ARCHIVE,E2,E2,\x80URO,\x8E" "AL,"));
+    EXPECT_EQ(server.document("E2")->parm1, "\x80URO");
+}
+
+// A file the user did not change is its own best copy: Archive Now sends it and Save Batch
+// files it byte for byte, never coded again (a JPEG would lose at every pass).
+TEST_F(IndexWindow, AnUneditedFileGoesAsItStands)
+{
+    const QByteArray png = fileBytes(indexFile("a.png"));
+    const QByteArray tiff = fileBytes(indexFile("b.Tif"));
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"), false);
+    type(w, QStringLiteral("U1"));
+    script.answerMessage(Answer::OK);
+    archiveNow(w);
+    EXPECT_EQ(messageTexts(), QStringList{msg::kArchivedSuccessfully});
+    EXPECT_EQ(host.saveCalls, 0) << "nothing was written";
+    EXPECT_EQ(server.lastUpload(), png + QByteArray(1, '\0'));
+    EXPECT_EQ(server.document("U1")->content, png);
+
+    choose(w, QStringLiteral("b.Tif"), false);
+    type(w, QStringLiteral("U2"));
+    w->chkReindex->click();
+    w->cmdArchToBatch->click();
+    EXPECT_EQ(host.saveCalls, 0);
+    EXPECT_EQ(fileBytes(batchPath("U2/U2.ACH")), tiff);
+}
+
+// A batch directory on another file system that fills up: nothing half-copied is left, the
+// reason is given, the file stays where it was, and a retry is not refused as "already
+// exists".
+TEST_F(IndexWindow, SaveBatchOntoAFullDiskLeavesNothingAndSaysWhy)
+{
+    const QString full = scratchPath(QStringLiteral("fullbatch"));
+    SmallFileSystem disk(full, "64k", 2048);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    modVars.BatchDir = full;
+    {
+        QImage big(400, 400, QImage::Format_RGB32);
+        for (int y = 0; y < big.height(); ++y)
+            for (int x = 0; x < big.width(); ++x)
+                big.setPixel(x, y, qRgb((x * 37 + y) & 255, (y * 91) & 255, (x * y) & 255));
+        ASSERT_TRUE(big.save(indexFile(QStringLiteral("big.png"))));
+    }
+    const QByteArray original = fileBytes(indexFile("big.png"));
+    ASSERT_GT(original.size(), 8192);
+    frmArchIndex *w = open();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        script.clear();
+        choose(w, QStringLiteral("big.png"), false);
+        type(w, QStringLiteral("F1"));
+        if (!w->chkReindex->isChecked())
+            w->chkReindex->click();
+        script.answerMessage(Answer::OK);
+        w->cmdArchToBatch->click();
+        ASSERT_EQ(script.shownMessages().size(), 1u);
+        const QString shown = script.shownMessages()[0].text;
+        EXPECT_TRUE(shown.startsWith(msg::twoLines(msg::kBatchFileNotMoved, indexFile("big.png")))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("No space left on device"))) << shown.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(full).filePath("F1"))) << "no folder, no truncated copy";
+        EXPECT_EQ(fileBytes(indexFile("big.png")), original) << "the file stays whole where it was";
+    }
 }

@@ -1,5 +1,9 @@
 #include "ArchiveFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
 #include "archive/ArchiveMessages.h"
 #include "archive/PasswordScrambler.h"
 #include "archive/frmLogin.h"
@@ -529,4 +533,103 @@ TEST_F(Login, ALongReplyIsShownInAFewLines)
     });
     ASSERT_EQ(script.shownMessages().size(), 1u);
     expectShortServerText(script.shownMessages()[0].text, "LOGIN REFUSED:");
+}
+
+// The login and the password go on the wire one byte a character: a character the wire
+// cannot carry (it would arrive as "?", so that another password would match) and a control
+// character (a second request could ride on it) are refused, naming the field and the
+// character, before any connection.
+TEST_F(Login, TextTheWireCannotCarryIsRefusedBeforeAnyConnection)
+{
+    // The password as it would have arrived: six "?".
+    server.addUser("IVAN", "??????", {"ACHVIEW"});
+    struct Case {
+        const char *what;
+        QString login;
+        QString password;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"Cyrillic password", "IVAN", QStringLiteral("ЖЖЖЖЖЖ"), msg::wireCharacterRefused("Password", "Ж", "U+0416")},
+        {"line break in the login", QStringLiteral("J\nDOE"), "secret", msg::wireControlRefused("Login", "U+000A")},
+        {"zero in the password", "JDOE", QStringLiteral("se") + QChar(0) + QStringLiteral("cret"),
+         msg::wireControlRefused("Password", "U+0000")},
+        {"character beyond the basic plane", "JDOE", QString::fromUtf8("s\xF0\x9F\x98\x80"),
+         msg::wireCharacterRefused("Password", QString::fromUtf8("\xF0\x9F\x98\x80"), "U+1F600")},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        script.answerMessage(Answer::OK);
+    showLogin([&](frmLogin *d) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            fill(d, c.login, c.password);
+            d->cmdOK->click();
+            EXPECT_FALSE(d->isExchangeRunning());
+            EXPECT_EQ(messageTexts().last(), c.message);
+        }
+        return driveModal(d, [d] { d->cmdCancel->click(); });
+    });
+    EXPECT_TRUE(server.connections().isEmpty()) << "nothing was sent";
+    expectNotLoggedIn();
+}
+
+TEST_F(Login, ANewPasswordTheWireCannotCarryIsRefused)
+{
+    server.addUser("NEWBIE", "~", {"ACHVIEW"});
+    queueLogin([this](frmLogin *d) {
+        fill(d, QStringLiteral("NEWBIE"), QStringLiteral("~"));
+        return driveModal(d, [d] { d->cmdOK->click(); });
+    });
+    script.answerMessage(Answer::OK);
+    script.onModal([](QDialog *d) {
+        auto *change = qobject_cast<frmPassword *>(d);
+        change->txtPwd1->setText(QStringLiteral("ЖЖ12"));
+        change->txtPwd2->setText(QStringLiteral("ЖЖ12"));
+        return driveModal(d, [change] {
+            change->cmdSave->click();
+            EXPECT_EQ(change->PwdState, frmPassword::Idle) << "no exchange starts";
+            change->cmdCancel->click();
+        });
+    });
+    commands.mnuArchLogin_Click();
+    EXPECT_EQ(messageTexts(), QStringList{msg::wireCharacterRefused("Password", "Ж", "U+0416")});
+    for (const QByteArray &request : server.requests())
+        EXPECT_FALSE(request.startsWith("PWD CHG")) << "the password is not changed to \"??12\"";
+    EXPECT_EQ(server.scrambledPasswordOf("NEWBIE"), fnEncryptPwd("~"));
+}
+
+// A run that was killed while it held a record locked left the record locked on the server
+// and the retrieved document on disk. The next start removes the document; the next login
+// offers to give the record back, and does so on Yes.
+TEST_F(Login, ALockLeftByAKilledRunIsOfferedForReleaseAtTheNextLogin)
+{
+    server.addDocument("A1", "P1", "P2", "x");
+    server.setLockedBy("A1", "JDOE");
+    // The process id of a run that has ended.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QString error;
+    ASSERT_TRUE(prepareWorkingFolder(&error)) << error.toStdString();
+    writeFile(workingFilePath(), "a record left on disk");
+    const QString note = QFileInfo(workingFilePath()).dir().filePath(QStringLiteral("DVL_WORKING.RUN"));
+    writeFile(note, QByteArray::number(deadPid) + "\nA1\nJDOE\n127.0.0.1\n" + QByteArray::number(server.retrievalPort()));
+
+    removeWorkingFileOfEndedRun();   // as the program does when it starts
+    EXPECT_FALSE(QFileInfo::exists(workingFilePath())) << "the retrieved document does not stay on disk";
+
+    script.answerMessage(Answer::Yes);
+    queueLogin([this](frmLogin *d) {
+        fill(d, QStringLiteral("JDOE"), QStringLiteral("secret"));
+        return driveModal(d, [d] { d->cmdOK->click(); });
+    });
+    script.onModal([](QDialog *d) { return driveModal(d); });   // the unlock
+    commands.mnuArchLogin_Click();
+    EXPECT_EQ(host.loginPanelText(), "JDOE");
+    EXPECT_EQ(messageTexts(), QStringList{msg::leftLockQuestion("A1", "JDOE")});
+    EXPECT_EQ(server.requests().last(), "UNLOCK - A1");
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "the record is free again";
+    EXPECT_FALSE(QFileInfo::exists(note)) << "offered once";
 }

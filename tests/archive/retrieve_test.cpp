@@ -757,3 +757,22 @@ TEST_F(Retrieve, AWorkingFileThatCannotBeWrittenStopsTheRetrieveSayingWhy)
         EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty());
     }
 }
+
+// A server that closes right after announcing the record is noticed when "ACK: PLEASE
+// PROCEED" would go, not once the wait has run out.
+TEST_F(Retrieve, AConnectionClosedBetweenStepsFailsAtOnce)
+{
+    logIn();
+    server.addDocument("A1", "P1", "P2", "content");
+    ArchiveTestServer::Reply hangUp = ArchiveTestServer::Reply::text("ACK: INDICES, BYTES - A1,P1,P2,7");
+    hangUp.closeAfter = true;
+    server.overrideReply("INIT - ", hangUp, 1);
+    script.answerMessage(Answer::OK);
+    expectUnlockWindow();
+    QElapsedTimer clock;
+    clock.start();
+    retrieve(QStringLiteral("A1"));
+    EXPECT_EQ(messageTexts(), QStringList{msg::kNetworkErrors});
+    EXPECT_LT(clock.elapsed(), archiveTimings().waitMs / 2) << "the close was reacted to at once";
+    expectNothingRetrieved();
+}

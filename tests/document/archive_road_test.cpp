@@ -5,6 +5,8 @@
 #include "archive/ArchiveCommands.h"
 #include "archive/ArchiveMessages.h"
 #include "archive/frmArchRetrieve.h"
+#include "dialogs/frmImgProp.h"
+#include "document/SavePrecision.h"
 #include "document/frmImgClnt.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/codec/ImageCodec.h"
@@ -14,6 +16,8 @@
 #include "support/TestPaths.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -96,18 +100,22 @@ TEST_F(ArchiveRoad, RetrieveEditSendCloseAndExit)
     EXPECT_EQ(script.shownMessages().back().text, "Document archived successfully");
     ASSERT_TRUE(server.document("A1"));
     const QByteArray committed = server.document("A1")->content;
-    EXPECT_EQ(committed, fileBytes(archive::workingFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(archive::workingFilePath())) << "the working file goes once it is committed";
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane - Archived Document [A1, P1, P2]") << "a commit keeps the title";
     EXPECT_FALSE(modVars.ImageModified);
     // The committed file holds the annotation on its page.
-    EXPECT_FALSE(imaging::readAnnotationBlock(archive::workingFilePath(), 2)->isEmpty());
-    EXPECT_TRUE(imaging::readAnnotationBlock(archive::workingFilePath(), 1)->isEmpty());
+    const QString stored = scratchPath("committed.tif");
+    {
+        QFile file(stored);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(committed) == committed.size());
+    }
+    EXPECT_FALSE(imaging::readAnnotationBlock(stored, 2)->isEmpty());
+    EXPECT_TRUE(imaging::readAnnotationBlock(stored, 1)->isEmpty());
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "the server freed the record it stored";
 
-    // Closing an archived document unlocks it.
-    script.onModal([](QDialog *d) { return driveModal(d); });
+    // Closing it then unlocks nothing: the record is no longer this user's to give back.
     ASSERT_TRUE(window->fnCloseFile(false));
-    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty());
-    EXPECT_TRUE(requested("UNLOCK - "));
+    EXPECT_FALSE(requested("UNLOCK - "));
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
 
     // Exit logs the user out.
@@ -174,7 +182,8 @@ TEST_F(ArchiveRoad, ACommitUnderAnotherIdentityChangesTheDocumentOnlyWhenItGoesT
                 dialog->cmdOK->click();
             });
         });
-        script.onModal([](QDialog *d) { return driveModal(d); });
+        script.onModal([](QDialog *d) { return driveModal(d); });   // the new id looked up
+        script.onModal([](QDialog *d) { return driveModal(d); });   // the commit
         window->mnuArchSend_Click();
     };
     auto unlocks = [this] {
@@ -201,7 +210,8 @@ TEST_F(ArchiveRoad, ACommitUnderAnotherIdentityChangesTheDocumentOnlyWhenItGoesT
     EXPECT_EQ(unlocks(), QList<QByteArray>{"UNLOCK - A1"});
     EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "the record is free for every other user";
 
-    // It goes through under B2: the title follows, and closing gives back B2.
+    // It goes through under B2: the title follows, and closing gives nothing back, since
+    // the server freed the record it stored.
     modTCP.AchPort = archivePort;
     retrieve();
     sendAs(QStringLiteral("B2"));
@@ -209,9 +219,8 @@ TEST_F(ArchiveRoad, ACommitUnderAnotherIdentityChangesTheDocumentOnlyWhenItGoesT
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane - Archived Document [B2, P1, P2]");
     ASSERT_TRUE(server.document("B2"));
     EXPECT_FALSE(server.document("A1"));
-    script.onModal([](QDialog *d) { return driveModal(d); });
     ASSERT_TRUE(window->fnCloseFile(false));
-    EXPECT_EQ(unlocks().last(), "UNLOCK - B2");
+    EXPECT_EQ(unlocks(), QList<QByteArray>{"UNLOCK - A1"});
 }
 
 // The retrieved record lives in the working file, a name the user never gave: what is said
@@ -257,4 +266,64 @@ TEST_F(ArchiveRoad, MessagesAboutARetrievedRecordNameItsArchiveId)
     EXPECT_EQ(script.shownMessages()[0].text,
               "The file \"Archive ID TXT1\" is not in an image format Image Sorvane can read.");
 
+}
+
+// A retrieved record is private while it is on disk (0600 in a 0700 folder) and no longer:
+// closing its document removes it, and so does the end of the program.
+TEST_F(ArchiveRoad, TheWorkingFileIsPrivateAndGoesWithItsDocument)
+{
+    retrieve();
+    const QFileInfo file(archive::workingFilePath());
+    ASSERT_TRUE(file.exists());
+    EXPECT_EQ(file.permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser) << "0600";
+    const QFileInfo folder(file.absolutePath());
+    EXPECT_EQ(folder.permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
+        << "0700";
+
+    script.onModal([](QDialog *d) { return driveModal(d); });   // the unlock
+    ASSERT_TRUE(window->fnCloseFile(false));
+    EXPECT_FALSE(QFileInfo::exists(archive::workingFilePath())) << "closed: gone";
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty());
+
+    retrieve();
+    ASSERT_TRUE(QFileInfo::exists(archive::workingFilePath()));
+    script.onModal([](QDialog *d) { return driveModal(d); });   // the unlock
+    script.onModal([](QDialog *d) { return driveModal(d); });   // the logout
+    window->close();
+    EXPECT_FALSE(QFileInfo::exists(archive::workingFilePath())) << "the program ended: gone";
+    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "and the record given back";
+    EXPECT_TRUE(requested("LOGOUT - "));
+}
+
+// Messages about a retrieved record name it by its Archive ID, never by the working file it
+// lives in: the question before a save that keeps 8 bits a sample, and File, Properties.
+TEST_F(ArchiveRoad, MessagesNameTheRecordNotTheWorkingFile)
+{
+    server.addDocument("W16", "P1", "P2", fileBytes(testDataPath(QStringLiteral("png_16bit.png"))));
+    retrieve(QStringLiteral("W16"));
+    ASSERT_EQ(modVars.AchID, "W16");
+
+    frmImgProp *shown = nullptr;
+    QString shownName;
+    script.onModal([&](QDialog *d) {
+        shown = qobject_cast<frmImgProp *>(d);
+        shownName = d->findChild<QLabel *>(QStringLiteral("lblFileName"))
+                        ? d->findChild<QLabel *>(QStringLiteral("lblFileName"))->text()
+                        : QString();
+        return driveModal(d, [d] { d->reject(); });
+    });
+    window->mnuFileProperties_Click();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shownName, "Archive ID W16");
+
+    window->mnuToolsFlip_Click();
+    ASSERT_TRUE(modVars.ImageModified);
+    script.answerMessage(Answer::Yes);   // Commit the image back to Archive?
+    script.answerMessage(Answer::No);    // the 8-bit question
+    script.answerMessage(Answer::OK);    // not committed
+    window->mnuArchSend_Click();
+    ASSERT_GE(script.shownMessages().size(), 2u);
+    EXPECT_EQ(script.shownMessages()[1].text, kSaveDropsPrecision.arg(QStringLiteral("Archive ID W16")));
+    EXPECT_FALSE(script.shownMessages()[1].text.contains(QStringLiteral("DVL_WORKING")));
+    modVars.ImageModified = false;
 }

@@ -120,7 +120,7 @@ void ArchiveTestServer::addDocument(const QByteArray &achId, const QByteArray &p
     m_documents.append(Document{achId, parm1, parm2, content, {}, {}});
 }
 
-int ArchiveTestServer::loadFolder(const QString &folder)
+int ArchiveTestServer::loadFolder(const QString &folder, bool keepCase)
 {
     m_folder = folder;
     const QDir dir(folder);
@@ -132,7 +132,7 @@ int ArchiveTestServer::loadFolder(const QString &folder)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         Document doc;
-        doc.achId = info.completeBaseName().toUpper().toLatin1();
+        doc.achId = (keepCase ? info.completeBaseName() : info.completeBaseName().toUpper()).toLatin1();
         doc.content = file.readAll();
         doc.fileName = info.fileName();
         QFile index(dir.filePath(info.completeBaseName() + QStringLiteral(".idx")));

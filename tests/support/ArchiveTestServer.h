@@ -65,8 +65,9 @@ public:
     void addDocument(const QByteArray &achId, const QByteArray &parm1, const QByteArray &parm2,
                      const QByteArray &content);
     // Documents are the files <AchID>.<ext> of folder, with "<AchID>.idx" holding Parm1 and
-    // Parm2 on two lines when present; committed documents are written back there.
-    int loadFolder(const QString &folder);
+    // Parm2 on two lines when present; committed documents are written back there. The ids
+    // are upper-cased unless keepCase (a server that keeps "a1x" as it was stored).
+    int loadFolder(const QString &folder, bool keepCase = false);
     // The text after "INDEX DETAILS - ".
     void setIndexDetails(const QByteArray &details) { m_indexDetails = details; }
     const Document *document(const QByteArray &achId) const;
@@ -79,6 +80,13 @@ public:
     // Requests beginning with requestPrefix get reply instead of the server's own answer,
     // times times (-1: always).
     void overrideReply(const QByteArray &requestPrefix, const Reply &reply, int times = -1);
+    // The archive header of the record achId (a batch folder's, say) is answered with
+    // reply, every time: the server refuses that one record and takes the others.
+    void refuseArchiveOf(const QByteArray &achId, const QByteArray &reply)
+    {
+        overrideReply("ARCH: OPS, INDICES, BYTES - REINDEX," + achId + ',', Reply::text(reply));
+        overrideReply("ARCH: OPS, INDICES, BYTES - ARCHIVE," + achId + ',', Reply::text(reply));
+    }
     void setContentShape(const ContentShape &shape) { m_shape = shape; }
     // The server's own replies leave in two pieces: the first splitAt bytes, then the rest
     // delayMs later (0: whole).

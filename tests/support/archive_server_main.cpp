@@ -6,6 +6,7 @@
 //                          [--index-details "Case No,8,Year,4"]
 //                          [--reply "ARCH: OPS=ARCH: STORAGE FULL"] [--reply-split 30:1500]
 //                          [--content-chunks 65536:10] [--lock-at-init]
+//                          [--locked A2:U2] [--keep-case]
 //
 // DIR holds one file per document, named by its AchID (A1.tif); an optional A1.idx holds
 // Parm1 and Parm2 on two lines. Commits are written back into DIR. RIGHTS is a list of
@@ -56,7 +57,13 @@ int main(int argc, char **argv)
                                     QStringLiteral("size:ms"));
     const QCommandLineOption lockAtInit(QStringLiteral("lock-at-init"),
                                         QStringLiteral("Lock a record as soon as an INIT with TRUE asks for it."));
-    parser.addOptions({retPort, achPort, listenOn, documents, users, details, replies, split, chunks, lockAtInit});
+    const QCommandLineOption locked(QStringLiteral("locked"),
+                                    QStringLiteral("ACHID:LOGIN: the record starts locked by that login; repeatable."),
+                                    QStringLiteral("lock"));
+    const QCommandLineOption keepCase(QStringLiteral("keep-case"),
+                                      QStringLiteral("Keep the documents' ids in the case of their file names."));
+    parser.addOptions({retPort, achPort, listenOn, documents, users, details, replies, split, chunks, lockAtInit, locked,
+                       keepCase});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -129,7 +136,15 @@ int main(int argc, char **argv)
             err << "No such folder: " << folder << Qt::endl;
             return 2;
         }
-        out << server.loadFolder(folder) << " documents in " << folder << Qt::endl;
+        out << server.loadFolder(folder, parser.isSet(keepCase)) << " documents in " << folder << Qt::endl;
+    }
+    for (const QString &lock : parser.values(locked)) {
+        const qsizetype colon = lock.indexOf(QLatin1Char(':'));
+        if (colon <= 0) {
+            err << "Bad --locked " << lock << " (want ACHID:LOGIN)" << Qt::endl;
+            return 2;
+        }
+        server.setLockedBy(lock.left(colon).toLatin1(), lock.mid(colon + 1).toLatin1());
     }
 
     bool retOk = false;
