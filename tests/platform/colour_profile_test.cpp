@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 using namespace fixtures;
 using iccfixture::Kind;
 
@@ -131,5 +133,75 @@ TEST(ColourProfiles, AProfileGoesOnlyWithColoursOfItsKind)
         ASSERT_TRUE(imaging::savePage(out, page, c.options).ok());
         EXPECT_TRUE(iccfixture::profileReadByImageMagick(out).isEmpty());
         EXPECT_TRUE(pageOf(out).iccProfile.isEmpty());
+    }
+}
+
+namespace {
+
+quint32 get32BE(const QByteArray &b, qsizetype at)
+{
+    return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 | quint32(quint8(b[at + 2])) << 8 | quint8(b[at + 3]);
+}
+
+// The offset of the first chunk of type in a PNG, -1 when none.
+qsizetype pngChunkAt(const QByteArray &png, const QByteArray &type)
+{
+    for (qsizetype at = 8; at + 12 <= png.size(); at += 12 + qsizetype(get32BE(png, at)))
+        if (png.mid(at + 4, 4) == type)
+            return at;
+    return -1;
+}
+
+} // namespace
+
+// A profile that is not whole (a JPEG segment of it missing or given twice, a PNG chunk whose
+// compressed data is damaged) is no profile: the page opens without one, and is saved
+// without one.
+TEST(ColourProfiles, APartOfAProfileIsNoProfile)
+{
+    const QByteArray profile = iccfixture::profile(Kind::Rgb, "Sorvane long RGB", 150000);
+    const QString profileFile = saved(profile, "long.icc");
+    const QString whole = scratchPath("whole.jpg");
+    ASSERT_TRUE(iccfixture::madeByImageMagick(whole, {"-size", "40x30", "gradient:red-blue", "-depth", "8"}, profileFile));
+    const QByteArray jpeg = readBytes(whole);
+    ASSERT_EQ(iccfixture::iccSegmentsOf(jpeg), 3);
+    // Where the second and third segments start (each "FF E2", its length, "ICC_PROFILE").
+    const qsizetype second = jpeg.indexOf(QByteArray("ICC_PROFILE\0\x02", 13)) - 6;
+    const qsizetype third = jpeg.indexOf(QByteArray("ICC_PROFILE\0\x03", 13)) - 6;
+    ASSERT_GT(second, 0);
+    ASSERT_GT(third, second);
+
+    const QString pngPath = scratchPath("whole.png");
+    ASSERT_TRUE(iccfixture::madeByImageMagick(pngPath, {"-size", "40x30", "gradient:red-blue", "-depth", "8"}, profileFile));
+    const QByteArray png = readBytes(pngPath);
+    const qsizetype chunk = pngChunkAt(png, "iCCP");
+    ASSERT_GT(chunk, 0);
+    QByteArray damagedPng = png;
+    const qsizetype stream = damagedPng.indexOf('\0', chunk + 8) + 2;
+    for (qsizetype i = stream + 20; i < stream + 60; ++i)
+        damagedPng[i] = char(~damagedPng[i]);
+    const qsizetype dataLength = qsizetype(get32BE(png, chunk));
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(damagedPng.constData() + chunk + 4), uInt(dataLength + 4)));
+    iccfixture::put32(damagedPng, chunk + 8 + dataLength, crc);
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"bad.jpg", jpeg.left(second) + jpeg.mid(third)},   // the second of three is missing
+        {"twice.jpg", jpeg.left(third) + jpeg.mid(second, third - second) + jpeg.mid(third)},   // the second comes twice
+        {"bad.png", damagedPng},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = scratchPath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeBytes(path, c.bytes));
+        const Raster page = pageOf(path);
+        EXPECT_FALSE(page.isNull());
+        EXPECT_TRUE(page.iccProfile.isEmpty());
+        const QString out = scratchPath(QStringLiteral("from-") + QString::fromLatin1(c.name) + QStringLiteral(".tif"));
+        ASSERT_TRUE(imaging::savePage(out, page, optionsFor(4, 7)).ok());
+        EXPECT_TRUE(iccfixture::profileReadByImageMagick(out).isEmpty());
     }
 }
