@@ -1,10 +1,6 @@
 #include "dialogs/MimeAppsList.h"
 
-#include "platform/codec/AtomicWrite.h"
-
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -157,8 +153,3 @@ QString MimeAppsList::text() const
     return out;
 }
 
-Status MimeAppsList::save(const QString &path) const
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return imaging::replaceFileContents(path, text().toUtf8());
-}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/base/Result.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +7,8 @@
 
 // The user's default-application list ($XDG_CONFIG_HOME/mimeapps.list), edited the way a
 // careful hand would: every line stays as it was except the entries changed, and the file
-// is replaced in one step. A file that is not a list of groups and entries is not touched.
+// is replaced in one step (registration::installWithList). A file that is not a list of
+// groups and entries is not touched.
 class MimeAppsList {
 public:
     // The list read from text; empty when a line is neither a group, an entry, a comment
@@ -26,10 +25,8 @@ public:
     // Whether desktopId is the first entry (case ignored).
     bool isFirst(const QString &group, const QString &key, const QString &desktopId) const;
 
+    // The list as the file's text; registration::installWithList writes it.
     QString text() const;
-    // Writes the list to path through a temporary file renamed over it once it is whole; a
-    // failure (a full disk) leaves path as it was and says why.
-    Status save(const QString &path) const;
 
     static inline const QString kDefaults = QStringLiteral("Default Applications");
     static inline const QString kAdded = QStringLiteral("Added Associations");

@@ -1,8 +1,10 @@
 #include "dialogs/Registration.h"
 
+#include "dialogs/MimeAppsList.h"
 #include "dialogs/frmExtAssoc.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "platform/SettingsNotice.h"
 #include "platform/codec/AtomicWrite.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,10 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
 
 namespace registration {
 
@@ -23,16 +29,31 @@ QString dataHome()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
+bool holdsExactly(const QString &path, const QByteArray &bytes)
+{
+    QFile current(path);
+    return current.open(QIODevice::ReadOnly) && current.readAll() == bytes;
+}
+
+// Makes the folder of path, with the system's reason when it cannot.
+Status makeFolderOf(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (error)
+        return Status::failure(QStringLiteral("The folder %1 could not be made: %2.")
+                                   .arg(folder, QString::fromLocal8Bit(error.message().c_str())));
+    return {};
+}
+
 // Writes text to path unless it already holds exactly that; true when the file changed.
 // A write that fails (a full disk) leaves the file as it was.
 bool writeIfChanged(const QString &path, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+    if (holdsExactly(path, bytes) || !makeFolderOf(path).ok())
         return false;
-    current.close();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     return imaging::replaceFileContents(path, bytes).ok();
 }
 
@@ -136,27 +157,92 @@ QString earlierMimePackagePath()
 
 } // namespace
 
+Status installWithList(const MimeAppsList &list)
+{
+    struct Pending {
+        QString path;
+        QByteArray bytes;
+        QString cacheTool;   // the desktop cache that lists the file, refreshed once it changed
+        QString cacheFolder;
+    };
+    // The user's list is written first, as the file the user asked for, and replaces its old
+    // copy last, so that it names the desktop entry only once the entry is in place.
+    const QList<Pending> files = {
+        {MimeAppsList::userFilePath(), list.text().toUtf8(), {}, {}},
+        {desktopEntryPath(), desktopEntryText(QCoreApplication::applicationFilePath()).toUtf8(),
+         QStringLiteral("update-desktop-database"), dataHome() + QStringLiteral("/applications")},
+        {mimePackagePath(), mimePackageText().toUtf8(), QStringLiteral("update-mime-database"),
+         dataHome() + QStringLiteral("/mime")},
+    };
+    struct Written {
+        const Pending *file;
+        std::unique_ptr<imaging::FileReplacement> replacement;
+    };
+    std::vector<Written> written;
+    for (const Pending &file : files) {
+        if (holdsExactly(file.path, file.bytes))
+            continue;
+        if (Status folder = makeFolderOf(file.path); !folder)
+            return folder;
+        auto replacement = std::make_unique<imaging::FileReplacement>(file.path);
+        if (Status opened = replacement->open(); !opened)
+            return opened;
+        if (Status whole = replacement->write(file.bytes); !whole)
+            return whole;
+        written.push_back({&file, std::move(replacement)});
+    }
+    // Every file is whole beside its place: only now does any of them replace its old copy,
+    // the list (when it changed) last.
+    if (!written.empty() && written.front().file == &files.front())
+        std::rotate(written.begin(), written.begin() + 1, written.end());
+    for (const Written &w : written) {
+        if (Status replaced = w.replacement->commit(); !replaced)
+            return replaced;
+    }
+    for (const Written &w : written) {
+        if (!w.file->cacheTool.isEmpty())
+            refreshInBackground(w.file->cacheTool, w.file->cacheFolder);
+    }
+    return {};
+}
+
 } // namespace registration
 
-void fnRegisterProgID()
+Status fnRegisterProgID()
 {
     using namespace registration;
     const QString program = QCoreApplication::applicationFilePath();
     const QString command = program + QStringLiteral(" %1");
-    const auto root = registry::Hive::ClassesRoot;
-    registry::setValue(root, kProgId, QString(), QStringLiteral("Image Sorvane"));
-    registry::setValue(root, kProgId + QStringLiteral("\\shell\\open\\command"), QString(), command);
-    registry::setValue(root, kProgId + QStringLiteral("\\shell\\edit\\command"), QString(), command);
-    registry::setValue(root, kProgId + QStringLiteral("\\CurVer"), QString(), kProgId);
-    registry::setValue(root, kProgId + QStringLiteral("\\DefaultIcon"), QString(), program + QStringLiteral(",0"));
-    registry::setValue(root, QStringLiteral(".dvl"), QString(), kProgId);
-    registry::setValue(root, QStringLiteral(".dvl"), QStringLiteral("Perceived Type"), QStringLiteral("text"));
+    struct Value {
+        QString key;
+        QString name;
+        QString data;
+    };
+    const Value values[] = {
+        {kProgId, {}, QStringLiteral("Image Sorvane")},
+        {kProgId + QStringLiteral("\\shell\\open\\command"), {}, command},
+        {kProgId + QStringLiteral("\\shell\\edit\\command"), {}, command},
+        {kProgId + QStringLiteral("\\CurVer"), {}, kProgId},
+        {kProgId + QStringLiteral("\\DefaultIcon"), {}, program + QStringLiteral(",0")},
+        {QStringLiteral(".dvl"), {}, kProgId},
+        {QStringLiteral(".dvl"), QStringLiteral("Perceived Type"), QStringLiteral("text")},
+    };
+    // Every key is tried; the first failure is the one told.
+    Status saved;
+    for (const Value &value : values) {
+        const Status set = registry::setValue(registry::Hive::ClassesRoot, value.key, value.name, value.data);
+        if (saved.ok())
+            saved = set;
+    }
 
+    // The desktop files matter only to a desktop that lists the program or opens files with
+    // it: a failure here is told by the association dialog, which writes them again.
     const bool earlierPackageGone = QFile::exists(earlierMimePackagePath()) && QFile::remove(earlierMimePackagePath());
     if (writeIfChanged(mimePackagePath(), mimePackageText()) || earlierPackageGone)
         refreshInBackground(QStringLiteral("update-mime-database"), dataHome() + QStringLiteral("/mime"));
     if (writeIfChanged(desktopEntryPath(), desktopEntryText(program)))
         refreshInBackground(QStringLiteral("update-desktop-database"), dataHome() + QStringLiteral("/applications"));
+    return saved;
 }
 
 bool showFileAssociationOffer()

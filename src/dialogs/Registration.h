@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/base/Result.h"
+
 #include <QString>
 #include <QStringList>
 
+class MimeAppsList;
 class QWidget;
 
 // The program's place on the desktop: its desktop entry (how a file manager starts it), the
@@ -34,13 +37,22 @@ QString mimePackagePath();
 // the desktop entry's string value.
 QString quotedExecArgument(const QString &argument);
 
+// Writes the user's default-application list together with the desktop entry and the type
+// package it relies on (a default naming a desktop entry that is not there is passed over by
+// the desktop). Each file is written whole beside its place first, and none replaces its old
+// copy before all are written, the list last: a failure (a folder the user may not write in,
+// a full disk) says why, in the system's words, and leaves the user's defaults as they were.
+Status installWithList(const MimeAppsList &list);
+
 } // namespace registration
 
 // Registers the program at every start: the settings keys of its commands and album type,
 // the desktop entry and the program's MIME types (rewritten only when they changed; the desktop's
-// caches are refreshed in the background when their tools are installed). Failures are
-// silent: the program starts in any case.
-void fnRegisterProgID();
+// caches are refreshed in the background when their tools are installed). The program starts
+// in any case. Returns the first settings key that could not be written, for the caller to
+// tell (registry::tellIfNotSaved); the desktop files are written again, and a failure told,
+// when the user associates file types.
+Status fnRegisterProgID();
 
 // Offers the file associations (the first start without a file); true once it was shown.
 bool showFileAssociationOffer();

@@ -186,7 +186,7 @@ void frmExtAssoc::cmdOK_Click()
     }
     if (!written)
         return;
-    if (Status saved = list->save(MimeAppsList::userFilePath()); !saved) {
+    if (Status saved = registration::installWithList(*list); !saved) {
         dialogs::showError(saved.error(), this);
         return;
     }

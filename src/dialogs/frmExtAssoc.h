@@ -11,7 +11,8 @@ class QPushButton;
 
 // The file association dialog: makes the program the default application for the image
 // types the user ticks. A type already ours is ticked and locked. OK writes the user's
-// default-application list ($XDG_CONFIG_HOME/mimeapps.list), changing nothing else in it.
+// default-application list ($XDG_CONFIG_HOME/mimeapps.list), changing nothing else in it,
+// with the desktop entry it names; a write that fails is told and leaves the list as it was.
 class frmExtAssoc : public QDialog {
     Q_OBJECT
 public:

@@ -16,6 +16,7 @@
 #include "platform/LongWork.h"
 #include "platform/view/ImageView.h"
 #include "platform/Registry.h"
+#include "platform/SettingsNotice.h"
 #include "platform/scan/ScanControl.h"
 
 #include <QAction>
@@ -232,7 +233,7 @@ void frmImgClnt::Form_Load()
     openScannerSession();
 
     fnSetNoDocState();
-    fnRegisterProgID();
+    m_registrationSaved = fnRegisterProgID();
     setWindowTitleText(QStringLiteral("   Image Sorvane"));
     m_loaded = true;
 }
@@ -242,6 +243,7 @@ void frmImgClnt::Form_Activate()
     if (modVars.MainActivated)
         return;
     modVars.MainActivated = true;
+    registry::tellIfNotSaved(m_registrationSaved, this);
 
     const QString commandLine = m_commandLine.trimmed();
     if (!commandLine.isEmpty()) {
@@ -260,9 +262,10 @@ void frmImgClnt::Form_Activate()
     // Offer the file associations once.
     const QString offered = registry::appValue(QStringLiteral("FileAssoc"));
     if (!registry::keyExists(registry::Hive::LocalMachine, registry::kAppKey))
-        registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("0"));
+        registry::tellIfNotSaved(registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("0")), this);
+    // Unsaved, the offer would come back at every start without a word.
     if (offered != QLatin1String("1") && showFileAssociationOffer())
-        registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("1"));
+        registry::tellIfNotSaved(registry::setAppValue(QStringLiteral("FileAssoc"), QStringLiteral("1")), this);
 }
 
 void frmImgClnt::activateOnceOnScreen()

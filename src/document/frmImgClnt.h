@@ -470,6 +470,7 @@ private:
     QPointer<frmMagWindow> m_magnifier;
     QPointer<frmAnnoPalette> m_palette;
     bool m_loaded = false;
+    Status m_registrationSaved;   // told at the first activation, over the window on screen
     bool m_awaitingExposure = false;   // shown, but not yet placed on screen by the window manager
     QString m_lastOpenError;
     quint64 m_displayRequest = 0;   // the newest page asked for the main view

@@ -3,11 +3,14 @@
 #include "platform/IniFileText.h"
 #include "platform/codec/AtomicWrite.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -159,8 +162,12 @@ Status lockedOut()
 Status prepareForWrite()
 {
     const QString path = storePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return Status::failure(QStringLiteral("Cannot write the settings file %1.").arg(path));
+    // The folder is made with the system's reason for a refusal, which the user is told.
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), error);
+    if (error)
+        return Status::failure(QStringLiteral("Cannot write the settings file %1: %2.")
+                                   .arg(path, QString::fromLocal8Bit(error.message().c_str())));
     QSettings probe(path, QSettings::IniFormat);
     if (probe.status() == QSettings::FormatError) {
         QFile::remove(path + QStringLiteral(".bad"));

@@ -2,6 +2,7 @@
 #include "dialogs/Registration.h"
 #include "dialogs/frmExtAssoc.h"
 #include "platform/Registry.h"
+#include "support/ChildProcess.h"
 #include "support/FullDisk.h"
 #include "support/ScriptedDialogs.h"
 
@@ -14,6 +15,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -378,4 +382,92 @@ TEST(DesktopRegistration, AFullDiskLeavesTheDesktopFilesAsTheyWere)
     for (const QString &file : {entry, package})
         EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1)
             << "nothing is left beside " << file.toStdString();
+}
+
+// The desktop passes over a default naming a desktop entry it cannot find: the association
+// writes the entry with the list, whether or not the start could write it.
+TEST(FileAssociationDialog, TheDesktopEntryIsWrittenWithTheDefaults)
+{
+    writeText(MimeAppsList::userFilePath(), QString());
+    const QString others = QDir::tempPath() + QStringLiteral("/system");
+    writeText(others + "/applications/otherviewer.desktop",
+              "[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=/bin/true %f\nMimeType=image/png;\n");
+    desktopTool(QStringLiteral("update-desktop-database"), {others + "/applications"}, others);
+    ASSERT_FALSE(QFileInfo::exists(registration::desktopEntryPath())) << "the start did not write it";
+
+    ScriptedDialogs script;
+    frmExtAssoc d;
+    d.check(".png")->setChecked(true);
+    script.answerMessage(Answer::Yes);
+    script.answerMessage(Answer::OK);
+    d.cmdOK_Click();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(readText(registration::desktopEntryPath()).toStdString(),
+              registration::desktopEntryText(QCoreApplication::applicationFilePath()).toStdString());
+    EXPECT_EQ(desktopTool(QStringLiteral("xdg-mime"), {"query", "default", "image/png"}, others), "sorvane.desktop");
+    EXPECT_TRUE(gioDefault(QStringLiteral("image/png"), others).endsWith(": sorvane.desktop"))
+        << gioDefault(QStringLiteral("image/png"), others).toStdString();
+}
+
+// A desktop entry that cannot be written is no association: the dialog says why in the
+// system's words, and neither the user's list nor the desktop's files change.
+TEST(FileAssociationDialog, AFolderTheUserMayNotWriteInLeavesTheDefaultsAndSaysWhy)
+{
+    // Root writes into read-only folders.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    const QString others = QDir::tempPath() + QStringLiteral("/system");
+    writeText(others + "/applications/otherviewer.desktop",
+              "[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=/bin/true %f\nMimeType=image/png;\n");
+    desktopTool(QStringLiteral("update-desktop-database"), {others + "/applications"}, others);
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString applications = QFileInfo(registration::desktopEntryPath()).absolutePath();
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    const auto writable = readOnly | QFileDevice::WriteOwner;
+    struct Case {
+        const char *name;
+        QString lockedFolder;   // made read-only
+        QString said;
+    };
+    const Case cases[] = {
+        {"the entry's folder is read-only", applications,
+         "The file \"" + registration::desktopEntryPath() + "\" could not be written: " + denied + "."},
+        {"the entry's folder cannot be made", dataHome,
+         "The folder " + applications + " could not be made: " + denied + "."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(MimeAppsList::userFilePath(), kUsersList);
+        QDir(applications).removeRecursively();
+        QDir(dataHome + "/mime").removeRecursively();
+        if (c.lockedFolder == applications) {
+            ASSERT_TRUE(QDir().mkpath(applications));
+        }
+        ASSERT_TRUE(QFile::setPermissions(c.lockedFolder, readOnly));
+
+        ScriptedDialogs script;
+        frmExtAssoc d;
+        d.check(".png")->setChecked(true);
+        d.check(".dcx")->setChecked(true);
+        script.answerMessage(Answer::Yes);
+        script.answerMessage(Answer::OK);
+        d.cmdOK_Click();
+        const auto messages = script.shownMessages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1].title, "Error");
+        EXPECT_EQ(messages[1].text.toStdString(), c.said.toStdString());
+        EXPECT_NE(d.result(), QDialog::Accepted) << "the dialog stays open";
+
+        EXPECT_EQ(readText(MimeAppsList::userFilePath()).toStdString(), kUsersList.toStdString());
+        EXPECT_EQ(QDir(QFileInfo(MimeAppsList::userFilePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"mimeapps.list"})
+            << "nothing is left beside the list";
+        EXPECT_FALSE(QFileInfo::exists(registration::mimePackagePath())) << "nor a type package without the entry";
+        EXPECT_EQ(QDir(dataHome).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  c.lockedFolder == applications ? QStringList{"applications"} : QStringList{});
+        EXPECT_TRUE(QDir(applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_EQ(desktopTool(QStringLiteral("xdg-mime"), {"query", "default", "image/png"}, others), "otherviewer.desktop");
+        ASSERT_TRUE(QFile::setPermissions(c.lockedFolder, writable));
+    }
 }

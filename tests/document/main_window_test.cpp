@@ -7,6 +7,8 @@
 #include "document/frmImgClnt.h"
 #include "platform/view/ImageView.h"
 #include "platform/Registry.h"
+#include "platform/SettingsNotice.h"
+#include "support/ChildProcess.h"
 #include "support/StripProbe.h"
 #include "support/DocumentFixtures.h"
 #include "support/ModalDriver.h"
@@ -29,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -164,6 +168,36 @@ TEST_F(MainWindowTest, ACancelledAssociationOfferIsNotMadeAgain)
     EXPECT_EQ(window->windowTitle(), "   Image Sorvane");
     EXPECT_EQ(window->pageCount(), 0) << "no document, no page";
     EXPECT_FALSE(QFileInfo::exists(MimeAppsList::userFilePath())) << "and nothing associated";
+}
+
+// Settings the user may not write: neither the registration nor the offer made can be kept.
+// The user is told once, in the system's words, instead of meeting the offer at every start
+// without a word.
+TEST_F(MainWindowTest, SettingsThatCannotBeSavedAreToldOnce)
+{
+    // Root writes into read-only folders.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    ASSERT_TRUE(registry::setAppValue("FileAssoc", "").ok());
+    const QString folder = QFileInfo(registry::storePath()).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    script.answerMessage(Answer::OK);
+    script.onModal([](QDialog *) { return int(QDialog::Rejected); });
+    start();
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "Image Sorvane's settings could not be saved, so they will not be the same at the next start:\n"
+              "The file \"" + registry::storePath().toStdString() + "\" could not be written: " + std::strerror(EACCES) + ".");
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].text, "frmExtAssoc") << "the offer follows the notice";
+    EXPECT_EQ(registry::appValue("FileAssoc"), "");
+
+    // A later write that fails is not told again.
+    registry::tellIfNotSaved(registry::setAppValue("FileAssoc", "1"));
+    EXPECT_EQ(script.shownMessages().size(), 1u);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(MainWindowTest, AlbumOnTheCommandLineGoesToTheAlbumManager)

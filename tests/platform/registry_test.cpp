@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "support/ChildProcess.h"
 #include "support/FullDisk.h"
 
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -84,6 +88,41 @@ TEST(Registry, UnwritableStoreIsReported)
     EXPECT_FALSE(s.ok());
     EXPECT_FALSE(s.error().isEmpty());
     QFile::remove(dir);
+}
+
+// A store that cannot be written says why in the system's words, as every other file the
+// program cannot write does: the user is told it.
+TEST(Registry, AStoreThatCannotBeWrittenSaysWhy)
+{
+    // Root writes into read-only folders.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    const QString store = registry::storePath();
+    const QString folder = QFileInfo(store).absolutePath();
+    const QString config = QFileInfo(folder).absolutePath();
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    struct Case {
+        const char *name;
+        QString locked;   // made read-only
+        QString said;
+    };
+    const Case cases[] = {
+        {"the store's folder cannot be made", config,
+         "Cannot write the settings file " + store + ": " + denied + "."},
+        {"the store's folder is read-only", folder,
+         "The file \"" + store + "\" could not be written: " + denied + "."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(c.locked));
+        ASSERT_TRUE(QFile::setPermissions(c.locked, readOnly));
+        const Status s = registry::setAppValue("Login", "JOE");
+        EXPECT_EQ(s.error().toStdString(), c.said.toStdString());
+        EXPECT_EQ(registry::appValue("Login"), "");
+        ASSERT_TRUE(QFile::setPermissions(c.locked, readOnly | QFileDevice::WriteOwner));
+    }
 }
 
 TEST(Registry, DefaultValueUnderTheEmptyNameReadsBack)

@@ -19,6 +19,10 @@ struct Raster {
     int resolutionUnit = 2;   // 0 no absolute unit, 1 none, 2 inches, 3 centimetres
     double resolutionX = 0;   // pixels per unit, 0 when the file gave none
     double resolutionY = 0;
+    // The ICC colour profile the page's file gave its colours (grey or RGB), as it was stored;
+    // empty when it gave none. It travels with the page through edits, and a writer stores it
+    // where the format holds one and the colours it writes are of the profile's kind.
+    QByteArray iccProfile;
 
     bool isNull() const { return image.isNull(); }
     int width() const { return image.width(); }

@@ -1,6 +1,7 @@
 #include "platform/codec/JpegWriter.h"
 
 #include "platform/codec/Conversions.h"
+#include "platform/codec/IccProfiles.h"
 #include "platform/codec/JpegErrors.h"
 #include "platform/codec/JpegQuality.h"
 
@@ -39,6 +40,7 @@ struct Job {
     int densityUnit = 0;
     int densityX = 1;
     int densityY = 1;
+    const QByteArray *iccProfile = nullptr;   // stored in APP2 segments when not empty
 };
 
 bool compress(const Job &job, unsigned char **output, unsigned long *outputSize, char *message)
@@ -73,6 +75,10 @@ bool compress(const Job &job, unsigned char **output, unsigned long *outputSize,
     info.X_density = UINT16(job.densityX);
     info.Y_density = UINT16(job.densityY);
     jpeg_start_compress(&info, TRUE);
+    // libjpeg splits a profile over as many segments as it needs (at most 65,519 bytes each).
+    if (job.iccProfile && !job.iccProfile->isEmpty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(job.iccProfile->constData()),
+                               unsigned(job.iccProfile->size()));
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(job.pixels + std::size_t(info.next_scanline) * job.stride);
         jpeg_write_scanlines(&info, &row, 1);
@@ -160,6 +166,8 @@ Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
         job.densityX = std::clamp(int(std::lround(raster.resolutionX)), 1, 65535);
         job.densityY = std::clamp(int(std::lround(raster.resolutionY)), 1, 65535);
     }
+    const QByteArray profile = icc::fitting(raster.iccProfile, grey);
+    job.iccProfile = &profile;
     return run(job, "JPEG file");
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/codec/AtomicWrite.h"
 #include "platform/codec/DcxContainer.h"
+#include "platform/codec/IccProfiles.h"
 #include "platform/codec/JpegWriter.h"
 #include "platform/codec/MagickFormats.h"
 #include "platform/codec/MagickImages.h"
@@ -124,7 +125,8 @@ Status savePage(const QString &path, const Raster &raster, const SaveOptions &op
     const Result<QByteArray> bytes = options.fileType == 8 ? jpeg::encode(raster, options) : writers::encode(raster, options);
     if (!bytes)
         return bytes.status();
-    return writeFileBytes(path, *bytes);
+    // Whichever writer coded a PNG page, the page's colour profile goes into the file.
+    return writeFileBytes(path, options.fileType == 10 ? icc::withPngProfile(*bytes, raster.iccProfile) : *bytes);
 }
 
 } // namespace imaging::formats

@@ -5,6 +5,7 @@
 #include "platform/codec/FileStamp.h"
 #include "platform/codec/GifFrames.h"
 #include "platform/codec/HeaderChecks.h"
+#include "platform/codec/IccProfiles.h"
 #include "platform/codec/JpegMarkers.h"
 #include "platform/codec/JpegReader.h"
 #include "platform/codec/MappedBytes.h"
@@ -366,6 +367,11 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     raster.resolutionUnit = res.known() ? res.unit : 0;
     raster.resolutionX = res.known() ? res.x : 0;
     raster.resolutionY = res.known() ? res.y : 0;
+    // The colour profile goes with the page itself, which a save writes; not with a thumbnail.
+    if (!box.isValid())
+        raster.iccProfile = isJpeg(fileType) ? icc::fromJpeg(open.bytes(), open.start)
+                          : fileType == 10   ? icc::fromPng(open.bytes())
+                                             : QByteArray();
     DecodedPage page = finishPage(raster, request);
     if (isJpeg(fileType))
         page.damage = jpegDamage(path, open);

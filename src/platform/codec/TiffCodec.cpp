@@ -1,6 +1,7 @@
 #include "platform/codec/TiffCodec.h"
 
 #include "platform/codec/Conversions.h"
+#include "platform/codec/IccProfiles.h"
 #include "platform/codec/MemoryBudget.h"
 #include "platform/codec/ScaleToGrey.h"
 #include "platform/codec/TiffDecode.h"
@@ -339,6 +340,10 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
                                    .arg(request.page)
                                    .arg(path, bandCutShort));
     page.raster = std::move(*raster);
+    quint32 profileSize = 0;
+    void *profile = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile && profileSize > 0)
+        page.raster.iccProfile = icc::usable(QByteArray(static_cast<const char *>(profile), qsizetype(profileSize)));
     if (target != page.fullSize) {
         // The full page lives only until its rendition is made.
         page.raster.image = convert::scaleToFit(page.raster.image, target);

@@ -2,6 +2,7 @@
 #include "platform/codec/AtomicWrite.h"
 
 #include "platform/codec/Conversions.h"
+#include "platform/codec/IccProfiles.h"
 #include "platform/codec/JpegWriter.h"
 #include "platform/codec/TiffDirectories.h"
 #include "platform/codec/TiffHandle.h"
@@ -268,6 +269,10 @@ void setTags(TIFF *tif, const PreparedPage &page, const Raster &raster, const Co
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, raster.resolutionX);
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, raster.resolutionY);
     }
+    // The page's colour profile, where it describes the kind of colours written.
+    const bool grey = page.layout == Layout::MinIsWhite1 || page.layout == Layout::MinIsBlack1 || page.layout == Layout::Grey8;
+    if (const QByteArray profile = icc::fitting(raster.iccProfile, grey); !profile.isEmpty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, quint32(profile.size()), profile.constData());
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "Image Sorvane");
 }
 
@@ -478,6 +483,14 @@ void copyPageTags(TIFF *from, TIFF *to)
     quint16 *extra = nullptr;
     if (TIFFGetField(from, TIFFTAG_EXTRASAMPLES, &extraCount, &extra))
         TIFFSetField(to, TIFFTAG_EXTRASAMPLES, extraCount, extra);
+    // The colours keep their meaning, and the page its description.
+    quint32 profileSize = 0;
+    void *profile = nullptr;
+    if (TIFFGetField(from, TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile && profileSize > 0)
+        TIFFSetField(to, TIFFTAG_ICCPROFILE, profileSize, profile);
+    const char *description = nullptr;
+    if (TIFFGetField(from, TIFFTAG_IMAGEDESCRIPTION, &description) && description)
+        TIFFSetField(to, TIFFTAG_IMAGEDESCRIPTION, description);
     TIFFSetField(to, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
 }
 

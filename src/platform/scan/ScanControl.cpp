@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "platform/SettingsNotice.h"
 #include "platform/Screen.h"
 #include "platform/scan/SaneThread.h"
 #include "platform/scan/ScanJob.h"
@@ -140,7 +141,7 @@ void ScanControl::startLocalListing()
         // The next start opens on this answer, until a search of the network gives its own.
         mailbox->deliver([found = devices.size()] {
             if (registry::appValue(kSourcesSeen).isEmpty())
-                registry::setAppValue(kSourcesSeen, QString::number(found));
+                registry::tellIfNotSaved(registry::setAppValue(kSourcesSeen, QString::number(found)));
         });
     }, SaneThread::JobKind::Search);
 }
@@ -164,7 +165,7 @@ void ScanControl::startFullDiscovery()
                 return;   // a later refresh is under way
             self->m_allDevices = devices;
             if (registry::appValue(kSourcesSeen) != QString::number(devices.size()))
-                registry::setAppValue(kSourcesSeen, QString::number(devices.size()));
+                registry::tellIfNotSaved(registry::setAppValue(kSourcesSeen, QString::number(devices.size())));
             if (self->m_chooser)
                 self->m_chooser->setDevices(devices, self->SourceName(), false);
             emit self->SourcesDiscovered(int(devices.size()));
