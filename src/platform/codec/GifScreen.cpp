@@ -38,7 +38,8 @@ void Screen::dropUnusedEntries(const QRect &rect, const unsigned char *indexes, 
 {
     std::array<bool, kMostEntries> used{};
     const int width = m_image.width();
-    for (int y = 0; y < m_image.height(); ++y) {
+    const int height = m_image.height();
+    for (int y = 0; y < height; ++y) {
         const uchar *line = m_image.constScanLine(y);
         if (y < rect.top() || y > rect.bottom()) {
             for (int x = 0; x < width; ++x)
@@ -50,6 +51,11 @@ void Screen::dropUnusedEntries(const QRect &rect, const unsigned char *indexes, 
                 used[line[x]] = true;
         }
     }
+    keepOnly(used);
+}
+
+void Screen::keepOnly(const std::array<bool, 256> &used)
+{
     std::array<uchar, kMostEntries> moved{};
     QList<QRgb> kept;
     for (int entry = 0; entry < int(m_palette.size()); ++entry) {
@@ -61,6 +67,7 @@ void Screen::dropUnusedEntries(const QRect &rect, const unsigned char *indexes, 
     if (kept.size() == m_palette.size())
         return;
     // Pixels about to be drawn over may keep a dropped entry for now: any index will do.
+    const int width = m_image.width();
     for (int y = 0; y < m_image.height(); ++y) {
         uchar *line = m_image.scanLine(y);
         for (int x = 0; x < width; ++x)
@@ -184,45 +191,23 @@ void Screen::draw(const QRect &rect, const unsigned char *indexes, const FrameCo
     }
 }
 
-QImage Screen::picture() const
+QImage Screen::picture()
 {
     if (!indexed())
         return m_image;
-    // The entries in the order their colours first appear; once every entry has been met,
-    // the rest of the screen can add none.
-    std::array<int, kMostEntries> order;
-    order.fill(-1);
-    QList<QRgb> table;
-    const int entries = int(m_palette.size());
-    for (int y = 0; y < m_image.height() && table.size() < entries; ++y) {
+    // Entries no pixel shows any more (colours drawn over since) are dropped.
+    std::array<bool, kMostEntries> used{};
+    const int width = m_image.width();
+    for (int y = 0; y < m_image.height(); ++y) {
         const uchar *line = m_image.constScanLine(y);
-        for (int x = 0; x < m_image.width(); ++x) {
-            if (order[line[x]] < 0) {
-                order[line[x]] = int(table.size());
-                table.append(m_palette[line[x]]);
-            }
-        }
+        for (int x = 0; x < width; ++x)
+            used[line[x]] = true;
     }
-    bool asKept = table.size() == entries;
-    for (int entry = 0; entry < entries && asKept; ++entry)
-        asKept = order[size_t(entry)] == entry;
-    QImage page = m_image;
-    if (!asKept) {
-        page = QImage(m_image.size(), QImage::Format_Indexed8);
-        if (page.isNull())
-            return {};
-        for (int y = 0; y < m_image.height(); ++y) {
-            const uchar *in = m_image.constScanLine(y);
-            uchar *out = page.scanLine(y);
-            for (int x = 0; x < m_image.width(); ++x)
-                out[x] = uchar(order[in[x]]);
-        }
-        page.setColorTable(table);
-    }
-    const bool opaque = std::all_of(table.begin(), table.end(), [](QRgb c) { return qAlpha(c) == 255; });
-    if (table.size() <= 2 && opaque)
-        return page.convertToFormat(QImage::Format_Mono, table);
-    return page;
+    keepOnly(used);
+    const bool opaque = std::all_of(m_palette.begin(), m_palette.end(), [](QRgb c) { return qAlpha(c) == 255; });
+    if (m_palette.size() <= 2 && opaque)
+        return m_image.convertToFormat(QImage::Format_Mono, m_palette);
+    return m_image;
 }
 
 } // namespace imaging::formats::gif

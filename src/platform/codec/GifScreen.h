@@ -37,9 +37,9 @@ public:
     void draw(const QRect &rect, const unsigned char *indexes, const FrameColours &colours);
 
     // The screen as a page: a palette image of exactly the colours it shows, in the order
-    // they first appear (Format_Mono for two opaque colours or fewer), or a 32-bit image
+    // they came onto it (Format_Mono for two opaque colours or fewer), or a 32-bit image
     // when it holds more than 256. Null when memory runs out.
-    QImage picture() const;
+    QImage picture();
 
 private:
     // A palette entry for each colour, made room for by dropping the entries no pixel
@@ -49,6 +49,8 @@ private:
     bool makeEntries(const std::vector<QRgb> &wanted, std::array<int, 256> *entryOf, const QRect &rect,
                      const unsigned char *indexes, const FrameColours *colours);
     void dropUnusedEntries(const QRect &rect, const unsigned char *indexes, const FrameColours *colours);
+    // Drops the entries not used, and gives the pixels the places of the others.
+    void keepOnly(const std::array<bool, 256> &used);
     void turnToColour();
     bool indexed() const { return m_image.format() == QImage::Format_Indexed8; }
 
