@@ -200,18 +200,9 @@ private:
             if (record != IMAGE_DESC_RECORD_TYPE)
                 continue;
             const int codeSize = lzwCodeSize();
-            if (codeSize > LzwRows::kLargestCodeSize)
+            if (codeSize < 1 || codeSize > LzwRows::kLargestCodeSize)
                 return damaged();
-            if (codeSize > 8)
-                return drawFrameGiflibRefuses(codeSize);
-            if (DGifGetImageDesc(gif) == GIF_ERROR)
-                return gifFailure(m_path, gif->Error);
-            const GifImageDesc &desc = gif->Image;
-            const FramePlace place{desc.Left, desc.Top, desc.Width, desc.Height, desc.Interlace};
-            const ColorMapObject *table = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-            return drawFrame(place, frameColours(table, m_control.TransparentColor), [gif](unsigned char *line, int width) {
-                return DGifGetLine(gif, line, width) != GIF_ERROR;
-            });
+            return drawImage(codeSize);
         }
     }
 
@@ -228,9 +219,9 @@ private:
         return ahead.size() == 9 + table + 1 ? quint8(ahead.back()) : -1;
     }
 
-    // A frame whose LZW minimum code size giflib refuses (above 8), read and decoded here;
-    // giflib reads on from the block after it.
-    Status drawFrameGiflibRefuses(int codeSize)
+    // The image whose descriptor comes next, read and decoded here (giflib's decoder stops
+    // at a code size of 8, and is slower); giflib reads on from the block after it.
+    Status drawImage(int codeSize)
     {
         QFile &file = m_input->file;
         const QByteArray descriptor = file.read(9);
@@ -270,13 +261,10 @@ private:
         const int beyond = table && table->ColorCount < 256 ? table->ColorCount
                          : m_control.TransparentColor >= 0 ? m_control.TransparentColor : 0;
         LzwRows rows(data, codeSize);
-        return drawFrame(place, colours, [&rows, beyond](unsigned char *line, int width) {
-            return rows.readLine(line, width, static_cast<unsigned char>(beyond));
-        });
+        return drawFrame(place, colours, rows, static_cast<unsigned char>(beyond));
     }
 
-    template <typename ReadLine>
-    Status drawFrame(const FramePlace &place, const FrameColours &colours, ReadLine readLine)
+    Status drawFrame(const FramePlace &place, const FrameColours &colours, LzwRows &rows, unsigned char beyond)
     {
         ++m_reached;
         ++g_framesDecoded;
@@ -288,7 +276,7 @@ private:
         m_line.resize(size_t(place.width));
         m_indexes.resize(size_t(shown.width()) * size_t(std::max(shown.height(), 0)));
         for (const int row : rowOrder(place.height, place.interlaced)) {
-            if (!readLine(m_line.data(), place.width))
+            if (!rows.readLine(m_line.data(), place.width, beyond))
                 return damaged();
             const int y = place.top + row;
             if (y >= shown.top() && y <= shown.bottom())
@@ -301,7 +289,7 @@ private:
         else if (m_disposal == DISPOSE_PREVIOUS && !m_before.isNull())
             m_screen = m_before;
         m_before = m_control.DisposalMode == DISPOSE_PREVIOUS ? m_screen : Screen();
-        m_screen.draw(shown, m_indexes.data(), colours);
+        m_screen.draw(shown, m_indexes.data(), colours, rows.written());
         m_drawn = shown;
         m_disposal = m_control.DisposalMode;
         m_control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};

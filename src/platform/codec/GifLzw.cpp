@@ -1,32 +1,38 @@
 #include "platform/codec/GifLzw.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace imaging::formats::gif {
 namespace {
 
-constexpr int kTableSize = 4096;   // codes are at most 12 bits
 constexpr int kLongestCode = 12;
 
 } // namespace
 
-LzwRows::LzwRows(QByteArray data, int minimumCodeSize)
-    : m_data(std::move(data)), m_minimum(minimumCodeSize), m_width(minimumCodeSize + 1),
-      m_next((1 << minimumCodeSize) + 2), m_prefix(kTableSize), m_suffix(kTableSize), m_first(kTableSize)
+LzwRows::LzwRows(QByteArray data, int minimumCodeSize) : m_data(std::move(data)), m_minimum(minimumCodeSize)
 {
-    for (int code = 0; code < (1 << m_minimum); ++code) {
-        m_suffix[size_t(code)] = quint16(code);
-        m_first[size_t(code)] = quint16(code);
-    }
+    restart();
+}
+
+void LzwRows::restart()
+{
+    m_width = m_minimum + 1;
+    m_next = (1 << m_minimum) + 2;
+    m_previous = -1;
 }
 
 int LzwRows::nextCode()
 {
-    while (m_bitCount < m_width) {
-        if (m_byte >= m_data.size())
+    if (m_bitCount < m_width) {
+        // Taken a few bytes at a time: most codes then need no byte of their own.
+        while (m_bitCount <= 56 && m_byte < m_data.size()) {
+            m_bits |= quint64(quint8(m_data[m_byte++])) << m_bitCount;
+            m_bitCount += 8;
+        }
+        if (m_bitCount < m_width)
             return -1;
-        m_bits |= quint32(quint8(m_data[m_byte++])) << m_bitCount;
-        m_bitCount += 8;
     }
     const int code = int(m_bits & ((1u << m_width) - 1));
     m_bits >>= m_width;
@@ -34,66 +40,89 @@ int LzwRows::nextCode()
     return code;
 }
 
-// Puts the pixels of code's string on m_pending (last pixel first) and adds the table
-// entry the code implies.
-bool LzwRows::expand(int code)
+void LzwRows::writeString(int code, unsigned char *out) const
 {
     const int clear = 1 << m_minimum;
-    if (m_previous < 0) {
-        if (code >= clear)
-            return false;
-        m_pending.push_back(quint16(code));
-        m_previous = code;
-        return true;
+    int at = m_length[size_t(code)];
+    while (code >= clear) {
+        out[--at] = m_last[size_t(code)];
+        code = m_prefix[size_t(code)];
     }
-    int walk = code;
-    if (code == m_next && m_next < kTableSize) {
-        // The string being defined by this very code: the one before and its first pixel.
-        m_pending.push_back(m_first[size_t(m_previous)]);
-        walk = m_previous;
-    } else if (code >= m_next || (code >= clear && code < clear + 2)) {
-        return false;
-    }
-    while (walk >= clear + 2) {
-        m_pending.push_back(m_suffix[size_t(walk)]);
-        walk = m_prefix[size_t(walk)];
-    }
-    m_pending.push_back(quint16(walk));
-    if (m_next < kTableSize) {
-        m_prefix[size_t(m_next)] = quint16(m_previous);
-        m_suffix[size_t(m_next)] = quint16(walk);   // the first pixel of code's string
-        m_first[size_t(m_next)] = m_first[size_t(m_previous)];
-        ++m_next;
-        if (m_next == (1 << m_width) && m_width < kLongestCode)
-            ++m_width;
-    }
-    m_previous = code;
-    return true;
+    out[--at] = m_last[size_t(code)];
 }
 
 bool LzwRows::readLine(unsigned char *line, int width, unsigned char outOfRange)
 {
     const int clear = 1 << m_minimum;
-    for (int x = 0; x < width;) {
-        if (!m_pending.empty()) {
-            const quint16 pixel = m_pending.back();
-            m_pending.pop_back();
-            line[x++] = pixel > 255 ? outOfRange : static_cast<unsigned char>(pixel);
-            continue;
+    if (m_outOfRange != outOfRange || m_length[0] == 0) {
+        // The one-pixel strings, as they are written.
+        m_outOfRange = outOfRange;
+        for (int code = 0; code < clear; ++code) {
+            m_last[size_t(code)] = m_first[size_t(code)] = code > 255 ? outOfRange : static_cast<unsigned char>(code);
+            m_length[size_t(code)] = 1;
         }
+    }
+    int x = 0;
+    if (m_restAt < m_restLength) {
+        const int taken = std::min(width, m_restLength - m_restAt);
+        std::memcpy(line, m_rest.data() + m_restAt, size_t(taken));
+        m_restAt += taken;
+        x = taken;
+    }
+    while (x < width) {
         if (m_ended)
             return false;
         const int code = nextCode();
         if (code < 0)
             return false;
         if (code == clear) {
-            m_width = m_minimum + 1;
-            m_next = clear + 2;
-            m_previous = -1;
-        } else if (code == clear + 1) {
+            restart();
+            continue;
+        }
+        if (code == clear + 1) {
             m_ended = true;
-        } else if (!expand(code)) {
             return false;
+        }
+        int length = 0;
+        unsigned char first = 0;
+        if (code < clear)
+            m_written[m_first[size_t(code)]] = true;
+        if (m_previous < 0) {
+            if (code >= clear)
+                return false;
+            length = 1;
+            first = m_first[size_t(code)];
+        } else if (code < m_next && code != clear && code != clear + 1) {
+            length = m_length[size_t(code)];
+            first = m_first[size_t(code)];
+        } else if (code == m_next && m_next < kTableSize) {
+            // The code being defined: the string before, then its own first pixel.
+            length = m_length[size_t(m_previous)] + 1;
+            first = m_first[size_t(m_previous)];
+        } else {
+            return false;
+        }
+        if (m_previous >= 0 && m_next < kTableSize) {
+            m_prefix[size_t(m_next)] = quint16(m_previous);
+            m_last[size_t(m_next)] = first;
+            m_first[size_t(m_next)] = m_first[size_t(m_previous)];
+            m_length[size_t(m_next)] = quint16(m_length[size_t(m_previous)] + 1);
+            ++m_next;
+            if (m_next == (1 << m_width) && m_width < kLongestCode)
+                ++m_width;
+        }
+        m_previous = code;
+        // The table holds the code's string now, also when it was the one just defined.
+        if (x + length <= width) {
+            writeString(code, line + x);
+            x += length;
+        } else {
+            writeString(code, m_rest.data());
+            const int taken = width - x;
+            std::memcpy(line + x, m_rest.data(), size_t(taken));
+            m_restLength = length;
+            m_restAt = taken;
+            x = width;
         }
     }
     return true;

@@ -141,16 +141,13 @@ void Screen::clear(const QRect &rect)
         std::fill_n(reinterpret_cast<QRgb *>(m_image.scanLine(y)) + rect.left(), rect.width(), kTransparent);
 }
 
-void Screen::draw(const QRect &rect, const unsigned char *indexes, const FrameColours &colours)
+void Screen::draw(const QRect &rect, const unsigned char *indexes, const FrameColours &colours,
+                  const std::array<bool, 256> &used)
 {
     if (rect.isEmpty() || m_image.isNull())
         return;
     const int width = rect.width();
-    const qsizetype count = qsizetype(width) * rect.height();
     if (indexed()) {
-        std::array<bool, 256> used{};
-        for (qsizetype i = 0; i < count; ++i)
-            used[indexes[i]] = true;
         // The colours the frame draws, and for each of its indexes the place of its colour.
         std::vector<QRgb> wanted;
         std::array<int, 256> wantedAt{};
@@ -162,20 +159,21 @@ void Screen::draw(const QRect &rect, const unsigned char *indexes, const FrameCo
         }
         std::array<int, 256> entries{};
         if (makeEntries(wanted, &entries, rect, indexes, &colours)) {
-            std::array<qint16, 256> entryOfIndex;
-            entryOfIndex.fill(-1);
+            // Without a branch for every pixel: an index not drawn keeps the pixel below.
+            std::array<uchar, 256> keep;
+            std::array<uchar, 256> put{};
+            keep.fill(0xff);
             for (int index = 0; index < 256; ++index) {
-                if (used[size_t(index)] && colours.drawn[size_t(index)])
-                    entryOfIndex[size_t(index)] = qint16(entries[size_t(wantedAt[size_t(index)])]);
+                if (used[size_t(index)] && colours.drawn[size_t(index)]) {
+                    keep[size_t(index)] = 0;
+                    put[size_t(index)] = uchar(entries[size_t(wantedAt[size_t(index)])]);
+                }
             }
             for (int y = 0; y < rect.height(); ++y) {
                 uchar *out = m_image.scanLine(rect.top() + y) + rect.left();
                 const unsigned char *in = indexes + qsizetype(y) * width;
-                for (int x = 0; x < width; ++x) {
-                    const int entry = entryOfIndex[in[x]];
-                    if (entry >= 0)
-                        out[x] = uchar(entry);
-                }
+                for (int x = 0; x < width; ++x)
+                    out[x] = uchar((out[x] & keep[in[x]]) | put[in[x]]);
             }
             return;
         }

@@ -33,8 +33,9 @@ public:
     void clear(const QRect &rect);
 
     // Draws a frame's pixels in rect (inside the screen): indexes holds rect's rows one
-    // after the other, rect.width() indexes each.
-    void draw(const QRect &rect, const unsigned char *indexes, const FrameColours &colours);
+    // after the other, rect.width() indexes each, and none that `used` does not hold.
+    void draw(const QRect &rect, const unsigned char *indexes, const FrameColours &colours,
+              const std::array<bool, 256> &used);
 
     // The screen as a page: a palette image of exactly the colours it shows, in the order
     // they came onto it (Format_Mono for two opaque colours or fewer), or a 32-bit image
