@@ -213,9 +213,10 @@ Result<qint64> decodeBytes(const QString &path, int fileType, QSize output)
     const qint64 pixels = qint64(output.width()) * output.height();
     const QByteArray head = headOf(path).left(32);
     if (fileType == 3 && head.size() >= 10) {
-        // Every frame is drawn on a 32-bit canvas the size of the logical screen, which the
-        // reader keeps beside the frame it hands back; our conversion of the frame to the
-        // raster's layout and back to a palette makes two more (measured: 3.2 canvases).
+        // Every frame is drawn on a screen the size of the logical screen, of 32 bits a pixel
+        // at most (one while its colours fit a palette), kept beside the page handed back,
+        // with a copy while a frame is to be put back and a palette made of a 32-bit page:
+        // four 32-bit canvases at most.
         const qint64 screen = qint64(header::le16(head, 6)) * header::le16(head, 8);
         return std::max(screen, pixels) * 4 * 4;
     }
