@@ -186,6 +186,141 @@ def tga(rows_in_file, descriptor, colour_map=()):
         + b''.join(bytes([b, g, r]) for row in rows_in_file for r, g, b in row)
 
 
+def gif_lzw(indices, min_size):
+    """A GIF picture's data: the LZW minimum code size, then the codes of indices in
+    sub-blocks, coded as giflib codes them (which allows only sizes up to 8)."""
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    out = bytearray()
+    acc = count = 0
+    bits, next_code = min_size + 1, end + 1
+
+    def put(code):
+        nonlocal acc, count, bits
+        acc |= code << count
+        count += bits
+        while count >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            count -= 8
+        if next_code >= 1 << bits and bits < 12:
+            bits += 1
+
+    table = {}
+    put(clear)
+    current = indices[0]
+    for pixel in indices[1:]:
+        if (current, pixel) in table:
+            current = table[(current, pixel)]
+            continue
+        put(current)
+        if next_code >= 4095:
+            put(clear)
+            bits, next_code, table = min_size + 1, end + 1, {}
+        else:
+            table[(current, pixel)] = next_code
+            next_code += 1
+        current = pixel
+    put(current)
+    put(end)
+    if count:
+        out.append(acc & 0xFF)
+    blocks = b''.join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255))
+    return bytes([min_size]) + blocks + b'\0'
+
+
+def gif(width, height, indices, min_size=8, colours=None, interlaced=False, trailer=b'\x3b'):
+    """A one-frame GIF89a; colours is the global colour table (None for no table, its
+    size still stated as 256 colours)."""
+    flags = 0x77
+    table = b''
+    if colours is not None:
+        size_bits = max(1, (len(colours) - 1).bit_length())
+        flags = 0x80 | 0x70 | (size_bits - 1)
+        table = b''.join(bytes(c) for c in colours) + b'\0' * (3 * ((1 << size_bits) - len(colours)))
+    rows = [indices[y * width:(y + 1) * width] for y in range(height)]
+    if interlaced:
+        rows = [rows[y] for start, step in ((0, 8), (4, 8), (2, 4), (1, 2)) for y in range(start, height, step)]
+    image = b'\x2c' + struct.pack('<HHHHB', 0, 0, width, height, 0x40 if interlaced else 0)
+    return (b'GIF89a' + struct.pack('<HHBBB', width, height, flags, 0, 0) + table + image
+            + gif_lzw([i for row in rows for i in row], min_size) + trailer)
+
+
+def tga_grey_alpha(rows, descriptor, run_length=False):
+    """A TGA of 16-bit grey and alpha pixels (rows top first), stored from the corner the
+    descriptor names; run-length coded packets cross from row to row."""
+    stored = rows[::-1] if not descriptor & 0x20 else rows
+    stored = [row[::-1] for row in stored] if descriptor & 0x10 else stored
+    pixels = [bytes(p) for row in stored for p in row]
+    if run_length:
+        # The first pixel as a run of one, the rest as one raw packet.
+        data = bytes([0x80]) + pixels[0] + bytes([len(pixels) - 2]) + b''.join(pixels[1:])
+    else:
+        data = b''.join(pixels)
+    head = struct.pack('<BBBHHBHHHHBB', 0, 0, 11 if run_length else 3, 0, 0, 0, 0, 0, len(rows[0]), len(rows), 16,
+                       0x08 | descriptor)
+    return head + data
+
+
+def icon(width, height, bits, pixel, mask_rows, alpha=None):
+    """A one-entry icon of classic headers, every pixel the colour pixel (B, G, R), with
+    the AND mask of mask_rows (top first, 1 = transparent)."""
+    stride = (width * bits // 8 + 3) // 4 * 4
+    row = (bytes(pixel) + (bytes([alpha]) if bits == 32 else b'')) * width
+    xor = row.ljust(stride, b'\0') * height
+    mask_stride = (width + 31) // 32 * 4
+    and_mask = b''.join(bytes(int(''.join('1' if c else '0' for c in r[i:i + 8]).ljust(8, '0'), 2)
+                              for i in range(0, width, 8)).ljust(mask_stride, b'\0') for r in reversed(mask_rows))
+    dib = struct.pack('<IiiHHIIiiII', 40, width, 2 * height, 1, bits, 0, len(xor) + len(and_mask), 0, 0, 0, 0) + xor + and_mask
+    return struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', width, height, 0, 0, 1, bits, len(dib), 22) + dib
+
+
+def tiff_lab(width, height, pixel, white_point=None):
+    """An uncompressed CIELab TIFF (8 bits a sample, L* then signed a* and b*), every pixel
+    the three bytes of pixel; with the WhitePoint tag when white_point (x, y) is given."""
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, 3, 'bits'), (259, 3, 1, 1), (262, 3, 1, 8),
+               (273, 4, 1, 'data'), (277, 3, 1, 3), (278, 3, 1, height), (279, 4, 1, 3 * width * height)]
+    if white_point:
+        entries.append((318, 5, 2, 'white'))
+    start = 8 + 2 + 12 * len(entries) + 4
+    where = {'bits': start, 'white': start + 6, 'data': start + 6 + 16}
+    directory = b''.join(struct.pack('<HHI', tag, kind, count)
+                         + (struct.pack('<I', where[value]) if isinstance(value, str)
+                            else struct.pack('<HH', value, 0) if kind == 3 else struct.pack('<I', value))
+                         for tag, kind, count, value in entries)
+    white = b''.join(struct.pack('<II', round(v * 1000000), 1000000) for v in (white_point or (0, 0)))
+    return (b'II*\0' + struct.pack('<IH', 8, len(entries)) + directory + b'\0' * 4 + struct.pack('<3H', 8, 8, 8) + white
+            + bytes(pixel) * (width * height))
+
+
+def jpeg_lossless(rows):
+    """A lossless JPEG (SOF3) of 8-bit grey rows, each sample predicted from its left
+    neighbour (from the one above at the start of a row), coded with the usual DC table."""
+    bits = [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]
+    codes, code, category = {}, 0, 0
+    for length, count in enumerate(bits, 1):
+        for _ in range(count):
+            codes[category] = (code, length)
+            code += 1
+            category += 1
+        code <<= 1
+    out = []
+    for y, row in enumerate(rows):
+        for x, sample in enumerate(row):
+            predicted = 128 if x == 0 and y == 0 else row[x - 1] if x else rows[y - 1][x]
+            diff = sample - predicted
+            size = abs(diff).bit_length()
+            out.append(format(codes[size][0], '0%db' % codes[size][1]))
+            if size:
+                out.append(format(diff if diff > 0 else diff + (1 << size) - 1, '0%db' % size))
+    stream = ''.join(out)
+    stream += '1' * (-len(stream) % 8)
+    data = bytes(int(stream[i:i + 8], 2) for i in range(0, len(stream), 8)).replace(b'\xff', b'\xff\x00')
+    sof = b'\xff\xc3' + struct.pack('>HBHHBBBB', 11, 8, len(rows), len(rows[0]), 1, 1, 0x11, 0)
+    dht = b'\xff\xc4' + struct.pack('>HB', 2 + 1 + 16 + 12, 0) + bytes(bits) + bytes(range(12))
+    sos = b'\xff\xda' + struct.pack('>HBBBBBB', 8, 1, 1, 0, 1, 0, 0)
+    return b'\xff\xd8' + sof + dht + sos + data + b'\xff\xd9'
+
+
 def texts_that_mislead():
     """Files whose refusal (or save) once showed a library's own words."""
     # Text chunks with keywords no PNG writer may write back (blanks only, a character
@@ -223,6 +358,21 @@ def texts_that_mislead():
     write('tiff_float_raw.tif', raw)
     subprocess.run(['tiffcp', '-c', 'lzw:3', 'tiff_float_raw.tif', 'tiff_float_wider_than_imagemagick_takes.tif'], check=True)
     subprocess.run(['rm', 'tiff_float_raw.tif'], check=True)
+
+    # Valid files of kinds the program does not read: a lossless JPEG, a BMP of 2 bits a
+    # pixel, an OS/2 BMP of 24-bit run-length data.
+    write('jpeg_lossless_sof3.jpg', jpeg_lossless([[(x * 16 + y * 8) % 256 for x in range(16)] for y in range(8)]))
+    four = b''.join(bytes([b, g, r, 0]) for r, g, b in [(0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255)])
+    write('bmp_2bit.bmp', bmp(8, 2, 2, [bytes([0x1B, 0xE4]), bytes([0xE4, 0x1B])], palette=four))
+    rle24 = bytes([4, 0, 0, 255, 0, 0]) + bytes([4, 255, 0, 0, 0, 1])
+    write('bmp_os2_rle24.bmp', bmp(4, 2, 24, rle24, compression=4, info_size=64))
+    # A GIF that holds no picture: its screen and its trailer only.
+    write('gif_no_image.gif', b'GIF89a' + struct.pack('<HHBBB', 20, 10, 0x80, 0, 0) + b'\0\0\0\xff\xff\xff\x3b')
+    # A TGA whose first bytes are those of an icon (a colour-mapped picture that says it has
+    # no colour map, but gives the map's place and length): it is no icon, and no TGA read here.
+    tga_map = bytes((i * 16 + c * 64 + 64) % 256 for i in range(16) for c in range(3))
+    write('tga_first_bytes_like_an_icon.tga', struct.pack('<BBBHHBHHHHBB', 0, 0, 1, 0, 16, 24, 0, 0, 16, 16, 8, 0x20)
+          + tga_map + bytes((x + y) % 16 for y in range(16) for x in range(16)))
 
 
 def shown_as_other_programs_show():
@@ -294,9 +444,50 @@ def shown_as_other_programs_show():
     write('bmp_rle8_253_bytes_declares_2554x18803.bmp',
           bmp(2554, 18803, 8, (lines * 16)[:253 - 14 - 40 - 16 - 2] + bytes([0, 1]), compression=1, palette=palette))
 
+    # 16-bit grey TGAs with 8 bits of alpha; the (grey, alpha) pairs, top row first. The
+    # first is stored from the top left, the second from the bottom left in run-length packets.
+    grey_alpha = [[(255, 255), (128, 255), (0, 255), (200, 0)], [(50, 128), (255, 0), (100, 255), (10, 255)]]
+    write('tga_grey_alpha_16bit.tga', tga_grey_alpha(grey_alpha, 0x20))
+    write('tga_grey_alpha_16bit_rle.tga', tga_grey_alpha(grey_alpha, 0x00, run_length=True))
+
+    # Red icons whose AND mask hides their left half: 24 bits a pixel, and 32 bits with no
+    # alpha at all (every alpha byte 0: the mask says what shows).
+    left_half = [[x < 8 for x in range(16)] for _ in range(16)]
+    write('ico_24bit_and_mask_left_half.ico', icon(16, 16, 24, (0, 0, 255), left_half))
+    write('ico_32bit_no_alpha_and_mask_left_half.ico', icon(16, 16, 32, (0, 0, 255), left_half, alpha=0))
+
+    # CIELab white (L* 100, a* 0, b* 0), without the WhitePoint tag photo editors leave out.
+    write('tiff_lab_white_without_white_point.tif', tiff_lab(10, 10, (255, 0, 0)))
+
+    # 8-bit run-length BMPs, 8 x 4: the bottom row is 12 pixels given as they are, 4 more
+    # than the row holds (and those 4 read as codes would end two rows), and the same
+    # picture with the row's 8 pixels only.
+    def rle_rows(bottom):
+        return (bytes([0, len(bottom)]) + bytes(bottom) + bytes([0, 0]) + bytes([8, 2, 0, 0]) + bytes([3, 3, 5, 0])
+                + bytes([0, 0]) + bytes([0, 8]) + bytes([1, 2, 3, 0, 1, 2, 3, 0]) + bytes([0, 1]))
+    write('bmp_rle8_run_overruns_row.bmp', bmp(8, 4, 8, rle_rows([1] * 8 + [0] * 4), compression=1, palette=palette))
+    write('bmp_rle8_run_within_row.bmp', bmp(8, 4, 8, rle_rows([1] * 8), compression=1, palette=palette))
+
+
+def valid_files_once_refused():
+    """Files other programs read that Image Sorvane once refused."""
+    colours = [(i, 255 - i, (i * 7) % 256) for i in range(256)]
+    picture = [(x // 4 + y // 4 * 3) % 256 for y in range(100) for x in range(100)]
+    # LZW minimum code sizes above 8 (the format allows up to 11).
+    write('gif_lzw_code_size_11.gif', gif(100, 100, picture, 11, colours))
+    write('gif_lzw_code_size_9_interlaced.gif', gif(100, 100, picture, 9, colours, interlaced=True))
+    # Bytes after the last picture in place of the trailer.
+    write('gif_junk_after_last_image.gif', gif(20, 10, [(x + y) % 4 for y in range(10) for x in range(20)],
+                                              colours=colours[:4], trailer=b'GIF89a junk'))
+    # No colour table at all: other programs show the indexes as greys.
+    write('gif_no_colour_table.gif', gif(16, 16, [y * 16 + x for y in range(16) for x in range(16)]))
+    # The widest screen the format can state.
+    write('gif_65535x1.gif', gif(65535, 1, [x // 1000 % 4 for x in range(65535)], colours=colours[:4]))
+
 
 if __name__ == '__main__':
     good_files()
     bad_files()
     shown_as_other_programs_show()
     texts_that_mislead()
+    valid_files_once_refused()

@@ -75,3 +75,84 @@ TEST(RefusalTexts, NoFixtureIsRefusedInALibrarysWords)
         }
     }
 }
+
+// A valid file of a kind no reader of the program decodes is called what it is, never
+// damaged.
+TEST(RefusalTexts, AValidFileOfAKindNotReadIsCalledUnsupported)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"jpeg_lossless_sof3.jpg", "a lossless JPEG"},
+        {"bmp_2bit.bmp", "a BMP of 2 bits a pixel"},
+        {"bmp_os2_rle24.bmp", "an OS/2 BMP of 24-bit run-length data"},
+    };
+    for (const auto &[name, kind] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = testDataPath(QString::fromLatin1(name));
+        const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+        ASSERT_FALSE(page.ok());
+        EXPECT_EQ(page.error(), QStringLiteral("The file \"%1\" is %2, which Image Sorvane does not support.")
+                                    .arg(path, QString::fromLatin1(kind)));
+    }
+}
+
+// Every fixture the program refuses names the file it refuses, whatever the reason: a
+// size beyond what it opens, a picture of no pixels, a GIF of no picture, a damaged header.
+TEST(RefusalTexts, EveryRefusalNamesTheFile)
+{
+    QStringList files;
+    for (const QString &name : QDir(testDataPath()).entryList(QDir::Files)) {
+        if (!name.endsWith(QLatin1String(".py")) && !name.endsWith(QLatin1String(".sh")))
+            files << testDataPath(name);
+    }
+    // A GIF screen of 185 x 0 pixels.
+    const QString noPixels = scratchPath(QStringLiteral("no-pixels.gif"));
+    QFile gif(noPixels);
+    const QByteArray bytes = QByteArrayLiteral("GIF89a\xb9\x00\x00\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x3b");
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly) && gif.write(bytes) == bytes.size());
+    gif.close();
+    files << noPixels;
+    int refused = 0;
+    for (const QString &path : files) {
+        const Result<int> pages = pageCount(path);
+        const Result<FileInfo> info = fileInfo(path, 1);
+        const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+        for (const Status &s : {pages.status(), info.status(), page.status()}) {
+            if (!s.ok()) {
+                ++refused;
+                EXPECT_TRUE(s.error().contains(QStringLiteral("\"%1\"").arg(path))) << s.error().toStdString();
+            }
+        }
+    }
+    EXPECT_GT(refused, 20);
+    const Result<DecodedPage> page = loadPage(noPixels, LoadRequest{});
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error(), QStringLiteral("The image \"%1\" has no pixels (185 x 0).").arg(noPixels));
+}
+
+// A file that only begins as an icon does (a TGA that is no TGA the program reads either)
+// is not called an icon: it is in no format the program reads.
+TEST(RefusalTexts, AFileThatOnlyStartsLikeAnIconIsNotCalledOne)
+{
+    const QString path = testDataPath(QStringLiteral("tga_first_bytes_like_an_icon.tga"));
+    EXPECT_EQ(detectFileType(path), 0);
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error(), QStringLiteral("The file \"%1\" is not in an image format Image Sorvane can read.").arg(path));
+    // A real icon cut short is still an icon, and damaged.
+    EXPECT_EQ(detectFileType(cutShortIcon()), 20);
+}
+
+// Pages are opened up to 65,535 pixels a side; a JPEG holds at most 65,500, and a wider
+// page saved as one is refused in the program's words, not libjpeg's.
+TEST(RefusalTexts, APageWiderThanAJpegHoldsIsRefusedInTheProgramsWords)
+{
+    const Result<DecodedPage> page = loadPage(testDataPath(QStringLiteral("gif_65535x1.gif")), LoadRequest{});
+    ASSERT_TRUE(page.ok()) << page.error().toStdString();
+    SaveOptions jpeg;
+    jpeg.fileType = 8;
+    const QString path = scratchPath(QStringLiteral("wide.jpg"));
+    const Status saved = savePage(path, page->raster, jpeg);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), QStringLiteral("Cannot write the JPEG file: JPEG holds at most 65500 pixels a side, and the page is 65535 x 1."));
+    EXPECT_FALSE(QFile::exists(path));
+}

@@ -4,6 +4,7 @@
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/ImageCodec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -189,6 +190,154 @@ std::optional<QByteArray> iconWithClassicHeaders(const QByteArray &file)
     for (const QByteArray &picture : pictures)
         icon += picture;
     return icon;
+}
+
+QImage withIconMask(const QByteArray &file, int entry, const QImage &decoded)
+{
+    const int count = le16(file, 4);
+    if (entry < 0 || entry >= count || decoded.isNull())
+        return decoded;
+    const qint64 at = le32(file, 6 + 16 * entry + 12);
+    if (at <= 0 || at + kClassicInfo > file.size())
+        return decoded;
+    const QByteArray picture = file.mid(at);
+    const quint32 info = le32(picture, 0);
+    if (info < kClassicInfo || info > 124 || picture.startsWith("\x89PNG"))
+        return decoded;
+    const qint64 width = qint32(le32(picture, 4));
+    const qint64 height = qint32(le32(picture, 8)) / 2;   // the picture's rows, then the mask's
+    const int bits = le16(picture, 14);
+    const quint32 compression = le32(picture, 16);
+    if (width != decoded.width() || height != decoded.height() || (bits != 16 && bits != 24 && bits != 32))
+        return decoded;
+    if (bits == 32 && decoded.hasAlphaChannel()) {
+        for (int y = 0; y < decoded.height(); ++y)
+            for (int x = 0; x < decoded.width(); ++x)
+                if (qAlpha(decoded.pixel(x, y)) != 0)
+                    return decoded;   // a picture with alpha of its own
+    }
+    // The mask follows the pixels (and the channel masks, and any colours the header counts).
+    const qint64 colours = le32(picture, 32);
+    const qint64 maskAt = info + (compression == 3 && info == kClassicInfo ? 12 : 0) + 4 * colours
+        + (width * bits + 31) / 32 * 4 * height;
+    const qint64 maskStride = (width + 31) / 32 * 4;
+    if (colours > 256 || maskAt + maskStride * height > picture.size())
+        return decoded;
+    QImage masked = decoded.convertToFormat(QImage::Format_ARGB32);
+    if (masked.isNull())
+        return decoded;
+    const auto *bytes = reinterpret_cast<const uchar *>(picture.constData());
+    const qint64 pixelsAt = maskAt - (width * bits + 31) / 32 * 4 * height;
+    bool anyHidden = false;
+    for (int y = 0; y < masked.height(); ++y) {
+        const qint64 stored = height - 1 - y;   // stored bottom row first
+        const uchar *maskRow = bytes + maskAt + maskStride * stored;
+        const uchar *pixelRow = bytes + pixelsAt + width * 4 * stored;
+        auto *line = reinterpret_cast<QRgb *>(masked.scanLine(y));
+        for (int x = 0; x < masked.width(); ++x) {
+            // Qt's reader hands a 32-bit picture back premultiplied, its colours gone where
+            // alpha is 0: they are taken from the file.
+            const QRgb colour = bits == 32 ? qRgb(pixelRow[4 * x + 2], pixelRow[4 * x + 1], pixelRow[4 * x]) : line[x];
+            const bool hidden = (maskRow[x >> 3] >> (7 - (x & 7))) & 1;
+            anyHidden = anyHidden || hidden;
+            line[x] = hidden ? (colour & 0x00ffffff) : (colour | 0xff000000);
+        }
+    }
+    // A 32-bit picture without alpha shows only by its mask; any other needs one only when
+    // the mask hides something.
+    return anyHidden || bits == 32 ? masked : decoded;
+}
+
+std::optional<QByteArray> withRunsCutAtRowEnd(const QByteArray &file)
+{
+    if (!file.startsWith("BM") || !hasWindowsInfo(file) || le16(file, 28) != 8 || le32(file, 30) != 1)
+        return std::nullopt;
+    const qint64 width = qint32(le32(file, 18));
+    const qint64 offset = le32(file, 10);
+    if (width <= 0 || offset < kFileHeader + kClassicInfo || offset >= file.size())
+        return std::nullopt;
+    QByteArray cut = file.left(offset);
+    bool changed = false;
+    qint64 x = 0;
+    qint64 at = offset;
+    while (at + 1 < file.size()) {
+        const quint8 count = quint8(file[at]);
+        const quint8 code = quint8(file[at + 1]);
+        if (count > 0) {            // a run of one colour: Qt's reader cuts those itself
+            cut += file.mid(at, 2);
+            x += count;
+            at += 2;
+            continue;
+        }
+        if (code == 1 || (code == 2 && at + 3 >= file.size()))
+            break;                  // the end of the picture: the rest goes as it is
+        if (code == 0 || code == 2) {
+            const qint64 length = code == 0 ? 2 : 4;
+            cut += file.mid(at, length);
+            x = code == 0 ? 0 : x + quint8(file[at + 2]);
+            at += length;
+            continue;
+        }
+        // code pixels as they are, padded to a whole word.
+        const qint64 kept = std::clamp<qint64>(width - x, 0, code);
+        const QByteArray pixels = file.mid(at + 2, code);
+        if (kept == code) {
+            cut += file.mid(at, 2 + code + (code & 1));
+        } else if (kept >= 3) {
+            cut += char(0);
+            cut += char(kept);
+            cut += pixels.left(kept);
+            if (kept & 1)
+                cut += char(0);
+        } else {
+            for (qint64 i = 0; i < kept && i < pixels.size(); ++i) {   // fewer than 3 go as runs of one
+                cut += char(1);
+                cut += pixels[i];
+            }
+        }
+        changed = changed || kept < code;
+        x += code;
+        at += 2 + code + (code & 1);
+    }
+    if (!changed)
+        return std::nullopt;
+    cut += file.mid(at);
+    auto put32 = [&cut](int where, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            cut[where + i] = char(value >> (8 * i));
+    };
+    put32(2, quint32(cut.size()));
+    put32(kFileHeader + 20, quint32(cut.size() - offset));   // the size of the pixel data
+    return cut;
+}
+
+QString unsupportedKind(const QByteArray &file)
+{
+    if (!file.startsWith("BM") || file.size() < kFileHeader + 16)
+        return {};
+    const quint32 info = le32(file, kFileHeader);
+    if (info == 12) {
+        const int bits = le16(file, 24);
+        return bits == 1 || bits == 4 || bits == 8 || bits == 24 ? QString() : QStringLiteral("an OS/2 BMP of %1 bits a pixel").arg(bits);
+    }
+    if (info < 16 || info > 124)
+        return {};
+    const int bits = le16(file, 28);
+    const quint32 compression = info >= 20 ? le32(file, 30) : 0;
+    // OS/2's second header (64 bytes, or shortened to fewer than Windows' 40) gives its
+    // compression codes meanings of its own.
+    const bool os2 = info == 64 || info < kClassicInfo;
+    if (os2 && compression == 3)
+        return QStringLiteral("an OS/2 BMP of Huffman-coded data");
+    if (os2 && compression == 4)
+        return QStringLiteral("an OS/2 BMP of 24-bit run-length data");
+    if (!os2 && compression == 4)
+        return QStringLiteral("a BMP holding a JPEG picture");
+    if (!os2 && compression == 5)
+        return QStringLiteral("a BMP holding a PNG picture");
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return QStringLiteral("a BMP of %1 bits a pixel").arg(bits);
+    return {};
 }
 
 } // namespace imaging::formats::bmp

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <optional>
 
@@ -27,5 +28,20 @@ std::optional<QByteArray> withPaletteCounted(const QByteArray &file);
 // same icon with classic ones (Qt's reader would draw the longer header's bytes as
 // pixels). nullopt for any other icon.
 std::optional<QByteArray> iconWithClassicHeaders(const QByteArray &file);
+
+// The picture of the icon's entry `entry` (0-based), decoded by Qt's reader, with the
+// entry's AND mask applied where that reader leaves it out: pictures of 16 and 24 bits a
+// pixel, and of 32 bits whose alpha is 0 throughout (no alpha at all: the mask then says
+// what shows, as Windows draws it). Any other picture as it came.
+QImage withIconMask(const QByteArray &file, int entry, const QImage &decoded);
+
+// An 8-bit run-length BMP with a run of pixels given as they are that goes past the end of
+// its row: the same file with each such run cut at the row's end, as other readers cut it
+// (Qt's reader would read the rest of the run as codes). nullopt for any other file.
+std::optional<QByteArray> withRunsCutAtRowEnd(const QByteArray &file);
+
+// The kind of a valid BMP that no reader of the program decodes (such as "a BMP of 2 bits
+// a pixel"), for the message that refuses it; empty for any other file.
+QString unsupportedKind(const QByteArray &file);
 
 } // namespace imaging::formats::bmp

@@ -64,10 +64,11 @@ bool isUtahRle(const QByteArray &head)
 }
 
 // Icons: reserved 0, type 1, at least one directory entry, and the first entry's image
-// lying after that entry. The entries' own fields (colour count, planes, bit count)
-// are often wrong in real files, so they are not required to make sense; many other
-// binary formats begin with 00 00 01 00, but few have this shape.
-bool isIco(const QByteArray &head)
+// starting after that entry and inside the file (of fileSize bytes, when known). The
+// entries' own fields (colour count, planes, bit count) are often wrong in real files, so
+// they are not required to make sense; many other binary formats begin with 00 00 01 00
+// (a TGA of a colour-mapped picture among them), but few have this shape.
+bool isIco(const QByteArray &head, qint64 fileSize)
 {
     if (!startsWith(head, "\0\0\1\0", 4) || head.size() < 22)
         return false;
@@ -76,7 +77,7 @@ bool isIco(const QByteArray &head)
         return false;
     const quint32 bytes = header::le32(head, 6 + 8);
     const quint32 offset = header::le32(head, 6 + 12);
-    return bytes > 0 && offset >= 6u + 16u;
+    return bytes > 0 && offset >= 6u + 16u && (fileSize < 0 || offset < fileSize);
 }
 
 // Netpbm: "P" and a digit, followed by white space or a comment.
@@ -148,7 +149,7 @@ int fileTypeFromHead(const QByteArray &head, const QString &path)
         return 7;
     if (isUtahRle(head))
         return 12;
-    if (isIco(head))
+    if (isIco(head, fileSize(path)))
         return 20;
     if (const int pnm = pnmType(head))
         return pnm;

@@ -1,6 +1,8 @@
 #include "platform/codec/GifFrames.h"
 
 #include "platform/codec/FileStamp.h"
+#include "platform/codec/GifLzw.h"
+#include "platform/codec/GifScreen.h"
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/codec/PageRendition.h"
@@ -10,12 +12,10 @@
 #include <gif_lib.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace imaging::formats::gif {
 namespace {
@@ -35,11 +35,19 @@ struct GifCloser {
 };
 using GifFile = std::unique_ptr<GifFileType, GifCloser>;
 
+// giflib's own texts say nothing of the file ("Failed to read from given file"): its
+// errors are told in the program's words.
 Status gifFailure(const QString &path, int error)
 {
-    const char *text = GifErrorString(error);
-    return Status::failure(QStringLiteral("The GIF file \"%1\" cannot be read: %2.")
-                               .arg(path, text ? QString::fromLatin1(text) : QStringLiteral("its data is damaged")));
+    switch (error) {
+    case D_GIF_ERR_NOT_ENOUGH_MEM:
+        return Status::failure(QStringLiteral("There is not enough memory to open the GIF file \"%1\".").arg(path));
+    case D_GIF_ERR_NOT_GIF_FILE:
+    case D_GIF_ERR_NO_SCRN_DSCR:
+        return Status::failure(QStringLiteral("The GIF file \"%1\" is damaged: its header cannot be read.").arg(path));
+    default:
+        return Status::failure(QStringLiteral("The GIF file \"%1\" is damaged: its picture data cannot be decoded.").arg(path));
+    }
 }
 
 // The rows of an interlaced frame arrive in four passes.
@@ -60,37 +68,76 @@ std::vector<int> rowOrder(int height, bool interlaced)
     return rows;
 }
 
+// The colours of a frame: its own table, the file's, or, where the file has neither, the
+// greys other readers show (index i as grey level i).
+FrameColours frameColours(const ColorMapObject *table, int transparentIndex)
+{
+    FrameColours colours;
+    for (int index = 0; index < 256; ++index) {
+        if (table && index >= table->ColorCount)
+            continue;
+        const GifColorType c = table ? table->Colors[index] : GifColorType{GifByteType(index), GifByteType(index), GifByteType(index)};
+        colours.colour[size_t(index)] = qRgb(c.Red, c.Green, c.Blue);
+        colours.drawn[size_t(index)] = index != transparentIndex;
+    }
+    return colours;
+}
+
+// Where a frame lies on the logical screen, as its image descriptor says.
+struct FramePlace {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool interlaced = false;
+};
+
+// The file as giflib reads it: through this, so that the program knows where giflib stands
+// and can read past what giflib refuses.
+struct Input {
+    QFile file;
+
+    static int read(GifFileType *gif, GifByteType *bytes, int count)
+    {
+        return int(static_cast<Input *>(gif->UserData)->file.read(reinterpret_cast<char *>(bytes), count));
+    }
+};
+
 // One file's logical screen, with the frames drawn on it so far.
 class Composer {
 public:
     static Result<std::unique_ptr<Composer>> open(const QString &path)
     {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return Status::failure(QStringLiteral("The GIF file \"%1\" cannot be read.").arg(path));
-        const std::optional<FileStamp> stamp = stampOf(fd);
+        auto input = std::make_unique<Input>();
+        input->file.setFileName(path);
+        if (!input->file.open(QIODevice::ReadOnly))
+            return Status::failure(QStringLiteral("The GIF file \"%1\" cannot be read: %2.").arg(path, input->file.errorString()));
+        const std::optional<FileStamp> stamp = stampOf(input->file.handle());
         int error = 0;
-        GifFile gif(DGifOpenFileHandle(fd, &error));   // closes fd, also when it fails
+        GifFile gif(DGifOpen(input.get(), &Input::read, &error));
         if (!gif)
             return gifFailure(path, error);
-        if (Status s = header::checkDimensions(gif->SWidth, gif->SHeight); !s)
+        if (Status s = header::checkDimensions(gif->SWidth, gif->SHeight, path); !s)
             return s;
-        // The screen, and its copy while a frame that is to be undone is shown.
+        // The screen, and its copy while a frame that is to be undone is shown (in 32-bit
+        // colour at most).
         if (2 * qint64(gif->SWidth) * gif->SHeight * 4 > kMaxDecodedBytes)
             return Status::failure(QStringLiteral("The GIF file \"%1\" is too large to open (%2 x %3 pixels).")
                                        .arg(path)
                                        .arg(gif->SWidth)
                                        .arg(gif->SHeight));
-        std::unique_ptr<Composer> composer(new Composer(path, stamp ? *stamp : FileStamp {}, std::move(gif)));
+        std::unique_ptr<Composer> composer(new Composer(path, stamp ? *stamp : FileStamp {}, std::move(input), std::move(gif)));
         if (composer->m_screen.isNull())
             return Status::failure(QStringLiteral("There is not enough memory for the GIF file \"%1\".").arg(path));
-        composer->m_screen.fill(Qt::transparent);
         return composer;
     }
 
     const FileStamp &stamp() const { return m_stamp; }
     int reached() const { return m_reached; }
-    qint64 bytesHeld() const { return m_screen.sizeInBytes() + m_before.sizeInBytes(); }
+    qint64 bytesHeld() const
+    {
+        return m_screen.bytesHeld() + m_before.bytesHeld() + qint64(m_indexes.capacity() + m_line.capacity());
+    }
     quint64 lastUse = 0;
 
     // The screen once frame (at least reached()) has been drawn.
@@ -99,16 +146,27 @@ public:
         while (m_reached < frame) {
             if (Status s = drawNextFrame(); !s)
                 return s;
+            if (m_ended && m_reached == 0)
+                return Status::failure(QStringLiteral("The GIF file \"%1\" holds no picture.").arg(m_path));
             if (m_ended)
-                return pageOutOfRange(frame, m_reached);
+                return pageOutOfRange(m_path, frame, m_reached);
         }
-        return m_screen;
+        QImage page = m_screen.picture();
+        if (page.isNull())
+            return Status::failure(QStringLiteral("There is not enough memory for the GIF file \"%1\".").arg(m_path));
+        return page;
     }
 
 private:
-    Composer(const QString &path, const FileStamp &stamp, GifFile gif)
-        : m_path(path), m_stamp(stamp), m_gif(std::move(gif)), m_screen(m_gif->SWidth, m_gif->SHeight, QImage::Format_ARGB32)
+    Composer(const QString &path, const FileStamp &stamp, std::unique_ptr<Input> input, GifFile gif)
+        : m_path(path), m_stamp(stamp), m_input(std::move(input)), m_gif(std::move(gif)),
+          m_screen(QSize(m_gif->SWidth, m_gif->SHeight))
     {
+    }
+
+    Status damaged() const
+    {
+        return gifFailure(m_path, D_GIF_ERR_IMAGE_DEFECT);
     }
 
     // Reads on to the next frame and draws it; at the end of the file sets m_ended.
@@ -116,13 +174,16 @@ private:
     {
         GifFileType *gif = m_gif.get();
         for (;;) {
-            GifRecordType record = UNDEFINED_RECORD_TYPE;
-            if (DGifGetRecordType(gif, &record) == GIF_ERROR)
-                return gifFailure(m_path, gif->Error);
-            if (record == TERMINATE_RECORD_TYPE) {
+            // The data stream ends at its trailer; other readers also end it where the file
+            // ends without one, and where bytes that start no block stand in its place.
+            const QByteArray next = m_input->file.peek(1);
+            if (next.isEmpty() || next[0] == ';' || (next[0] != ',' && next[0] != '!' && m_reached > 0)) {
                 m_ended = true;
                 return {};
             }
+            GifRecordType record = UNDEFINED_RECORD_TYPE;
+            if (DGifGetRecordType(gif, &record) == GIF_ERROR)
+                return gifFailure(m_path, gif->Error);
             if (record == EXTENSION_RECORD_TYPE) {
                 int code = 0;
                 GifByteType *block = nullptr;
@@ -138,50 +199,98 @@ private:
             }
             if (record != IMAGE_DESC_RECORD_TYPE)
                 continue;
-            if (DGifGetImageDesc(gif) == GIF_ERROR)
-                return gifFailure(m_path, gif->Error);
-            return drawFrame();
+            const int codeSize = lzwCodeSize();
+            if (codeSize < 1 || codeSize > LzwRows::kLargestCodeSize)
+                return damaged();
+            return drawImage(codeSize);
         }
     }
 
-    Status drawFrame()
+    // The LZW minimum code size of the image whose descriptor comes next (after its
+    // colour table), or -1 when the file ends first.
+    int lzwCodeSize()
     {
-        GifFileType *gif = m_gif.get();
+        const QByteArray descriptor = m_input->file.peek(9);
+        if (descriptor.size() < 9)
+            return -1;
+        const quint8 flags = quint8(descriptor[8]);
+        const qint64 table = flags & 0x80 ? 3LL * (2 << (flags & 7)) : 0;
+        const QByteArray ahead = m_input->file.peek(9 + table + 1);
+        return ahead.size() == 9 + table + 1 ? quint8(ahead.back()) : -1;
+    }
+
+    // The image whose descriptor comes next, read and decoded here (giflib's decoder stops
+    // at a code size of 8, and is slower); giflib reads on from the block after it.
+    Status drawImage(int codeSize)
+    {
+        QFile &file = m_input->file;
+        const QByteArray descriptor = file.read(9);
+        if (descriptor.size() < 9)
+            return damaged();
+        const quint8 flags = quint8(descriptor[8]);
+        const FramePlace place{header::le16(descriptor, 0), header::le16(descriptor, 2), header::le16(descriptor, 4),
+                               header::le16(descriptor, 6), (flags & 0x40) != 0};
+        ColorMapObject *table = m_gif->SColorMap;
+        std::unique_ptr<ColorMapObject, void (*)(ColorMapObject *)> local(nullptr, GifFreeMapObject);
+        if (flags & 0x80) {
+            const int count = 2 << (flags & 7);
+            const QByteArray entries = file.read(3 * count);
+            if (entries.size() < 3 * count)
+                return damaged();
+            local.reset(GifMakeMapObject(count, reinterpret_cast<const GifColorType *>(entries.constData())));
+            if (!local)
+                return gifFailure(m_path, D_GIF_ERR_NOT_ENOUGH_MEM);
+            table = local.get();
+        }
+        file.read(1);   // the code size, read already
+        QByteArray data;
+        for (;;) {
+            const QByteArray length = file.read(1);
+            if (length.isEmpty())
+                return damaged();
+            if (length[0] == 0)
+                break;
+            const QByteArray block = file.read(quint8(length[0]));
+            if (block.size() < quint8(length[0]))
+                return damaged();
+            data += block;
+        }
+        const FrameColours colours = frameColours(table, m_control.TransparentColor);
+        // An index beyond 255 is in no colour table: like any index beyond the table, it
+        // draws nothing (where every byte names a colour, it stands for the first).
+        const int beyond = table && table->ColorCount < 256 ? table->ColorCount
+                         : m_control.TransparentColor >= 0 ? m_control.TransparentColor : 0;
+        LzwRows rows(data, codeSize);
+        return drawFrame(place, colours, rows, static_cast<unsigned char>(beyond));
+    }
+
+    Status drawFrame(const FramePlace &place, const FrameColours &colours, LzwRows &rows, unsigned char beyond)
+    {
         ++m_reached;
         ++g_framesDecoded;
+        if (place.width <= 0 || place.height <= 0)
+            return Status::failure(QStringLiteral("The GIF file \"%1\" is damaged: frame %2 has no size.").arg(m_path).arg(m_reached));
+        // Only the part of the frame on the screen is kept.
+        const QRect frameRect(place.left, place.top, place.width, place.height);
+        const QRect shown = frameRect.intersected(QRect(QPoint(0, 0), QSize(m_gif->SWidth, m_gif->SHeight)));
+        m_line.resize(size_t(place.width));
+        m_indexes.resize(size_t(shown.width()) * size_t(std::max(shown.height(), 0)));
+        for (const int row : rowOrder(place.height, place.interlaced)) {
+            if (!rows.readLine(m_line.data(), place.width, beyond))
+                return damaged();
+            const int y = place.top + row;
+            if (y >= shown.top() && y <= shown.bottom())
+                std::memcpy(m_indexes.data() + size_t(y - shown.top()) * size_t(shown.width()),
+                            m_line.data() + (shown.left() - place.left), size_t(shown.width()));
+        }
         // What the frame before asked to be done once it had been shown.
-        if (m_disposal == DISPOSE_BACKGROUND) {
-            for (int y = m_drawn.top(); y <= m_drawn.bottom(); ++y)
-                std::fill_n(reinterpret_cast<QRgb *>(m_screen.scanLine(y)) + m_drawn.left(), m_drawn.width(), QRgb(0));
-        } else if (m_disposal == DISPOSE_PREVIOUS && !m_before.isNull()) {
+        if (m_disposal == DISPOSE_BACKGROUND)
+            m_screen.clear(m_drawn);
+        else if (m_disposal == DISPOSE_PREVIOUS && !m_before.isNull())
             m_screen = m_before;
-        }
-
-        const GifImageDesc &desc = gif->Image;
-        const ColorMapObject *colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        if (!colours || desc.Width <= 0 || desc.Height <= 0)
-            return Status::failure(QStringLiteral("The GIF file \"%1\" cannot be read: frame %2 has no colours or no size.")
-                                       .arg(m_path)
-                                       .arg(m_reached));
-        m_before = m_control.DisposalMode == DISPOSE_PREVIOUS ? m_screen.copy() : QImage();
-        m_drawn = QRect(desc.Left, desc.Top, desc.Width, desc.Height).intersected(m_screen.rect());
-        std::vector<GifPixelType> line(size_t(desc.Width));
-        for (const int row : rowOrder(desc.Height, desc.Interlace)) {
-            if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR)
-                return gifFailure(m_path, gif->Error);
-            const int y = desc.Top + row;
-            if (y < 0 || y >= m_screen.height())
-                continue;
-            QRgb *out = reinterpret_cast<QRgb *>(m_screen.scanLine(y));
-            for (int x = 0; x < desc.Width; ++x) {
-                const int index = line[size_t(x)];
-                const int at = desc.Left + x;
-                if (index == m_control.TransparentColor || index >= colours->ColorCount || at < 0 || at >= m_screen.width())
-                    continue;
-                const GifColorType &c = colours->Colors[index];
-                out[at] = qRgb(c.Red, c.Green, c.Blue);
-            }
-        }
+        m_before = m_control.DisposalMode == DISPOSE_PREVIOUS ? m_screen : Screen();
+        m_screen.draw(shown, m_indexes.data(), colours, rows.written());
+        m_drawn = shown;
         m_disposal = m_control.DisposalMode;
         m_control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
         return {};
@@ -189,12 +298,15 @@ private:
 
     QString m_path;
     FileStamp m_stamp;
+    std::unique_ptr<Input> m_input;
     GifFile m_gif;
-    QImage m_screen;
+    Screen m_screen;
     GraphicsControlBlock m_control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};   // for the next frame
     int m_disposal = DISPOSAL_UNSPECIFIED;   // of the frame drawn last
     QRect m_drawn;                           // where the frame drawn last lies on the screen
-    QImage m_before;                         // the screen before it, when it is to be put back
+    Screen m_before;                         // the screen before it, when it is to be put back
+    std::vector<unsigned char> m_indexes;    // the shown part of the frame being drawn
+    std::vector<unsigned char> m_line;
     int m_reached = 0;                       // frames drawn
     bool m_ended = false;
 };

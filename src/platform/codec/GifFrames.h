@@ -8,8 +8,10 @@
 // The frames of an animated GIF as pages. Each frame is drawn over what the frames before
 // it left on the logical screen, as their disposal says: left in place, cleared to
 // transparent ("restore to background", as browsers and ImageMagick show it), or put back
-// as it was before the frame. Frames are decoded one after the other (giflib), never more
-// than one screen and one row at a time (two screens while a frame is to be put back).
+// as it was before the frame. Frames are decoded one after the other (giflib reads the
+// file's blocks, the program's own decoder the pictures' LZW data), never holding more than
+// one screen, the shown part of one frame and that frame's data (two screens while a frame
+// is to be put back). The screen keeps a byte a pixel while its colours fit a palette.
 //
 // Reading the pages of a file in order composes each frame once: the composer that drew
 // page k is kept, per file, and goes on from there to page k + 1, as a TIFF's page offsets

@@ -28,12 +28,19 @@ quint32 le32(const QByteArray &bytes, int at)
     return quint32(le16(bytes, at)) | quint32(le16(bytes, at + 2)) << 16;
 }
 
-Status checkDimensions(qint64 width, qint64 height)
+Status checkDimensions(qint64 width, qint64 height, const QString &path)
 {
+    const QString what = path.isEmpty() ? QStringLiteral("The image") : QStringLiteral("The image \"%1\"").arg(path);
     if (width <= 0 || height <= 0)
-        return Status::failure(QStringLiteral("The image has no pixels (%1 x %2).").arg(width).arg(height));
+        return Status::failure(QStringLiteral("%1 has no pixels (%2 x %3).").arg(what).arg(width).arg(height));
     if (width > kMaxDimension || height > kMaxDimension || width * height > kMaxPixels)
-        return Status::failure(QStringLiteral("The image is too large to open (%1 x %2 pixels).").arg(width).arg(height));
+        return Status::failure(QStringLiteral("%1 is too large to open (%2 x %3 pixels): Image Sorvane opens pages of at "
+                                              "most %4 pixels a side and %5 million pixels in all.")
+                                   .arg(what)
+                                   .arg(width)
+                                   .arg(height)
+                                   .arg(kMaxDimension)
+                                   .arg(kMaxPixels / 1000000));
     return {};
 }
 
@@ -118,6 +125,7 @@ Result<TgaHeader> tgaHeader(const QByteArray &head, qint64 fileSize)
         return bad("This is not a TGA file (bad image descriptor).");
     h.bottomUp = (descriptor & 0x20) == 0;
     h.rightToLeft = (descriptor & 0x10) != 0;
+    h.alphaBits = descriptor & 0x0f;
     h.colorMapBytes = qint64(h.colorMapLength) * ((mapEntryBits + 7) / 8);
     if (h.width == 0 || h.height == 0)
         return bad("This is not a TGA file (no pixels).");

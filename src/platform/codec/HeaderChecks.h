@@ -37,6 +37,7 @@ struct TgaHeader {
     qint64 colorMapBytes = 0;   // the colour map as stored (also one a true-colour or grey page does not use)
     bool bottomUp = false;      // the first row stored is the bottom one (the usual kind)
     bool rightToLeft = false;   // each row is stored from its right end
+    int alphaBits = 0;          // bits of each pixel that are its alpha (the descriptor's count)
     bool runLength() const { return imageType >= 9; }
     bool colorMapped() const { return (imageType & 7) == 1; }
     bool grey() const { return (imageType & 7) == 3; }
@@ -64,6 +65,7 @@ struct UtahRleHeader {
 Result<UtahRleHeader> utahRleHeader(const QByteArray &head);
 
 // Common cap on declared sizes: both sides within kMaxDimension and the area within kMaxPixels.
-Status checkDimensions(qint64 width, qint64 height);
+// The refusal names the file at path when one is given.
+Status checkDimensions(qint64 width, qint64 height, const QString &path = {});
 
 } // namespace imaging::header

@@ -48,6 +48,24 @@ Status checkReadable(const QString &path)
     return {};
 }
 
+// Every refusal names the file it is about: a reader's reason that does not (a header
+// check's, a library's) is put after the file's name.
+Status namingTheFile(const QString &path, const Status &status)
+{
+    if (status.ok() || path.trimmed().isEmpty() || status.error().contains(path))
+        return status;
+    QString reason = status.error();
+    if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
+        reason[0] = reason[0].toLower();
+    return Status::failure(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(path, reason));
+}
+
+template <typename T>
+Result<T> namingTheFile(const QString &path, Result<T> result)
+{
+    return result.ok() ? std::move(result) : Result<T>(namingTheFile(path, result.status()));
+}
+
 Status unknownFormat(const QString &path)
 {
     return Status::failure(QStringLiteral("The file \"%1\" is not in an image format Image Sorvane can read.").arg(path));
@@ -92,14 +110,14 @@ Result<int> readableType(const QString &path, int page = 1)
     if (stamp) {
         if (const std::optional<int> known = knownTypes().find(*stamp)) {
             if (Status s = checkPage(page); !s)
-                return s;
+                return namingTheFile(path, s);
             return *known;
         }
     }
     if (Status s = checkReadable(path); !s)
         return s;
     if (Status s = checkPage(page); !s)
-        return s;
+        return namingTheFile(path, s);
     const int type = typeOfReadable(path);
     if (type == 0)
         return unknownFormat(path);
@@ -136,7 +154,7 @@ Result<int> pageCount(const QString &path)
     const Result<int> type = readableType(path);
     if (!type)
         return type;
-    return isTiffType(*type) ? tiff::pageCount(path) : formats::pageCount(path, *type);
+    return namingTheFile(path, isTiffType(*type) ? tiff::pageCount(path) : formats::pageCount(path, *type));
 }
 
 int unreadablePages(const QString &path)
@@ -150,7 +168,8 @@ Result<FileInfo> fileInfo(const QString &path, int page)
     const Result<int> type = readableType(path, page);
     if (!type)
         return type.status();
-    Result<FileInfo> info = isTiffType(*type) ? tiff::fileInfo(path, page) : formats::fileInfo(path, *type, page);
+    Result<FileInfo> info = namingTheFile(path, isTiffType(*type) ? tiff::fileInfo(path, page)
+                                                                  : formats::fileInfo(path, *type, page));
     if (info.ok()) {
         info->fileType = *type;
         info->fileSize = QFileInfo(path).size();
@@ -179,7 +198,8 @@ Result<DecodedPage> decodePage(const QString &path, const LoadRequest &request)
     const Result<int> type = readableType(path, request.page);
     if (!type)
         return type.status();
-    Result<DecodedPage> page = isTiffType(*type) ? tiff::loadPage(path, request) : formats::loadPage(path, *type, request);
+    Result<DecodedPage> page = namingTheFile(path, isTiffType(*type) ? tiff::loadPage(path, request)
+                                                                     : formats::loadPage(path, *type, request));
     if (page.ok())
         page->fileType = *type;
     return page;
@@ -249,7 +269,7 @@ Result<QByteArray> readAnnotationBlock(const QString &path, int page)
         return type.status();
     if (!isTiffType(*type))
         return QByteArray();
-    return tiff::readAnnotationBlock(path, page);
+    return namingTheFile(path, tiff::readAnnotationBlock(path, page));
 }
 
 Result<QList<QByteArray>> readAnnotationBlocks(const QString &path)
@@ -258,10 +278,10 @@ Result<QList<QByteArray>> readAnnotationBlocks(const QString &path)
     if (!type)
         return type.status();
     if (isTiffType(*type))
-        return tiff::readAnnotationBlocks(path);
+        return namingTheFile(path, tiff::readAnnotationBlocks(path));
     const Result<int> pages = formats::pageCount(path, *type);
     if (!pages)
-        return pages.status();
+        return namingTheFile(path, pages.status());
     return QList<QByteArray>(*pages);
 }
 

@@ -73,7 +73,8 @@ struct SaveOptions {
 // Upper bounds on what a decoder may allocate for one page.
 constexpr qint64 kMaxPixels = 400LL * 1000 * 1000;
 constexpr qint64 kMaxDecodedBytes = 1600LL * 1024 * 1024;   // the decoders' shared memory budget (MemoryBudget.h)
-constexpr int kMaxDimension = 65000;
+// The largest side a GIF, TGA, PCX or BMP of 16-bit sizes can state.
+constexpr int kMaxDimension = 65535;
 
 // Sets library-wide limits (ImageMagick resources, Qt's reader allocation cap). Idempotent;
 // every function below calls it, so callers need not.

@@ -62,6 +62,8 @@ void readFrame(MarkerSource &source, qint64 at, quint8 code, JpegFrame &frame)
     frame.width = quint8(head[3]) << 8 | quint8(head[4]);
     frame.progressive = code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce;
     frame.arithmetic = code >= 0xc9;
+    frame.process = code;
+    frame.precision = quint8(head[0]);
     frame.sampling.clear();
     for (int i = 0; i < count; ++i) {
         const int factors = quint8(table[3 * i + 1]);
@@ -214,6 +216,21 @@ JpegFrame jpegFrame(const QString &path)
     if (source.bytes(0, 2) != QByteArray("\xff\xd8", 2))
         return {};
     return walkSegments(source).frame;
+}
+
+QString jpegUnsupportedKind(const JpegFrame &frame)
+{
+    switch (frame.process) {
+    case 0xc3: case 0xc7: case 0xcb: case 0xcf:
+        return QStringLiteral("a lossless JPEG");
+    case 0xc5: case 0xc6: case 0xcd: case 0xce:
+        return QStringLiteral("a hierarchical JPEG");
+    default:
+        break;
+    }
+    if (frame.valid() && frame.precision != 8)
+        return QStringLiteral("a JPEG of %1 bits a sample").arg(frame.precision);
+    return {};
 }
 
 namespace {

@@ -34,12 +34,19 @@ struct JpegFrame {
     int height = 0;
     bool progressive = false;
     bool arithmetic = false;
+    int process = 0;     // the frame header's marker code (0xc0 baseline, 0xc2 progressive, ...)
+    int precision = 0;   // bits a sample
     QList<QPair<int, int>> sampling;   // horizontal, vertical, per component
     bool valid() const { return width > 0 && height > 0 && !sampling.isEmpty(); }
 };
 
 // The frame header of a JPEG file (invalid when none is found before the first scan).
 JpegFrame jpegFrame(const QString &path);
+
+// The kind of a valid JPEG that libjpeg does not decode ("a lossless JPEG", "a hierarchical
+// JPEG", "a JPEG of 12 bits a sample"), for the message that refuses it; empty for any
+// other frame.
+QString jpegUnsupportedKind(const JpegFrame &frame);
 
 // What libjpeg holds for the whole frame's coefficients when it must keep them all
 // (progressive and multi-scan files).

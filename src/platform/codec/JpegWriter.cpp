@@ -108,6 +108,14 @@ Job jobFor(const QImage &pixels, const SaveOptions &options)
 
 Result<QByteArray> run(const Job &job, const char *what)
 {
+    // Pages may be 65,535 pixels a side; libjpeg's own words for the few beyond its
+    // 65,500 would say nothing of the page.
+    if (job.width > JPEG_MAX_DIMENSION || job.height > JPEG_MAX_DIMENSION)
+        return Result<QByteArray>::failure(QStringLiteral("Cannot write the %1: JPEG holds at most %2 pixels a side, and the page is %3 x %4.")
+                                               .arg(QLatin1String(what))
+                                               .arg(JPEG_MAX_DIMENSION)
+                                               .arg(job.width)
+                                               .arg(job.height));
     unsigned char *output = nullptr;
     unsigned long outputSize = 0;
     char message[JMSG_LENGTH_MAX] = {};

@@ -7,6 +7,7 @@
 #include "platform/codec/MagickImages.h"
 #include "platform/codec/MemoryBudget.h"
 #include "platform/codec/PageRendition.h"
+#include "platform/codec/TgaForms.h"
 
 #include <QFile>
 
@@ -87,7 +88,7 @@ struct Encoded {
 Result<Encoded> encodedPage(const QByteArray &file, const QString &path, int fileType, int page)
 {
     if (fileType != 24 && page != 1)
-        return pageOutOfRange(page, 1);
+        return pageOutOfRange(path, page, 1);
     // A DCX arrives as the one page's PCX bytes.
     Encoded e{file, coderOf(fileType)};
     switch (fileType) {
@@ -203,14 +204,14 @@ Result<QByteArray> pageHead(const QString &path, int fileType, int page, qint64 
     *fileSize = file.size();
     if (fileType != 24) {
         if (page != 1)
-            return pageOutOfRange(page, 1);
+            return pageOutOfRange(path, page, 1);
         return file.read(4096);
     }
     const Result<QList<qint64>> offsets = dcx::pageOffsets(file.read(dcx::kFullHeaderSize), file.size());
     if (!offsets)
         return offsets.status();
     if (page > offsets->size())
-        return pageOutOfRange(page, int(offsets->size()));
+        return pageOutOfRange(path, page, int(offsets->size()));
     if (!file.seek((*offsets)[page - 1]))
         return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
     return file.read(128);
@@ -241,7 +242,9 @@ Result<FileInfo> infoFromHeader(const QString &path, int fileType, int page)
             return h.status();
         info.width = h->width;
         info.height = h->height;
-        info.bitsPerPixel = h->pixelDepth == 15 || h->pixelDepth == 16 ? (h->grey() ? 8 : 24) : h->pixelDepth;
+        info.bitsPerPixel = tga::decodesHere(*h)                              ? tga::bitsPerPixel(*h)
+                          : h->pixelDepth == 15 || h->pixelDepth == 16 ? 24
+                                                                       : h->pixelDepth;
     } else {
         const Result<header::CalsHeader> h = header::calsHeader(*head);
         if (!h)
@@ -339,6 +342,22 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         if (!raster)
             return raster.status();
         return finishPage(*raster, request);
+    }
+    if (fileType == 1) {
+        const header::TgaHeader h = *header::tgaHeader(encoded->bytes, -1);
+        if (tga::decodesHere(h)) {
+            budget::Share share;
+            if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * 4); !s)
+                return s;
+            const Result<QImage> page = tga::decode(encoded->bytes, h);
+            if (!page)
+                return Status::failure(QStringLiteral("The TGA file \"%1\" is damaged: %2.").arg(path, page.error()));
+            // A TGA states no resolution.
+            Raster raster;
+            raster.image = *page;
+            raster.bitsPerPixel = naturalBitsPerPixel(raster.image);
+            return finishPage(raster, request);
+        }
     }
     const QSize declared = declaredSize(encoded->bytes, fileType);
     if (!declared.isEmpty() && !magick::fitsPageLimit(declared))

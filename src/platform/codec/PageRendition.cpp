@@ -93,11 +93,19 @@ DecodedPage finishPage(Raster raster, const LoadRequest &request)
     return page;
 }
 
-Status pageOutOfRange(int page, int pageCount)
+Status notSupported(const QString &path, const QString &kind)
+{
+    return Status::failure(QStringLiteral("The file \"%1\" is %2, which Image Sorvane does not support.").arg(path, kind));
+}
+
+Status pageOutOfRange(const QString &path, int page, int pageCount)
 {
     return Status::failure(pageCount == 1
-                               ? QStringLiteral("Page %1 does not exist: the file has 1 page.").arg(page)
-                               : QStringLiteral("Page %1 does not exist: the file has %2 pages.").arg(page).arg(pageCount));
+                               ? QStringLiteral("Page %1 does not exist in \"%2\": the file has 1 page.").arg(page).arg(path)
+                               : QStringLiteral("Page %1 does not exist in \"%2\": the file has %3 pages.")
+                                     .arg(page)
+                                     .arg(path)
+                                     .arg(pageCount));
 }
 
 } // namespace imaging::formats

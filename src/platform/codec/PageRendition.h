@@ -21,6 +21,10 @@ QImage asExactPalette(const QImage &image);
 // replaced by a rendition that fits the box (reduced = true, fullSize = the page's size).
 DecodedPage finishPage(Raster raster, const LoadRequest &request);
 
-Status pageOutOfRange(int page, int pageCount);
+// A valid file of a kind (such as "a lossless JPEG") that the program does not read.
+Status notSupported(const QString &path, const QString &kind);
+
+// Page `page` asked of the file at path, which has pageCount pages.
+Status pageOutOfRange(const QString &path, int page, int pageCount);
 
 } // namespace imaging::formats

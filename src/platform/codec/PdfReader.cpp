@@ -136,7 +136,7 @@ Result<OpenDocument> open(const QString &path, int page)
     if (count < 1)
         return Result<OpenDocument>::failure(QStringLiteral("The PDF file \"%1\" has no pages.").arg(path));
     if (page > count)
-        return pageOutOfRange(page, count);
+        return pageOutOfRange(path, page, count);
     open.page.reset(open.document->create_page(page - 1));
     if (!open.page)
         return Result<OpenDocument>::failure(QStringLiteral("Page %1 of the PDF file \"%2\" is damaged.").arg(page).arg(path));

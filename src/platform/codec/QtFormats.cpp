@@ -77,9 +77,10 @@ private:
     QByteArray whole;
 };
 
-// Qt counts the frames of a GIF by reading the whole file: the count is kept per file, so
-// reading the pages of an animation one after another reads it once.
-int imageCount(OpenReader &open, const QString &path)
+// The frames of a GIF are counted by walking its blocks (Qt's reader would decode every
+// frame); the count is kept per file, so reading the pages of an animation one after
+// another walks it once.
+int imageCount(OpenReader &open, const QString &path, int fileType)
 {
     static FileFacts<int> counts(16);
     const std::optional<FileStamp> stamp = stampOf(path);
@@ -87,7 +88,7 @@ int imageCount(OpenReader &open, const QString &path)
         if (const std::optional<int> known = counts.find(*stamp))
             return *known;
     }
-    const int count = open.reader.imageCount();
+    const int count = fileType == 3 ? gifImageCount(open.bytes()) : open.reader.imageCount();
     if (stamp && stampOf(path) == stamp)
         counts.store(*stamp, count);
     return count;
@@ -105,6 +106,18 @@ QString readerReason(const QImageReader &reader)
     default:
         return QStringLiteral("its header or its picture data is damaged");
     }
+}
+
+// Why Qt's reader refused the file: a kind of file it does not read, said as such, or
+// damage.
+Status readerFailure(OpenReader &open, const QString &path, int fileType)
+{
+    if (fileType == 5) {
+        if (const QString kind = bmp::unsupportedKind(open.bytes()); !kind.isEmpty())
+            return notSupported(path, kind);
+    }
+    return Status::failure(QStringLiteral("The %1 file \"%2\" is damaged: %3.")
+                               .arg(formatName(fileType), path, readerReason(open.reader)));
 }
 
 Status openAt(OpenReader &open, const QString &path, int fileType, int page)
@@ -125,10 +138,19 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
         if (open.start > 0)
             open.file.seek(open.start);
     }
-    // A BMP or an icon whose header Qt's reader misreads is read with one it reads right.
-    const std::optional<QByteArray> rewritten = fileType == 5 ? bmp::withPaletteCounted(open.bytes())
-                                              : fileType == 20 ? bmp::iconWithClassicHeaders(open.bytes())
-                                                               : std::nullopt;
+    if (isJpeg(fileType) && open.start == 0) {
+        if (const QString kind = detect::jpegUnsupportedKind(detect::jpegFrame(path)); !kind.isEmpty())
+            return notSupported(path, kind);
+    }
+    // A BMP or an icon whose header Qt's reader misreads is read with one it reads right,
+    // and a BMP whose runs Qt's reader misreads with runs it reads right.
+    std::optional<QByteArray> rewritten = fileType == 5 ? bmp::withPaletteCounted(open.bytes())
+                                        : fileType == 20 ? bmp::iconWithClassicHeaders(open.bytes())
+                                                         : std::nullopt;
+    if (fileType == 5) {
+        if (std::optional<QByteArray> cut = bmp::withRunsCutAtRowEnd(rewritten ? *rewritten : open.bytes()))
+            rewritten = std::move(cut);
+    }
     if (rewritten) {
         open.rewritten.setData(*rewritten);
         open.rewritten.open(QIODevice::ReadOnly);
@@ -139,12 +161,11 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     // The page is put upright here, the same way whichever decoder reads it.
     open.reader.setAutoTransform(false);
     if (!open.reader.canRead())
-        return Status::failure(QStringLiteral("The %1 file \"%2\" is damaged: %3.")
-                                   .arg(formatName(fileType), path, readerReason(open.reader)));
+        return readerFailure(open, path, fileType);
     if (page > 1) {
-        const int count = imageCount(open, path);
+        const int count = imageCount(open, path, fileType);
         if (page > std::max(count, 1))
-            return pageOutOfRange(page, std::max(count, 1));
+            return pageOutOfRange(path, page, std::max(count, 1));
         // Qt's GIF reader cannot jump to a frame; loadPage composes GIF frames itself, and
         // every frame has the size of the logical screen.
         if (fileType != 3 && !open.reader.jumpToImage(page - 1))
@@ -155,7 +176,7 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     const QByteArray head = fileType == 3 ? open.file.peek(10) : QByteArray();
     open.size = head.size() == 10 ? QSize(header::le16(head, 6), header::le16(head, 8)) : open.reader.size();
     if (open.size.isValid())
-        if (Status s = header::checkDimensions(open.size.width(), open.size.height()); !s)
+        if (Status s = header::checkDimensions(open.size.width(), open.size.height(), path); !s)
             return s;
     return {};
 }
@@ -193,9 +214,10 @@ Result<qint64> decodeBytes(const QString &path, int fileType, QSize output)
     const qint64 pixels = qint64(output.width()) * output.height();
     const QByteArray head = headOf(path).left(32);
     if (fileType == 3 && head.size() >= 10) {
-        // Every frame is drawn on a 32-bit canvas the size of the logical screen, which the
-        // reader keeps beside the frame it hands back; our conversion of the frame to the
-        // raster's layout and back to a palette makes two more (measured: 3.2 canvases).
+        // Every frame is drawn on a screen the size of the logical screen, of 32 bits a pixel
+        // at most (one while its colours fit a palette), kept beside the page handed back,
+        // with a copy while a frame is to be put back and a palette made of a 32-bit page:
+        // four 32-bit canvases at most.
         const qint64 screen = qint64(header::le16(head, 6)) * header::le16(head, 8);
         return std::max(screen, pixels) * 4 * 4;
     }
@@ -271,7 +293,7 @@ Result<int> pageCount(const QString &path, int fileType)
     OpenReader open;
     if (Status s = openAt(open, path, fileType, 1); !s)
         return s;
-    return std::max(imageCount(open, path), 1);
+    return std::max(imageCount(open, path, fileType), 1);
 }
 
 Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
@@ -349,8 +371,9 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         image = open.reader.read();
     }
     if (image.isNull())
-        return Status::failure(QStringLiteral("The %1 file \"%2\" is damaged: %3.")
-                                   .arg(formatName(fileType), path, readerReason(open.reader)));
+        return readerFailure(open, path, fileType);
+    if (fileType == 20)
+        image = bmp::withIconMask(open.bytes(), request.page - 1, image);
     // The file's text entries (PNG text chunks) are not kept with the page: a writer may
     // refuse their keys.
     image = withoutText(image);

@@ -3,6 +3,7 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/codec/ColourReducer.h"
 #include "platform/codec/ScaleToGrey.h"
+#include "platform/codec/TiffLab.h"
 
 #include <QThread>
 #include <QTransform>
@@ -383,8 +384,9 @@ bool dataStartsInside(TIFF *tif, qint64 fileSize)
 Result<Raster> decodePage(TIFF *tif, const PageLayout &layout)
 {
     const Form form = formOf(layout);
-    Result<QImage> decoded = form == Form::ThroughRgba ? decodeThroughRgba(tif, layout)
-                                                       : decodeRows(tif, layout, form);
+    Result<QImage> decoded = form != Form::ThroughRgba ? decodeRows(tif, layout, form)
+                           : lab::decodes(layout)      ? lab::decode(tif, layout)
+                                                       : decodeThroughRgba(tif, layout);
     if (!decoded)
         return decoded.status();
     Raster raster;

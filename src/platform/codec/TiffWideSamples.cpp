@@ -4,6 +4,7 @@
 #include "platform/codec/MagickImages.h"
 #include "platform/codec/MappedBytes.h"
 #include "platform/codec/TiffHandle.h"
+#include "platform/codec/TiffLab.h"
 
 #include <QFile>
 
@@ -48,6 +49,8 @@ bool needsWideSampleReader(TIFF *tif, const PageLayout &layout)
     // unsigned integers, which is noise.
     if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP)
         return true;
+    if (lab::decodes(layout))
+        return false;
     if (layout.bitsPerSample <= 8)
         return false;
     if (layout.sampleFormat == SAMPLEFORMAT_INT)

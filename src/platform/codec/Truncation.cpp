@@ -51,35 +51,43 @@ bool runLengthReachesLastRow(const QByteArray &file, qint64 at, qint64 rows, boo
 
 } // namespace
 
-bool gifComplete(const QByteArray &file)
+int gifImageCount(const QByteArray &file)
 {
     if (file.size() < 13)
-        return false;
+        return -1;
     qint64 at = 13;
     const quint8 screenFlags = quint8(file[10]);
     if (screenFlags & 0x80)
         at += 3LL * (2 << (screenFlags & 7));
+    int images = 0;
     while (at < file.size()) {
         const quint8 block = quint8(file[at]);
-        if (block == 0x3b)
-            return true;
         if (block == 0x21) {
             at = skipSubBlocks(file, at + 2);
         } else if (block == 0x2c) {
             if (at + 10 > file.size())
-                return false;
+                return -1;
             const quint8 imageFlags = quint8(file[at + 9]);
             at += 10;
             if (imageFlags & 0x80)
                 at += 3LL * (2 << (imageFlags & 7));
             at = skipSubBlocks(file, at + 1); // after the LZW minimum code size
+            ++images;
         } else {
-            return false;
+            // The trailer, or bytes that start no block (a writer's leftovers in its place,
+            // or another file behind this one): the data stream ends there, as it does for
+            // other readers (the frames' reader says what is wrong when no picture came first).
+            return images;
         }
         if (at < 0)
-            return false;
+            return -1;
     }
-    return at == file.size();
+    return at == file.size() ? images : -1;
+}
+
+bool gifComplete(const QByteArray &file)
+{
+    return gifImageCount(file) >= 0;
 }
 
 bool bmpComplete(const QByteArray &file)

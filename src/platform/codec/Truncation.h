@@ -7,8 +7,12 @@
 namespace imaging::formats {
 
 // Every block of the GIF data stream ends inside the file (the trailer may be missing:
-// some writers leave it out).
+// some writers leave it out, and others leave bytes in its place that start no block).
 bool gifComplete(const QByteArray &file);
+
+// The pictures of such a data stream, without decoding them; -1 when a block runs off the
+// end of the file.
+int gifImageCount(const QByteArray &file);
 
 // A BMP holds all the rows its header declares: an uncompressed one is long enough, the
 // run-length data of a compressed one reaches its last row.

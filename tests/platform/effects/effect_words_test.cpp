@@ -187,7 +187,7 @@ TEST(EffectRefusals, ValuesOutOfRangeLeaveThePageAndTheUndoAlone)
         {"crop outside", [&] { return view.Crop(100, 100, 10, 10); }},
     };
     EXPECT_FALSE(view.Resize(20000, 20001));
-    EXPECT_EQ(view.LastError(), QStringLiteral("The new size is larger than the program can hold: at most 65000 pixels a side and 400 million pixels in all."));
+    EXPECT_EQ(view.LastError(), QStringLiteral("The new size is larger than the program can hold: at most 65535 pixels a side and 400 million pixels in all."));
     for (const auto &[what, call] : refused) {
         EXPECT_FALSE(call()) << what;
         EXPECT_FALSE(view.LastError().isEmpty()) << what;

@@ -1,0 +1,241 @@
+// Pictures of other programs' files that the program once showed wrong (tests/data, made by
+// make_crafted_files.py, or made here): each is held against what the file was made of and
+// against other programs' readings of it.
+
+#include "platform/codec/ImageCodec.h"
+#include "platform/TiffFixtures.h"
+#include "support/ImageComparison.h"
+#include "support/PeerReaders.h"
+#include "support/TestPaths.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace imaging;
+
+namespace {
+
+QImage ourReading(const QString &path)
+{
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+    EXPECT_TRUE(page.ok()) << page.error().toStdString();
+    return page.ok() ? page->raster.image.convertToFormat(QImage::Format_ARGB32) : QImage();
+}
+
+QString written(const QString &name, const QByteArray &bytes)
+{
+    const QString path = scratchPath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+bool hasConvert()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty();
+}
+
+// The 16-bit grey TGA fixtures' picture: (grey, alpha) pairs, top row first.
+constexpr int kGreyAlpha[2][4][2] = {{{255, 255}, {128, 255}, {0, 255}, {200, 0}}, {{50, 128}, {255, 0}, {100, 255}, {10, 255}}};
+
+QImage greyAlphaPicture()
+{
+    QImage picture(4, 2, QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture.setPixel(x, y, qRgba(kGreyAlpha[y][x][0], kGreyAlpha[y][x][0], kGreyAlpha[y][x][0], kGreyAlpha[y][x][1]));
+    return picture;
+}
+
+// That picture as a TGA stored from the corner the descriptor's bits 4 (right) and 5 (top)
+// name, raw, or in run-length packets: a run of one, then one raw packet across both rows.
+QByteArray greyAlphaTga(int corner, bool runLength)
+{
+    QByteArray pixels;
+    for (int stored = 0; stored < 2; ++stored) {
+        const int y = corner & 0x20 ? stored : 1 - stored;
+        for (int i = 0; i < 4; ++i) {
+            const int x = corner & 0x10 ? 3 - i : i;
+            pixels += char(kGreyAlpha[y][x][0]);
+            pixels += char(kGreyAlpha[y][x][1]);
+        }
+    }
+    QByteArray head(18, '\0');
+    head[2] = char(runLength ? 11 : 3);
+    head[12] = 4;
+    head[14] = 2;
+    head[16] = 16;
+    head[17] = char(0x08 | corner);
+    if (!runLength)
+        return head + pixels;
+    return head + char(0x80) + pixels.left(2) + char(6) + pixels.mid(2);
+}
+
+} // namespace
+
+// Raw or run-length, stored from any corner, a 16-bit grey TGA shows its greys and its alpha.
+TEST(ReadAsOthersRead, A16BitGreyTgaShowsItsGreysAndAlphaFromEveryCorner)
+{
+    const QImage picture = greyAlphaPicture();
+    for (const bool runLength : {false, true}) {
+        for (const int corner : {0x00, 0x10, 0x20, 0x30}) {
+            SCOPED_TRACE(testing::Message() << (runLength ? "run-length" : "raw") << ", corner " << corner);
+            const QString path = written(QStringLiteral("grey-alpha-%1-%2.tga").arg(corner).arg(runLength), greyAlphaTga(corner, runLength));
+            ASSERT_FALSE(path.isEmpty());
+            EXPECT_EQ(detectFileType(path), 1);
+            EXPECT_EQ(ourReading(path), picture);
+            const Result<FileInfo> info = fileInfo(path, 1);
+            ASSERT_TRUE(info.ok()) << info.error().toStdString();
+            EXPECT_EQ(info->bitsPerPixel, 32);
+        }
+    }
+}
+
+// The fixtures, one raw from the top left and one run-length from the bottom left, show as
+// Pillow shows them (ImageMagick and netpbm take them for 16-bit colour).
+TEST(ReadAsOthersRead, A16BitGreyTgaShowsAsPillowShowsIt)
+{
+    for (const char *name : {"tga_grey_alpha_16bit.tga", "tga_grey_alpha_16bit_rle.tga"}) {
+        SCOPED_TRACE(name);
+        const QString path = testDataPath(QString::fromLatin1(name));
+        const QImage ours = ourReading(path);
+        EXPECT_EQ(ours, greyAlphaPicture());
+        if (!peers::hasPillow())
+            continue;
+        const QImage pillows = peers::pillowReading(path);
+        ASSERT_FALSE(pillows.isNull());
+        EXPECT_EQ(largestDifference(ours, pillows), 0);
+    }
+}
+
+// A 24-bit icon's AND mask hides its left half, as in other readers; a 32-bit icon with no
+// alpha at all is drawn by its mask the same way (as Windows draws it: its alpha would hide
+// everything).
+TEST(ReadAsOthersRead, AnIconsAndMaskHidesWhatItCoversAboveEightBits)
+{
+    const QString masked24 = testDataPath(QStringLiteral("ico_24bit_and_mask_left_half.ico"));
+    const QImage ours = ourReading(masked24);
+    ASSERT_EQ(ours.size(), QSize(16, 16));
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(qAlpha(ours.pixel(x, y)), x < 8 ? 0 : 255) << x << "," << y;
+            if (x >= 8) {
+                ASSERT_EQ(ours.pixel(x, y), qRgb(255, 0, 0)) << x << "," << y;
+            }
+        }
+    }
+    if (hasConvert()) {
+        EXPECT_EQ(largestDifference(ours, peers::magickReading(masked24)), 0);
+    }
+    if (peers::hasPillow()) {
+        EXPECT_EQ(largestDifference(ours, peers::pillowReading(masked24)), 0);
+    }
+
+    const QImage ours32 = ourReading(testDataPath(QStringLiteral("ico_32bit_no_alpha_and_mask_left_half.ico")));
+    EXPECT_EQ(largestDifference(ours32, ours), 0);
+}
+
+// A 32-bit icon with alpha of its own keeps it: its mask is not laid over it.
+TEST(ReadAsOthersRead, A32BitIconWithAlphaKeepsItsOwn)
+{
+    QByteArray icon = fixtures::readBytes(testDataPath(QStringLiteral("ico_32bit_no_alpha_and_mask_left_half.ico")));
+    // Every pixel half transparent: the alpha bytes of the 16 x 16 BGRA pixels after the header.
+    const qint64 pixels = 22 + 40;
+    for (int i = 0; i < 16 * 16; ++i)
+        icon[pixels + 4 * i + 3] = char(128);
+    const QImage ours = ourReading(written(QStringLiteral("alpha.ico"), icon));
+    ASSERT_EQ(ours.size(), QSize(16, 16));
+    EXPECT_EQ(qAlpha(ours.pixel(0, 0)), 128);
+    EXPECT_EQ(qAlpha(ours.pixel(15, 15)), 128);
+}
+
+namespace {
+
+// A CIELab TIFF of 8-bit samples (L*, then signed a* and b*), one pixel a colour, with the
+// WhitePoint tag when white is given.
+QString labTiff(const QString &name, const QList<std::array<int, 3>> &colours, const float *white = nullptr)
+{
+    const QString path = scratchPath(name);
+    const bool ok = fixtures::writeWithLibtiff(path, 1, [&](TIFF *tif, int) {
+        fixtures::baseTags(tif, quint32(colours.size()), 1, 8, 3, PHOTOMETRIC_CIELAB, COMPRESSION_NONE);
+        if (white)
+            TIFFSetField(tif, TIFFTAG_WHITEPOINT, white);
+        return fixtures::writeRows(tif, 1, size_t(3 * colours.size()), [&](int, uchar *row) {
+            for (qsizetype i = 0; i < colours.size(); ++i) {
+                row[3 * i] = uchar(colours[i][0] * 255 / 100);
+                row[3 * i + 1] = uchar(qint8(colours[i][1]));
+                row[3 * i + 2] = uchar(qint8(colours[i][2]));
+            }
+        });
+    });
+    return ok ? path : QString();
+}
+
+// L*, a*, b*: greys, and colours of every hue that sRGB can show.
+const QList<std::array<int, 3>> kLabColours = {{100, 0, 0}, {50, 0, 0},   {20, 0, 0},    {70, 20, 60},
+                                               {60, -40, -30}, {50, 30, -20}, {80, -20, 40}, {40, 10, 10}};
+
+} // namespace
+
+// L* 100 with no a* or b* is white, with or without a WhitePoint tag; the fixture without
+// one shows as ImageMagick and Pillow show it.
+TEST(ReadAsOthersRead, CieLabWhiteIsWhite)
+{
+    const QString fixture = testDataPath(QStringLiteral("tiff_lab_white_without_white_point.tif"));
+    const QImage ours = ourReading(fixture);
+    ASSERT_EQ(ours.size(), QSize(10, 10));
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const QRgb p = ours.pixel(x, y);
+            ASSERT_GE(std::min({qRed(p), qGreen(p), qBlue(p)}), 254) << std::hex << p;
+        }
+    }
+    if (hasConvert()) {
+        EXPECT_LE(largestDifference(ours, peers::magickReading(fixture)), 1);
+    }
+    if (peers::hasPillow()) {
+        EXPECT_LE(largestDifference(ours, peers::pillowReading(fixture)), 1);
+    }
+
+    const float illuminantA[2] = {0.44757f, 0.40745f};
+    const QImage underA = ourReading(labTiff(QStringLiteral("lab-a.tif"), {{100, 0, 0}}, illuminantA));
+    ASSERT_FALSE(underA.isNull());
+    EXPECT_GE(std::min({qRed(underA.pixel(0, 0)), qGreen(underA.pixel(0, 0)), qBlue(underA.pixel(0, 0))}), 254);
+}
+
+// Colours are taken relative to the tag's white, or to D50 without one: an untagged page
+// shows as Pillow shows it (which takes Lab relative to D50, as ICC profiles do), one tagged
+// with D65's white as ImageMagick shows it (which takes Lab relative to D65). Both ignore
+// the tag.
+TEST(ReadAsOthersRead, CieLabColoursAreTakenRelativeToTheTagsWhite)
+{
+    const float d65[2] = {0.3127f, 0.3290f};
+    const QString untagged = labTiff(QStringLiteral("lab-d50.tif"), kLabColours);
+    const QString underD65 = labTiff(QStringLiteral("lab-d65.tif"), kLabColours, d65);
+    ASSERT_FALSE(untagged.isEmpty());
+    ASSERT_FALSE(underD65.isEmpty());
+    if (!peers::hasPillow() || !hasConvert())
+        GTEST_SKIP() << "Pillow or ImageMagick's convert is not installed";
+    EXPECT_LE(largestDifference(ourReading(untagged), peers::pillowReading(untagged)), 2);
+    EXPECT_LE(largestDifference(ourReading(underD65), peers::magickReading(underD65)), 2);
+    EXPECT_GT(largestDifference(ourReading(untagged), ourReading(underD65)), 4) << "the tag's white is not used";
+}
+
+// An 8-bit run-length BMP whose bottom row is given 4 pixels more than it holds shows as
+// the same picture stored without them, as ImageMagick shows it.
+TEST(ReadAsOthersRead, AnRle8RunPastItsRowIsCutAtTheRowsEnd)
+{
+    const QString overrun = testDataPath(QStringLiteral("bmp_rle8_run_overruns_row.bmp"));
+    const QImage ours = ourReading(overrun);
+    ASSERT_EQ(ours.size(), QSize(8, 4));
+    EXPECT_EQ(ours, ourReading(testDataPath(QStringLiteral("bmp_rle8_run_within_row.bmp"))));
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(ours.pixel(x, 3), qRgb(0, 255, 0)) << x;
+    }
+    if (hasConvert()) {
+        EXPECT_EQ(largestDifference(ours, peers::magickReading(overrun)), 0);
+    }
+}
