@@ -103,18 +103,25 @@ void frmImgClnt::mnuZoom400_Click() { m_ixMain->ZoomToFactor(4.0); setZoomPanel(
 
 void frmImgClnt::mnuZoomIn_Click()
 {
-    // The factor is computed in double precision and handed over as a single-precision one.
-    m_ixMain->ZoomToFactor(double(float(m_ixMain->ZoomFactor() * 1.1)));
-    if (m_ixMain->ZoomFactor() > double(kZoomMax))
-        m_ixMain->ZoomToFactor(double(kZoomMax));
+    // A fit may have gone past the limit (a tiny picture): zoom in then leaves it there,
+    // since clamping to the limit would make the page smaller.
+    if (m_ixMain->ZoomFactor() < double(kZoomMax)) {
+        // The factor is computed in double precision and handed over as a single-precision one.
+        m_ixMain->ZoomToFactor(double(float(m_ixMain->ZoomFactor() * 1.1)));
+        if (m_ixMain->ZoomFactor() > double(kZoomMax))
+            m_ixMain->ZoomToFactor(double(kZoomMax));
+    }
     setZoomPanelFromFactor();
 }
 
 void frmImgClnt::mnuZoomOut_Click()
 {
-    m_ixMain->ZoomToFactor(double(float(m_ixMain->ZoomFactor() * 0.9)));
-    if (m_ixMain->ZoomFactor() < double(kZoomMin))
-        m_ixMain->ZoomToFactor(double(kZoomMin));
+    // Below the limit after a fit of a large page, zoom out leaves it there (see Zoom In).
+    if (m_ixMain->ZoomFactor() > double(kZoomMin)) {
+        m_ixMain->ZoomToFactor(double(float(m_ixMain->ZoomFactor() * 0.9)));
+        if (m_ixMain->ZoomFactor() < double(kZoomMin))
+            m_ixMain->ZoomToFactor(double(kZoomMin));
+    }
     setZoomPanelFromFactor();
 }
 

@@ -389,6 +389,34 @@ TEST_F(MainWindowTest, ZoomCommandsAndTheirLimits)
     EXPECT_DOUBLE_EQ(w.ixMain()->ZoomFactor(), 1.0);
 }
 
+TEST_F(MainWindowTest, ZoomInNeverShrinksAndZoomOutNeverGrowsAFitBeyondTheLimits)
+{
+    // A fit may go past 400 % (a tiny picture) or below 20 % (a large page).
+    struct Case { int width; int height; void (frmImgClnt::*command)(); bool in; };
+    const Case cases[] = {
+        {3, 3, &frmImgClnt::mnuZoomIn_Click, true},
+        {3, 3, &frmImgClnt::mnuZoomOut_Click, false},
+        {4000, 6000, &frmImgClnt::mnuZoomOut_Click, false},
+        {4000, 6000, &frmImgClnt::mnuZoomIn_Click, true},
+    };
+    for (const Case &c : cases) {
+        const QString path = scratchPath(QStringLiteral("fit%1.tif").arg(c.width));
+        writeFaxTiff(path, 1, c.width, c.height);
+        frmImgClnt &w = start(path);
+        w.mnuZoomPage_Click();
+        const double fitted = w.ixMain()->ZoomFactor();
+        ASSERT_TRUE(fitted > 4.0 || fitted < 0.2) << fitted;
+        (w.*c.command)();
+        const double after = w.ixMain()->ZoomFactor();
+        if (c.in)
+            EXPECT_GE(after, fitted) << c.width << " zoomed in";
+        else
+            EXPECT_LE(after, fitted) << c.width << " zoomed out";
+        EXPECT_EQ(w.zoomPanelText(), zoomPanelTextFor(after));
+        window.reset();
+    }
+}
+
 TEST_F(MainWindowTest, ThumbnailColumns)
 {
     frmImgClnt &w = start(faxDocument(6));
