@@ -1,4 +1,5 @@
 #include "document/frmImgClnt.h"
+#include "platform/WindowFit.h"
 #include "platform/codec/ImageCodec.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char **argv)
     // No display name: Qt would append it to every window title, and each window already
     // carries the caption it should show.
     imaging::initialise();
+    // Every window opens within the screen it is on, however small or scaled.
+    const windowfit::EveryWindowFitsItsScreen fitting;
 
     // The program takes one optional path; a path split by the shell is put back together.
     const QString commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));
