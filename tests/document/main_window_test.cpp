@@ -647,3 +647,55 @@ TEST_F(MainWindowTest, TheWheelScrollsTheStripAndTheThumbnailsOnlyGrid)
         EXPECT_LT(w.vsTmb()->value(), afterTwo);
     }
 }
+
+TEST_F(MainWindowTest, TheKeyboardScrollsThePageAndReachesTheStripWhoseArrowsMoveBetweenPages)
+{
+    const QString path = scratchPath(QStringLiteral("twenty.tif"));
+    writeFaxTiff(path, 20, 600, 780);
+    frmImgClnt &w = start(path);
+    w.mnuViewPageThumbs_Click();
+    w.mnuZoom200_Click();   // far larger than the view
+    QApplication::setActiveWindow(&w);
+    w.ixMain()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.ixMain()->hasFocus());
+    QTest::keyClick(w.ixMain(), Qt::Key_PageDown);
+    EXPECT_GT(w.ixMain()->ScrollY(), 0) << "Page Down scrolls the page";
+    QTest::keyClick(w.ixMain(), Qt::Key_Right);
+    EXPECT_GT(w.ixMain()->ScrollX(), 0) << "Right scrolls it sideways";
+
+    // Tab, and no mouse, reaches the strip.
+    ThumbnailStrip *strip = w.thumbnailStrip();
+    for (int tabs = 0; tabs < 40 && !strip->hasFocus(); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(strip->hasFocus());
+    struct Step { Qt::Key key; int page; };
+    const Step steps[] = {
+        {Qt::Key_Down, 1}, {Qt::Key_Right, 2}, {Qt::Key_Up, 1}, {Qt::Key_Left, 0}, {Qt::Key_Left, 0},
+        {Qt::Key_Down, 1}, {Qt::Key_Down, 2},
+    };
+    for (const Step &s : steps) {
+        QTest::keyClick(strip, s.key);
+        EXPECT_EQ(modVars.CurPage, s.page) << QTest::toString(s.key);
+        EXPECT_TRUE(w.isPageMarked(modVars.CurPage));
+        EXPECT_EQ(marked(), 1);
+    }
+    EXPECT_EQ(faxPageMark(w.ixMain()->CopyImageHandle().image), 30) << "the page moved to is shown";
+    w.ixTmb_Click(19);
+    QTest::keyClick(strip, Qt::Key_Down);
+    EXPECT_EQ(modVars.CurPage, 19) << "the last page stays";
+
+    // In Thumbs Only, Up and Down move a row of the grid.
+    w.mnuViewThumbsOnly_Click();
+    QApplication::processEvents();
+    const int columns = strip->columns();
+    ASSERT_GT(columns, 1);
+    ASSERT_LT(columns, 20);
+    w.ixTmb_Click(0);
+    QTest::keyClick(strip, Qt::Key_Down);
+    EXPECT_EQ(modVars.CurPage, columns);
+    QTest::keyClick(strip, Qt::Key_Right);
+    EXPECT_EQ(modVars.CurPage, columns + 1);
+    QTest::keyClick(strip, Qt::Key_Up);
+    EXPECT_EQ(modVars.CurPage, 1);
+}
