@@ -3,6 +3,7 @@
 
 #include "common/modVars.h"
 #include "document/ThumbnailStrip.h"
+#include "platform/NumberText.h"
 #include "platform/Twips.h"
 #include "platform/view/ImageView.h"
 
@@ -20,12 +21,13 @@ constexpr float kZoomMin = 0.2f;
 QString zoomPanelTextFor(double factor)
 {
     // The product is taken as a single-precision number and written with up to seven
-    // significant digits, then cut two characters after the decimal point.
+    // significant digits, then cut two characters after the decimal separator, which is
+    // the user's, as every number the program shows.
     const float percent = float(factor) * 100.0f;
     QString text = QString::number(double(percent), 'g', 7);
     if (const qsizetype dot = text.indexOf(QLatin1Char('.')); dot >= 0)
         text.truncate(dot + 3);
-    return text + QLatin1Char('%');
+    return numbertext::localised(text) + QLatin1Char('%');
 }
 
 void frmImgClnt::setLayoutChecks(bool pageThumbs, bool thumbsOnly, bool pageOnly)

@@ -12,6 +12,7 @@
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
+#include "support/UsersLocale.h"
 
 #include <QAction>
 #include <QApplication>
@@ -358,6 +359,16 @@ TEST(ZoomPanel, TextOfAZoomFactor)
     const std::pair<double, const char *> cases[] = {
         {0.9, "90%"}, {0.59049, "59.04%"}, {0.729, "72.89%"}, {0.3333333, "33.33%"}, {1.25, "125%"},
         {4.0, "400%"}, {0.2, "20%"}, {1.1, "110%"},
+    };
+    for (const auto &[factor, text] : cases)
+        EXPECT_EQ(zoomPanelTextFor(double(float(factor))), QString::fromLatin1(text)) << factor;
+}
+
+TEST(ZoomPanel, AGermanUserReadsTheZoomWithTheDecimalComma)
+{
+    const UsersLocale german(UsersLocale::german());
+    const std::pair<double, const char *> cases[] = {
+        {0.2995, "29,95%"}, {0.59049, "59,04%"}, {0.729, "72,89%"}, {1.25, "125%"}, {219.6667, "21966,67%"},
     };
     for (const auto &[factor, text] : cases)
         EXPECT_EQ(zoomPanelTextFor(double(float(factor))), QString::fromLatin1(text)) << factor;
