@@ -4,7 +4,10 @@
 #include "dialogs/frmExtAssoc.h"
 #include "common/modVars.h"
 #include "platform/Twips.h"
+#include "document/PageListModel.h"
+#include "document/ThumbnailStrip.h"
 #include "document/frmImgClnt.h"
+#include "tools/frmImgSize.h"
 #include "platform/view/ImageView.h"
 #include "platform/Registry.h"
 #include "support/StripProbe.h"
@@ -15,6 +18,8 @@
 #include "support/UsersLocale.h"
 
 #include <QAction>
+#include <QRadioButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -30,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -709,4 +715,42 @@ TEST_F(MainWindowTest, TheKeyboardScrollsThePageAndReachesTheStripWhoseArrowsMov
     EXPECT_EQ(modVars.CurPage, columns + 1);
     QTest::keyClick(strip, Qt::Key_Up);
     EXPECT_EQ(modVars.CurPage, 1);
+}
+
+TEST_F(MainWindowTest, TheShownPagesThumbnailFollowsRotateCropAndUndo)
+{
+    frmImgClnt &w = start(faxDocument(3));   // pages of 200 x 260
+    w.ixTmb_Click(1);
+    PageListModel &model = w.thumbnailStrip()->model();
+    // The shape of a page's thumbnail once it has been made, asking for it first.
+    auto thumbnailShape = [&](int row, QSize expected) {
+        model.data(model.index(row), Qt::DecorationRole);
+        return spinUntil([&] {
+            const QImage made = model.data(model.index(row), PageListModel::ReadyRenditionRole).value<QImage>();
+            return !made.isNull() && made.size() == made.size().scaled(model.renditionBox(), Qt::KeepAspectRatio)
+                && std::abs(double(made.width()) / made.height() - double(expected.width()) / expected.height()) < 0.05;
+        });
+    };
+    ASSERT_TRUE(thumbnailShape(1, {200, 260}));
+
+    w.mnuToolsRight_Click();
+    EXPECT_TRUE(thumbnailShape(1, {260, 200})) << "rotated on the strip too";
+    EXPECT_TRUE(thumbnailShape(0, {200, 260})) << "the other pages stay";
+
+    w.ixMain()->setSelection(QRect(0, 0, 130, 200));
+    script.onModal([](QDialog *d) {
+        auto *dialog = static_cast<frmImgSize *>(d);
+        return driveModal(d, [dialog] {
+            dialog->optCropCurr->click();
+            dialog->cmdApply->click();
+        });
+    });
+    w.mnuToolsCrop_Click();
+    ASSERT_EQ(w.ixMain()->ImageWidth(), 130);
+    EXPECT_TRUE(thumbnailShape(1, {130, 200})) << "cropped on the strip too";
+
+    w.mnuEditUndo_Click();
+    EXPECT_TRUE(thumbnailShape(1, {260, 200})) << "and back with Undo";
+    w.ixTmb_Click(2);
+    EXPECT_TRUE(thumbnailShape(1, {260, 200})) << "the page left keeps its picture";
 }
