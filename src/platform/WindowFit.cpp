@@ -21,6 +21,9 @@ namespace {
 const char *const kScrolled = "sorvaneContentScrolls";
 // Set on a window fitted with a frame guessed before the window system told its own.
 const char *const kFrameGuessed = "sorvaneFrameGuessed";
+// The size a window had when it was first fitted, and the size the fit gave it.
+const char *const kDesigned = "sorvaneDesignedSize";
+const char *const kGiven = "sorvaneFittedSize";
 
 bool isFittable(const QWidget *window)
 {
@@ -136,7 +139,9 @@ void scrollContent(QWidget *window, QSize designed)
     area->show();
 }
 
-void fit(QWidget *window)
+// Fits window as it is shown (mapped false: the window system has not shown it yet) or
+// once the window system has framed it (mapped true).
+void fit(QWidget *window, bool mapped)
 {
     if (!isFittable(window))
         return;
@@ -148,17 +153,25 @@ void fit(QWidget *window)
     const QMargins frame = expectedFrame(window, guessed);
     window->setProperty(kFrameGuessed, guessed);
 
-    const QSize designed = window->size();
+    // Fitted again with its real frame, a window the user has not resized since goes by
+    // its designed size, not by the size a guessed frame left it.
+    QSize designed = window->size();
+    const QSize wasDesigned = window->property(kDesigned).toSize();
+    if (mapped && wasDesigned.isValid() && window->size() == window->property(kGiven).toSize())
+        designed = wasDesigned;
+    window->setProperty(kDesigned, designed);
+
     const QSize size = fittedSize(designed, available, frame);
-    if (size != designed) {
-        const QSize least = leastSize(window);
-        if (least.width() > size.width() || least.height() > size.height())
-            scrollContent(window, designed);
+    const QSize least = leastSize(window);
+    if (least.width() > size.width() || least.height() > size.height())
+        scrollContent(window, designed);
+    if (size != window->size())
         window->resize(size);
-    }
-    // A dialog not placed by hand is centred on its owner within the screen by Qt itself;
-    // every other window is kept inside the screen here.
-    if (window->testAttribute(Qt::WA_Moved) || window->isVisible()) {
+    window->setProperty(kGiven, window->size());
+
+    // A window not yet shown and not placed by hand is placed by Qt (a dialog centred on
+    // its owner within the screen) or by the window manager; any other is kept inside.
+    if (mapped || window->testAttribute(Qt::WA_Moved)) {
         const QRect outer(window->pos(), window->size().grownBy(frame));
         const QPoint at = fittedPosition(outer, available);
         if (at != outer.topLeft())
@@ -182,14 +195,14 @@ protected:
         if (!widget->isWindow())
             return false;
         if (type == QEvent::Show) {
-            fit(widget);
+            fit(widget, false);
         } else if (widget->property(kFrameGuessed).toBool() && !knownFrame(widget).isNull()) {
             // The window system has now framed the window: fit it with its real frame.
             widget->setProperty(kFrameGuessed, false);
             const QPointer<QWidget> alive(widget);
             QMetaObject::invokeMethod(widget, [alive] {
                 if (alive && alive->isVisible())
-                    fit(alive);
+                    fit(alive, true);
             }, Qt::QueuedConnection);
         }
         return false;
@@ -215,11 +228,6 @@ QPoint fittedPosition(QRect outer, QRect available)
     at.setX(std::max(at.x(), available.left()));
     at.setY(std::max(at.y(), available.top()));
     return at;
-}
-
-void fitToScreen(QWidget *window)
-{
-    fit(window);
 }
 
 EveryWindowFitsItsScreen::EveryWindowFitsItsScreen()

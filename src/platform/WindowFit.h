@@ -5,7 +5,6 @@
 #include <QSize>
 
 class QObject;
-class QWidget;
 
 // Every window and dialog opens within the part of its screen that windows may use (the
 // available geometry: without panels and docks), at a small resolution or a large scale
@@ -23,13 +22,9 @@ QSize fittedSize(QSize designed, QRect available, QMargins frame);
 // left edge first, so the title bar stays within reach.
 QPoint fittedPosition(QRect outer, QRect available);
 
-// Fits one top-level window to the screen it opens on, as described above. Pop-ups,
-// full-screen and maximised windows are left alone.
-void fitToScreen(QWidget *window);
-
 // While it lives, every window and dialog of the program is fitted as it is shown, and
-// once more when the window system first tells its frame. Made after the application
-// object exists.
+// once more when the window system first tells its frame; pop-ups, full-screen and
+// maximised windows are left alone. Made after the application object exists.
 class EveryWindowFitsItsScreen {
 public:
     EveryWindowFitsItsScreen();

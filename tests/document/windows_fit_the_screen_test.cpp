@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,12 @@ protected:
             {"Browse", [](QWidget *o) { return new frmBrowseDir(o); }},
             {"Search", [](QWidget *o) { return new frmSearch(o); }},
             {"About", [](QWidget *o) { return new frmAbout(o); }},
-            {"magnifier", [](QWidget *o) { return new frmMagWindow(o); }},
+            {"magnifier", [](QWidget *o) {
+                 // Put beside the pointer, which may be at the screen's far corner.
+                 auto *magnifier = new frmMagWindow(o);
+                 magnifier->move(o->screen()->availableGeometry().bottomRight() - QPoint(40, 40));
+                 return magnifier;
+             }},
             {"file associations", [](QWidget *o) { return new frmExtAssoc(o); }},
             {"New Image", [](QWidget *o) { return new frmImgNew(o); }},
             {"Properties", [](QWidget *o) { return new frmImgProp(PropertiesSubject{modVars.CurFileName, 15, 0, {}, {}}, o); }},
@@ -130,7 +136,11 @@ protected:
             {"page import", [](QWidget *o) { return new frmSelImage(modVars.CurFileName, o); }},
             {"scan settings", [](QWidget *o) { return new scan::ScanSettingsDialog(scan::DeviceProfile{}, scan::ScanSettings{}, o); }},
             {"Select Scanner", [](QWidget *o) { return new scan::SourceChooserDialog(o); }},
-            {"annotation palette", [this](QWidget *o) { return new frmAnnoPalette(*main->nxMain(), o); }},
+            {"annotation palette", [this](QWidget *o) {
+                 auto *palette = new frmAnnoPalette(*main->nxMain(), o);
+                 palette->placeOver(o);
+                 return palette;
+             }},
             {"intensity levels", [&view](QWidget *o) { return new frmILevel(view, o); }},
             {"colour depth", [&view](QWidget *o) { return new frmImgColDep(view, o); }},
             {"colour replacement", [&view](QWidget *o) { return new frmImgColRep(view, o); }},
@@ -225,4 +235,23 @@ TEST_F(WindowsFitTheScreen, ManageAlbumsScrollsWhereItsContentCannotShrink)
     const QRect shown(close->mapTo(area->viewport(), QPoint(0, 0)), close->size());
     EXPECT_TRUE(area->viewport()->rect().contains(shown)) << "Close can be scrolled to";
     EXPECT_TRUE(close->isVisible());
+}
+
+TEST_F(WindowsFitTheScreen, TheMainWindowGivesUpHeightAndKeepsItsStatusBarOnTheScreen)
+{
+    // 733 x 747 as designed: taller than a 1024 x 768 screen less the title bar, and twice
+    // that at a scale factor of 2.
+    const WindowCase mainWindow{"main window", [](QWidget *) { return new frmImgClnt; }};
+    for (const char *name : {testscreens::kLaptop, testscreens::kScaled}) {
+        SCOPED_TRACE(name);
+        QScreen *screen = testscreens::screen(name);
+        std::unique_ptr<QWidget> owner;
+        const std::unique_ptr<QWidget> window = showOn(screen, mainWindow, owner);
+        auto *w = static_cast<frmImgClnt *>(window.get());
+        EXPECT_LE(w->frameGeometry().height(), screen->availableGeometry().height());
+        EXPECT_FALSE(w->findChild<QScrollArea *>(QStringLiteral("windowScrollArea"))) << "its page view shrinks";
+        QWidget *status = w->statusBar();
+        const QRect shown(status->mapToGlobal(QPoint(0, 0)), status->size());
+        EXPECT_TRUE(screen->availableGeometry().contains(shown));
+    }
 }
