@@ -210,10 +210,12 @@ TEST_F(WindowsFitTheScreen, EveryWindowKeepsItsDesignedSizeWhereItFitsAndLiesWit
             EXPECT_TRUE(available.contains(outer))
                 << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
             const QSize frame = outer.size() - window->size();
-            if (designed.width() + frame.width() <= available.width())
+            if (designed.width() + frame.width() <= available.width()) {
                 EXPECT_EQ(window->width(), designed.width());
-            if (designed.height() + frame.height() <= available.height())
+            }
+            if (designed.height() + frame.height() <= available.height()) {
                 EXPECT_EQ(window->height(), designed.height());
+            }
         }
     }
 }
