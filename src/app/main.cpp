@@ -1,5 +1,6 @@
 #include "archive/WorkingFile.h"
 #include "document/frmImgClnt.h"
+#include "platform/WindowFit.h"
 #include "platform/codec/ImageCodec.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
     // A retrieved document left on disk by a run that was killed goes now; the lock that
     // run held is offered for release at the next login.
     archive::removeWorkingFileOfEndedRun();
+    // Every window opens within the screen it is on, however small or scaled.
+    const windowfit::EveryWindowFitsItsScreen fitting;
 
     // The program takes one optional path; a path split by the shell is put back together.
     const QString commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));

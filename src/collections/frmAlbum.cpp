@@ -128,7 +128,7 @@ QToolBar *frmAlbum::buildToolbar(const char *name, const ToolButtonSpec *first, 
 
 void frmAlbum::buildWindow()
 {
-    twips::setGeometry(this, 0, 0, kFormWidth, kFormHeight);
+    // Opens centred on its owner; where the screen is smaller, its content scrolls.
     setFixedSize(twips::pixelsX(kFormWidth), twips::pixelsY(kFormHeight));
 
     m_tlbRec = buildToolbar("tlbRec", kRecButtons, std::size(kRecButtons), &frmAlbum::tlbRec_ButtonClick, m_recButtons);

@@ -9,6 +9,7 @@
 #include "collections/frmSlideShow.h"
 #include "common/modVars.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberText.h"
 #include "platform/Screen.h"
 #include "platform/view/ImageView.h"
 
@@ -36,9 +37,9 @@ const QString kIntervalTooShort = QStringLiteral("Please enter an interval of gr
 // under one second.
 bool intervalSeconds(const QString &text, double &seconds, QString &reason)
 {
-    bool numeric = false;
-    seconds = text.trimmed().toDouble(&numeric);
-    if (!numeric) {
+    const std::optional<double> typed = numbertext::read(text);
+    seconds = typed.value_or(0.0);
+    if (!typed) {
         reason = kIntervalNotNumeric;
         return false;
     }

@@ -1,6 +1,7 @@
 #include "dialogs/frmImgNew.h"
 
 #include "platform/Dialogs.h"
+#include "platform/NumberText.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -23,9 +24,7 @@ constexpr qint64 kMaxPixels = 200LL * 1000 * 1000;
 
 bool isNumeric(const QString &text)
 {
-    bool ok = false;
-    text.toDouble(&ok);
-    return ok;
+    return numbertext::read(text).has_value();
 }
 
 QSlider *colourSlider(QWidget *parent)
@@ -151,8 +150,8 @@ void frmImgNew::cmdCreate_Click()
 {
     if (!validateBox(txtWidth) || !validateBox(txtHeight))
         return;
-    const double width = txtWidth->text().toDouble();
-    const double height = txtHeight->text().toDouble();
+    const double width = numbertext::read(txtWidth->text()).value_or(0.0);
+    const double height = numbertext::read(txtHeight->text()).value_or(0.0);
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || width * height > double(kMaxPixels)) {
         dialogs::showError(QStringLiteral("Width and height must be whole numbers of pixels from 1 to %1, "
                                           "and the image at most %2 million pixels.")

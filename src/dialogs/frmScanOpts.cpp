@@ -2,6 +2,7 @@
 
 #include "platform/DialogButtons.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberText.h"
 #include "platform/scan/ScanControl.h"
 
 #include <QEvent>
@@ -16,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -88,16 +91,17 @@ void frmScanOpts::Form_Load()
 
 QString frmScanOpts::fnFormat2Dec(float value)
 {
+    // Cut to two decimals by text, then shown with the user's decimal separator.
     const QString s = QString::number(value, 'g', 7).trimmed();
     const int p = s.indexOf(QLatin1Char('.'));
+    QString text;
     if (p < 0)
-        return s + QStringLiteral(".00");
-    const int decimals = int(s.size()) - p - 1;
-    if (decimals == 0)
-        return s + QStringLiteral("00");
-    if (decimals == 1)
-        return s + QStringLiteral("0");
-    return s.left(p + 3);
+        text = s + QStringLiteral(".00");
+    else if (int(s.size()) - p - 1 < 2)
+        text = s + QString(2 - (int(s.size()) - p - 1), QLatin1Char('0'));
+    else
+        text = s.left(p + 3);
+    return numbertext::localised(text);
 }
 
 void frmScanOpts::fnEnableScanOK()
@@ -118,16 +122,14 @@ bool frmScanOpts::validateBox(QLineEdit *box)
     if (box->text() != box->text().trimmed())
         box->setText(box->text().trimmed());
     QString message;
-    bool ok = false;
-    const double value = box->text().toDouble(&ok);
-    if (!ok) {
+    const std::optional<double> value = numbertext::read(box->text());
+    if (!value) {
         message = kNotNumeric;
-    } else if (value < 0) {
+    } else if (*value < 0) {
         message = kNegative.arg(QString::fromLatin1(kEdges[i].name));
     } else {
-        bool partnerOk = false;
-        const double partner = boxes[kEdges[i].partner]->text().trimmed().toDouble(&partnerOk);
-        if (partnerOk && (kEdges[i].isLowEdge ? partner < value : value < partner))
+        const std::optional<double> partner = numbertext::read(boxes[kEdges[i].partner]->text());
+        if (partner && (kEdges[i].isLowEdge ? *partner < *value : *value < *partner))
             message = QString::fromLatin1(kEdges[i].inverted);
     }
     if (message.isEmpty())
@@ -164,9 +166,9 @@ void frmScanOpts::cmdOK_Click()
             area[i] = m_read[i];
             continue;
         }
-        bool ok = false;
-        area[i] = boxes[i]->text().trimmed().toFloat(&ok);
-        if (!ok) {
+        const std::optional<double> typed = numbertext::read(boxes[i]->text());
+        area[i] = float(typed.value_or(0.0));
+        if (!typed || !std::isfinite(area[i])) {
             dialogs::showError(QStringLiteral("\"%1\" is not a number.").arg(boxes[i]->text()), this);
             return;
         }

@@ -54,6 +54,7 @@ PageListModel::PageListModel(Document &document, QObject *parent)
         m_requested.clear();
         m_toReduce.clear();
         m_failed.clear();
+        m_edited = {};
         endResetModel();
     });
 }
@@ -73,6 +74,8 @@ QVariant PageListModel::data(const QModelIndex &index, int role) const
         return m_captions.value(index.row());
     case Qt::DecorationRole:
     case ReadyRenditionRole: {
+        if (m_edited.id == page.id && !m_edited.image.isNull())
+            return m_edited.image;
         if (const QImage *made = m_renditions.object(page.id))
             return *made;
         if (role == Qt::DecorationRole && !m_failed.contains(page.id))
@@ -153,6 +156,31 @@ void PageListModel::renditionFrom(int row, const Raster &decoded)
         return;
     m_requested.insert(id);
     reduce(id, decoded);
+}
+
+void PageListModel::renditionEdited(int row, const Raster &edited)
+{
+    if (row < 0 || row >= m_document.pageCount() || edited.isNull())
+        return;
+    const quint64 id = m_document.page(row).id;
+    const quint64 serial = ++m_editSerial;
+    const QSize box = m_box;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, id, serial] {
+        const QImage rendition = watcher->result();
+        watcher->deleteLater();
+        // An older edit's picture finishing after a newer one's is stale.
+        if (serial != m_editSerial || rendition.isNull())
+            return;
+        for (int i = 0; i < m_document.pageCount(); ++i) {
+            if (m_document.page(i).id == id) {
+                m_edited = {id, rendition};
+                emit dataChanged(index(i), index(i), {Qt::DecorationRole});
+                return;
+            }
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([edited, box] { return renditionOf(edited, box); }));
 }
 
 void PageListModel::reduce(quint64 id, const Raster &raster)

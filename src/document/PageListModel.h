@@ -43,6 +43,9 @@ public:
     // The rendition of page row is made from decoded, that page already decoded (the page
     // the main view shows), instead of being read from its file again.
     void renditionFrom(int row, const Raster &decoded);
+    // Page row as the main view shows it after an edit not yet stored back (a rotation, a
+    // crop): its picture is made from edited, and kept until the page is replaced.
+    void renditionEdited(int row, const Raster &edited);
     // A rendition made elsewhere (from a page decoded ahead) for page id, in box.
     void renditionMade(quint64 id, const QImage &rendition, QSize box);
     // A page reduced to fit box, as the strip shows it. Safe on any thread.
@@ -80,4 +83,12 @@ private:
     };
     std::deque<Reduction> m_toReduce;
     int m_reducing = 0;
+    // The picture of the edited page, beside the cache so that it is never dropped and made
+    // again from the page as stored; the newest edit's alone is taken.
+    struct EditedRendition {
+        quint64 id = 0;
+        QImage image;
+    };
+    EditedRendition m_edited;
+    quint64 m_editSerial = 0;
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,11 @@ void PageThumbDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem 
     painter->setPen(option.palette.color(QPalette::WindowText));
     painter->setFont(option.font);
     painter->drawText(captionRect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+    // The strip holding the keyboard shows it around the marked page's caption.
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected)) {
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2, Qt::DotLine));
+        painter->drawRect(captionRect.adjusted(1, 1, -1, -1));
+    }
 }
 
 QSize PageThumbDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -89,7 +95,8 @@ QSize PageThumbDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 ThumbnailStrip::ThumbnailStrip(PageListModel &model, QWidget *parent)
     : QWidget(parent), m_model(model), m_selection(new QItemSelectionModel(&model, this))
 {
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the strip too, so the pages can be chosen with the keyboard alone.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_peekWait.setSingleShot(true);
     m_peekWait.setInterval(kPeekWaitMs);
@@ -298,12 +305,13 @@ void ThumbnailStrip::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ThumbnailStrip::keyPressEvent(QKeyEvent *event)
 {
-    if (m_focusPage < 0 || m_focusPage >= m_model.rowCount()) {
+    // Reached with Tab rather than a click, the keys go to the marked page.
+    const int page = m_focusPage >= 0 && m_focusPage < m_model.rowCount() ? m_focusPage : firstMarked();
+    if (page < 0) {
         QWidget::keyPressEvent(event);
         return;
     }
-    emit KeyDown(m_focusPage, keycodes::virtualKey(event->key(), event->modifiers()),
-                 keycodes::shiftState(event->modifiers()));
+    emit KeyDown(page, keycodes::virtualKey(event->key(), event->modifiers()), keycodes::shiftState(event->modifiers()));
     event->accept();
 }
 

@@ -64,7 +64,8 @@ void frmAbout::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = s->geometry();
+        // Centred in the part of the screen windows may use, clear of its panels.
+        const QRect area = s->availableGeometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
 }

@@ -179,6 +179,11 @@ void frmImgClnt::buildControls()
         return longwork::runJob(std::move(job), {kChangingPage, true});
     });
     connect(m_ixMain, &ImageView::LostFocus, this, [this](int) { CommitPendingPaste(); });
+    // The strip shows the page as edited (rotated, cropped, undone) before it is stored back.
+    connect(m_ixMain, &ImageView::imageChanged, this, [this] {
+        if (m_document->isValidPage(modVars.CurPage))
+            m_picChild->model().renditionEdited(modVars.CurPage, m_ixMain->CopyImageHandle());
+    });
     connectMainViewMouse();
 
     m_nxMain = new AnnotationControl(this);

@@ -401,6 +401,7 @@ private:
     void ixMain_MouseUp(int button, int shift, double x, double y);
     void ixMain_KeyDown(int keyCode, int shift);
     void deleteOrEscapeKey(int keyCode);
+    bool stepByArrowKey(int keyCode);
     void selectionToRegion();
     void dropSelectionOutline();
     void unloadAnnotationPalette();

@@ -104,7 +104,9 @@ void frmImgClnt::reportScanError(const ScanError &error)
 void frmImgClnt::startAcquisition(const QString &mode)
 {
     modVars.ScanMode = mode;
-    if (Status started = m_twnMain->Acquire(); !started) {
+    // A rescan replaces one page, so it takes one sheet however many the feeder holds.
+    const scan::Feed feed = mode == QLatin1String("PAGE") ? scan::Feed::OnePage : scan::Feed::EveryPage;
+    if (Status started = m_twnMain->Acquire(feed); !started) {
         reportScanError(m_twnMain->LastError());
         return;
     }

@@ -5,6 +5,7 @@
 #include "common/modVars.h"
 #include "document/ThumbnailStrip.h"
 #include "document/model/Document.h"
+#include "platform/KeyCodes.h"
 #include "platform/Twips.h"
 #include "document/WindowLayout.h"
 #include "platform/view/ImageView.h"
@@ -168,7 +169,30 @@ void frmImgClnt::ixTmb_MouseDown(int index, int button, int, double, double)
     m_mnuPopTmb->popup(QCursor::pos());
 }
 
-void frmImgClnt::ixTmb_KeyDown(int, int keyCode, int)
+void frmImgClnt::ixTmb_KeyDown(int, int keyCode, int shift)
 {
+    if (shift == 0 && stepByArrowKey(keyCode))
+        return;
     deleteOrEscapeKey(keyCode);
+}
+
+bool frmImgClnt::stepByArrowKey(int keyCode)
+{
+    // On the strip the arrows move to the page beside, or above and below in the grid of
+    // Thumbs Only, as a click on it would; at either end the page stays.
+    const int columns = std::max(1, m_picChild->columns());
+    int step = 0;
+    switch (keyCode) {
+    case keycodes::VkLeft: step = -1; break;
+    case keycodes::VkRight: step = 1; break;
+    case keycodes::VkUp: step = -columns; break;
+    case keycodes::VkDown: step = columns; break;
+    default: return false;
+    }
+    const int page = modVars.CurPage + step;
+    if (page >= 0 && page < pageCount())
+        ixTmb_Click(page);
+    fnScrollTmbToCurrent();
+    fnSetPageNavState();
+    return true;
 }

@@ -3,6 +3,7 @@
 
 #include "common/modVars.h"
 #include "document/ThumbnailStrip.h"
+#include "platform/NumberText.h"
 #include "platform/Twips.h"
 #include "platform/view/ImageView.h"
 
@@ -20,12 +21,13 @@ constexpr float kZoomMin = 0.2f;
 QString zoomPanelTextFor(double factor)
 {
     // The product is taken as a single-precision number and written with up to seven
-    // significant digits, then cut two characters after the decimal point.
+    // significant digits, then cut two characters after the decimal separator, which is
+    // the user's, as every number the program shows.
     const float percent = float(factor) * 100.0f;
     QString text = QString::number(double(percent), 'g', 7);
     if (const qsizetype dot = text.indexOf(QLatin1Char('.')); dot >= 0)
         text.truncate(dot + 3);
-    return text + QLatin1Char('%');
+    return numbertext::localised(text) + QLatin1Char('%');
 }
 
 void frmImgClnt::setLayoutChecks(bool pageThumbs, bool thumbsOnly, bool pageOnly)
@@ -103,18 +105,25 @@ void frmImgClnt::mnuZoom400_Click() { m_ixMain->ZoomToFactor(4.0); setZoomPanel(
 
 void frmImgClnt::mnuZoomIn_Click()
 {
-    // The factor is computed in double precision and handed over as a single-precision one.
-    m_ixMain->ZoomToFactor(double(float(m_ixMain->ZoomFactor() * 1.1)));
-    if (m_ixMain->ZoomFactor() > double(kZoomMax))
-        m_ixMain->ZoomToFactor(double(kZoomMax));
+    // A fit may have gone past the limit (a tiny picture): zoom in then leaves it there,
+    // since clamping to the limit would make the page smaller.
+    if (m_ixMain->ZoomFactor() < double(kZoomMax)) {
+        // The factor is computed in double precision and handed over as a single-precision one.
+        m_ixMain->ZoomToFactor(double(float(m_ixMain->ZoomFactor() * 1.1)));
+        if (m_ixMain->ZoomFactor() > double(kZoomMax))
+            m_ixMain->ZoomToFactor(double(kZoomMax));
+    }
     setZoomPanelFromFactor();
 }
 
 void frmImgClnt::mnuZoomOut_Click()
 {
-    m_ixMain->ZoomToFactor(double(float(m_ixMain->ZoomFactor() * 0.9)));
-    if (m_ixMain->ZoomFactor() < double(kZoomMin))
-        m_ixMain->ZoomToFactor(double(kZoomMin));
+    // Below the limit after a fit of a large page, zoom out leaves it there (see Zoom In).
+    if (m_ixMain->ZoomFactor() > double(kZoomMin)) {
+        m_ixMain->ZoomToFactor(double(float(m_ixMain->ZoomFactor() * 0.9)));
+        if (m_ixMain->ZoomFactor() < double(kZoomMin))
+            m_ixMain->ZoomToFactor(double(kZoomMin));
+    }
     setZoomPanelFromFactor();
 }
 

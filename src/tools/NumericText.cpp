@@ -1,6 +1,6 @@
 #include "tools/NumericText.h"
 
-#include <QRegularExpression>
+#include "platform/NumberText.h"
 
 #include <cmath>
 
@@ -8,13 +8,12 @@ namespace numeric {
 
 bool isNumeric(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
-    return number.match(text).hasMatch();
+    return numbertext::read(text).has_value();
 }
 
 double value(const QString &text)
 {
-    return isNumeric(text) ? text.trimmed().toDouble() : 0.0;
+    return numbertext::read(text).value_or(0.0);
 }
 
 long long roundHalfEven(double v)

@@ -3,6 +3,7 @@
 #include "common/modVars.h"
 #include "platform/DialogButtons.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberText.h"
 #include "platform/Screen.h"
 #include "platform/effects/Effects.h"
 #include "platform/view/ImageView.h"
@@ -138,7 +139,7 @@ void frmImgProc::Form_Activate()
         fraText->show();
         cmdApply->setEnabled(false);
         txtText->setMaxLength(20);
-        txtText->setText(QString::number(ixBefore->GammaValue()));
+        txtText->setText(numbertext::shown(ixBefore->GammaValue()));
         lblText->setText(QStringLiteral("Gamma"));
         txtText->setText(txtText->text().trimmed());
         txtText->setFocus();

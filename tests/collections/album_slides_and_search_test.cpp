@@ -10,6 +10,7 @@
 #include "support/DocumentFixtures.h"
 #include "support/FittedView.h"
 #include "support/ScriptedDialogs.h"
+#include "support/UsersLocale.h"
 #include "support/NamedPipe.h"
 #include "support/RawNamedFile.h"
 #include "support/TestPaths.h"
@@ -129,6 +130,24 @@ TEST_F(AlbumSlidesAndSearch, AutomaticShowsNeedAnIntervalOfAtLeastOneSecond)
     control<QRadioButton>("optManual")->setChecked(true);
     EXPECT_TRUE(interval->text().isEmpty());
     EXPECT_FALSE(interval->isEnabled());
+}
+
+TEST_F(AlbumSlidesAndSearch, AGermanUserTypesTheIntervalWithADecimalCommaOrAFullStop)
+{
+    const UsersLocale german(UsersLocale::german());
+    control<QRadioButton>("optAuto")->setChecked(true);
+    QLineEdit *interval = control<QLineEdit>("txtInt");
+    for (const auto &[text, ms] : {std::pair{"2,5", 2000}, std::pair{"3.5", 4000}, std::pair{"1,0", 1000}}) {
+        interval->setText(text);
+        window->txtInt_Validate();
+        script.onModal([](QDialog *) { return 0; });
+        run();
+        EXPECT_EQ(modVars.SlideMode, "AUTO");
+        EXPECT_EQ(modVars.SlideInterval, ms) << text;
+    }
+    EXPECT_TRUE(script.shownMessages().empty());
+    // Leaves the box empty before the locale goes back: closing the window checks it again.
+    control<QRadioButton>("optManual")->setChecked(true);
 }
 
 TEST_F(AlbumSlidesAndSearch, FolderSearchAddsOnlyNewImagesAndReportsThem)

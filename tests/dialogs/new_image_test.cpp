@@ -4,6 +4,7 @@
 #include "platform/view/ImageView.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
+#include "support/UsersLocale.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,6 +45,23 @@ TEST(NewImageDialog, CreateNeedsWidthHeightAndDepth)
     d.txtHeight->setText("0");
     d.cmdCreate_Click();
     EXPECT_FALSE(d.request()) << "a size of 0 is refused in an orderly way";
+}
+
+TEST(NewImageDialog, AGermanUserMayTypeTheSizeWithADecimalCommaOrAFullStop)
+{
+    const UsersLocale german(UsersLocale::german());
+    ScriptedDialogs script;
+    frmImgNew d;
+    d.txtWidth->setText("320,0");
+    d.txtHeight->setText("240.0");
+    d.cmbBPP->setCurrentIndex(d.cmbBPP->findText("24"));
+    EXPECT_TRUE(d.validateBox(d.txtWidth));
+    EXPECT_TRUE(d.validateBox(d.txtHeight));
+    d.cmdCreate_Click();
+    ASSERT_TRUE(d.request());
+    EXPECT_EQ(d.request()->width, 320);
+    EXPECT_EQ(d.request()->height, 240);
+    EXPECT_TRUE(script.shownMessages().empty());
 }
 
 TEST(NewImageDialog, FileNewMakesAWhiteUnsavedImage)

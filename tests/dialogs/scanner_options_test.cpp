@@ -3,6 +3,7 @@
 #include "platform/scan/ScanControl.h"
 #include "support/SaneTestBackend.h"
 #include "support/ScriptedDialogs.h"
+#include "support/UsersLocale.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -103,4 +104,31 @@ TEST_F(ScannerOptionsTest, CancelLeavesTheAreaAsItWas)
     double left = 0, top = 0, right = 0, bottom = 0;
     ASSERT_TRUE(scanner.GetScanArea(left, top, right, bottom).ok());
     EXPECT_NEAR(right, 80 / 25.4, 1e-4);
+}
+
+TEST_F(ScannerOptionsTest, AGermanUserReadsAndTypesTheDecimalCommaAndAFullStop)
+{
+    const UsersLocale german(UsersLocale::german());
+    EXPECT_EQ(frmScanOpts::fnFormat2Dec(8.5f), "8,50");
+    EXPECT_EQ(frmScanOpts::fnFormat2Dec(2.999f), "2,99");
+    frmScanOpts d(scanner);
+    EXPECT_EQ(d.txtLeft->text(), "0,00");
+    EXPECT_EQ(d.txtRight->text(), "3,14");
+    EXPECT_EQ(d.txtBottom->text(), "3,93");
+
+    script.answerMessage(Answer::OK);
+    EXPECT_EQ(typeAndLeave(d, d.txtLeft, QStringLiteral("0,5")), "");
+    EXPECT_EQ(typeAndLeave(d, d.txtTop, QStringLiteral("0.25")), "");
+    EXPECT_EQ(typeAndLeave(d, d.txtRight, QStringLiteral("0,4")), "Scan Area (Right) must be greater than Scan Area (Left)!")
+        << "0,5 and 0,4 are compared as numbers";
+    EXPECT_EQ(typeAndLeave(d, d.txtRight, QStringLiteral("2,75")), "");
+    for (QLineEdit *box : {d.txtLeft, d.txtTop, d.txtRight})
+        emit box->textEdited(box->text());
+    d.cmdOK_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    double left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(scanner.GetScanArea(left, top, right, bottom).ok());
+    EXPECT_NEAR(left, 0.5, 1e-6);
+    EXPECT_NEAR(top, 0.25, 1e-6);
+    EXPECT_NEAR(right, 2.75, 1e-6);
 }

@@ -259,6 +259,34 @@ TEST_F(FullScreenTest, PagesAreFittedIntoTheBandBelowTheMessageLine)
     }
 }
 
+TEST_F(FullScreenTest, AHairThinPictureIsShownAtLeastOnePixelWideAndHigh)
+{
+    // Fitted into an 800 x 600 window, a 1 x 2000 picture is 0.28 pixels wide and a
+    // 2000 x 1 one 0.4 pixels high: rounded down, neither would show at all.
+    const QSize pictures[] = {{1, 2000}, {2000, 1}};
+    for (const QSize picture : pictures) {
+        SCOPED_TRACE(picture.width());
+        const QString path = scratchPath(QStringLiteral("thin%1.tif").arg(picture.width()));
+        writeHairlineFax(path, picture.width(), picture.height());
+        window->fnOpenImgFile(path);
+        runFullScreen([&](frmFullScreen &fs) {
+            fs.resize(800, 600);
+            QApplication::processEvents();
+            ImageView *view = fs.ixFS();
+            ASSERT_TRUE(view->isVisible());
+            EXPECT_GE(view->width(), 1);
+            EXPECT_GE(view->height(), 1);
+            EXPECT_GT(std::max(view->width(), view->height()), 500) << "it still fills the band's long side";
+            const QImage shown = fs.grab(view->geometry()).toImage().convertToFormat(QImage::Format_Grayscale8);
+            int lit = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    lit += qGray(shown.pixel(x, y)) > 60;
+            EXPECT_GT(lit, 200) << "the picture is drawn on the black screen";
+        });
+    }
+}
+
 TEST_F(FullScreenTest, AFittedFaxPageIsDrawnInGreyLevels)
 {
     // Hairlines one pixel apart, as small print is: dropping pixels while reducing would

@@ -4,7 +4,10 @@
 #include "dialogs/frmExtAssoc.h"
 #include "common/modVars.h"
 #include "platform/Twips.h"
+#include "document/PageListModel.h"
+#include "document/ThumbnailStrip.h"
 #include "document/frmImgClnt.h"
+#include "tools/frmImgSize.h"
 #include "platform/view/ImageView.h"
 #include "platform/Registry.h"
 #include "platform/SettingsNotice.h"
@@ -14,8 +17,11 @@
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
+#include "support/UsersLocale.h"
 
 #include <QAction>
+#include <QRadioButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -33,6 +39,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -397,6 +405,16 @@ TEST(ZoomPanel, TextOfAZoomFactor)
         EXPECT_EQ(zoomPanelTextFor(double(float(factor))), QString::fromLatin1(text)) << factor;
 }
 
+TEST(ZoomPanel, AGermanUserReadsTheZoomWithTheDecimalComma)
+{
+    const UsersLocale german(UsersLocale::german());
+    const std::pair<double, const char *> cases[] = {
+        {0.2995, "29,95%"}, {0.59049, "59,04%"}, {0.729, "72,89%"}, {1.25, "125%"}, {219.6667, "21966,67%"},
+    };
+    for (const auto &[factor, text] : cases)
+        EXPECT_EQ(zoomPanelTextFor(double(float(factor))), QString::fromLatin1(text)) << factor;
+}
+
 TEST_F(MainWindowTest, ZoomCommandsAndTheirLimits)
 {
     frmImgClnt &w = start(faxDocument(1));
@@ -421,6 +439,34 @@ TEST_F(MainWindowTest, ZoomCommandsAndTheirLimits)
     w.fnCloseFile(true);
     EXPECT_EQ(w.zoomPanelText(), "");
     EXPECT_DOUBLE_EQ(w.ixMain()->ZoomFactor(), 1.0);
+}
+
+TEST_F(MainWindowTest, ZoomInNeverShrinksAndZoomOutNeverGrowsAFitBeyondTheLimits)
+{
+    // A fit may go past 400 % (a tiny picture) or below 20 % (a large page).
+    struct Case { int width; int height; void (frmImgClnt::*command)(); bool in; };
+    const Case cases[] = {
+        {3, 3, &frmImgClnt::mnuZoomIn_Click, true},
+        {3, 3, &frmImgClnt::mnuZoomOut_Click, false},
+        {4000, 6000, &frmImgClnt::mnuZoomOut_Click, false},
+        {4000, 6000, &frmImgClnt::mnuZoomIn_Click, true},
+    };
+    for (const Case &c : cases) {
+        const QString path = scratchPath(QStringLiteral("fit%1.tif").arg(c.width));
+        writeFaxTiff(path, 1, c.width, c.height);
+        frmImgClnt &w = start(path);
+        w.mnuZoomPage_Click();
+        const double fitted = w.ixMain()->ZoomFactor();
+        ASSERT_TRUE(fitted > 4.0 || fitted < 0.2) << fitted;
+        (w.*c.command)();
+        const double after = w.ixMain()->ZoomFactor();
+        if (c.in)
+            EXPECT_GE(after, fitted) << c.width << " zoomed in";
+        else
+            EXPECT_LE(after, fitted) << c.width << " zoomed out";
+        EXPECT_EQ(w.zoomPanelText(), zoomPanelTextFor(after));
+        window.reset();
+    }
 }
 
 TEST_F(MainWindowTest, ThumbnailColumns)
@@ -652,4 +698,94 @@ TEST_F(MainWindowTest, TheWheelScrollsTheStripAndTheThumbnailsOnlyGrid)
         turnWheelOver(w.picChild(), -1);   // between thumbnails, back up
         EXPECT_LT(w.vsTmb()->value(), afterTwo);
     }
+}
+
+TEST_F(MainWindowTest, TheKeyboardScrollsThePageAndReachesTheStripWhoseArrowsMoveBetweenPages)
+{
+    const QString path = scratchPath(QStringLiteral("twenty.tif"));
+    writeFaxTiff(path, 20, 600, 780);
+    frmImgClnt &w = start(path);
+    w.mnuViewPageThumbs_Click();
+    w.mnuZoom200_Click();   // far larger than the view
+    QApplication::setActiveWindow(&w);
+    w.ixMain()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.ixMain()->hasFocus());
+    QTest::keyClick(w.ixMain(), Qt::Key_PageDown);
+    EXPECT_GT(w.ixMain()->ScrollY(), 0) << "Page Down scrolls the page";
+    QTest::keyClick(w.ixMain(), Qt::Key_Right);
+    EXPECT_GT(w.ixMain()->ScrollX(), 0) << "Right scrolls it sideways";
+
+    // Tab, and no mouse, reaches the strip.
+    ThumbnailStrip *strip = w.thumbnailStrip();
+    for (int tabs = 0; tabs < 40 && !strip->hasFocus(); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(strip->hasFocus());
+    struct Step { Qt::Key key; int page; };
+    const Step steps[] = {
+        {Qt::Key_Down, 1}, {Qt::Key_Right, 2}, {Qt::Key_Up, 1}, {Qt::Key_Left, 0}, {Qt::Key_Left, 0},
+        {Qt::Key_Down, 1}, {Qt::Key_Down, 2},
+    };
+    for (const Step &s : steps) {
+        QTest::keyClick(strip, s.key);
+        EXPECT_EQ(modVars.CurPage, s.page) << QTest::toString(s.key);
+        EXPECT_TRUE(w.isPageMarked(modVars.CurPage));
+        EXPECT_EQ(marked(), 1);
+    }
+    EXPECT_EQ(faxPageMark(w.ixMain()->CopyImageHandle().image), 30) << "the page moved to is shown";
+    w.ixTmb_Click(19);
+    QTest::keyClick(strip, Qt::Key_Down);
+    EXPECT_EQ(modVars.CurPage, 19) << "the last page stays";
+
+    // In Thumbs Only, Up and Down move a row of the grid.
+    w.mnuViewThumbsOnly_Click();
+    QApplication::processEvents();
+    const int columns = strip->columns();
+    ASSERT_GT(columns, 1);
+    ASSERT_LT(columns, 20);
+    w.ixTmb_Click(0);
+    QTest::keyClick(strip, Qt::Key_Down);
+    EXPECT_EQ(modVars.CurPage, columns);
+    QTest::keyClick(strip, Qt::Key_Right);
+    EXPECT_EQ(modVars.CurPage, columns + 1);
+    QTest::keyClick(strip, Qt::Key_Up);
+    EXPECT_EQ(modVars.CurPage, 1);
+}
+
+TEST_F(MainWindowTest, TheShownPagesThumbnailFollowsRotateCropAndUndo)
+{
+    frmImgClnt &w = start(faxDocument(3));   // pages of 200 x 260
+    w.ixTmb_Click(1);
+    PageListModel &model = w.thumbnailStrip()->model();
+    // The shape of a page's thumbnail once it has been made, asking for it first.
+    auto thumbnailShape = [&](int row, QSize expected) {
+        model.data(model.index(row), Qt::DecorationRole);
+        return spinUntil([&] {
+            const QImage made = model.data(model.index(row), PageListModel::ReadyRenditionRole).value<QImage>();
+            return !made.isNull() && made.size() == made.size().scaled(model.renditionBox(), Qt::KeepAspectRatio)
+                && std::abs(double(made.width()) / made.height() - double(expected.width()) / expected.height()) < 0.05;
+        });
+    };
+    ASSERT_TRUE(thumbnailShape(1, {200, 260}));
+
+    w.mnuToolsRight_Click();
+    EXPECT_TRUE(thumbnailShape(1, {260, 200})) << "rotated on the strip too";
+    EXPECT_TRUE(thumbnailShape(0, {200, 260})) << "the other pages stay";
+
+    w.ixMain()->setSelection(QRect(0, 0, 130, 200));
+    script.onModal([](QDialog *d) {
+        auto *dialog = static_cast<frmImgSize *>(d);
+        return driveModal(d, [dialog] {
+            dialog->optCropCurr->click();
+            dialog->cmdApply->click();
+        });
+    });
+    w.mnuToolsCrop_Click();
+    ASSERT_EQ(w.ixMain()->ImageWidth(), 130);
+    EXPECT_TRUE(thumbnailShape(1, {130, 200})) << "cropped on the strip too";
+
+    w.mnuEditUndo_Click();
+    EXPECT_TRUE(thumbnailShape(1, {260, 200})) << "and back with Undo";
+    w.ixTmb_Click(2);
+    EXPECT_TRUE(thumbnailShape(1, {260, 200})) << "the page left keeps its picture";
 }

@@ -167,6 +167,31 @@ TEST_F(ScanCommands, AppendAndRescanKeepPagesAligned)
     EXPECT_NE(faxPageMark(window->document().pageImage(1)->image), 20);
 }
 
+TEST_F(ScanCommands, RescanFromTheFeederTakesOneSheet)
+{
+    const QString path = scratchPath("three.tif");
+    writeFaxTiff(path, 3);
+    window->fnOpenImgFile(path);
+    window->document().setPageData(2, "entry-2");
+    window->ixTmb_Click(1);
+    ASSERT_EQ(modVars.CurPage, 1);
+    window->twnMain()->SetDeviceOption("source", kFeeder);
+    int sheets = 0;
+    QObject::connect(window->twnMain(), &ScanControl::PageScanned, [&](int) { ++sheets; });
+
+    runScan(&frmImgClnt::mnuScanPage_Click);
+
+    // The feeder holds ten sheets; the other nine stay in it for the next scan.
+    EXPECT_EQ(sheets, 1);
+    ASSERT_EQ(window->pageCount(), 3);
+    EXPECT_EQ(modVars.CurPage, 1);
+    EXPECT_NE(faxPageMark(window->document().pageImage(1)->image), 20) << "page 2 was replaced";
+    EXPECT_EQ(faxPageMark(window->document().pageImage(0)->image), 10);
+    EXPECT_EQ(faxPageMark(window->document().pageImage(2)->image), 30);
+    EXPECT_EQ(window->document().PageData(2), "entry-2");
+    EXPECT_TRUE(script.shownMessages().empty());
+}
+
 TEST_F(ScanCommands, LineArtScansStayBitonal)
 {
     // The test scanner gives line art as grey of depth 1.

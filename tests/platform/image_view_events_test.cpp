@@ -136,6 +136,64 @@ TEST(ImageViewEvents, KeysArriveAsVirtualKeyCodes)
     }
 }
 
+TEST(ImageViewEvents, TheScrollKeysScrollThePageAsAnyScrollAreaDoes)
+{
+    EventView e;
+    e.view->CreateBlankImage(2000, 3000, 24, 0xffffff);
+    e.view->ZoomToFactor(1.0);
+    e.view->setScrollStepX(20);
+    e.view->setScrollStepY(30);
+    QSignalSpy scrolled(e.view, &ImageView::Scroll);
+    QSignalSpy key(e.view, &ImageView::KeyDown);
+    e.view->setScrollY(1 << 20);
+    const int bottom = e.view->ScrollY();
+    const int page = 3000 - bottom;   // the shown height, which Page Down moves
+    ASSERT_GT(page, 100);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPoint before;
+        QPoint after;
+    };
+    const Case cases[] = {
+        {Qt::Key_Down, Qt::NoModifier, {0, 0}, {0, 30}},
+        {Qt::Key_Up, Qt::NoModifier, {0, 100}, {0, 70}},
+        {Qt::Key_Right, Qt::NoModifier, {0, 0}, {20, 0}},
+        {Qt::Key_Left, Qt::NoModifier, {50, 0}, {30, 0}},
+        {Qt::Key_PageDown, Qt::NoModifier, {0, 0}, {0, page}},
+        {Qt::Key_PageUp, Qt::NoModifier, {0, page + 5}, {0, 5}},
+        {Qt::Key_End, Qt::NoModifier, {40, 0}, {40, bottom}},
+        {Qt::Key_Home, Qt::NoModifier, {40, 900}, {40, 0}},
+        {Qt::Key_Up, Qt::NoModifier, {0, 0}, {0, 0}},            // at the top already
+        {Qt::Key_Down, Qt::ControlModifier, {0, 0}, {0, 0}},     // left to the menus
+        {Qt::Key_PageDown, Qt::AltModifier, {0, 0}, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QTest::toString(c.key));
+        e.view->setScrollX(c.before.x());
+        e.view->setScrollY(c.before.y());
+        scrolled.clear();
+        key.clear();
+        QTest::keyClick(e.view, c.key, c.modifiers);
+        EXPECT_EQ(QPoint(e.view->ScrollX(), e.view->ScrollY()), c.after);
+        EXPECT_EQ(scrolled.count(), c.after == c.before ? 0 : 1);
+        EXPECT_FALSE(key.isEmpty()) << "the key is still reported";
+    }
+}
+
+TEST(ImageViewEvents, AKeyTheOverlayTakesDoesNotScroll)
+{
+    struct TakingOverlay : RecordingOverlay {
+        bool overlayKeyPress(QKeyEvent *) override { return true; }
+    } overlay;
+    EventView e;
+    e.view->CreateBlankImage(2000, 3000, 24, 0xffffff);
+    e.view->setOverlay(&overlay);
+    QTest::keyClick(e.view, Qt::Key_Down);
+    EXPECT_EQ(e.view->ScrollY(), 0);
+    e.view->setOverlay(nullptr);
+}
+
 TEST(ImageViewEvents, OverlayIsOfferedTheMouseInImagePixelsFirst)
 {
     EventView e;

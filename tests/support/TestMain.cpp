@@ -1,6 +1,7 @@
 #include "platform/codec/ImageCodec.h"
 #include "support/SaneTestBackend.h"
 #include "support/TestIsolation.h"
+#include "support/TestScreens.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 // Each test process gets a private HOME, XDG folders and TMPDIR, so no test reads or
 // writes the user's settings or files, and tests running side by side never meet; within
@@ -19,7 +21,14 @@ int main(int argc, char **argv)
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/sorvane-test-XXXXXX"));
     if (!root.isValid() || !useHomeIn(root.filePath(QStringLiteral("process"))))
         return 2;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Offscreen, with the screens of TestScreens.h.
+    const char *platform = getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform) == "offscreen") {
+        const std::string screens = root.filePath(QStringLiteral("screens.json")).toStdString();
+        if (!testscreens::writeConfiguration(screens))
+            return 2;
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
+    }
 
     // No test reaches a real or network scanner: SANE sees only its test devices. Their
     // configuration lies in the process's folders, which outlive every test.

@@ -4,6 +4,7 @@
 
 #include "ToolsFixture.h"
 #include "support/ModalDriver.h"
+#include "support/UsersLocale.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -185,6 +186,19 @@ TEST_F(EffectsDialog, GammaBoxAndGammaEffectKeepOneRule)
         EXPECT_EQ(gamma.cmdText->isEnabled(), taken) << "the box enables exactly what the effect takes";
         EXPECT_EQ(gamma.cmdApply->isEnabled(), taken);
     }
+}
+
+TEST_F(EffectsDialog, AGermanUserTypesTheGammaWithADecimalCommaOrAFullStop)
+{
+    const UsersLocale german(UsersLocale::german());
+    frmImgProc gamma(main(), QStringLiteral("GAMMA"));
+    for (const auto &[text, value] : {std::pair{"2,5", 2.5f}, std::pair{"0.25", 0.25f}, std::pair{"0,01", 0.01f}}) {
+        gamma.txtText->setText(QString::fromLatin1(text));
+        EXPECT_TRUE(gamma.cmdApply->isEnabled()) << text;
+        EXPECT_TRUE(gamma.txtText_Validate()) << text;
+        EXPECT_FLOAT_EQ(gamma.values().gamma, value) << text;
+    }
+    EXPECT_TRUE(script.shownMessages().empty());
 }
 
 TEST_F(EffectsDialog, GammaAtEitherEndOfItsRangePreviewsAndApplies)

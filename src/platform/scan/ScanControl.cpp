@@ -388,7 +388,7 @@ void ScanControl::SetDeviceOption(const QString &name, const QVariant &value)
 
 // --- Acquisition ---
 
-Status ScanControl::Acquire()
+Status ScanControl::Acquire(scan::Feed feed)
 {
     m_error = {};
     if (m_run)
@@ -417,7 +417,7 @@ Status ScanControl::Acquire()
     const auto mailbox = m_mailbox;
     const scan::ScanSettings settings = m_settings;
     ScanControl *self = this;
-    SaneThread::instance().post([run, mailbox, settings, device, self] {
+    SaneThread::instance().post([run, mailbox, settings, device, feed, self] {
         scan::ScanJobEvents events;
         events.profileRead = [&](const scan::DeviceProfile &profile) {
             mailbox->deliver([self, profile] { self->onProfileRead(profile); });
@@ -434,7 +434,7 @@ Status ScanControl::Acquire()
                     self->onRunFinished(error);
             });
         };
-        scan::runScan(device, settings, *run, events);
+        scan::runScan(device, settings, feed, *run, events);
     });
     return {};
 }

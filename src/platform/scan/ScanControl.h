@@ -4,6 +4,7 @@
 #include "platform/base/Result.h"
 #include "platform/scan/SaneDevice.h"
 #include "platform/scan/ScanError.h"
+#include "platform/scan/ScanJob.h"
 #include "platform/scan/ScanSettings.h"
 
 #include <QList>
@@ -81,7 +82,8 @@ public:
     bool ShowSourceUI() const { return m_showSourceUI; }
     void setShowSourceUI(bool show) { m_showSourceUI = show; }
 
-    Status Acquire();
+    // OnePage takes a single sheet from a feeder and leaves the rest in it.
+    Status Acquire(scan::Feed feed = scan::Feed::EveryPage);
     // Stops a running scan once the device's current read returns: pages already scanned
     // are still delivered, then finished() reports the cancel (1004). Nothing happens
     // when no scan runs.

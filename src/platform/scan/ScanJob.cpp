@@ -85,7 +85,8 @@ ScanError readPage(SANE_Handle handle, ScanRun &run, double dpiX, double dpiY, S
 
 } // namespace
 
-void runScan(const QString &deviceName, const ScanSettings &settings, ScanRun &run, const ScanJobEvents &events)
+void runScan(const QString &deviceName, const ScanSettings &settings, Feed feed, ScanRun &run,
+             const ScanJobEvents &events)
 {
     auto finish = [&](const ScanError &error) {
         if (events.finished)
@@ -124,7 +125,7 @@ void runScan(const QString &deviceName, const ScanSettings &settings, ScanRun &r
         ++pages;
         if (events.pageScanned)
             events.pageScanned(page);
-        if (!feeder)
+        if (!feeder || feed == Feed::OnePage)
             break;
     }
     device.reset();   // sane_cancel ends the scan session, then sane_close

@@ -30,9 +30,14 @@ struct ScanJobEvents {
     std::function<void(const ScanError &)> finished;           // once, last; no error for a normal end
 };
 
-// SANE thread: opens the device, applies the settings and reads every page the source
-// gives: one from a flatbed; from a feeder, pages until it reports it is out of
-// documents (SANE_STATUS_NO_DOCS), which ends the run normally once a page came.
-void runScan(const QString &deviceName, const ScanSettings &settings, ScanRun &run, const ScanJobEvents &events);
+// How much of a feeder a run takes: a scan that replaces one page must not pull the
+// sheets behind it through the feeder only to drop them.
+enum class Feed { EveryPage, OnePage };
+
+// SANE thread: opens the device, applies the settings and reads the pages the source
+// gives: one from a flatbed; from a feeder one page, or (EveryPage) pages until it reports
+// it is out of documents (SANE_STATUS_NO_DOCS), which ends the run normally once a page came.
+void runScan(const QString &deviceName, const ScanSettings &settings, Feed feed, ScanRun &run,
+             const ScanJobEvents &events);
 
 } // namespace scan

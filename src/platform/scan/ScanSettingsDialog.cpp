@@ -1,5 +1,7 @@
 #include "platform/scan/ScanSettingsDialog.h"
 
+#include "platform/NumberText.h"
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -16,9 +18,37 @@ namespace {
 
 constexpr int kAreaDecimals = 2;
 
+// Shows inches with the user's decimal separator and takes a full stop for it as well.
+class InchBox final : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+protected:
+    QValidator::State validate(QString &text, int &pos) const override
+    {
+        QString typed = withUsersSeparator(text);
+        return QDoubleSpinBox::validate(typed, pos);
+    }
+    double valueFromText(const QString &text) const override
+    {
+        return QDoubleSpinBox::valueFromText(withUsersSeparator(text));
+    }
+    void fixup(QString &text) const override
+    {
+        text = withUsersSeparator(text);
+        QDoubleSpinBox::fixup(text);
+    }
+
+private:
+    QString withUsersSeparator(const QString &text) const
+    {
+        return numbertext::localised(text);
+    }
+};
+
 QDoubleSpinBox *areaBox(const QString &name, QWidget *parent)
 {
-    auto *box = new QDoubleSpinBox(parent);
+    auto *box = new InchBox(parent);
     box->setObjectName(name);
     box->setDecimals(kAreaDecimals);
     box->setSingleStep(0.1);

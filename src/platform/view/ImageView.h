@@ -325,6 +325,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void scrollByKey(const QKeyEvent *event);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

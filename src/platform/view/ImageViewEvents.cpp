@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // The drag format that names a dragged control of the same window by object name.
@@ -122,13 +125,41 @@ void ImageView::wheelEvent(QWheelEvent *event)
 void ImageView::keyPressEvent(QKeyEvent *event)
 {
     const QPointer<ImageView> self(this);
+    bool taken = false;
     if (ViewOverlay *o = d->liveOverlay())
-        o->overlayKeyPress(event);
+        taken = o->overlayKeyPress(event);
     if (!self)
         return;
     const int code = keycodes::virtualKey(event->key(), event->modifiers());
     emit KeyDown(d->index, code, keycodes::shiftState(event->modifiers()));
+    if (self && !taken)
+        scrollByKey(event);
     event->accept();
+}
+
+void ImageView::scrollByKey(const QKeyEvent *event)
+{
+    // The arrows, Page Up and Down, Home and End scroll the page as in any scroll area;
+    // with Ctrl or Alt a key is left to the menus.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return;
+    if (d->thumbnailMode == 1)
+        return;
+    const QPoint before = d->scroll;
+    const QRect area = d->viewport();
+    switch (event->key()) {
+    case Qt::Key_Left: setScrollX(d->scroll.x() - d->scrollStepX); break;
+    case Qt::Key_Right: setScrollX(d->scroll.x() + d->scrollStepX); break;
+    case Qt::Key_Up: setScrollY(d->scroll.y() - d->scrollStepY); break;
+    case Qt::Key_Down: setScrollY(d->scroll.y() + d->scrollStepY); break;
+    case Qt::Key_PageUp: setScrollY(d->scroll.y() - std::max(1, area.height())); break;
+    case Qt::Key_PageDown: setScrollY(d->scroll.y() + std::max(1, area.height())); break;
+    case Qt::Key_Home: setScrollY(std::numeric_limits<int>::min() / 2); break;
+    case Qt::Key_End: setScrollY(std::numeric_limits<int>::max() / 2); break;
+    default: return;
+    }
+    if (d->scroll != before)
+        emit Scroll(d->index);
 }
 
 void ImageView::focusOutEvent(QFocusEvent *event)

@@ -1,5 +1,7 @@
 #include "platform/view/ScreenFit.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kTextBand = 350;
@@ -41,6 +43,10 @@ ScreenFit fitPictureOnScreen(QSize imagePixels, QSizeF clientTwips, bool limitZo
             w = h / r;
         }
     }
+    // A hair-thin picture (1 x 2000) keeps at least one screen pixel across, or its
+    // fitted side would round to nothing and the screen would stay black.
+    w = std::max(w, tx);
+    h = std::max(h, ty);
     const double top = (areaHeight - h) / 2 + kTextBand + kMargin;
     const double left = (areaWidth - w) / 2 + kMargin;
     fit.geometry = QRectF(left, top, w, h);

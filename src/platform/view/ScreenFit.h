@@ -16,6 +16,7 @@ struct ScreenFit {
 // smaller than the whole client area (tested against the whole area, not the band below
 // the text line) keeps its natural size; otherwise it fills the picture area's height
 // (portrait) or width (landscape, square), or the other side where that would overflow,
-// keeping its shape. Either way it is centred in the picture area.
+// keeping its shape, and at least one screen pixel on each side. Either way it is centred
+// in the picture area.
 ScreenFit fitPictureOnScreen(QSize imagePixels, QSizeF clientTwips, bool limitZoom, double twipsPerPixelX,
                              double twipsPerPixelY);
