@@ -2,19 +2,70 @@
 
 #include "BenchSupport.h"
 
-#include "platform/FolderChooser.h"
 #include "collections/frmBrowseDir.h"
+#include "platform/FolderChooser.h"
 #include "platform/base/ProcessMemory.h"
+#include "platform/view/ThumbnailRenderer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QTimer>
 
-#include <cstdio>
+#include <algorithm>
+#include <functional>
 #include <memory>
+
+namespace {
+
+struct Waited {
+    double ms = 0;
+    double longestPauseMs = 0;
+};
+
+// Whether the pane is drawn with every picture in sight: the files are all checked (the
+// browser says so while it checks them), no decode is waiting, and drawing the pane once
+// more asks for none.
+bool drawnWithPictures(frmBrowseDir &browser)
+{
+    if (browser.property("filling").toBool() || ThumbnailRenderer::instance().outstanding() > 0)
+        return false;
+    browser.repaint();
+    return ThumbnailRenderer::instance().outstanding() == 0;
+}
+
+// Presses a button from the event loop and turns the loop until the pane is drawn, timing it
+// and the longest stretch the loop did not turn (the window's longest pause).
+Waited pressAndWait(frmBrowseDir &browser, const std::function<void()> &press)
+{
+    Waited waited;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+        waited.longestPauseMs = std::max(waited.longestPauseMs, sinceTick.nsecsElapsed() / 1e6);
+        if (drawnWithPictures(browser)) {
+            waited.ms = clock.nsecsElapsed() / 1e6;
+            loop.quit();
+        }
+        sinceTick.start();
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        clock.start();
+        sinceTick.start();
+        press();
+        ticks.start(5);
+    });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return waited;
+}
+
+} // namespace
 
 int runBrowseBench(const QString &folder)
 {
@@ -28,31 +79,20 @@ int runBrowseBench(const QString &folder)
     browser.dirSel()->setPath(folder);
     const double listMs = clock.nsecsElapsed() / 1e6;
 
-    clock.restart();
-    browser.cmdDisplay40_Click();
-    browser.repaint();
-    bench::waitForThumbnails();
-    browser.grab();
-    bench::waitForThumbnails();
-    const double firstPageMs = clock.nsecsElapsed() / 1e6;
-
+    const Waited firstPage = pressAndWait(browser, [&] { browser.cmdDisplay40_Click(); });
     const int pageCells = browser.cellCount();
+    const Waited all = pressAndWait(browser, [&] { browser.cmdDisplayAll_Click(); });
 
-    // Every file at once: the press returns once every cell has its file.
-    clock.restart();
-    browser.cmdDisplayAll_Click();
-    const double allMs = clock.nsecsElapsed() / 1e6;
-
-    const QJsonObject line{{QStringLiteral("mode"), QStringLiteral("browse")},
-                           {QStringLiteral("folder"), folder},
-                           {QStringLiteral("files"), browser.fleSel()->count()},
-                           {QStringLiteral("list_ms"), listMs},
-                           {QStringLiteral("first_page_ms"), firstPageMs},
-                           {QStringLiteral("cells"), pageCells},
-                           {QStringLiteral("all_ms"), allMs},
-                           {QStringLiteral("all_cells"), browser.cellCount()},
-                           {QStringLiteral("peak_mb"), processMemoryMb("VmHWM:")}};
-    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
+    bench::printJson({{QStringLiteral("mode"), QStringLiteral("browse")},
+                      {QStringLiteral("folder"), folder},
+                      {QStringLiteral("files"), browser.fleSel()->count()},
+                      {QStringLiteral("list_ms"), qRound(listMs * 10) / 10.0},
+                      {QStringLiteral("first_page_ms"), qRound(firstPage.ms * 10) / 10.0},
+                      {QStringLiteral("first_page_pause_ms"), qRound(firstPage.longestPauseMs * 10) / 10.0},
+                      {QStringLiteral("cells"), pageCells},
+                      {QStringLiteral("all_ms"), qRound(all.ms * 10) / 10.0},
+                      {QStringLiteral("all_pause_ms"), qRound(all.longestPauseMs * 10) / 10.0},
+                      {QStringLiteral("all_cells"), browser.cellCount()},
+                      {QStringLiteral("peak_mb"), qRound(processMemoryMb("VmHWM:") * 10) / 10.0}});
     return 0;
 }
