@@ -57,8 +57,8 @@ Waited pressAndWait(frmBrowseDir &browser, const std::function<void()> &press)
     QTimer::singleShot(0, &loop, [&] {
         clock.start();
         sinceTick.start();
-        press();
         ticks.start(5);
+        press();
     });
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -74,10 +74,8 @@ int runBrowseBench(const QString &folder)
     frmBrowseDir browser;
     browser.show();
     QCoreApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    browser.dirSel()->setPath(folder);
-    const double listMs = clock.nsecsElapsed() / 1e6;
+    // The folder chosen: listed once the file list holds it.
+    const Waited list = pressAndWait(browser, [&] { browser.dirSel()->setPath(folder); });
 
     const Waited firstPage = pressAndWait(browser, [&] { browser.cmdDisplay40_Click(); });
     const int pageCells = browser.cellCount();
@@ -86,7 +84,8 @@ int runBrowseBench(const QString &folder)
     bench::printJson({{QStringLiteral("mode"), QStringLiteral("browse")},
                       {QStringLiteral("folder"), folder},
                       {QStringLiteral("files"), browser.fleSel()->count()},
-                      {QStringLiteral("list_ms"), qRound(listMs * 10) / 10.0},
+                      {QStringLiteral("list_ms"), qRound(list.ms * 10) / 10.0},
+                      {QStringLiteral("list_pause_ms"), qRound(list.longestPauseMs * 10) / 10.0},
                       {QStringLiteral("first_page_ms"), qRound(firstPage.ms * 10) / 10.0},
                       {QStringLiteral("first_page_pause_ms"), qRound(firstPage.longestPauseMs * 10) / 10.0},
                       {QStringLiteral("cells"), pageCells},
