@@ -9,22 +9,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonObject>
 #include <QListWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 
 namespace {
-
-struct Waited {
-    double ms = 0;
-    double longestPauseMs = 0;
-};
 
 // Whether the pane is drawn with every picture in sight: the files are all checked (the
 // browser says so while it checks them), no decode is waiting, and drawing the pane once
@@ -37,32 +29,9 @@ bool drawnWithPictures(frmBrowseDir &browser)
     return ThumbnailRenderer::instance().outstanding() == 0;
 }
 
-// Presses a button from the event loop and turns the loop until the pane is drawn, timing it
-// and the longest stretch the loop did not turn (the window's longest pause).
-Waited pressAndWait(frmBrowseDir &browser, const std::function<void()> &press)
+bench::Waited pressAndWait(frmBrowseDir &browser, const std::function<void()> &press)
 {
-    Waited waited;
-    QEventLoop loop;
-    QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
-        waited.longestPauseMs = std::max(waited.longestPauseMs, sinceTick.nsecsElapsed() / 1e6);
-        if (drawnWithPictures(browser)) {
-            waited.ms = clock.nsecsElapsed() / 1e6;
-            loop.quit();
-        }
-        sinceTick.start();
-    });
-    QTimer::singleShot(0, &loop, [&] {
-        clock.start();
-        sinceTick.start();
-        ticks.start(5);
-        press();
-    });
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return waited;
+    return bench::timeFromEventLoop(press, [&browser] { return drawnWithPictures(browser); });
 }
 
 } // namespace
@@ -75,11 +44,11 @@ int runBrowseBench(const QString &folder)
     browser.show();
     QCoreApplication::processEvents();
     // The folder chosen: listed once the file list holds it.
-    const Waited list = pressAndWait(browser, [&] { browser.dirSel()->setPath(folder); });
+    const bench::Waited list = pressAndWait(browser, [&] { browser.dirSel()->setPath(folder); });
 
-    const Waited firstPage = pressAndWait(browser, [&] { browser.cmdDisplay40_Click(); });
+    const bench::Waited firstPage = pressAndWait(browser, [&] { browser.cmdDisplay40_Click(); });
     const int pageCells = browser.cellCount();
-    const Waited all = pressAndWait(browser, [&] { browser.cmdDisplayAll_Click(); });
+    const bench::Waited all = pressAndWait(browser, [&] { browser.cmdDisplayAll_Click(); });
 
     bench::printJson({{QStringLiteral("mode"), QStringLiteral("browse")},
                       {QStringLiteral("folder"), folder},

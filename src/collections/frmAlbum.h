@@ -120,6 +120,8 @@ private:
 
     // List and preview.
     void chkSort_Click();
+    // Puts the records in path order, their selection and the current record with them.
+    void sortRecords();
     void fnShowListView();
     void fnShowThumbView();
     void markModified();

@@ -187,10 +187,10 @@ void frmAlbum::tlbSS_ButtonClick(const QString &key)
     modVars.SlidePages.clear();
     AlbumPathResolver resolver;
     for (int i = 0; i < n; ++i) {
-        const AlbumRecord &record = m_records->record(i);
-        const QString real = resolver.resolve(record.path);
-        modVars.SlideFiles << (real.isEmpty() ? record.path : real);
-        modVars.SlidePages << AlbumFile::pageNumber(record.page);
+        const QString path = m_records->path(i);
+        const QString real = resolver.resolve(path);
+        modVars.SlideFiles << (real.isEmpty() ? path : real);
+        modVars.SlidePages << AlbumFile::pageNumber(m_records->page(i));
     }
     modVars.SlideFiles << QString();
     modVars.SlidePages << 0;
@@ -467,9 +467,7 @@ void frmAlbum::cmdMove(int step)
         return;
     // Other records keep their selection through the move.
     QList<int> selected = selectedRows();
-    const AlbumRecord record = m_records->record(row);
-    m_records->remove(row);
-    m_records->insert(target, record);
+    m_records->move(row, target);
     markModified();
     QItemSelectionModel *selection = m_lsvAlbum->selectionModel();
     for (int &r : selected) {
