@@ -371,19 +371,33 @@ const AlbumPathResolver::Listing &AlbumPathResolver::listing(const QString &fold
     QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         const QString entry = entries.nextFileInfo().fileName();
-        names[entry.toUpper()].append(entry);
+        names.entries.push_back(Listing::Entry{qHash(entry.toUpper()), names.names.size(), entry.size()});
+        names.names += entry;
+    }
+    names.names.squeeze();
+    names.entries.shrink_to_fit();
+    std::sort(names.entries.begin(), names.entries.end(), [](const Listing::Entry &a, const Listing::Entry &b) { return a.key < b.key; });
+    return *m_listings.insert(folder, std::move(names));
+}
+
+QStringList AlbumPathResolver::Listing::named(const QString &upperName) const
+{
+    const size_t key = qHash(upperName);
+    const auto first = std::lower_bound(entries.cbegin(), entries.cend(), key, [](const Entry &e, size_t k) { return e.key < k; });
+    QStringList same;
+    for (auto e = first; e != entries.cend() && e->key == key; ++e) {
+        const QString name = names.mid(e->at, e->size);
+        if (name.toUpper() == upperName)
+            same.append(name);
     }
     // Names that differ only in case are tried in one fixed order.
-    for (QStringList &same : names) {
-        if (same.size() > 1)
-            same.sort();
-    }
-    return *m_listings.insert(folder, names);
+    same.sort();
+    return same;
 }
 
 QString AlbumPathResolver::findEntry(const QString &folder, const QString &name, Entry kind)
 {
-    const QStringList candidates = listing(folder).value(name.toUpper());
+    const QStringList candidates = listing(folder).named(name.toUpper());
     QStringList ordered = candidates;
     // The name as stored wins over names that differ from it only in case.
     if (ordered.removeOne(name))

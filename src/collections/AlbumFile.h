@@ -106,8 +106,19 @@ public:
 private:
     // What an entry found must be.
     enum class Entry { ReadableFile, AnyButFolder, Folder };
-    // Upper-cased name -> real names in the folder (several when names differ only in case).
-    using Listing = QHash<QString, QStringList>;
+    // The names of a folder, kept compact (a folder may hold a hundred thousand): the names
+    // side by side in one text, found by the hash of their upper-cased form.
+    struct Listing {
+        struct Entry {
+            size_t key;      // hash of the upper-cased name
+            qsizetype at;    // where the name begins in names
+            qsizetype size;
+        };
+        QString names;
+        std::vector<Entry> entries;   // by key
+        // The real names whose upper-cased form is upperName, in a fixed order.
+        QStringList named(const QString &upperName) const;
+    };
     const Listing &listing(const QString &folder);
     QString findEntry(const QString &folder, const QString &name, Entry kind);
     // The real path of storedPath's last component as an entry of kind; empty when none.

@@ -3,6 +3,7 @@
 #include "collections/ShownText.h"
 
 #include <QAnyStringView>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <numeric>
@@ -278,13 +279,25 @@ std::vector<int> AlbumListModel::setSorted(bool on, const WorkRunner &runner)
     m_sorted = on;
     if (!on || m_records.size() < 2)
         return {};
+    // The order, and the records laid out in it (copies that share their texts), are made
+    // by the work; here the model only takes them.
     std::vector<int> order;
-    const auto work = [this, &order] { order = pathOrder(m_records); };
+    std::vector<int> newRow;
+    AlbumRecords sorted;
+    const auto work = [this, &order, &newRow, &sorted] {
+        order = pathOrder(m_records);
+        newRow.resize(order.size());
+        sorted.reserve(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            newRow[size_t(order[i])] = int(i);
+            sorted.push_back(m_records[size_t(order[i])]);
+        }
+    };
     if (runner)
         runner(work);
     else
         work();
-    reorder(order);
+    takeOrder(std::move(sorted), newRow);
     return order;
 }
 
@@ -296,8 +309,6 @@ std::vector<int> AlbumListModel::pathOrder(const AlbumRecords &records)
 
 void AlbumListModel::reorder(const std::vector<int> &order)
 {
-    // Selections and the current row follow their records to their new places.
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRow(order.size());
     AlbumRecords moved;
     moved.reserve(order.size());
@@ -305,7 +316,17 @@ void AlbumListModel::reorder(const std::vector<int> &order)
         newRow[size_t(order[i])] = int(i);
         moved.push_back(std::move(m_records[size_t(order[i])]));
     }
-    m_records = std::move(moved);
+    takeOrder(std::move(moved), newRow);
+}
+
+void AlbumListModel::takeOrder(AlbumRecords records, const std::vector<int> &newRow)
+{
+    // Selections and the current row follow their records to their new places.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The records in their old order go on a worker: letting go of a million of them takes a
+    // while, and the copies in their new order hold every one.
+    auto old = std::make_shared<AlbumRecords>(std::exchange(m_records, std::move(records)));
+    QThreadPool::globalInstance()->start([old]() mutable { old.reset(); });
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());

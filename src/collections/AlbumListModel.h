@@ -66,6 +66,8 @@ private:
     // Moves the records into the order given (new row -> old row), taking the views'
     // selections and current rows along.
     void reorder(const std::vector<int> &order);
+    // Takes records already in their new order; newRow gives each old row's new place.
+    void takeOrder(AlbumRecords records, const std::vector<int> &newRow);
 
     AlbumRecords m_records;
     bool m_sorted = false;
