@@ -92,6 +92,8 @@ class AlbumPathResolver {
 public:
     // Counts storedPath as one record still to be checked in its folder.
     void expect(const QString &storedPath);
+    // The folder listings held now.
+    qsizetype listingsHeld() const { return m_listings.size(); }
     // The real path of the file the stored path names (an exact match is taken first), or
     // the empty string when there is none or it cannot be read: a record counts as present
     // only when its file is a regular file this process can open (not a folder, a dangling

@@ -1,13 +1,11 @@
 #include "collections/AlbumRecord.h"
 
-#include <QStringEncoder>
-
 #include <cstring>
 
 namespace {
 
-// The bytes text takes in UTF-8, as Qt encodes it (a lone surrogate as the replacement
-// character, three bytes).
+// The bytes text takes in UTF-8, as QString::toUtf8() writes it: a surrogate without its
+// other half becomes one "?".
 qsizetype utf8Size(QStringView text)
 {
     qsizetype size = 0;
@@ -20,11 +18,41 @@ qsizetype utf8Size(QStringView text)
         } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
             size += 4;
             ++i;
+        } else if (QChar::isSurrogate(c)) {
+            size += 1;
         } else {
             size += 3;
         }
     }
     return size;
+}
+
+// Writes text as UTF-8 at out, as QString::toUtf8() does; returns the end.
+char *encodeUtf8(char *out, QStringView text)
+{
+    const auto put = [&out](unsigned value) { *out++ = char(value); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            const char32_t u = QChar::surrogateToUcs4(c, text[++i].unicode());
+            put(0xF0 | (u >> 18));
+            put(0x80 | ((u >> 12) & 0x3F));
+            put(0x80 | ((u >> 6) & 0x3F));
+            put(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            put('?');
+        } else {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -53,8 +81,7 @@ PackedRecord::PackedRecord(const Field &path, const Field &page, const Field &re
             std::memcpy(out, f->bytes.data(), size_t(f->bytes.size()));
             out += f->bytes.size();
         } else {
-            QStringEncoder utf8(QStringEncoder::Utf8);
-            out = utf8.appendToBuffer(out, f->text);
+            out = encodeUtf8(out, f->text);
         }
     }
     Q_ASSERT(out == m_bytes.constData() + m_bytes.size());
