@@ -150,12 +150,22 @@ void frmAlbum::tlbRec_ButtonClick(const QString &key)
 
 void frmAlbum::txtInt_Validate()
 {
+    // The box loses the focus to the very message that refuses it: that is no second leaving.
+    if (m_refusingInterval)
+        return;
     const QString text = m_txtInt->text().trimmed();
     double seconds = 0;
     QString reason;
     if (text.isEmpty() || intervalSeconds(text, seconds, reason))
         return;
+    refuseInterval(reason);
+}
+
+void frmAlbum::refuseInterval(const QString &reason)
+{
+    m_refusingInterval = true;
     dialogs::showError(reason, this);
+    m_refusingInterval = false;
     m_txtInt->selectAll();
     m_txtInt->setFocus();
 }
@@ -167,7 +177,9 @@ void frmAlbum::tlbSS_ButtonClick(const QString &key)
     const bool automatic = m_optAuto->isEnabled() && m_optAuto->isChecked();
     const QString interval = m_txtInt->text().trimmed();
     if (automatic && interval.isEmpty()) {
+        m_refusingInterval = true;
         dialogs::showError(kIntervalMissing, this);
+        m_refusingInterval = false;
         if (m_txtInt->isEnabled())
             m_txtInt->setFocus();
         return;
@@ -177,9 +189,7 @@ void frmAlbum::tlbSS_ButtonClick(const QString &key)
     double seconds = 0;
     QString reason;
     if (automatic && !intervalSeconds(interval, seconds, reason)) {
-        dialogs::showError(reason, this);
-        m_txtInt->selectAll();
-        m_txtInt->setFocus();
+        refuseInterval(reason);
         return;
     }
     const int n = m_records->rowCount();

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -358,4 +359,39 @@ TEST(AlbumSearchWalk, ALongFolderPathKeepsTheWindowOnScreenAndWhatCannotBeReadIs
     QApplication::processEvents();
     EXPECT_LE(search.width(), width) << "the status line does not widen the window";
     EXPECT_TRUE(search.rect().contains(search.cmdCancel()->geometry()));
+}
+
+TEST_F(AlbumSlidesAndSearch, AnIntervalThatIsNoNumberIsRefusedOnce)
+{
+    // Play checked the box and said so; the box took the focus back through the message, and
+    // checked again as it lost it to the message: the same message twice.
+    control<QRadioButton>("optAuto")->setChecked(true);
+    QLineEdit *interval = control<QLineEdit>("txtInt");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    interval->setFocus();
+    QTest::keyClicks(interval, "abc");
+    ASSERT_TRUE(interval->hasFocus());
+    // Qt's own boxes, which take the focus as a user's would.
+    dialogs::setProvider(nullptr);
+    QStringList said;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            said << box->text();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    run();
+    QTest::qWait(200);
+    answer.stop();
+    dialogs::setProvider(&script);
+    EXPECT_EQ(said, QStringList{"Please enter a numeric value for interval!"});
+    EXPECT_EQ(interval->selectedText(), "abc") << "the box keeps its text, chosen, to be typed over";
+
+    // Leaving the box with the same text, it says so once more: once each time.
+    script.answerMessage(Answer::OK);
+    window->txtInt_Validate();
+    EXPECT_EQ(script.shownMessages().size(), 1u);
 }
