@@ -28,6 +28,16 @@ const QString kStoppedTail = QStringLiteral(" records.");
 // How often the progress of a check is shown.
 constexpr int kStepMs = 50;
 
+// A name typed without an extension takes the album's, as the image Save As adds its
+// type's: the album is found again by its ".dvl". A "." in a folder's name, or the one that
+// begins a hidden file's name, is no extension.
+QString withAlbumExtension(const QString &name)
+{
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > slash + 1 ? name : name + QStringLiteral(".dvl");
+}
+
 // What a check of the records' files came to.
 struct FileCheck {
     QList<int> missing;     // rows whose file is missing, in list order
@@ -119,6 +129,7 @@ void frmAlbum::fnSaveAlbum()
         name = chosen->trimmed();
         if (name.isEmpty())
             return;
+        name = withAlbumExtension(name);
         if (QFileInfo::exists(name)
             && dialogs::askConfirmation(album::kOverwrite, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
             return;

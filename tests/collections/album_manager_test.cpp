@@ -1036,3 +1036,53 @@ TEST_F(AlbumManager, AThumbnailsTooltipShowsTheStartOfALongRemark)
     EXPECT_TRUE(remark.startsWith(tip.chopped(1)));
     EXPECT_EQ(window->records()->record(0).remarks.size(), remark.size()) << "the record keeps it whole";
 }
+
+TEST_F(AlbumManager, ANameTypedWithoutAnExtensionIsSavedAsAnAlbumFile)
+{
+    // Saved as typed, the album was never found again by Open Album, File, Search or the
+    // desktop, which all know albums by ".dvl".
+    const QString a = picture("A.jpg");
+    press("new");
+    script.answerText(a);
+    script.answerMessage(Answer::OK);
+    press("add");
+    const QString typed = scratchPath("Holiday");
+    script.answerText(typed);
+    press("save");
+    EXPECT_TRUE(QFileInfo::exists(typed + ".dvl"));
+    EXPECT_FALSE(QFileInfo::exists(typed));
+    EXPECT_EQ(window->AlbumFileName(), typed + ".dvl");
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums - " + typed + ".dvl");
+
+    // A name with an extension of its own keeps it; a "." in a folder's name is no extension.
+    for (const QString &name : {scratchPath("Trip.2004.DVL"), scratchPath("list.txt")}) {
+        press("new");
+        script.answerText(a);
+        script.answerMessage(Answer::OK);
+        press("add");
+        script.answerText(name);
+        press("save");
+        EXPECT_EQ(window->AlbumFileName(), name);
+        EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+    }
+    QDir().mkpath(scratchPath("v1.5"));
+    press("new");
+    script.answerText(a);
+    script.answerMessage(Answer::OK);
+    press("add");
+    script.answerText(scratchPath("v1.5/photos"));
+    press("save");
+    EXPECT_EQ(window->AlbumFileName(), scratchPath("v1.5/photos.dvl"));
+
+    // The question before writing over a file asks about the name the album takes.
+    writeBytes(scratchPath("Taken.dvl"), "KEEP, 1, \r\n");
+    press("new");
+    script.answerText(a);
+    script.answerMessage(Answer::OK);
+    press("add");
+    script.answerText(scratchPath("Taken"));
+    script.answerMessage(Answer::No);
+    press("save");
+    EXPECT_EQ(script.shownMessages().back().text, "A file already exists with the selected path and name!\rOverwrite?");
+    EXPECT_EQ(readBytes(scratchPath("Taken.dvl")), "KEEP, 1, \r\n");
+}
