@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -125,8 +126,18 @@ frmBrowseDir::frmBrowseDir(QWidget *owner)
     connect(m_cmdSelect, &QPushButton::clicked, this, &frmBrowseDir::cmdSelect_Click);
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    fillFileList();
     fnArrangeThumbs();
+}
+
+void frmBrowseDir::showEvent(QShowEvent *event)
+{
+    WalkingDialog::showEvent(event);
+    // The folder the browser opens on is listed once it is up (and modal): the listing runs
+    // off the window's thread while the window waits, and nothing else may take input then.
+    QTimer::singleShot(0, this, [this] {
+        if (m_listFolder != m_dirSel->path() && !isWalking())
+            fillFileList();
+    });
 }
 
 frmBrowseDir::~frmBrowseDir()

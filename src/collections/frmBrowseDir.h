@@ -108,6 +108,7 @@ private:
     int cellAt(const QPoint &point) const;
     bool cellInSight(int row) const;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
     FolderChooser *m_dirSel = nullptr;
     QListWidget *m_fleSel = nullptr;
