@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 #include <unistd.h>
 
@@ -22,6 +24,8 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString()
 inline void PrintTo(const AlbumRecord &r, std::ostream *os) { *os << "{" << r.path.toStdString() << " | " << r.page.toStdString() << " | " << r.remarks.toStdString() << "}"; }
 
 namespace {
+
+const std::thread::id mainThread = std::this_thread::get_id();
 
 QByteArray readBytes(const QString &path)
 {
@@ -465,4 +469,42 @@ TEST(AlbumListModel, PathOrderIsTheOrderOfTextIgnoringCase)
         ascii.push_back(AlbumRecord{QString::fromLatin1(path), "1", ""});
     const std::vector<int> asciiOrder = AlbumListModel::pathOrder(ascii);
     EXPECT_EQ(QList<int>(asciiOrder.begin(), asciiOrder.end()), (QList<int>{6, 4, 3, 1, 2, 7, 0, 5}));
+}
+
+TEST(AlbumListModel, TheOrderIsWorkedOutWhereTheWindowSaysWhileTheRowsStayAsTheyWere)
+{
+    // Sorting a million records froze the window for seconds: the window now has the order
+    // worked out off its thread, painting the rows meanwhile.
+    constexpr int kRecords = 50000;
+    AlbumRecords records;
+    for (qint64 i = 0; i < kRecords; ++i)
+        records.push_back(AlbumRecord{QStringLiteral("/PICS/IMG_%1.JPG").arg((i * 7919) % kRecords, 6, 10, QLatin1Char('0')), "1", ""});
+    AlbumListModel model;
+    model.setRecords(AlbumRecords(records));
+    const QString firstBefore = model.path(0);
+    bool ranElsewhere = false;
+    int readsMeanwhile = 0;
+    bool rowsKept = true;
+    const std::vector<int> order = model.setSorted(true, [&](const std::function<void()> &work) {
+        std::atomic_bool done{false};
+        std::thread worker([&] {
+            ranElsewhere = std::this_thread::get_id() != mainThread;
+            work();
+            done = true;
+        });
+        // The window paints meanwhile: the rows read as they were until the work is taken.
+        while (!done) {
+            rowsKept = rowsKept && model.path(0) == firstBefore && model.rowCount() == kRecords;
+            ++readsMeanwhile;
+        }
+        worker.join();
+    });
+    EXPECT_TRUE(ranElsewhere);
+    EXPECT_TRUE(rowsKept);
+    EXPECT_GT(readsMeanwhile, 0);
+    ASSERT_EQ(int(order.size()), kRecords);
+    EXPECT_EQ(model.path(0), "/PICS/IMG_000000.JPG");
+    EXPECT_EQ(model.path(kRecords - 1), QStringLiteral("/PICS/IMG_%1.JPG").arg(kRecords - 1, 6, 10, QLatin1Char('0')));
+    for (int row = 0; row < kRecords; ++row)
+        ASSERT_EQ(model.path(row), records[size_t(order[size_t(row)])].path()) << row;
 }
