@@ -27,6 +27,8 @@ const QString kStoppedTail = QStringLiteral(" records.");
 
 // How often the progress of a check is shown.
 constexpr int kStepMs = 50;
+// Records that take a moment to check: from here on the check shows its progress.
+constexpr size_t kLongCheck = 10000;
 
 // A name typed without an extension takes the album's, as the image Save As adds its
 // type's: the album is found again by its ".dvl". A "." in a folder's name, or the one that
@@ -44,21 +46,24 @@ struct FileCheck {
     qsizetype checked = 0;  // records checked, from the first
 };
 
-// Checks which records' files are missing, off the window's thread, showing how far it has
-// come in a progress box whose Cancel ends the check where it is.
+// Checks which records' files are missing, off the window's thread. A long album shows how
+// far the check has come in a progress box whose Cancel ends the check where it is; a short
+// one is over before a box would show.
 FileCheck checkFiles(const AlbumRecords &records, QWidget *owner)
 {
     FileCheck check;
     std::atomic<qsizetype> done{0};
     std::atomic_bool stop{false};
-    const std::unique_ptr<dialogs::Progress> progress =
-        dialogs::provider().progress(kVerifying, int(std::min<size_t>(records.size(), INT_MAX)), owner, true);
+    std::unique_ptr<dialogs::Progress> progress;
     QTimer steps;
-    QObject::connect(&steps, &QTimer::timeout, [&] {
-        if (!progress->setValue(int(std::min<qsizetype>(done, INT_MAX))))
-            stop = true;
-    });
-    steps.start(kStepMs);
+    if (records.size() >= kLongCheck) {
+        progress = dialogs::provider().progress(kVerifying, int(std::min<size_t>(records.size(), INT_MAX)), owner, true);
+        QObject::connect(&steps, &QTimer::timeout, [&] {
+            if (!progress->setValue(int(std::min<qsizetype>(done, INT_MAX))))
+                stop = true;
+        });
+        steps.start(kStepMs);
+    }
     longwork::runToEnd<bool>(
         [&] {
             AlbumPathResolver paths;

@@ -949,20 +949,32 @@ TEST_F(AlbumManager, VerifyChecksOffTheWindowsThreadShowingHowFarItCame)
 {
     // The check of a million records froze the window for seconds, with nothing to stop it.
     const QString a = picture("Ok.jpg");
+    QStringList lines;
+    for (int i = 0; i < 10000; ++i)
+        lines << (i == 1 ? scratchPath("Pics/GONE.JPG") : a.toUpper());
     script.answerMessage(Answer::OK);
-    openAlbum({a.toUpper(), scratchPath("Pics/GONE.JPG"), a.toUpper()});
+    openAlbum(lines);
     script.clear();
     script.answerMessage(Answer::OK);
     press("verify");
     const auto progress = std::find_if(script.shown().cbegin(), script.shown().cend(),
                                        [](const ScriptedDialogs::Shown &s) { return s.kind == "progress"; });
     ASSERT_NE(progress, script.shown().cend()) << "a progress box";
-    EXPECT_EQ(progress->defaultText, "3") << "of every record";
+    EXPECT_EQ(progress->defaultText, "10000") << "of every record";
     EXPECT_EQ(progress->buttons, dialogs::Buttons::OKCancel) << "with Cancel";
     EXPECT_EQ(script.shownMessages().back().text,
               "The 1 selected items no longer exist in the original path!\r"
               "It is recommended that you delete these records from the current list!");
     EXPECT_EQ(window->selectedRows(), QList<int>{1});
+
+    // A short album is checked before any box could show: none is made.
+    script.answerMessage(Answer::OK);
+    openAlbum({a.toUpper(), scratchPath("Pics/GONE.JPG")}, "short.dvl");
+    script.clear();
+    script.answerMessage(Answer::OK);
+    press("verify");
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].kind, "message");
 }
 
 TEST_F(AlbumManager, CancelStopsTheCheckAndSaysHowFarItCame)
