@@ -1003,10 +1003,10 @@ TEST_F(AlbumManager, CancelStopsTheCheckAndSaysHowFarItCame)
     EXPECT_EQ(window->windowTitle(), "   Manage Albums - " + path) << "the album is open all the same";
 }
 
-TEST_F(AlbumManager, SortingEveryRecordSelectedKeepsTheSelectionWithoutAHandleARow)
+TEST_F(AlbumManager, SortingCarriesTheSelectionAndTheCurrentRecordInBoundedMemory)
 {
-    // With every one of a million records selected the sort took 468 MB: the list kept a
-    // handle on every selected row while the rows moved.
+    // The sort carries the selection across itself, as ranges of rows, rather than have the
+    // list keep a handle on each selected row while the rows move.
     AlbumRecords records;
     for (int i = 0; i < 200000; ++i)
         records.push_back(AlbumRecord{QStringLiteral("/PICS/%1.JPG").arg(199999 - i, 6, 10, QLatin1Char('0')), "1", ""});
