@@ -48,6 +48,8 @@ constexpr int kRowPitch = kCaptionHeight + 2155;
 constexpr int kCaptionGap = 50;
 
 const QString kFolderNotReadable = QStringLiteral("This folder cannot be read: its files cannot be listed.");
+const QString kListingStopped = QStringLiteral("The listing was stopped: %1 image files had been listed.");
+const QString kListingStoppedOne = QStringLiteral("The listing was stopped: 1 image file had been listed.");
 
 const char *const kExtensions[] = {"BMP", "DIB", "DCX", "GIF", "JIF", "JPG", "LJP", "PCX",
                                    "PBM", "PGM", "PIC", "PPM", "PNG", "TGA", "TIF", "WPG"};
@@ -241,18 +243,23 @@ void frmBrowseDir::fillFileList()
     }
     QString folder;
     FolderImages images;
+    bool completed = false;
     do {
         m_listAgain = false;
         folder = m_dirSel->path();
         images = FolderImages();
-        runWalk([&folder, &images](const std::atomic_bool &stop) { images = imagesOf(folder, &stop); }, {});
+        completed = runWalk([&folder, &images](const std::atomic_bool &stop) { images = imagesOf(folder, &stop); }, {});
         if (closeIfAsked())
             return;
     } while (m_listAgain);
     m_listFolder = folder;
     m_fleSel->clear();
     m_fleSel->addItems(images.names);
-    m_lblLeftOut->setText(images.readable ? leftOutNote(images.leftOut) : kFolderNotReadable);
+    // A listing stopped by Escape keeps what it found, and says that it is not the whole.
+    const QString note = !completed       ? (images.names.size() == 1 ? kListingStoppedOne : kListingStopped.arg(images.names.size()))
+                         : images.readable ? leftOutNote(images.leftOut)
+                                           : kFolderNotReadable;
+    m_lblLeftOut->setText(note);
     m_lblLeftOut->setVisible(!m_lblLeftOut->text().isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -389,4 +390,28 @@ TEST(BrowseDir, CellsInSightShowTheirPictures)
     };
     waitFor([&] { return centre() == QColor(Qt::darkCyan); });
     EXPECT_EQ(centre(), QColor(Qt::darkCyan)) << "the picture, decoded off the window's thread";
+}
+
+TEST(BrowseDir, EscapeStopsTheListingOfAFolderAndSaysSo)
+{
+    // A folder of thousands of files is listed off the window's thread; Escape ends the
+    // listing, not the window, and what was listed is not taken for the whole folder.
+    const QString folder = scratchPath("listed-at-length");
+    QDir().mkpath(folder);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(touchFile(folder + QStringLiteral("/p%1.png").arg(i, 4, 10, QLatin1Char('0'))));
+    frmBrowseDir browser;
+    browser.show();
+    QTimer::singleShot(0, &browser, [&browser] { QTest::keyClick(&browser, Qt::Key_Escape); });
+    browser.dirSel()->setPath(folder);
+    EXPECT_TRUE(browser.isVisible()) << "Escape ended the listing, not the window";
+    const int listed = browser.fleSel()->count();
+    ASSERT_LT(listed, 3000);
+    EXPECT_EQ(browser.lblLeftOut()->text(), QStringLiteral("The listing was stopped: %1 image files had been listed.").arg(listed));
+
+    // Listed again to its end, it says nothing of the kind.
+    browser.dirSel()->setPath(scratchPath());
+    browser.dirSel()->setPath(folder);
+    EXPECT_EQ(browser.fleSel()->count(), 3000);
+    EXPECT_TRUE(browser.lblLeftOut()->text().isEmpty());
 }
