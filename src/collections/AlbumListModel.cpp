@@ -325,8 +325,8 @@ void AlbumListModel::takeOrder(AlbumRecords records, const std::vector<int> &new
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // The records in their old order go on a worker: letting go of a million of them takes a
     // while, and the copies in their new order hold every one.
-    auto old = std::make_shared<AlbumRecords>(std::exchange(m_records, std::move(records)));
-    QThreadPool::globalInstance()->start([old]() mutable { old.reset(); });
+    auto *old = new AlbumRecords(std::exchange(m_records, std::move(records)));
+    QThreadPool::globalInstance()->start([old] { delete old; });
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
