@@ -81,6 +81,12 @@ bool hasBlankAtAnEnd(QUtf8StringView text)
 {
     if (text.isEmpty())
         return false;
+    const auto first8 = static_cast<unsigned char>(text.front());
+    const auto last8 = static_cast<unsigned char>(text.back());
+    if (first8 < 0x80 && last8 < 0x80) {
+        const auto blank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        return blank(first8) || blank(last8);
+    }
     // Every blank is one UTF-16 unit: the first and the last character decide.
     qsizetype firstSize = 1;
     while (firstSize < text.size() && firstSize < 4 && (static_cast<unsigned char>(text[firstSize]) & 0xC0) == 0x80)

@@ -15,6 +15,8 @@
 #include <QTreeView>
 
 #include <atomic>
+#include <climits>
+#include <memory>
 
 namespace {
 
