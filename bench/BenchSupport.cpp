@@ -5,7 +5,11 @@
 #include "platform/view/ThumbnailRenderer.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -42,6 +46,36 @@ void waitForTheStrip(const frmImgClnt &window)
            && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     QCoreApplication::processEvents();
+}
+
+Waited timeFromEventLoop(const std::function<void()> &action, const std::function<bool()> &done)
+{
+    Waited waited;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    QTimer ticks;
+    bool returned = false;
+    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+        waited.longestPauseMs = std::max(waited.longestPauseMs, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.start();
+        if (returned && (!done || done())) {
+            waited.ms = clock.nsecsElapsed() / 1e6;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        clock.start();
+        sinceTick.start();
+        // Ticking before the action starts: work it waits for in a loop of its own is seen
+        // keeping the window alive.
+        ticks.start(5);
+        action();
+        returned = true;
+    });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return waited;
 }
 
 void printJson(const QJsonObject &object)

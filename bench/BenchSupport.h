@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <memory>
 
 class frmImgClnt;
@@ -21,6 +22,17 @@ void waitForThumbnails();
 // The same for the main window's thumbnail strip, whose pictures are also made from pages
 // already decoded (at most ten minutes).
 void waitForTheStrip(const frmImgClnt &window);
+
+// How long something the user started took, and the window's longest pause meanwhile: the
+// longest time the event loop did not turn.
+struct Waited {
+    double ms = 0;
+    double longestPauseMs = 0;
+};
+// Starts action from the event loop, as a click does, and turns the loop until done() says
+// the user has what they waited for (until action has returned, without done), at most ten
+// minutes.
+Waited timeFromEventLoop(const std::function<void()> &action, const std::function<bool()> &done = {});
 
 // Prints one JSON line and flushes it.
 void printJson(const QJsonObject &object);

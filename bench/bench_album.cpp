@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,28 +27,46 @@ int runAlbumBench(const QString &file)
     dialogs::Unattended quiet(dialogs::Answer::No);
     dialogs::setProvider(&quiet);
 
-    QElapsedTimer clock;
-    clock.start();
     frmAlbum window;
-    const Status opened = window.fnOpenAlbum(file);
+    window.show();
+    QCoreApplication::processEvents();
+    Status opened;
+    const bench::Waited open = bench::timeFromEventLoop([&] {
+        opened = window.fnOpenAlbum(file);
+        window.repaint();
+    });
     if (!opened) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.error()));
         return 1;
     }
-    window.show();
-    QCoreApplication::processEvents();
-    window.repaint();
-    const double openMs = clock.nsecsElapsed() / 1e6;
+    const bench::Waited verify = bench::timeFromEventLoop([&] {
+        window.tlbRecButton(QStringLiteral("verify"))->trigger();
+        window.repaint();
+    });
 
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     window.tlbRecButton(QStringLiteral("thumbs"))->trigger();
     window.repaint();
     QCoreApplication::processEvents();
     bench::waitForThumbnails();
     window.repaint();
     const double firstPageMs = clock.nsecsElapsed() / 1e6;
+    const int cells = window.ThumbCount();
     // The window's own peak, before the figures below read the album a second time.
     const double peakMb = processMemoryMb("VmHWM:");
+
+    // Sorted with every record selected, the sort's question answered Yes.
+    window.tlbRecButton(QStringLiteral("list"))->trigger();
+    window.tlbRecButton(QStringLiteral("all"))->trigger();
+    dialogs::Unattended yes(dialogs::Answer::Yes);
+    dialogs::setProvider(&yes);
+    const bench::Waited sort = bench::timeFromEventLoop([&] {
+        window.findChild<QCheckBox *>(QStringLiteral("chkSort"))->setChecked(true);
+        window.repaint();
+    });
+    dialogs::setProvider(&quiet);
+    const double sortPeakMb = processMemoryMb("VmHWM:");
 
     // The album saved as the window saves it, into a copy.
     QTemporaryDir folder;
@@ -77,13 +96,19 @@ int runAlbumBench(const QString &file)
     line.insert(QStringLiteral("file"), file);
     line.insert(QStringLiteral("records"), window.records()->rowCount());
     line.insert(QStringLiteral("missing_reported"), quiet.messages);
-    line.insert(QStringLiteral("cells"), window.ThumbCount());
+    line.insert(QStringLiteral("cells"), cells);
     line.insert(QStringLiteral("present"), present);
     line.insert(QStringLiteral("read_ms"), qRound(readMs * 10) / 10.0);
     line.insert(QStringLiteral("check_ms"), qRound(checkMs * 10) / 10.0);
-    line.insert(QStringLiteral("open_ms"), qRound(openMs * 10) / 10.0);
+    line.insert(QStringLiteral("open_ms"), qRound(open.ms * 10) / 10.0);
+    line.insert(QStringLiteral("open_pause_ms"), qRound(open.longestPauseMs * 10) / 10.0);
+    line.insert(QStringLiteral("verify_ms"), qRound(verify.ms * 10) / 10.0);
+    line.insert(QStringLiteral("verify_pause_ms"), qRound(verify.longestPauseMs * 10) / 10.0);
     line.insert(QStringLiteral("first_page_ms"), qRound(firstPageMs * 10) / 10.0);
     line.insert(QStringLiteral("peak_mb"), qRound(peakMb * 10) / 10.0);
+    line.insert(QStringLiteral("sort_ms"), qRound(sort.ms * 10) / 10.0);
+    line.insert(QStringLiteral("sort_pause_ms"), qRound(sort.longestPauseMs * 10) / 10.0);
+    line.insert(QStringLiteral("peak_after_sort_mb"), qRound(sortPeakMb * 10) / 10.0);
     if (saved.ok()) {
         line.insert(QStringLiteral("save_ms"), qRound(saveMs * 10) / 10.0);
         line.insert(QStringLiteral("peak_after_save_mb"), qRound(savePeakMb * 10) / 10.0);

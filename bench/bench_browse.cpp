@@ -2,19 +2,39 @@
 
 #include "BenchSupport.h"
 
-#include "platform/FolderChooser.h"
 #include "collections/frmBrowseDir.h"
+#include "platform/FolderChooser.h"
 #include "platform/base/ProcessMemory.h"
+#include "platform/view/ThumbnailRenderer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
 
-#include <cstdio>
+#include <algorithm>
+#include <functional>
 #include <memory>
+
+namespace {
+
+// Whether the pane is drawn with every picture in sight: the files are all checked (the
+// browser says so while it checks them), no decode is waiting, and drawing the pane once
+// more asks for none.
+bool drawnWithPictures(frmBrowseDir &browser)
+{
+    if (browser.property("filling").toBool() || ThumbnailRenderer::instance().outstanding() > 0)
+        return false;
+    browser.repaint();
+    return ThumbnailRenderer::instance().outstanding() == 0;
+}
+
+bench::Waited pressAndWait(frmBrowseDir &browser, const std::function<void()> &press)
+{
+    return bench::timeFromEventLoop(press, [&browser] { return drawnWithPictures(browser); });
+}
+
+} // namespace
 
 int runBrowseBench(const QString &folder)
 {
@@ -23,36 +43,24 @@ int runBrowseBench(const QString &folder)
     frmBrowseDir browser;
     browser.show();
     QCoreApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    browser.dirSel()->setPath(folder);
-    const double listMs = clock.nsecsElapsed() / 1e6;
+    // The folder chosen: listed once the file list holds it.
+    const bench::Waited list = pressAndWait(browser, [&] { browser.dirSel()->setPath(folder); });
 
-    clock.restart();
-    browser.cmdDisplay40_Click();
-    browser.repaint();
-    bench::waitForThumbnails();
-    browser.grab();
-    bench::waitForThumbnails();
-    const double firstPageMs = clock.nsecsElapsed() / 1e6;
-
+    const bench::Waited firstPage = pressAndWait(browser, [&] { browser.cmdDisplay40_Click(); });
     const int pageCells = browser.cellCount();
+    const bench::Waited all = pressAndWait(browser, [&] { browser.cmdDisplayAll_Click(); });
 
-    // Every file at once: the press returns once every cell has its file.
-    clock.restart();
-    browser.cmdDisplayAll_Click();
-    const double allMs = clock.nsecsElapsed() / 1e6;
-
-    const QJsonObject line{{QStringLiteral("mode"), QStringLiteral("browse")},
-                           {QStringLiteral("folder"), folder},
-                           {QStringLiteral("files"), browser.fleSel()->count()},
-                           {QStringLiteral("list_ms"), listMs},
-                           {QStringLiteral("first_page_ms"), firstPageMs},
-                           {QStringLiteral("cells"), pageCells},
-                           {QStringLiteral("all_ms"), allMs},
-                           {QStringLiteral("all_cells"), browser.cellCount()},
-                           {QStringLiteral("peak_mb"), processMemoryMb("VmHWM:")}};
-    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
+    bench::printJson({{QStringLiteral("mode"), QStringLiteral("browse")},
+                      {QStringLiteral("folder"), folder},
+                      {QStringLiteral("files"), browser.fleSel()->count()},
+                      {QStringLiteral("list_ms"), qRound(list.ms * 10) / 10.0},
+                      {QStringLiteral("list_pause_ms"), qRound(list.longestPauseMs * 10) / 10.0},
+                      {QStringLiteral("first_page_ms"), qRound(firstPage.ms * 10) / 10.0},
+                      {QStringLiteral("first_page_pause_ms"), qRound(firstPage.longestPauseMs * 10) / 10.0},
+                      {QStringLiteral("cells"), pageCells},
+                      {QStringLiteral("all_ms"), qRound(all.ms * 10) / 10.0},
+                      {QStringLiteral("all_pause_ms"), qRound(all.longestPauseMs * 10) / 10.0},
+                      {QStringLiteral("all_cells"), browser.cellCount()},
+                      {QStringLiteral("peak_mb"), qRound(processMemoryMb("VmHWM:") * 10) / 10.0}});
     return 0;
 }

@@ -13,10 +13,11 @@
 //   sorvane_bench --page-through FILE [STEPS]
 //                                      FILE opened in the main window, then View > Next Page
 //                                      STEPS times (500) (see bench_paging.h)
-//   sorvane_bench --album FILE         the album FILE opened in the album manager and its
-//                                      first page of thumbnails shown (see bench_album.h)
-//   sorvane_bench --browse DIR         the directory browser's first page of thumbnails
-//                                      of DIR (see bench_browse.h)
+//   sorvane_bench --album FILE         the album FILE opened in the album manager, checked,
+//                                      its first page of thumbnails shown and the album sorted
+//                                      (see bench_album.h)
+//   sorvane_bench --browse DIR         the directory browser's first page of thumbnails of
+//                                      DIR, then all of them, until drawn (see bench_browse.h)
 //   sorvane_bench --album-add N        the album search over N files, then Add All and Add
 //                                      into an album of N records (see bench_album_edit.h)
 //   sorvane_bench --album-delete N     Delete of half the records of an album of N, the

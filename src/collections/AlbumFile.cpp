@@ -76,6 +76,51 @@ QString takeField(QString &line, QStringView view)
     return std::exchange(line, QString());
 }
 
+// Whether a UTF-8 text begins or ends in blanks that QString::trimmed() would take away.
+bool hasBlankAtAnEnd(QUtf8StringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const auto first8 = static_cast<unsigned char>(text.front());
+    const auto last8 = static_cast<unsigned char>(text.back());
+    if (first8 < 0x80 && last8 < 0x80) {
+        const auto blank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        return blank(first8) || blank(last8);
+    }
+    // Every blank is one UTF-16 unit: the first and the last character decide.
+    qsizetype firstSize = 1;
+    while (firstSize < text.size() && firstSize < 4 && (static_cast<unsigned char>(text[firstSize]) & 0xC0) == 0x80)
+        ++firstSize;
+    qsizetype lastStart = text.size() - 1;
+    while (lastStart > 0 && text.size() - lastStart < 4 && (static_cast<unsigned char>(text[lastStart]) & 0xC0) == 0x80)
+        --lastStart;
+    const QString first = text.first(firstSize).toString();
+    const QString last = text.sliced(lastStart).toString();
+    return (!first.isEmpty() && first.front().isSpace()) || (!last.isEmpty() && last.back().isSpace());
+}
+
+// Whether upper-casing leaves a UTF-8 text as it is, judged without decoding it: plain ASCII
+// without a lower-case letter.
+bool isUpperAscii(QUtf8StringView text)
+{
+    return std::none_of(text.begin(), text.end(), [](auto c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 || (b >= 'a' && b <= 'z');
+    });
+}
+
+// A packed text written into a line: its bytes as they are when the line takes the text
+// unchanged (nearly always), else the text decoded, made as the line wants it, encoded.
+void appendField(QByteArray &line, QUtf8StringView text, bool upperCase)
+{
+    if (!hasBlankAtAnEnd(text) && (!upperCase || isUpperAscii(text))) {
+        line.append(text.data(), text.size());
+        return;
+    }
+    const QString trimmed = text.toString().trimmed();
+    line.append((upperCase ? trimmed.toUpper() : trimmed).toUtf8());
+}
+
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 qsizetype skipDigits(QStringView text, qsizetype i)
@@ -166,9 +211,19 @@ AlbumRecord AlbumFile::parseLine(QString line)
 
 QByteArray AlbumFile::encodeLines(const AlbumRecords &records, size_t &next, qsizetype atLeast)
 {
+    // The lines are made from the packed UTF-8 itself, as formatLine makes them: a record is
+    // never unpacked, so a remark of megabytes is not held as UTF-16 on its way to the disk.
+    const QByteArray separator = kSeparator.toUtf8();
     QByteArray block;
-    while (next < records.size() && block.size() < atLeast)
-        block += formatLine(records[next++].unpacked()).toUtf8() + kLineEnd;
+    while (next < records.size() && block.size() < atLeast) {
+        const PackedRecord &record = records[next++];
+        appendField(block, record.pathBytes(), true);
+        block += separator;
+        appendField(block, record.pageBytes(), false);
+        block += separator;
+        appendField(block, record.remarksBytes(), false);
+        block += kLineEnd;
+    }
     return block;
 }
 
@@ -216,6 +271,18 @@ bool AlbumLineReader::fill()
     return got > 0;
 }
 
+void AlbumLineReader::releaseLongLine(qsizetype length)
+{
+    // The bytes of a line longer than a read are let go as soon as it is decoded, before the
+    // caller packs it: a line of 64 MB is not held as its bytes, its text and its record at once.
+    if (length < kReadChunk)
+        return;
+    m_buffer.remove(0, m_pos);
+    m_scanned -= m_pos;
+    m_pos = 0;
+    m_buffer.squeeze();
+}
+
 QString AlbumLineReader::decode(QByteArrayView bytes)
 {
     if (m_firstLine) {
@@ -238,9 +305,11 @@ bool AlbumLineReader::next(QString &line)
         const char *end = begin + m_buffer.size();
         const char *found = std::find_if(begin + m_scanned, end, [](char c) { return c == '\n' || c == '\r'; });
         if (found != end) {
-            line = decode(QByteArrayView(begin + m_pos, found - (begin + m_pos)));
+            const qsizetype length = found - (begin + m_pos);
+            line = decode(QByteArrayView(begin + m_pos, length));
             m_skipLineFeed = *found == '\r';
             m_pos = m_scanned = found - begin + 1;
+            releaseLongLine(length);
             return true;
         }
         m_scanned = m_buffer.size();
@@ -249,8 +318,10 @@ bool AlbumLineReader::next(QString &line)
             m_skipLineFeed = false;
             if (m_pos >= m_buffer.size())
                 return false;
+            const qsizetype length = m_buffer.size() - m_pos;
             line = decode(QByteArrayView(m_buffer).sliced(m_pos));
             m_pos = m_scanned = m_buffer.size();
+            releaseLongLine(length);
             return true;
         }
     }
@@ -306,19 +377,33 @@ const AlbumPathResolver::Listing &AlbumPathResolver::listing(const QString &fold
     QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         const QString entry = entries.nextFileInfo().fileName();
-        names[entry.toUpper()].append(entry);
+        names.entries.push_back(Listing::Entry{qHash(entry.toUpper()), names.names.size(), entry.size()});
+        names.names += entry;
+    }
+    names.names.squeeze();
+    names.entries.shrink_to_fit();
+    std::sort(names.entries.begin(), names.entries.end(), [](const Listing::Entry &a, const Listing::Entry &b) { return a.key < b.key; });
+    return *m_listings.insert(folder, std::move(names));
+}
+
+QStringList AlbumPathResolver::Listing::named(const QString &upperName) const
+{
+    const size_t key = qHash(upperName);
+    const auto first = std::lower_bound(entries.cbegin(), entries.cend(), key, [](const Entry &e, size_t k) { return e.key < k; });
+    QStringList same;
+    for (auto e = first; e != entries.cend() && e->key == key; ++e) {
+        const QString name = names.mid(e->at, e->size);
+        if (name.toUpper() == upperName)
+            same.append(name);
     }
     // Names that differ only in case are tried in one fixed order.
-    for (QStringList &same : names) {
-        if (same.size() > 1)
-            same.sort();
-    }
-    return *m_listings.insert(folder, names);
+    same.sort();
+    return same;
 }
 
 QString AlbumPathResolver::findEntry(const QString &folder, const QString &name, Entry kind)
 {
-    const QStringList candidates = listing(folder).value(name.toUpper());
+    const QStringList candidates = listing(folder).named(name.toUpper());
     QStringList ordered = candidates;
     // The name as stored wins over names that differ from it only in case.
     if (ordered.removeOne(name))
@@ -335,9 +420,37 @@ QString AlbumPathResolver::findEntry(const QString &folder, const QString &name,
     return {};
 }
 
+QStringView AlbumPathResolver::storedFolderOf(const QString &storedPath)
+{
+    return QStringView(storedPath).left(storedPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void AlbumPathResolver::expect(const QString &storedPath)
+{
+    ++m_expected[qHash(storedFolderOf(storedPath))];
+}
+
+void AlbumPathResolver::checked(const QString &storedPath)
+{
+    const QStringView folder = storedFolderOf(storedPath);
+    const auto it = m_expected.find(qHash(folder));
+    if (it == m_expected.end() || --*it > 0)
+        return;
+    m_expected.erase(it);
+    const QString stored = folder.toString();
+    const auto real = m_folders.constFind(stored);
+    if (real == m_folders.constEnd())
+        return;
+    m_listings.remove(*real);
+    m_folders.erase(real);
+}
+
 QString AlbumPathResolver::resolve(const QString &storedPath)
 {
-    return find(storedPath, Entry::ReadableFile);
+    QString real = find(storedPath, Entry::ReadableFile);
+    if (!m_expected.isEmpty())
+        checked(storedPath);
+    return real;
 }
 
 QString AlbumPathResolver::locate(const QString &storedPath)

@@ -70,6 +70,7 @@ public:
 private:
     bool fill();
     QString decode(QByteArrayView bytes);
+    void releaseLongLine(qsizetype length);
 
     QIODevice &m_device;
     QByteArray m_buffer;
@@ -83,8 +84,16 @@ private:
 // finds the real file one path component at a time, ignoring case. It remembers the
 // folders it has listed, so checking thousands of records in a few folders stays cheap;
 // make a new one for each pass so that it sees later changes on disk.
+//
+// A pass over many records says first which records it will check (expect): a folder's
+// listing then goes as soon as the last of its records is checked, so a million records in
+// ten thousand folders hold a few listings at a time rather than all of them.
 class AlbumPathResolver {
 public:
+    // Counts storedPath as one record still to be checked in its folder.
+    void expect(const QString &storedPath);
+    // The folder listings held now.
+    qsizetype listingsHeld() const { return m_listings.size(); }
     // The real path of the file the stored path names (an exact match is taken first), or
     // the empty string when there is none or it cannot be read: a record counts as present
     // only when its file is a regular file this process can open (not a folder, a dangling
@@ -99,8 +108,19 @@ public:
 private:
     // What an entry found must be.
     enum class Entry { ReadableFile, AnyButFolder, Folder };
-    // Upper-cased name -> real names in the folder (several when names differ only in case).
-    using Listing = QHash<QString, QStringList>;
+    // The names of a folder, kept compact (a folder may hold a hundred thousand): the names
+    // side by side in one text, found by the hash of their upper-cased form.
+    struct Listing {
+        struct Entry {
+            size_t key;      // hash of the upper-cased name
+            qsizetype at;    // where the name begins in names
+            qsizetype size;
+        };
+        QString names;
+        std::vector<Entry> entries;   // by key
+        // The real names whose upper-cased form is upperName, in a fixed order.
+        QStringList named(const QString &upperName) const;
+    };
     const Listing &listing(const QString &folder);
     QString findEntry(const QString &folder, const QString &name, Entry kind);
     // The real path of storedPath's last component as an entry of kind; empty when none.
@@ -108,6 +128,13 @@ private:
     // The real folder a stored folder path names; empty when there is none.
     QString resolveFolder(const QString &storedFolder);
 
+    // One record expected has been checked: the last of its folder lets the listing go.
+    void checked(const QString &storedPath);
+    static QStringView storedFolderOf(const QString &storedPath);
+
     QHash<QString, Listing> m_listings;
     QHash<QString, QString> m_folders;   // stored folder -> real folder ("" when missing)
+    // Records still to be checked, by the hash of their stored folder: folders whose hashes
+    // meet are counted together, which only keeps a listing a little longer.
+    QHash<size_t, qint64> m_expected;
 };

@@ -3,6 +3,7 @@
 #include "collections/ShownText.h"
 
 #include <QAnyStringView>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <numeric>
@@ -35,6 +36,71 @@ bool pathBefore(const PackedRecord &a, const PackedRecord &b)
     return comparePaths(a.pathBytes(), b.pathBytes()) < 0;
 }
 
+bool isAscii(QUtf8StringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](auto c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A path's sort key: its UTF-16 units folded as Qt folds them when it compares text ignoring
+// case, so that keys compared unit by unit order paths as comparePaths does. A key of ASCII
+// alone takes a byte a unit.
+template <typename Unit>
+void appendKey(std::basic_string<Unit> &keys, QUtf8StringView path)
+{
+    if (isAscii(path)) {
+        for (const auto c : path) {
+            const auto b = static_cast<unsigned char>(c);
+            keys.push_back(Unit(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b));
+        }
+        return;
+    }
+    const QString text = path.toString();
+    char16_t previous = 0;
+    for (const QChar unit : text) {
+        const char16_t c = unit.unicode();
+        // As Qt does: the unit after a high surrogate stands for the pair's folded character,
+        // cut to sixteen bits.
+        const char32_t character = QChar::isLowSurrogate(c) && QChar::isHighSurrogate(previous) ? QChar::surrogateToUcs4(previous, c) : c;
+        keys.push_back(Unit(char16_t(QChar::toCaseFolded(character))));
+        previous = c;
+    }
+}
+
+// The rows of records in key order, equal keys in row order.
+template <typename Unit>
+std::vector<int> orderByKeys(const AlbumRecords &records)
+{
+    // The keys side by side in one block: a million records make one allocation, not a
+    // million, and comparing two keys reads no record.
+    struct Key {
+        qsizetype at;
+        int size;
+        int row;
+    };
+    std::basic_string<Unit> keys;
+    std::vector<Key> index;
+    index.reserve(records.size());
+    qsizetype units = 0;
+    for (const PackedRecord &record : records)
+        units += record.pathBytes().size();
+    keys.reserve(size_t(units));
+    for (size_t row = 0; row < records.size(); ++row) {
+        const qsizetype at = qsizetype(keys.size());
+        appendKey(keys, records[row].pathBytes());
+        index.push_back(Key{at, int(qsizetype(keys.size()) - at), int(row)});
+    }
+    const std::basic_string_view<Unit> all(keys);
+    std::sort(index.begin(), index.end(), [all](const Key &a, const Key &b) {
+        const int c = all.substr(size_t(a.at), size_t(a.size)).compare(all.substr(size_t(b.at), size_t(b.size)));
+        return c != 0 ? c < 0 : a.row < b.row;
+    });
+    std::vector<int> order;
+    order.reserve(index.size());
+    for (const Key &key : index)
+        order.push_back(key.row);
+    return order;
+}
+
 } // namespace
 
 AlbumListModel::AlbumListModel(QObject *parent)
@@ -58,9 +124,9 @@ QVariant AlbumListModel::data(const QModelIndex &index, int role) const
         return {};
     const PackedRecord &r = m_records[size_t(index.row())];
     switch (index.column()) {
-    case PathColumn: return shownText(r.path());
-    case PageColumn: return shownText(r.page());
-    case RemarksColumn: return shownText(r.remarks());
+    case PathColumn: return shownText(r.pathBytes());
+    case PageColumn: return shownText(r.pageBytes());
+    case RemarksColumn: return shownText(r.remarksBytes());
     }
     return {};
 }
@@ -76,8 +142,14 @@ void AlbumListModel::setRecords(AlbumRecords records)
 {
     beginResetModel();
     m_records = std::move(records);
-    if (m_sorted)
-        std::stable_sort(m_records.begin(), m_records.end(), pathBefore);
+    if (m_sorted) {
+        const std::vector<int> order = pathOrder(m_records);
+        AlbumRecords sorted;
+        sorted.reserve(order.size());
+        for (const int row : order)
+            sorted.push_back(std::move(m_records[size_t(row)]));
+        m_records = std::move(sorted);
+    }
     endResetModel();
 }
 
@@ -136,6 +208,22 @@ void AlbumListModel::remove(int row)
     endRemoveRows();
 }
 
+void AlbumListModel::move(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= rowCount() || to >= rowCount())
+        return;
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    PackedRecord record = std::move(m_records[size_t(from)]);
+    m_records.erase(m_records.begin() + from);
+    m_records.insert(m_records.begin() + to, std::move(record));
+    endMoveRows();
+}
+
+QString AlbumListModel::shownRemarks(int row) const
+{
+    return shownText(m_records[size_t(row)].remarksBytes());
+}
+
 void AlbumListModel::removeAll(const QList<int> &rows)
 {
     std::vector<bool> gone(m_records.size(), false);
@@ -162,9 +250,7 @@ void AlbumListModel::setPage(int row, const QString &page)
 {
     if (row < 0 || row >= rowCount())
         return;
-    AlbumRecord record = m_records[size_t(row)].unpacked();
-    record.page = page;
-    m_records[size_t(row)] = record;
+    m_records[size_t(row)] = m_records[size_t(row)].withPage(page);
     emit dataChanged(index(row, PageColumn), index(row, PageColumn));
 }
 
@@ -172,9 +258,7 @@ void AlbumListModel::setRemarks(int row, const QString &remarks)
 {
     if (row < 0 || row >= rowCount())
         return;
-    AlbumRecord record = m_records[size_t(row)].unpacked();
-    record.remarks = remarks;
-    m_records[size_t(row)] = record;
+    m_records[size_t(row)] = m_records[size_t(row)].withRemarks(remarks);
     emit dataChanged(index(row, RemarksColumn), index(row, RemarksColumn));
 }
 
@@ -188,23 +272,43 @@ int AlbumListModel::find(const QString &text) const
     return -1;
 }
 
-void AlbumListModel::setSorted(bool on)
+std::vector<int> AlbumListModel::setSorted(bool on, const WorkRunner &runner)
 {
     if (on == m_sorted)
-        return;
+        return {};
     m_sorted = on;
     if (!on || m_records.size() < 2)
-        return;
-    std::vector<int> order(m_records.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return pathBefore(m_records[size_t(a)], m_records[size_t(b)]); });
-    reorder(order);
+        return {};
+    // The order, and the records laid out in it (copies that share their texts), are made
+    // by the work; here the model only takes them.
+    std::vector<int> order;
+    std::vector<int> newRow;
+    AlbumRecords sorted;
+    const auto work = [this, &order, &newRow, &sorted] {
+        order = pathOrder(m_records);
+        newRow.resize(order.size());
+        sorted.reserve(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            newRow[size_t(order[i])] = int(i);
+            sorted.push_back(m_records[size_t(order[i])]);
+        }
+    };
+    if (runner)
+        runner(work);
+    else
+        work();
+    takeOrder(std::move(sorted), newRow);
+    return order;
+}
+
+std::vector<int> AlbumListModel::pathOrder(const AlbumRecords &records)
+{
+    const bool ascii = std::all_of(records.cbegin(), records.cend(), [](const PackedRecord &r) { return isAscii(r.pathBytes()); });
+    return ascii ? orderByKeys<char>(records) : orderByKeys<char16_t>(records);
 }
 
 void AlbumListModel::reorder(const std::vector<int> &order)
 {
-    // Selections and the current row follow their records to their new places.
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRow(order.size());
     AlbumRecords moved;
     moved.reserve(order.size());
@@ -212,7 +316,17 @@ void AlbumListModel::reorder(const std::vector<int> &order)
         newRow[size_t(order[i])] = int(i);
         moved.push_back(std::move(m_records[size_t(order[i])]));
     }
-    m_records = std::move(moved);
+    takeOrder(std::move(moved), newRow);
+}
+
+void AlbumListModel::takeOrder(AlbumRecords records, const std::vector<int> &newRow)
+{
+    // Selections and the current row follow their records to their new places.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The records in their old order go on a worker: letting go of a million of them takes a
+    // while, and the copies in their new order hold every one.
+    auto *old = new AlbumRecords(std::exchange(m_records, std::move(records)));
+    QThreadPool::globalInstance()->start([old] { delete old; });
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());

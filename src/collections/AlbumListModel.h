@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     const AlbumRecords &records() const { return m_records; }
     AlbumRecord record(int row) const { return m_records[size_t(row)].unpacked(); }
     QString path(int row) const { return m_records[size_t(row)].path(); }
+    QString page(int row) const { return m_records[size_t(row)].page(); }
+    // The remark as a tooltip shows it: its start alone when it is long.
+    QString shownRemarks(int row) const;
     void setRecords(AlbumRecords records);
     void clear() { setRecords({}); }
     // Adds at the end, or at its place in path order while sorted; returns the row.
@@ -37,6 +41,8 @@ public:
     void appendAll(AlbumRecords records);
     void insert(int row, const AlbumRecord &record);
     void remove(int row);
+    // Moves the record at from to the row to, as it is packed.
+    void move(int from, int to);
     // Removes the rows given (any order, repeats allowed).
     void removeAll(const QList<int> &rows);
     void setPage(int row, const QString &page);
@@ -45,13 +51,23 @@ public:
     int find(const QString &text) const;
 
     bool isSorted() const { return m_sorted; }
-    // Sorting on puts the rows in path order now; off keeps the order reached.
-    void setSorted(bool on);
+    // Runs work, on this thread or off it, and returns once it has ended.
+    using WorkRunner = std::function<void(const std::function<void()> &work)>;
+    // Sorting on puts the rows in path order now; off keeps the order reached. The order is
+    // worked out by runner when one is given (a million records take a while), here
+    // otherwise. Returns the order the rows were put in (new row -> old row); empty when
+    // they kept theirs.
+    std::vector<int> setSorted(bool on, const WorkRunner &runner = {});
+    // The rows of records in path order ignoring case (new row -> old row), equal paths in
+    // their order: each path's key is made once, and the keys are sorted. Safe on any thread.
+    static std::vector<int> pathOrder(const AlbumRecords &records);
 
 private:
     // Moves the records into the order given (new row -> old row), taking the views'
     // selections and current rows along.
     void reorder(const std::vector<int> &order);
+    // Takes records already in their new order; newRow gives each old row's new place.
+    void takeOrder(AlbumRecords records, const std::vector<int> &newRow);
 
     AlbumRecords m_records;
     bool m_sorted = false;

@@ -2,24 +2,99 @@
 
 #include <cstring>
 
-PackedRecord::PackedRecord(const AlbumRecord &record)
+namespace {
+
+// The bytes text takes in UTF-8, as QString::toUtf8() writes it: a surrogate without its
+// other half becomes one "?".
+qsizetype utf8Size(QStringView text)
 {
-    const QByteArray path = record.path.toUtf8();
-    const QByteArray page = record.page.toUtf8();
-    const QByteArray remarks = record.remarks.toUtf8();
-    const auto pathSize = quint32(path.size());
-    const auto pageSize = quint32(page.size());
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            size += 4;
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            size += 1;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
+// Writes text as UTF-8 at out, as QString::toUtf8() does; returns the end.
+char *encodeUtf8(char *out, QStringView text)
+{
+    const auto put = [&out](unsigned value) { *out++ = char(value); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            const char32_t u = QChar::surrogateToUcs4(c, text[++i].unicode());
+            put(0xF0 | (u >> 18));
+            put(0x80 | ((u >> 12) & 0x3F));
+            put(0x80 | ((u >> 6) & 0x3F));
+            put(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            put('?');
+        } else {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+PackedRecord::PackedRecord(const AlbumRecord &record)
+    : PackedRecord(Field{record.path, {}, false}, Field{record.page, {}, false}, Field{record.remarks, {}, false})
+{
+}
+
+PackedRecord::PackedRecord(const Field &path, const Field &page, const Field &remarks)
+{
+    const auto sizeOf = [](const Field &f) { return f.packed ? f.bytes.size() : utf8Size(f.text); };
+    const qsizetype pathSize = sizeOf(path);
+    const qsizetype pageSize = sizeOf(page);
+    const qsizetype remarksSize = sizeOf(remarks);
+    const auto pathLength = quint32(pathSize);
+    const auto pageLength = quint32(pageSize);
     // Allocated at its exact size: a million records leave no spare room behind.
-    m_bytes = QByteArray(kHeader + path.size() + page.size() + remarks.size(), Qt::Uninitialized);
+    m_bytes = QByteArray(kHeader + pathSize + pageSize + remarksSize, Qt::Uninitialized);
     char *out = m_bytes.data();
-    std::memcpy(out, &pathSize, sizeof pathSize);
-    std::memcpy(out + sizeof pathSize, &pageSize, sizeof pageSize);
+    std::memcpy(out, &pathLength, sizeof pathLength);
+    std::memcpy(out + sizeof pathLength, &pageLength, sizeof pageLength);
     out += kHeader;
-    std::memcpy(out, path.constData(), size_t(path.size()));
-    out += path.size();
-    std::memcpy(out, page.constData(), size_t(page.size()));
-    out += page.size();
-    std::memcpy(out, remarks.constData(), size_t(remarks.size()));
+    for (const Field *f : {&path, &page, &remarks}) {
+        if (f->packed) {
+            std::memcpy(out, f->bytes.data(), size_t(f->bytes.size()));
+            out += f->bytes.size();
+        } else {
+            out = encodeUtf8(out, f->text);
+        }
+    }
+    Q_ASSERT(out == m_bytes.constData() + m_bytes.size());
+}
+
+PackedRecord PackedRecord::withPage(QStringView page) const
+{
+    return PackedRecord(Field{{}, pathBytes(), true}, Field{page, {}, false}, Field{{}, remarksBytes(), true});
+}
+
+PackedRecord PackedRecord::withRemarks(QStringView remarks) const
+{
+    return PackedRecord(Field{{}, pathBytes(), true}, Field{{}, pageBytes(), true}, Field{remarks, {}, false});
 }
 
 AlbumRecord PackedRecord::unpacked() const

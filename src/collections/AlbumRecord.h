@@ -20,7 +20,12 @@ struct AlbumRecord {
 class PackedRecord {
 public:
     PackedRecord() = default;
-    PackedRecord(const AlbumRecord &record);   // implicit: a record is packed where one is stored
+    // Implicit: a record is packed where one is stored. Each text is encoded straight into the
+    // block, so a remark of megabytes is never held as UTF-8 twice.
+    PackedRecord(const AlbumRecord &record);
+    // The record with one text changed, the others copied as they are packed.
+    PackedRecord withPage(QStringView page) const;
+    PackedRecord withRemarks(QStringView remarks) const;
 
     AlbumRecord unpacked() const;
     QString path() const { return pathBytes().toString(); }
@@ -33,6 +38,14 @@ public:
     bool operator==(const PackedRecord &other) const { return m_bytes == other.m_bytes; }
 
 private:
+    // One text of a record: UTF-16 to encode, or UTF-8 to copy.
+    struct Field {
+        QStringView text;
+        QUtf8StringView bytes;
+        bool packed = false;
+    };
+    PackedRecord(const Field &path, const Field &page, const Field &remarks);
+
     static constexpr qsizetype kHeader = 2 * sizeof(quint32);
     quint32 pathSize() const;
     quint32 pageSize() const;

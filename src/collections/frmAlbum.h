@@ -102,6 +102,8 @@ private:
     // Modes and commands.
     void fnSetAlbumMode(const QString &mode);
     void setSlideOptions(bool on);
+    // Says why the interval is refused, and leaves the box with its text chosen.
+    void refuseInterval(const QString &reason);
     void setRecButton(const char *key, bool enabled);
     void setMultiButton(const char *key, bool enabled);
     void setRecordDependentButtons(bool enabled);
@@ -120,6 +122,8 @@ private:
 
     // List and preview.
     void chkSort_Click();
+    // Puts the records in path order, their selection and the current record with them.
+    void sortRecords();
     void fnShowListView();
     void fnShowThumbView();
     void markModified();
@@ -148,6 +152,7 @@ private:
     bool m_albumSaved = false;
     std::array<int, kCellsPerPage> m_cellRecord{};   // list row shown by each filled cell
     bool m_sortChanging = false;
+    bool m_refusingInterval = false;   // a message about the interval is up
 
     // Controls.
     QToolBar *m_tlbRec = nullptr;

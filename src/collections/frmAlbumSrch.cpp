@@ -28,6 +28,10 @@
 
 namespace {
 
+// The status line of a search stopped before its end, with the number of files listed.
+const QString kStopped = QStringLiteral("The search was stopped: %1 image files had been found.");
+const QString kStoppedOne = QStringLiteral("The search was stopped: 1 image file had been found.");
+
 // The image files the search lists, by extension.
 const char *const kImageExtensions[] = {"CAL", "BMP", "DIB", "DCA", "DCX", "JIF", "JPG", "JPEG", "MOD", "PCX", "PBM",
                                         "PGM", "PIC", "PPM", "PNG", "RLE", "TGA", "TIF", "WMF", "WPG", "GIF"};
@@ -66,6 +70,8 @@ frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
     m_lsvResults->setRootIsDecorated(false);
     m_lsvResults->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_lsvResults->setUniformRowHeights(true);   // rows measured once, not once per result
+    // The rows of a deep tree differ at their ends: a long path gives way in its middle.
+    m_lsvResults->setTextElideMode(Qt::ElideMiddle);
 
     auto *fraImg = new QFrame(this);
     fraImg->setObjectName(QStringLiteral("fraImg"));
@@ -105,6 +111,9 @@ frmAlbumSrch::frmAlbumSrch(AlbumListModel &album, QWidget *owner)
 
     connect(m_cmdSearch, &QPushButton::clicked, this, &frmAlbumSrch::cmdSearch_Click);
     connect(m_lsvResults, &QTreeWidget::itemClicked, this, &frmAlbumSrch::lsvResults_Click);
+    // Add acts on the chosen results: it is there exactly while one is chosen.
+    connect(m_lsvResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_cmdAdd->setEnabled(!isWalking() && m_lsvResults->selectionModel()->hasSelection()); });
     connect(m_cmdAdd, &QPushButton::clicked, this, &frmAlbumSrch::cmdAdd_Click);
     connect(m_cmdAddAll, &QPushButton::clicked, this, &frmAlbumSrch::cmdAddAll_Click);
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmAlbumSrch::cmdCancel_Click);
@@ -127,9 +136,8 @@ void frmAlbumSrch::cmdSearch_Click()
     // comes, and its Cancel (or Escape) ends the walk, keeping what was found.
     WalkReport report;
     const QString root = m_dirSel->path();
-    const bool addWasEnabled = m_cmdAdd->isEnabled();
     setWalking(true);
-    runWalk(
+    const bool completed = runWalk(
         [&report, &root](const std::atomic_bool &stop) {
             FolderWalk walker;
             walker.enterFolder = [&report](const QString &folder) { report.enterFolder(folder); };
@@ -148,11 +156,18 @@ void frmAlbumSrch::cmdSearch_Click()
             m_lsvResults->addTopLevelItems(items);
         });
     setWalking(false);
-    m_cmdAdd->setEnabled(addWasEnabled);
-    m_cmdAddAll->setEnabled(m_lsvResults->topLevelItemCount() > 0);
+    m_cmdAdd->setEnabled(m_lsvResults->selectionModel()->hasSelection());
+    const int found = m_lsvResults->topLevelItemCount();
+    m_cmdAddAll->setEnabled(found > 0);
     lsvResults_Click();
-    // What the walk could not read is said, not hidden; otherwise the line is emptied.
-    m_stsDir->setText(leftOutNote(report.leftOut()));
+    // A stopped search says so, lest its list pass for all the folder holds; what the walk
+    // could not read is said, not hidden; otherwise the line is emptied.
+    QStringList notes;
+    if (!completed)
+        notes << (found == 1 ? kStoppedOne : kStopped.arg(found));
+    if (const QString leftOut = leftOutNote(report.leftOut()); !leftOut.isEmpty())
+        notes << leftOut;
+    m_stsDir->setText(notes.join(QLatin1Char(' ')));
     closeIfAsked();
 }
 

@@ -151,12 +151,22 @@ void frmAlbum::tlbRec_ButtonClick(const QString &key)
 
 void frmAlbum::txtInt_Validate()
 {
+    // The box loses the focus to the very message that refuses it: that is no second leaving.
+    if (m_refusingInterval)
+        return;
     const QString text = m_txtInt->text().trimmed();
     double seconds = 0;
     QString reason;
     if (text.isEmpty() || intervalSeconds(text, seconds, reason))
         return;
+    refuseInterval(reason);
+}
+
+void frmAlbum::refuseInterval(const QString &reason)
+{
+    m_refusingInterval = true;
     dialogs::showError(reason, this);
+    m_refusingInterval = false;
     m_txtInt->selectAll();
     m_txtInt->setFocus();
 }
@@ -168,7 +178,9 @@ void frmAlbum::tlbSS_ButtonClick(const QString &key)
     const bool automatic = m_optAuto->isEnabled() && m_optAuto->isChecked();
     const QString interval = m_txtInt->text().trimmed();
     if (automatic && interval.isEmpty()) {
+        m_refusingInterval = true;
         dialogs::showError(kIntervalMissing, this);
+        m_refusingInterval = false;
         if (m_txtInt->isEnabled())
             m_txtInt->setFocus();
         return;
@@ -178,9 +190,7 @@ void frmAlbum::tlbSS_ButtonClick(const QString &key)
     double seconds = 0;
     QString reason;
     if (automatic && !intervalSeconds(interval, seconds, reason)) {
-        dialogs::showError(reason, this);
-        m_txtInt->selectAll();
-        m_txtInt->setFocus();
+        refuseInterval(reason);
         return;
     }
     const int n = m_records->rowCount();
@@ -188,10 +198,10 @@ void frmAlbum::tlbSS_ButtonClick(const QString &key)
     modVars.SlidePages.clear();
     AlbumPathResolver resolver;
     for (int i = 0; i < n; ++i) {
-        const AlbumRecord &record = m_records->record(i);
-        const QString real = resolver.resolve(record.path);
-        modVars.SlideFiles << (real.isEmpty() ? record.path : real);
-        modVars.SlidePages << AlbumFile::pageNumber(record.page);
+        const QString path = m_records->path(i);
+        const QString real = resolver.resolve(path);
+        modVars.SlideFiles << (real.isEmpty() ? path : real);
+        modVars.SlidePages << AlbumFile::pageNumber(m_records->page(i));
     }
     modVars.SlideFiles << QString();
     modVars.SlidePages << 0;
@@ -468,9 +478,7 @@ void frmAlbum::cmdMove(int step)
         return;
     // Other records keep their selection through the move.
     QList<int> selected = selectedRows();
-    const AlbumRecord record = m_records->record(row);
-    m_records->remove(row);
-    m_records->insert(target, record);
+    m_records->move(row, target);
     markModified();
     QItemSelectionModel *selection = m_lsvAlbum->selectionModel();
     for (int &r : selected) {

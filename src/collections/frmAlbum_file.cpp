@@ -3,44 +3,103 @@
 
 #include "collections/AlbumListModel.h"
 #include "collections/AlbumMessages.h"
+#include "collections/SelectedRows.h"
 #include "platform/Dialogs.h"
-#include "platform/Screen.h"
+#include "platform/LongWork.h"
 
 #include <QFileInfo>
 #include <QItemSelection>
 #include <QItemSelectionModel>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
+#include <atomic>
+#include <climits>
+#include <memory>
+
 namespace {
 
-// One selection range per run of neighbouring rows, so marking thousands of records stays quick.
-QItemSelection rowsSelection(const AlbumListModel *model, const QList<int> &rows)
+const QString kOpening = QStringLiteral("Opening the album...");
+const QString kVerifying = QStringLiteral("Checking that the album's files exist...");
+// Followed by the number of records checked, kStoppedOf and the number of records.
+const QString kStoppedHead = QStringLiteral("The check was stopped after ");
+const QString kStoppedOf = QStringLiteral(" of ");
+const QString kStoppedTail = QStringLiteral(" records.");
+
+// How often the progress of a check is shown.
+constexpr int kStepMs = 50;
+// Records that take a moment to check: from here on the check shows its progress.
+constexpr size_t kLongCheck = 10000;
+
+// A name typed without an extension takes the album's, as the image Save As adds its
+// type's: the album is found again by its ".dvl". A "." in a folder's name, or the one that
+// begins a hidden file's name, is no extension.
+QString withAlbumExtension(const QString &name)
 {
-    QItemSelection selection;
-    const int lastColumn = model->columnCount() - 1;
-    for (qsizetype i = 0; i < rows.size();) {
-        qsizetype j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
-            ++j;
-        selection.select(model->index(rows[i], 0), model->index(rows[j], lastColumn));
-        i = j + 1;
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > slash + 1 ? name : name + QStringLiteral(".dvl");
+}
+
+// What a check of the records' files came to.
+struct FileCheck {
+    QList<int> missing;     // rows whose file is missing, in list order
+    qsizetype checked = 0;  // records checked, from the first
+};
+
+// Checks which records' files are missing, off the window's thread. A long album shows how
+// far the check has come in a progress box whose Cancel ends the check where it is; a short
+// one is over before a box would show.
+FileCheck checkFiles(const AlbumRecords &records, QWidget *owner)
+{
+    FileCheck check;
+    std::atomic<qsizetype> done{0};
+    std::atomic_bool stop{false};
+    std::unique_ptr<dialogs::Progress> progress;
+    QTimer steps;
+    if (records.size() >= kLongCheck) {
+        progress = dialogs::provider().progress(kVerifying, int(std::min<size_t>(records.size(), INT_MAX)), owner, true);
+        QObject::connect(&steps, &QTimer::timeout, [&] {
+            if (!progress->setValue(int(std::min<qsizetype>(done, INT_MAX))))
+                stop = true;
+        });
+        steps.start(kStepMs);
     }
-    return selection;
+    longwork::runToEnd<bool>(
+        [&] {
+            AlbumPathResolver paths;
+            for (const PackedRecord &record : records)
+                paths.expect(record.path());
+            for (size_t i = 0; i < records.size() && !stop; ++i) {
+                if (!paths.exists(records[i].path()))
+                    check.missing.append(int(i));
+                done = qsizetype(i + 1);
+            }
+            return true;
+        },
+        kVerifying, progress.get());
+    steps.stop();
+    check.checked = done;
+    return check;
 }
 
 } // namespace
 
 Status frmAlbum::fnOpenAlbum(const QString &albumFileName)
 {
-    Result<AlbumRecords> read = AlbumFile::read(albumFileName);
+    // Read off the window's thread; Cancel leaves the album shown as it was.
+    std::optional<Result<AlbumRecords>> read =
+        longwork::run<Result<AlbumRecords>>([albumFileName] { return AlbumFile::read(albumFileName); }, {kOpening, true});
     if (!read)
-        return read.status();
+        return {};
+    if (!*read)
+        return read->status();
 
     emptyPreview();
     m_records->clear();
     fnClearThumbs();
-    m_records->setRecords(std::move(*read));
+    m_records->setRecords(std::move(**read));
 
     const int missing = fnVerifyAlbum(false);
     if (missing == 0) {
@@ -77,6 +136,7 @@ void frmAlbum::fnSaveAlbum()
         name = chosen->trimmed();
         if (name.isEmpty())
             return;
+        name = withAlbumExtension(name);
         if (QFileInfo::exists(name)
             && dialogs::askConfirmation(album::kOverwrite, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
             return;
@@ -95,21 +155,25 @@ void frmAlbum::fnSaveAlbum()
 
 int frmAlbum::fnVerifyAlbum(bool showOK)
 {
-    screen::BusyPointer busy;
     m_lsvAlbum->selectionModel()->clearSelection();
-    AlbumPathResolver paths;
-    QList<int> missing;
     const AlbumRecords &records = m_records->records();
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (!paths.exists(records[i].path()))
-            missing.append(int(i));
-    }
-    if (!missing.isEmpty()) {
-        m_lsvAlbum->selectionModel()->select(rowsSelection(m_records, missing), QItemSelectionModel::Select);
-        dialogs::msgBox(album::kMissingHead + QString::number(missing.size()) + album::kMissingTail, dialogs::Buttons::OK,
-                        dialogs::Icon::Information, QStringLiteral("Information"), this);
+    const FileCheck check = checkFiles(records, this);
+    const QList<int> &missing = check.missing;
+    if (!missing.isEmpty())
+        m_lsvAlbum->selectionModel()->select(rowsSelection(*m_records, missing), QItemSelectionModel::Select);
+    const QString missingText = album::kMissingHead + QString::number(missing.size()) + album::kMissingTail;
+    QString report;
+    if (check.checked < qsizetype(records.size())) {
+        // Stopped: how far it came, and the missing files found so far (selected).
+        report = kStoppedHead + QString::number(check.checked) + kStoppedOf + QString::number(records.size()) + kStoppedTail;
+        if (!missing.isEmpty())
+            report += QLatin1Char('\r') + missingText;
+    } else if (!missing.isEmpty()) {
+        report = missingText;
     } else if (showOK) {
-        dialogs::msgBox(album::kAllVerified, dialogs::Buttons::OK, dialogs::Icon::Information, QStringLiteral("Information"), this);
+        report = album::kAllVerified;
     }
+    if (!report.isEmpty())
+        dialogs::msgBox(report, dialogs::Buttons::OK, dialogs::Icon::Information, QStringLiteral("Information"), this);
     return int(missing.size());
 }

@@ -6,6 +6,7 @@
 #include "collections/FittedPreview.h"
 #include "common/FileTypes.h"
 #include "platform/Dialogs.h"
+#include "platform/LongWork.h"
 #include "platform/view/ImageView.h"
 
 #include <QAction>
@@ -15,6 +16,62 @@
 #include <QLabel>
 #include <QTreeView>
 
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+const QString kSorting = QStringLiteral("Sorting the album...");
+
+} // namespace
+
+void frmAlbum::sortRecords()
+{
+    // The selection is carried across by hand: the list's own way keeps a handle on every
+    // selected row, hundreds of megabytes when a million are selected.
+    QItemSelectionModel *selection = m_lsvAlbum->selectionModel();
+    const int current = selection->currentIndex().row();
+    std::vector<bool> chosen(size_t(m_records->rowCount()), false);
+    for (const QItemSelectionRange &range : selection->selection())
+        std::fill(chosen.begin() + range.top(), chosen.begin() + range.bottom() + 1, true);
+    selection->clear();
+    // A long album is sorted off the window's thread.
+    std::vector<int> order = m_records->setSorted(true, [](const std::function<void()> &work) {
+        longwork::runToEnd<bool>(
+            [&work] {
+                work();
+                return true;
+            },
+            kSorting);
+    });
+    if (order.empty()) {
+        order.resize(chosen.size());
+        std::iota(order.begin(), order.end(), 0);
+    }
+    // One range per run of selected rows in their new order.
+    QItemSelection kept;
+    const int lastColumn = m_records->columnCount() - 1;
+    int currentRow = -1;
+    for (size_t row = 0; row < order.size();) {
+        if (order[row] == current)
+            currentRow = int(row);
+        if (!chosen[size_t(order[row])]) {
+            ++row;
+            continue;
+        }
+        size_t last = row;
+        while (last + 1 < order.size() && chosen[size_t(order[last + 1])]) {
+            ++last;
+            if (order[last] == current)
+                currentRow = int(last);
+        }
+        kept.append(QItemSelectionRange(m_records->index(int(row), 0), m_records->index(int(last), lastColumn)));
+        row = last + 1;
+    }
+    selection->select(kept, QItemSelectionModel::Select);
+    if (currentRow >= 0)
+        selection->setCurrentIndex(m_records->index(currentRow, 0), QItemSelectionModel::NoUpdate);
+}
 
 void frmAlbum::lsvAlbum_Click()
 {
@@ -22,9 +79,8 @@ void frmAlbum::lsvAlbum_Click()
     if (row < 0)
         return;
     emptyPreview();
-    const AlbumRecord &record = m_records->record(row);
     // A record whose file cannot be read (or a path no file system takes) loads nothing.
-    showPreviewPage(m_ixPre, AlbumPathResolver().resolve(record.path), AlbumFile::pageNumber(record.page));
+    showPreviewPage(m_ixPre, AlbumPathResolver().resolve(m_records->path(row)), AlbumFile::pageNumber(m_records->page(row)));
     m_lblFileFormat->setText(fnGetFormatDesc(m_ixPre->FileType()));
     m_lblFileSize->setText(QString::number(m_ixPre->FileSize()) + QStringLiteral(" bytes"));
     if (m_ixPre->FileType() != 0) {
@@ -95,7 +151,7 @@ void frmAlbum::chkSort_Click()
     if (m_chkSort->isChecked()) {
         if (m_records->rowCount() >= 3) {
             if (dialogs::askConfirmation(album::kSortQuestion, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes) {
-                m_records->setSorted(true);
+                sortRecords();
                 setRecButton("up", false);
                 setRecButton("down", false);
                 markModified();
@@ -108,7 +164,7 @@ void frmAlbum::chkSort_Click()
                 setRecButton("down", true);
             }
         } else {
-            m_records->setSorted(true);
+            sortRecords();
             setRecButton("up", false);
             setRecButton("down", false);
         }

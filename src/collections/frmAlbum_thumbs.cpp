@@ -74,16 +74,17 @@ void frmAlbum::fnFillThumbPage(int page)
     // Only the type of each file is learnt here; the cells decode their pictures off the
     // UI thread when they are painted.
     for (int i = std::max(0, (page - 1) * kCellsPerPage), visited = 0; i < count && visited < kCellsPerPage; ++i, ++visited) {
-        const AlbumRecord &record = m_records->record(i);
+        const QString path = m_records->path(i);
         ImageView *view = m_ixTmb[size_t(cell)];
-        const QString real = paths.resolve(record.path);
+        const QString real = paths.resolve(path);
         if (real.isEmpty())
             continue;   // nothing to read: the record takes no cell
         view->setFileName(real);
         if (view->FileType() == 0)
             continue;
-        view->setToolTip(record.remarks);
-        setThumbCaption(m_lblTmb[size_t(cell)], i + 1, nameOf(record.path));
+        // The remark is the tooltip; a long one shows its start alone.
+        view->setToolTip(m_records->shownRemarks(i));
+        setThumbCaption(m_lblTmb[size_t(cell)], i + 1, nameOf(path));
         if (selection->isRowSelected(i))
             view->setFrameStyle(3);
         m_cellRecord[size_t(cell)] = i;

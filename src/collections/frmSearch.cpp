@@ -29,6 +29,7 @@
 namespace {
 
 const QString kNoResults = QStringLiteral("No matching results found!");
+const QString kNoAlbums = QStringLiteral("No album was found in this folder or in the folders below it.");
 const QString kSearching = QStringLiteral("Searching in : ");
 const QString kRemarks = QStringLiteral("Remarks: ");
 constexpr int kRemarksLines = 4;
@@ -88,6 +89,8 @@ frmSearch::frmSearch(QWidget *owner)
     m_lsvResults->setHeaderLabels({QStringLiteral("Results")});
     m_lsvResults->setRootIsDecorated(false);
     m_lsvResults->setUniformRowHeights(true);
+    // The rows of a deep tree differ at their ends: a long path gives way in its middle.
+    m_lsvResults->setTextElideMode(Qt::ElideMiddle);
     // A remark of any length takes four lines at most; the whole of it is in the tooltip.
     m_lblRemarks = new FittedText(kRemarksLines, Qt::ElideRight, m_fraResults);
     m_lblRemarks->setText(QStringLiteral("Remarks :"));
@@ -235,8 +238,11 @@ void frmSearch::cmdSearch_Click()
     m_albumPaths = albums;
     for (const QString &album : std::as_const(albums))
         m_albumFiles << album.toUpper();
-    if (m_albumPaths.isEmpty())
+    if (m_albumPaths.isEmpty()) {
+        // Said, or the search would seem to have done nothing at all.
+        dialogs::showInformation(kNoAlbums, this);
         return;
+    }
 
     QList<QTreeWidgetItem *> items;
     for (KeywordResult &result : found) {

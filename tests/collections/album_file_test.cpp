@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/NamedPipe.h"
+#include "support/PeakMemory.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -10,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
+#include <thread>
 
 #include <unistd.h>
 
@@ -19,6 +24,8 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString()
 inline void PrintTo(const AlbumRecord &r, std::ostream *os) { *os << "{" << r.path.toStdString() << " | " << r.page.toStdString() << " | " << r.remarks.toStdString() << "}"; }
 
 namespace {
+
+const std::thread::id mainThread = std::this_thread::get_id();
 
 QByteArray readBytes(const QString &path)
 {
@@ -352,4 +359,152 @@ TEST(AlbumListModel, SortingOrdersPathsAsTextIgnoringCase)
         sorted << model.path(row);
     EXPECT_EQ(sorted, all);
     EXPECT_EQ(model.record(int(all.indexOf("/pics/b.JPG"))).remarks, "third") << "after the equal paths already there";
+}
+
+TEST(AlbumPathResolver, AFoldersListingGoesOnceItsExpectedRecordsAreChecked)
+{
+    // A million records in ten thousand folders kept every folder's listing to the end of the
+    // pass: hundreds of megabytes.
+    const QString root = scratchPath("Listed");
+    QStringList stored;
+    for (int folder = 0; folder < 20; ++folder) {
+        for (int file = 0; file < 3; ++file) {
+            const QString path = root + QStringLiteral("/Folder_%1/Img_%2.jpg").arg(folder).arg(file);
+            touch(path);
+            stored << path.toUpper();
+        }
+    }
+    AlbumPathResolver paths;
+    for (const QString &path : stored)
+        paths.expect(path);
+    qsizetype most = 0;
+    for (const QString &path : stored) {
+        EXPECT_TRUE(paths.exists(path)) << path.toStdString();
+        most = std::max(most, paths.listingsHeld());
+    }
+    // The folders above the pictures' (the scratch folder's own among them) stay; of the
+    // twenty folders of pictures, one at a time.
+    const qsizetype above = QDir::cleanPath(root).count(QLatin1Char('/')) + 1;
+    EXPECT_LE(most, above + 1);
+    // Records a pass did not announce keep their folder's listing, as before.
+    AlbumPathResolver unannounced;
+    for (const QString &path : stored)
+        EXPECT_TRUE(unannounced.exists(path));
+    EXPECT_GE(unannounced.listingsHeld(), 20);
+}
+
+TEST(AlbumFile, LinesAreMadeFromThePackedTextsAsFromTheRecords)
+{
+    // The save writes the packed UTF-8 itself where the line takes a text unchanged, and
+    // otherwise as formatLine makes it: trimmed (Unicode blanks too) and the path upper-cased.
+    const QString highLow = QString::fromUtf16(u"\U00010400");   // a letter beyond sixteen bits
+    const std::vector<AlbumRecord> cases = {
+        {"/PICS/A.JPG", "1", "REMARK"},
+        {"/pics/lower.jpg", "2", "mixed Case remark"},
+        {"  /PICS/BLANKS.JPG  ", " 3 ", "  TRIMMED  "},
+        {"/PICS/\u00c4PFEL.JPG", "1", "\u00e9T\u00c9"},
+        {"/pics/\u00e4pfel.jpg", "1", "\u00a0NO-BREAK BLANKS\u3000"},
+        {"/PICS/" + highLow + ".TIF", "1", highLow + " REMARK " + highLow},
+        {"/PICS/LONE" + QString(QChar(0xD800)) + ".TIF", "1", QString(QChar(0xDC00)) + "LONE"},
+        {"", "", ""},
+        {"/X.TIF", "-2.5E1", QString(70000, QLatin1Char('R'))},
+    };
+    for (const AlbumRecord &record : cases) {
+        const QByteArray expected = AlbumFile::formatLine(record).toUtf8() + "\r\n";
+        EXPECT_EQ(AlbumFile::encode(packed({record})), expected) << record.path.toStdString();
+        const PackedRecord r(record);
+        EXPECT_EQ(r.path(), QString::fromUtf8(record.path.toUtf8())) << "packed straight as UTF-8, as toUtf8 writes it";
+        EXPECT_EQ(r.page(), QString::fromUtf8(record.page.toUtf8()));
+        EXPECT_EQ(r.remarks(), QString::fromUtf8(record.remarks.toUtf8()));
+        EXPECT_EQ(r.withPage(u"7").unpacked(), (AlbumRecord{r.path(), "7", r.remarks()}));
+        EXPECT_EQ(r.withRemarks(u"NEW").unpacked(), (AlbumRecord{r.path(), r.page(), "NEW"}));
+    }
+}
+
+TEST(AlbumFile, ALongLineIsReadAndSavedWithinFourTimesItsSize)
+{
+    // A line of 64 MB took 355 MB to read and 636 MB with its save: the read buffer, the text,
+    // a second UTF-8 copy and the packed record were all alive, and the save unpacked it again.
+    constexpr qsizetype kLine = 24 * 1024 * 1024;
+    const QString path = scratchPath("long-line.dvl");
+    writeBytes(path, "/A.JPG, 1, " + QByteArray(kLine, 'R') + "\r\n");
+    const QString copy = scratchPath("long-line-copy.dvl");
+    const PeakMemory memory;
+    {
+        const Result<AlbumRecords> read = AlbumFile::read(path);
+        ASSERT_TRUE(read.ok());
+        ASSERT_TRUE(AlbumFile::write(copy, *read).ok());
+    }
+    const double grown = memory.grownMb();
+    if (grown >= 0)
+        EXPECT_LE(grown, 4.0 * kLine / (1024 * 1024));
+    EXPECT_EQ(QFileInfo(copy).size(), QFileInfo(path).size());
+}
+
+TEST(AlbumListModel, PathOrderIsTheOrderOfTextIgnoringCase)
+{
+    // The keys made once order the paths as Qt compares them ignoring case: letters beyond
+    // sixteen bits, lone surrogates, sharp s, the Greek sigmas, dotted and dotless i.
+    const QStringList paths = {"/P/b", "/p/A", "/P/\u00df", "/P/SS", "/P/\u03c3", "/P/\u03c2", "/P/\u03a3",
+                               "/P/\u0130", "/P/i", "/P/\u0131", "/P/I",
+                               "/P/" + QString::fromUtf16(u"\U00010400"), "/P/" + QString::fromUtf16(u"\U00010428"),
+                               "/P/" + QString::fromUtf16(u"\U0001F600"), "/P/\uFFFD", "/P/\uE000",
+                               "/P/" + QString(QChar(0xD801)), "/P/" + QString(QChar(0xDC28)), "/p/a", "/P", "/P/A_"};
+    AlbumRecords records;
+    for (const QString &path : paths)
+        records.push_back(AlbumRecord{path, "1", ""});
+    // As the records hold them (a lone surrogate held as "?").
+    QStringList held;
+    for (const PackedRecord &record : records)
+        held << record.path();
+    QList<int> expected(held.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return held[a].compare(held[b], Qt::CaseInsensitive) < 0; });
+    const std::vector<int> order = AlbumListModel::pathOrder(records);
+    EXPECT_EQ(QList<int>(order.begin(), order.end()), expected);
+
+    // ASCII paths alone take the short keys; the order is the same.
+    AlbumRecords ascii;
+    for (const char *path : {"/P/b", "/p/A", "/P/a", "/P/_", "/P/[", "/P/Z", "/P", "/P/A"})
+        ascii.push_back(AlbumRecord{QString::fromLatin1(path), "1", ""});
+    const std::vector<int> asciiOrder = AlbumListModel::pathOrder(ascii);
+    EXPECT_EQ(QList<int>(asciiOrder.begin(), asciiOrder.end()), (QList<int>{6, 4, 3, 1, 2, 7, 0, 5}));
+}
+
+TEST(AlbumListModel, TheOrderIsWorkedOutWhereTheWindowSaysWhileTheRowsStayAsTheyWere)
+{
+    // Sorting a million records froze the window for seconds: the window now has the order
+    // worked out off its thread, painting the rows meanwhile.
+    constexpr int kRecords = 50000;
+    AlbumRecords records;
+    for (qint64 i = 0; i < kRecords; ++i)
+        records.push_back(AlbumRecord{QStringLiteral("/PICS/IMG_%1.JPG").arg((i * 7919) % kRecords, 6, 10, QLatin1Char('0')), "1", ""});
+    AlbumListModel model;
+    model.setRecords(AlbumRecords(records));
+    const QString firstBefore = model.path(0);
+    bool ranElsewhere = false;
+    int readsMeanwhile = 0;
+    bool rowsKept = true;
+    const std::vector<int> order = model.setSorted(true, [&](const std::function<void()> &work) {
+        std::atomic_bool done{false};
+        std::thread worker([&] {
+            ranElsewhere = std::this_thread::get_id() != mainThread;
+            work();
+            done = true;
+        });
+        // The window paints meanwhile: the rows read as they were until the work is taken.
+        while (!done) {
+            rowsKept = rowsKept && model.path(0) == firstBefore && model.rowCount() == kRecords;
+            ++readsMeanwhile;
+        }
+        worker.join();
+    });
+    EXPECT_TRUE(ranElsewhere);
+    EXPECT_TRUE(rowsKept);
+    EXPECT_GT(readsMeanwhile, 0);
+    ASSERT_EQ(int(order.size()), kRecords);
+    EXPECT_EQ(model.path(0), "/PICS/IMG_000000.JPG");
+    EXPECT_EQ(model.path(kRecords - 1), QStringLiteral("/PICS/IMG_%1.JPG").arg(kRecords - 1, 6, 10, QLatin1Char('0')));
+    for (int row = 0; row < kRecords; ++row)
+        ASSERT_EQ(model.path(row), records[size_t(order[size_t(row)])].path()) << row;
 }

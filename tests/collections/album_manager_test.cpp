@@ -6,6 +6,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/NamedPipe.h"
+#include "support/PeakMemory.h"
 #include "support/TestPaths.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -941,4 +943,158 @@ TEST_F(AlbumManager, AFileFoundDamagedWhenItsCellIsDrawnTakesNoCell)
     EXPECT_EQ(window->lblTmb(2)->text(), " 4. P4.JPG");
     EXPECT_EQ(window->ixTmb(2)->FrameStyle(), 3) << "the chosen record's frame moved with its cell";
     EXPECT_FALSE(window->ixTmb(3)->isVisible());
+}
+
+TEST_F(AlbumManager, VerifyChecksOffTheWindowsThreadShowingHowFarItCame)
+{
+    // The check of a million records froze the window for seconds, with nothing to stop it.
+    const QString a = picture("Ok.jpg");
+    QStringList lines;
+    for (int i = 0; i < 10000; ++i)
+        lines << (i == 1 ? scratchPath("Pics/GONE.JPG") : a.toUpper());
+    script.answerMessage(Answer::OK);
+    openAlbum(lines);
+    script.clear();
+    script.answerMessage(Answer::OK);
+    press("verify");
+    const auto progress = std::find_if(script.shown().cbegin(), script.shown().cend(),
+                                       [](const ScriptedDialogs::Shown &s) { return s.kind == "progress"; });
+    ASSERT_NE(progress, script.shown().cend()) << "a progress box";
+    EXPECT_EQ(progress->defaultText, "10000") << "of every record";
+    EXPECT_EQ(progress->buttons, dialogs::Buttons::OKCancel) << "with Cancel";
+    EXPECT_EQ(script.shownMessages().back().text,
+              "The 1 selected items no longer exist in the original path!\r"
+              "It is recommended that you delete these records from the current list!");
+    EXPECT_EQ(window->selectedRows(), QList<int>{1});
+
+    // A short album is checked before any box could show: none is made.
+    script.answerMessage(Answer::OK);
+    openAlbum({a.toUpper(), scratchPath("Pics/GONE.JPG")}, "short.dvl");
+    script.clear();
+    script.answerMessage(Answer::OK);
+    press("verify");
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].kind, "message");
+}
+
+TEST_F(AlbumManager, CancelStopsTheCheckAndSaysHowFarItCame)
+{
+    // Enough records that the check is still running when its progress is first shown.
+    QStringList lines;
+    for (int i = 0; i < 300000; ++i)
+        lines << scratchPath(QStringLiteral("Gone/%1/P%2.JPG").arg(i % 1000).arg(i)).toUpper();
+    const QString path = scratchPath("long.dvl");
+    writeBytes(path, (lines.join("\r\n") + "\r\n").toUtf8());
+    script.answerMessage(Answer::OK);
+    script.cancelProgressAt(1);
+    ASSERT_TRUE(window->fnOpenAlbum(path).ok());
+    ASSERT_EQ(rows(), 300000);
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    const QString said = script.shownMessages()[0].text;
+    const QRegularExpression stopped("^The check was stopped after (\\d+) of 300000 records\\.\\r"
+                                     "The (\\d+) selected items no longer exist in the original path!\\r");
+    const QRegularExpressionMatch match = stopped.match(said);
+    ASSERT_TRUE(match.hasMatch()) << said.toStdString();
+    const int checked = match.captured(1).toInt();
+    EXPECT_GT(checked, 0);
+    EXPECT_LT(checked, 300000);
+    EXPECT_EQ(match.captured(2).toInt(), checked) << "every record checked is missing";
+    EXPECT_EQ(window->selectedRows().size(), checked) << "those found are selected";
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums - " + path) << "the album is open all the same";
+}
+
+TEST_F(AlbumManager, SortingCarriesTheSelectionAndTheCurrentRecordInBoundedMemory)
+{
+    // The sort carries the selection across itself, as ranges of rows, rather than have the
+    // list keep a handle on each selected row while the rows move.
+    AlbumRecords records;
+    for (int i = 0; i < 200000; ++i)
+        records.push_back(AlbumRecord{QStringLiteral("/PICS/%1.JPG").arg(199999 - i, 6, 10, QLatin1Char('0')), "1", ""});
+    window->records()->setRecords(std::move(records));
+    window->lsvAlbum()->selectAll();
+    window->lsvAlbum()->selectionModel()->setCurrentIndex(window->records()->index(5, 0), QItemSelectionModel::NoUpdate);
+    script.answerMessage(Answer::Yes);
+    const PeakMemory memory;
+    control<QCheckBox>("chkSort")->setChecked(true);
+    const double grown = memory.grownMb();
+    EXPECT_EQ(path(0), "/PICS/000000.JPG");
+    EXPECT_EQ(path(199999), "/PICS/199999.JPG");
+    EXPECT_EQ(window->selectedRows().size(), 200000) << "every record stays selected";
+    EXPECT_EQ(window->lsvAlbum()->selectionModel()->currentIndex().row(), 199994) << "the current record followed";
+    if (grown >= 0)
+        EXPECT_LT(grown, 30.0);
+
+    // Some selected: the same records stay selected in their new places.
+    window->records()->setSorted(false);
+    control<QCheckBox>("chkSort")->setChecked(false);
+    window->records()->setRecords({AlbumRecord{"/C", "1", ""}, AlbumRecord{"/A", "1", ""}, AlbumRecord{"/B", "1", ""}});
+    choose(0);
+    window->lsvAlbum()->selectionModel()->select(window->records()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    script.answerMessage(Answer::Yes);
+    control<QCheckBox>("chkSort")->setChecked(true);
+    EXPECT_EQ(window->selectedRows(), (QList<int>{1, 2})) << "/B and /C";
+    EXPECT_EQ(window->lsvAlbum()->selectionModel()->currentIndex().row(), 2);
+}
+
+TEST_F(AlbumManager, AThumbnailsTooltipShowsTheStartOfALongRemark)
+{
+    // A remark of 64 MB was kept whole, as UTF-16, as the cell's tooltip.
+    const QString remark(3'000'000, QLatin1Char('R'));
+    openAlbum({picture("A.jpg").toUpper() + ", 1, " + remark});
+    press("thumbs");
+    ASSERT_EQ(window->ThumbCount(), 1);
+    const QString tip = window->ixTmb(0)->toolTip();
+    EXPECT_LE(tip.size(), 1001);
+    EXPECT_TRUE(remark.startsWith(tip.chopped(1)));
+    EXPECT_EQ(window->records()->record(0).remarks.size(), remark.size()) << "the record keeps it whole";
+}
+
+TEST_F(AlbumManager, ANameTypedWithoutAnExtensionIsSavedAsAnAlbumFile)
+{
+    // Saved as typed, the album was never found again by Open Album, File, Search or the
+    // desktop, which all know albums by ".dvl".
+    const QString a = picture("A.jpg");
+    press("new");
+    script.answerText(a);
+    script.answerMessage(Answer::OK);
+    press("add");
+    const QString typed = scratchPath("Holiday");
+    script.answerText(typed);
+    press("save");
+    EXPECT_TRUE(QFileInfo::exists(typed + ".dvl"));
+    EXPECT_FALSE(QFileInfo::exists(typed));
+    EXPECT_EQ(window->AlbumFileName(), typed + ".dvl");
+    EXPECT_EQ(window->windowTitle(), "   Manage Albums - " + typed + ".dvl");
+
+    // A name with an extension of its own keeps it; a "." in a folder's name is no extension.
+    for (const QString &name : {scratchPath("Trip.2004.DVL"), scratchPath("list.txt")}) {
+        press("new");
+        script.answerText(a);
+        script.answerMessage(Answer::OK);
+        press("add");
+        script.answerText(name);
+        press("save");
+        EXPECT_EQ(window->AlbumFileName(), name);
+        EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+    }
+    QDir().mkpath(scratchPath("v1.5"));
+    press("new");
+    script.answerText(a);
+    script.answerMessage(Answer::OK);
+    press("add");
+    script.answerText(scratchPath("v1.5/photos"));
+    press("save");
+    EXPECT_EQ(window->AlbumFileName(), scratchPath("v1.5/photos.dvl"));
+
+    // The question before writing over a file asks about the name the album takes.
+    writeBytes(scratchPath("Taken.dvl"), "KEEP, 1, \r\n");
+    press("new");
+    script.answerText(a);
+    script.answerMessage(Answer::OK);
+    press("add");
+    script.answerText(scratchPath("Taken"));
+    script.answerMessage(Answer::No);
+    press("save");
+    EXPECT_EQ(script.shownMessages().back().text, "A file already exists with the selected path and name!\rOverwrite?");
+    EXPECT_EQ(readBytes(scratchPath("Taken.dvl")), "KEEP, 1, \r\n");
 }

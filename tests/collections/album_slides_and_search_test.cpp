@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -377,4 +378,103 @@ TEST(AlbumSearchWalk, ALongFolderPathKeepsTheWindowOnScreenAndWhatCannotBeReadIs
     QApplication::processEvents();
     EXPECT_LE(search.width(), width) << "the status line does not widen the window";
     EXPECT_TRUE(search.rect().contains(search.cmdCancel()->geometry()));
+}
+
+TEST_F(AlbumSlidesAndSearch, AnIntervalThatIsNoNumberIsRefusedOnce)
+{
+    // Play checked the box and said so; the box took the focus back through the message, and
+    // checked again as it lost it to the message: the same message twice.
+    control<QRadioButton>("optAuto")->setChecked(true);
+    QLineEdit *interval = control<QLineEdit>("txtInt");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    interval->setFocus();
+    QTest::keyClicks(interval, "abc");
+    ASSERT_TRUE(interval->hasFocus());
+    // Qt's own boxes, which take the focus as a user's would.
+    dialogs::setProvider(nullptr);
+    QStringList said;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            said << box->text();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    run();
+    QTest::qWait(200);
+    answer.stop();
+    dialogs::setProvider(&script);
+    EXPECT_EQ(said, QStringList{"Please enter a numeric value for interval!"});
+    EXPECT_EQ(interval->selectedText(), "abc") << "the box keeps its text, chosen, to be typed over";
+
+    // Leaving the box with the same text, it says so once more: once each time.
+    script.answerMessage(Answer::OK);
+    window->txtInt_Validate();
+    EXPECT_EQ(script.shownMessages().size(), 1u);
+}
+
+TEST(AlbumSearchWalk, AStoppedSearchSaysItWasStoppedAndHowManyItFound)
+{
+    // The list of a stopped search looked like the whole of what the folder holds.
+    resetSharedState();
+    const QString big = searchFolder("stopped-walk");
+    constexpr int kFolders = 3000;
+    for (int i = 0; i < kFolders; ++i)
+        ASSERT_TRUE(touchFile(big + QStringLiteral("/f%1/x.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+    AlbumListModel album;
+    frmAlbumSrch search(album);
+    search.show();
+    search.dirSel()->setPath(big);
+    QTimer::singleShot(0, &search, [&search] { search.cmdCancel_Click(); });
+    search.cmdSearch_Click();
+    const int found = search.lsvResults()->topLevelItemCount();
+    ASSERT_LT(found, kFolders);
+    EXPECT_EQ(search.stsDir()->text(), QStringLiteral("The search was stopped: %1 image files had been found.").arg(found));
+    EXPECT_TRUE(search.isVisible());
+
+    // A search that runs to its end says nothing of the kind.
+    search.cmdSearch_Click();
+    EXPECT_EQ(search.lsvResults()->topLevelItemCount(), kFolders);
+    EXPECT_TRUE(search.stsDir()->text().isEmpty());
+}
+
+TEST_F(AlbumSlidesAndSearch, AddFollowsTheChoiceOfAResult)
+{
+    // After a second search Add stayed enabled with nothing chosen: it added nothing, said
+    // "No unique items found." and closed the window.
+    script.onModal([&](QDialog *d) {
+        auto *search = qobject_cast<frmAlbumSrch *>(d);
+        search->dirSel()->setPath(pics);
+        search->cmdSearch_Click();
+        EXPECT_FALSE(search->cmdAdd()->isEnabled()) << "nothing chosen yet";
+        search->lsvResults()->setCurrentItem(search->lsvResults()->topLevelItem(2));
+        search->lsvResults_Click();
+        EXPECT_TRUE(search->cmdAdd()->isEnabled());
+        search->cmdSearch_Click();
+        EXPECT_FALSE(search->cmdAdd()->isEnabled()) << "the results chosen from are gone";
+        EXPECT_TRUE(search->cmdAddAll()->isEnabled());
+        search->lsvResults()->setCurrentItem(search->lsvResults()->topLevelItem(2));
+        search->lsvResults_Click();
+        EXPECT_TRUE(search->cmdAdd()->isEnabled());
+        search->lsvResults()->clearSelection();
+        EXPECT_FALSE(search->cmdAdd()->isEnabled()) << "nothing chosen any more";
+        search->lsvResults()->setCurrentItem(search->lsvResults()->topLevelItem(2));
+        search->lsvResults_Click();
+        search->cmdAdd_Click();
+        return d->result();
+    });
+    script.answerMessage(Answer::OK);
+    window->tlbRecButton("search")->trigger();
+    EXPECT_EQ(script.shownMessages().back().text, "1 unique items added.");
+    EXPECT_EQ(window->records()->record(2).path, (pics + "/Sub/beach.JPG").toUpper());
+}
+
+TEST(AlbumSearchRules, LongResultPathsGiveWayInTheMiddle)
+{
+    // Cut at the right, every row of a deep tree read the same.
+    AlbumListModel album;
+    frmAlbumSrch search(album);
+    EXPECT_EQ(search.lsvResults()->textElideMode(), Qt::ElideMiddle);
 }

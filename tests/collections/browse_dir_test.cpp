@@ -2,7 +2,6 @@
 #include "collections/ThumbCaption.h"
 #include "collections/frmBrowseDir.h"
 #include "document/magnifier/frmMagWindow.h"
-#include "platform/view/ImageView.h"
 #include "support/ChildProcess.h"
 #include "support/NamedPipe.h"
 #include "support/RawNamedFile.h"
@@ -13,9 +12,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ QString pictureFolder(const QString &name, int count, QList<int> damaged = {})
     QImage picture(16, 10, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     for (int i = 1; i <= count; ++i) {
-        const QString path = folder + QStringLiteral("/p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        const QString path = folder + QStringLiteral("/p%1.png").arg(i, count >= 100 ? 3 : 2, 10, QLatin1Char('0'));
         if (damaged.contains(i)) {
             QFile f(path);
             f.open(QIODevice::WriteOnly);
@@ -49,8 +50,27 @@ QStringList captions(const frmBrowseDir &b)
 {
     QStringList out;
     for (int i = 0; i < b.cellCount(); ++i)
-        out << b.lblTmb(i)->text();
+        out << b.cellCaption(i);
     return out;
+}
+
+// Turns the event loop until the files of Display All have all been checked.
+void waitUntilFilled(frmBrowseDir &b)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (b.isFilling() && clock.elapsed() < 30000)
+        QTest::qWait(10);
+}
+
+// Turns the event loop until the pictures asked for have been decoded (or 10 s have passed).
+template <typename Done>
+void waitFor(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QTest::qWait(20);
 }
 
 } // namespace
@@ -76,13 +96,13 @@ TEST(BrowseDir, PagesOfFortyWithTheirNumbers)
 
     browser.cmdDisplay40_Click();
     EXPECT_EQ(browser.cellCount(), 40);
-    EXPECT_EQ(browser.lblTmb(0)->text(), " 1. p01.png");
+    EXPECT_EQ(browser.cellCaption(0), " 1. p01.png");
     EXPECT_FALSE(browser.tlbBarButton("prev")->isEnabled());
     EXPECT_TRUE(browser.tlbBarButton("next")->isEnabled());
     EXPECT_TRUE(browser.cmdSelect()->isEnabled());
-    EXPECT_EQ(browser.ixTmb(0)->FrameStyle(), 3) << "the first cell is marked";
-    EXPECT_EQ(browser.ixTmb(5)->geometry().top(), browser.ixTmb(9)->geometry().top()) << "five to a row";
-    EXPECT_GT(browser.ixTmb(5)->geometry().top(), browser.ixTmb(4)->geometry().top());
+    EXPECT_EQ(browser.markedCell(), 0) << "the first cell is marked";
+    EXPECT_EQ(browser.cellRect(5).top(), browser.cellRect(9).top()) << "five to a row";
+    EXPECT_GT(browser.cellRect(5).top(), browser.cellRect(4).top());
 
     browser.tlbBar_ButtonClick("next");
     EXPECT_EQ(captions(browser), QStringList{" 41. p41.png"});
@@ -93,6 +113,7 @@ TEST(BrowseDir, PagesOfFortyWithTheirNumbers)
     EXPECT_FALSE(browser.tlbBarButton("prev")->isEnabled());
 
     browser.cmdDisplayAll_Click();
+    waitUntilFilled(browser);
     EXPECT_EQ(browser.cellCount(), 41);
     EXPECT_FALSE(browser.tlbBarButton("prev")->isEnabled());
     EXPECT_FALSE(browser.tlbBarButton("next")->isEnabled());
@@ -111,7 +132,7 @@ TEST(BrowseDir, DamagedFilesTakeNoCellAndAnEmptyFolderShowsOneEmptyCell)
     browser.dirSel()->setPath(empty);
     browser.cmdDisplay40_Click();
     EXPECT_EQ(browser.cellCount(), 1);
-    EXPECT_EQ(browser.ixTmb(0)->FileType(), 0);
+    EXPECT_TRUE(browser.cellPath(0).isEmpty());
     EXPECT_FALSE(browser.cmdSelect()->isEnabled());
     EXPECT_FALSE(browser.tlbBarButton("next")->isEnabled());
 }
@@ -124,22 +145,33 @@ TEST(BrowseDir, PressMarksTheCellSelectsItsFileAndPreviewsItWhileHeld)
     browser.cmdDisplay40_Click();
     QApplication::processEvents();
 
-    QTest::mousePress(browser.ixTmb(3), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(browser.ixTmb(3)->FrameStyle(), 3);
-    EXPECT_EQ(browser.ixTmb(0)->FrameStyle(), 0);
+    QWidget *pane = browser.picMain()->viewport();
+    const QRect cell = browser.cellRect(3);
+    QTest::mousePress(pane, Qt::LeftButton, {}, cell.topLeft() + QPoint(5, 5));
+    EXPECT_EQ(browser.markedCell(), 3);
     EXPECT_EQ(browser.fleSel()->currentItem()->text(), "p04.png");
     ASSERT_TRUE(browser.magnifier());
     EXPECT_TRUE(browser.magnifier()->isVisible());
     EXPECT_EQ(browser.magnifier()->size(), QSize(260, 199)) << "a landscape picture";
-    const QPoint cellCentre = browser.ixTmb(3)->mapToGlobal(browser.ixTmb(3)->rect().center());
+    const QPoint cellCentre = pane->mapToGlobal(cell.center());
     EXPECT_NEAR(browser.magnifier()->geometry().center().x(), cellCentre.x(), 1) << "centred on the cell";
     EXPECT_NEAR(browser.magnifier()->geometry().center().y(), cellCentre.y(), 1);
-    QTest::mouseRelease(browser.ixTmb(3), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(pane, Qt::LeftButton, {}, cell.topLeft() + QPoint(5, 5));
     EXPECT_FALSE(browser.magnifier()->isVisible());
 
     browser.fleSel()->setCurrentRow(1);
     browser.fleSel_Click();
-    EXPECT_EQ(browser.ixTmb(1)->FrameStyle(), 3) << "a click in the list marks its cell";
+    EXPECT_EQ(browser.markedCell(), 1) << "a click in the list marks its cell";
+
+    // The keys move the mark from cell to cell, and the file list follows.
+    browser.picMain()->setFocus();
+    QTest::keyClick(browser.picMain(), Qt::Key_Right);
+    EXPECT_EQ(browser.markedCell(), 2);
+    EXPECT_EQ(browser.fleSel()->currentItem()->text(), "p03.png");
+    // A press beside the pictures, on no cell, changes nothing.
+    QTest::mousePress(pane, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(pane, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(browser.markedCell(), 2);
 }
 
 TEST(BrowseDir, SelectChoosesTheMarkedFileFromWhereItWasLoaded)
@@ -211,7 +243,7 @@ TEST(BrowseDir, FilesFoundDamagedWhenShownArePassedOver)
     while (browser.cellCount() > 4 && clock.elapsed() < 10000)
         QTest::qWait(20);
     EXPECT_EQ(captions(browser), (QStringList{" 1. p01.png", " 3. p03.png", " 5. p05.png", " 6. p06.png"}));
-    EXPECT_EQ(browser.ixTmb(0)->FrameStyle(), 3);
+    EXPECT_EQ(browser.markedCell(), 0);
     browser.ixTmb_MouseDown(1);
     browser.ixTmb_MouseUp(1);
     EXPECT_EQ(browser.fleSel()->currentItem()->text(), "p03.png") << "the cells that closed up answer for their own files";
@@ -229,20 +261,32 @@ TEST(BrowseDir, EveryCaptionIsGreyAndShowsItsWholeNumber)
     ASSERT_TRUE(picture.save(folder + "/" + longName));
     ASSERT_TRUE(picture.save(folder + "/b.png"));
     frmBrowseDir browser;
+    browser.show();
     browser.dirSel()->setPath(folder);
     browser.cmdDisplay40_Click();
     ASSERT_EQ(browser.cellCount(), 2);
+    QApplication::processEvents();
+    const QImage pane = browser.picMain()->viewport()->grab().toImage();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(browser.lblTmb(i)->autoFillBackground()) << i;
-        EXPECT_EQ(browser.lblTmb(i)->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80)) << i;
+        // The caption's band is grey at both its ends, where no letter is drawn.
+        const QRect band = browser.captionRect(i);
+        const qreal ratio = pane.devicePixelRatio();
+        for (const QPoint at : {band.topLeft() + QPoint(1, 1), band.bottomRight() - QPoint(1, 1)})
+            EXPECT_EQ(pane.pixelColor(at * ratio), QColor(0x80, 0x80, 0x80)) << i;
     }
-    EXPECT_EQ(browser.lblTmb(1)->text(), " 2. b.png");
+    EXPECT_EQ(browser.shownCaption(1), " 2. b.png");
     // A long name gives way; the number does not.
-    const QString first = browser.lblTmb(0)->text();
+    const QString first = browser.shownCaption(0);
     EXPECT_TRUE(first.startsWith(" 1. a ho") && first.endsWith(".png")) << first.toStdString();
-    EXPECT_LE(browser.lblTmb(0)->fontMetrics().horizontalAdvance(first), browser.lblTmb(0)->contentsRect().width());
+    EXPECT_EQ(browser.cellCaption(0), " 1. " + longName);
+    const QFont captionFont = thumbCaptionFont(browser.picMain()->font(), browser.captionRect(0).height());
+    EXPECT_LE(QFontMetrics(captionFont).horizontalAdvance(first), browser.captionRect(0).width());
+    EXPECT_LE(QFontMetrics(captionFont).height(), browser.captionRect(0).height());
+    // The album's captions are labels of the same size, fitted the same way.
+    QLabel label;
+    label.resize(browser.captionRect(0).size());
     for (qint64 number : {1234LL, 98765LL}) {
-        QLabel *caption = browser.lblTmb(0);
+        QLabel *caption = &label;
         setThumbCaption(caption, number, longName);
         const QString text = caption->text();
         EXPECT_TRUE(text.startsWith(QStringLiteral(" %1. ").arg(number))) << text.toStdString();
@@ -286,4 +330,88 @@ TEST(BrowseDir, AFolderThatCannotBeReadSaysSo)
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(browser.fleSel()->count(), 0);
     EXPECT_EQ(browser.lblLeftOut()->text(), "This folder cannot be read: its files cannot be listed.");
+}
+
+TEST(BrowseDir, DisplayAllMakesNoWindowPerFile)
+{
+    // Every repaint walked one view and one label per file: a folder of 20,000 froze the
+    // window for most of a minute.
+    frmBrowseDir browser;
+    browser.show();
+    browser.dirSel()->setPath(pictureFolder("three-hundred", 300));
+    QApplication::processEvents();
+    const qsizetype before = browser.findChildren<QWidget *>().size();
+    browser.cmdDisplayAll_Click();
+    waitUntilFilled(browser);
+    QApplication::processEvents();
+    EXPECT_EQ(browser.cellCount(), 300);
+    EXPECT_LE(browser.findChildren<QWidget *>().size(), before + 2);
+}
+
+TEST(BrowseDir, DisplayAllChecksTheFilesBeyondAPageOffTheWindowsThread)
+{
+    frmBrowseDir browser;
+    browser.show();
+    browser.dirSel()->setPath(pictureFolder("checked-later", 300, {2, 150, 299}));
+    browser.cmdDisplayAll_Click();
+    // The press returns with a page of cells, the first marked and Select enabled at once.
+    EXPECT_LE(browser.cellCount(), 40);
+    EXPECT_EQ(browser.markedCell(), 0);
+    EXPECT_TRUE(browser.cmdSelect()->isEnabled());
+    EXPECT_EQ(browser.cellCaption(1), " 3. p003.png");
+    waitUntilFilled(browser);
+    ASSERT_EQ(browser.cellCount(), 297);
+    EXPECT_EQ(browser.cellCaption(147), " 149. p149.png");
+    EXPECT_EQ(browser.cellCaption(148), " 151. p151.png");
+    EXPECT_EQ(browser.cellCaption(296), " 300. p300.png");
+    EXPECT_EQ(browser.markedCell(), 0);
+
+    // A press before the check ends stops it: the cells are the new page's alone.
+    browser.cmdDisplayAll_Click();
+    browser.cmdDisplay40_Click();
+    EXPECT_FALSE(browser.isFilling());
+    QTest::qWait(50);
+    EXPECT_EQ(browser.cellCount(), 39);
+}
+
+TEST(BrowseDir, CellsInSightShowTheirPictures)
+{
+    frmBrowseDir browser;
+    browser.resize(900, 700);
+    browser.show();
+    const QString folder = pictureFolder("pictures-in-sight", 60);
+    browser.dirSel()->setPath(folder);
+    browser.cmdDisplayAll_Click();
+    waitUntilFilled(browser);
+    const QRect cell = browser.cellRect(0);
+    const auto centre = [&] {
+        const QImage pane = browser.picMain()->viewport()->grab().toImage();
+        return pane.pixelColor(cell.center() * pane.devicePixelRatio());
+    };
+    waitFor([&] { return centre() == QColor(Qt::darkCyan); });
+    EXPECT_EQ(centre(), QColor(Qt::darkCyan)) << "the picture, decoded off the window's thread";
+}
+
+TEST(BrowseDir, EscapeStopsTheListingOfAFolderAndSaysSo)
+{
+    // A folder of thousands of files is listed off the window's thread; Escape ends the
+    // listing, not the window, and what was listed is not taken for the whole folder.
+    const QString folder = scratchPath("listed-at-length");
+    QDir().mkpath(folder);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(touchFile(folder + QStringLiteral("/p%1.png").arg(i, 4, 10, QLatin1Char('0'))));
+    frmBrowseDir browser;
+    browser.show();
+    QTimer::singleShot(0, &browser, [&browser] { QTest::keyClick(&browser, Qt::Key_Escape); });
+    browser.dirSel()->setPath(folder);
+    EXPECT_TRUE(browser.isVisible()) << "Escape ended the listing, not the window";
+    const int listed = browser.fleSel()->count();
+    ASSERT_LT(listed, 3000);
+    EXPECT_EQ(browser.lblLeftOut()->text(), QStringLiteral("The listing was stopped: %1 image files had been listed.").arg(listed));
+
+    // Listed again to its end, it says nothing of the kind.
+    browser.dirSel()->setPath(scratchPath());
+    browser.dirSel()->setPath(folder);
+    EXPECT_EQ(browser.fleSel()->count(), 3000);
+    EXPECT_TRUE(browser.lblLeftOut()->text().isEmpty());
 }

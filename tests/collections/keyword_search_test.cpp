@@ -130,11 +130,25 @@ TEST_F(KeywordSearch, NothingFoundAndNoAlbums)
     EXPECT_EQ(script.shownMessages()[0].icon, dialogs::Icon::Information);
     EXPECT_TRUE(window->txtKeyWord()->isEnabled());
 
+    // No album under the root: said so, rather than nothing at all.
     const QString empty = scratchPath("empty");
-    QDir().mkpath(empty);
+    QDir().mkpath(empty + "/Sub");
+    writeText(empty + "/Sub/notes.txt", "/PICS/X.TIF, 1, zebra\r\n");
     window->dirSel()->setPath(empty);
+    script.answerMessage(dialogs::Answer::OK);
     window->cmdSearch_Click();
-    EXPECT_EQ(script.shownMessages().size(), 1u) << "no album under the root: no message";
+    ASSERT_EQ(script.shownMessages().size(), 2u);
+    EXPECT_EQ(script.shownMessages()[1].text, "No album was found in this folder or in the folders below it.");
+    EXPECT_EQ(script.shownMessages()[1].title, "Information");
+    EXPECT_EQ(script.shownMessages()[1].icon, dialogs::Icon::Information);
+    EXPECT_TRUE(window->txtKeyWord()->isEnabled());
+    EXPECT_FALSE(window->lsvResults()->isVisibleTo(window.get())) << "the search page stays";
+}
+
+TEST_F(KeywordSearch, LongResultPathsGiveWayInTheMiddle)
+{
+    // Cut at the right, every row of a deep tree read the same.
+    EXPECT_EQ(window->lsvResults()->textElideMode(), Qt::ElideMiddle);
 }
 
 TEST_F(KeywordSearch, SearchingWritesNothing)

@@ -36,13 +36,17 @@ void frmMagWindow::setSizeTwips(int width, int height)
 
 void frmMagWindow::showOverCell(const QWidget *cell, const ImageHandle &picture)
 {
+    showOverArea(QRect(cell->mapToGlobal(QPoint(0, 0)), cell->size()), picture);
+}
+
+void frmMagWindow::showOverArea(const QRect &globalCell, const ImageHandle &picture)
+{
     m_edtMag->setImageHandle(picture);
     const bool portrait = m_edtMag->ImageHeight() > m_edtMag->ImageWidth();
     resize(portrait ? QSize(199, 260) : QSize(260, 199));
     m_edtMag->setGeometry(rect());
     m_edtMag->ZoomToFit(2);
-    const QPoint corner = cell->mapToGlobal(QPoint(0, 0));
-    move(corner.x() + cell->width() / 2 - width() / 2, corner.y() + cell->height() / 2 - height() / 2);
+    move(globalCell.x() + globalCell.width() / 2 - width() / 2, globalCell.y() + globalCell.height() / 2 - height() / 2);
     show();
 }
 

@@ -24,6 +24,8 @@ public:
     // The preview of a thumbnail cell while a button is held on it: the whole picture fitted
     // in a window of 199 x 260 pixels (portrait) or 260 x 199 (landscape), centred on cell.
     void showOverCell(const QWidget *cell, const ImageHandle &picture);
+    // The same over a cell drawn by a view, given by its place on the screen.
+    void showOverArea(const QRect &globalCell, const ImageHandle &picture);
 
 signals:
     void closed();
