@@ -171,6 +171,7 @@ bool frmImgClnt::fnCloseFile(bool force)
 
     abandonScan();
     m_pageAhead = {};
+    forgetPagingPresses();
     m_document->clear();
     m_picChild->clearMarks();
     m_vsTmb->setValue(0);
