@@ -74,9 +74,6 @@ int runPagingBench(const QString &file, int steps)
     const std::optional<PeerPaging> peer = pageThroughWithEvince(file, steps, &noPeer);
     const double pressEveryMs = peer && steps > 0 ? peer->pressesMs / steps : kPressEveryMs;
 
-    // The window goes on the X display where there is one, as a user sees it.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
     const std::unique_ptr<QApplication> ownApp = bench::widgetApplication();
     dialogs::Unattended silent(dialogs::Answer::Cancel);
     dialogs::setProvider(&silent);

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Opens a document in the program's main window (on the X display when there is one, else
-// offscreen), waits for its visible thumbnails, then presses Next Page on the toolbar `steps`
+// Opens a document in the program's main window (offscreen, unless QT_QPA_PLATFORM=xcb puts
+// it on the X display), waits for its visible thumbnails, then presses Next Page on the toolbar `steps`
 // times at a steady pace, as a user holding it or clicking fast does: the presses come from
 // another thread and wait in the window's queue while it is busy, as input does. Prints one
 // JSON line: paging_ms (from the first press until the page the presses come to is drawn),
