@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -252,7 +253,7 @@ void ThumbnailStrip::paintEvent(QPaintEvent *event)
             m_peeking.insert(i);
             m_peekWait.start();
         }
-        m_delegate.paintCell(&painter, option, index, !peeking && !m_restWait.isActive());
+        m_delegate.paintCell(&painter, option, index, !peeking && !m_moving);
         ++painted;
     }
     m_model.noteCellsShown(painted);
@@ -261,11 +262,19 @@ void ThumbnailStrip::paintEvent(QPaintEvent *event)
 void ThumbnailStrip::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    if (event->pos() == event->oldPos())
+        return;   // placed anew where it was
+    // One move (a page shown, the document opened) asks for what comes into sight; a move
+    // close behind another is the strip on its way somewhere.
+    if (m_restWait.isActive())
+        m_moving = true;
     m_restWait.start();
 }
 
 void ThumbnailStrip::askForPicturesInSight()
 {
+    if (!std::exchange(m_moving, false))
+        return;
     const QRect shown = visibleRegion().boundingRect();
     for (int i = 0; i < m_model.rowCount(); ++i) {
         const QRect thumb = thumbRect(i);

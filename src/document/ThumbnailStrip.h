@@ -33,9 +33,9 @@ public:
 //
 // A cell that only peeks in at an edge of the viewport waits a moment before its page is
 // read: while the user pages on, that page is shown next, and its picture is then made from
-// the page the main view decoded. So do the cells painted while the strip moves (paging on
-// scrolls it along): the pictures of pages passed over are never made, and those of the
-// pages in sight are asked for once the strip has come to rest.
+// the page the main view decoded. So do the cells painted while the strip keeps moving
+// (paging on fast scrolls it along): the pictures of pages passed over are never made, and
+// those of the pages in sight are asked for once the strip has come to rest.
 class ThumbnailStrip : public QWidget {
     Q_OBJECT
 
@@ -63,7 +63,7 @@ public:
     QList<int> markedPages() const;
     // Whether the strip moved a moment ago, and the pictures of the cells in sight wait for it
     // to rest.
-    bool isMoving() const { return m_restWait.isActive(); }
+    bool isMoving() const { return m_moving; }
 
 signals:
     // As the page thumbnails' own events (button 1 left, 2 right; x, y in twips).
@@ -102,5 +102,6 @@ private:
     int m_wheelRemainder = 0;
     QSet<int> m_peeking;           // cells painted without their picture, waiting for it
     QTimer m_peekWait;
-    QTimer m_restWait;             // runs while the strip is moving
+    QTimer m_restWait;             // runs for a moment after each move of the strip
+    bool m_moving = false;         // moved again before that moment was up
 };
