@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -171,8 +172,11 @@ bool waitWithWindowAlive(const std::future<void> &ended, const std::shared_ptr<W
 
 } // namespace
 
+std::atomic<quint64> g_jobsRun{0};
+
 bool runJob(std::function<void()> job, const Waiting &waiting)
 {
+    ++g_jobsRun;
     QElapsedTimer clock;
     clock.start();
     // The promise carries the job's end, or what it threw, to the waiting side.
@@ -205,6 +209,11 @@ bool runJob(std::function<void()> job, const Waiting &waiting)
 void finishDropped()
 {
     workers().waitForDone();
+}
+
+quint64 jobsRun()
+{
+    return g_jobsRun.load();
 }
 
 } // namespace longwork
