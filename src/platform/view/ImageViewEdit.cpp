@@ -114,6 +114,11 @@ quint64 ImageView::EditCount() const { return d->editCount; }
 bool ImageView::LastEditCancelled() const { return d->editCancelled; }
 void ImageView::setWorkRunner(WorkRunner runner) { d->runner = std::move(runner); }
 
+bool ImageView::ApplyComputed(const QImage &result)
+{
+    return d->applyEdit([result](const QImage &) -> Result<QImage> { return result; }, {.offThread = false});
+}
+
 bool ImageView::RunWork(std::function<void()> job)
 {
     d->editCancelled = false;
