@@ -170,9 +170,9 @@ bool waitWithWindowAlive(const std::future<void> &ended, const std::shared_ptr<W
     return !cancelled;
 }
 
-} // namespace
-
 std::atomic<quint64> g_jobsRun{0};
+
+} // namespace
 
 bool runJob(std::function<void()> job, const Waiting &waiting)
 {
@@ -191,9 +191,10 @@ bool runJob(std::function<void()> job, const Waiting &waiting)
         } catch (...) {
             handOff->set_exception(std::current_exception());
         }
-        // The window's thread learns of the end at once, not at its next look.
-        if (windows)
-            QMetaObject::invokeMethod(qApp, [wake] {
+        // The window's thread learns of the end at once, not at its next look (work that
+        // was dropped may end after the program's windows are gone).
+        if (QCoreApplication *app = QCoreApplication::instance(); windows && app)
+            QMetaObject::invokeMethod(app, [wake] {
                 if (wake->loop)
                     wake->loop->quit();
             }, Qt::QueuedConnection);
