@@ -206,8 +206,9 @@ TEST(LongWork, EscapeInTheProgressBoxCancels)
     bool escaped = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
+        // The key goes to the box once it is up and has become the active window.
         auto *box = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-        if (!box || escaped || !box->isVisible())
+        if (!box || escaped || !box->isVisible() || !box->isActiveWindow())
             return;
         escaped = true;
         QTest::keyClick(box, Qt::Key_Escape);
