@@ -42,7 +42,8 @@ void waitForTheStrip(const frmImgClnt &window)
     QElapsedTimer clock;
     clock.start();
     QCoreApplication::processEvents();
-    while ((ThumbnailRenderer::instance().outstanding() > 0 || window.thumbnailStrip()->model().outstanding() > 0)
+    while ((ThumbnailRenderer::instance().outstanding() > 0 || window.thumbnailStrip()->model().outstanding() > 0
+            || window.thumbnailStrip()->isMoving())
            && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     QCoreApplication::processEvents();

@@ -2,14 +2,18 @@
 
 #include "BenchSupport.h"
 
+#include "platform/Dialogs.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "tools/EffectCatalogue.h"
-#include "tools/PartPreview.h"
-#include "tools/PreviewPair.h"
+#include "tools/frmImgProc.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 
 #include <cstdio>
 #include <memory>
@@ -28,23 +32,25 @@ int fail(const QString &word, const QString &message)
     return 1;
 }
 
-catalogue::EffectValues startingValues(const catalogue::EffectEntry &entry, const ImageView &view)
-{
-    catalogue::EffectValues values;
-    int *sliderValues[] = {&values.s1, &values.s2, &values.s3};
-    for (size_t i = 0; i < entry.sliders.size() && i < 3; ++i)
-        *sliderValues[i] = view.EffectDefault(entry.sliders[i].property);
-    values.gamma = float(view.GammaValue());
-    return values;
-}
-
 double msSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+// Turns the event loop until the dialog's preview is shown (at most a minute).
+void waitForThePreview(const frmImgProc &dialog)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::processEvents();
+    while (dialog.previewPending() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
 
 } // namespace
 
 int runEffectBench(const QString &wordAndValues, const QString &file, const QString &output)
 {
     const std::unique_ptr<QApplication> ownApp = bench::widgetApplication();
+    dialogs::Unattended silent(dialogs::Answer::OK);
+    dialogs::setProvider(&silent);
 
     // WORD, or WORD:v1,v2,v3 for other values than the dialog starts from.
     const QString word = wordAndValues.section(QLatin1Char(':'), 0, 0);
@@ -52,69 +58,65 @@ int runEffectBench(const QString &wordAndValues, const QString &file, const QStr
     const catalogue::EffectEntry *entry = catalogue::find(word);
     if (!entry)
         return fail(word, QStringLiteral("\"%1\" is not an effect word.").arg(word));
+    const double baseMb = processMemoryMb("VmRSS:");
     const Result<imaging::DecodedPage> page = imaging::loadPage(file, imaging::LoadRequest{});
     if (!page)
         return fail(word, page.error());
+    const double pageMb = double(page->raster.image.sizeInBytes()) / (1024.0 * 1024.0);
 
     ImageView main;
     main.setImageHandle(page->raster);
-    catalogue::EffectValues values = startingValues(*entry, main);
-    int *sliderValues[] = {&values.s1, &values.s2, &values.s3};
-    for (qsizetype i = 0; i < given.size() && i < 3; ++i) {
-        if (entry->kind == catalogue::EffectKind::Gamma)
-            values.gamma = given[i].toFloat();
-        else
-            *sliderValues[i] = given[i].toInt();
-    }
 
-    // The dialog's first preview: the views opened on the page, then the part they show
-    // (the whole page when it is small or the effect needs it all) computed as the dialog
-    // computes it, off the user-interface thread.
+    // The dialog opened on the page, its values set and its first preview shown, as the
+    // user sees it (a direct effect or a gamma is previewed when asked).
     QElapsedTimer clock;
     clock.start();
-    const std::unique_ptr<ImageView> before(preview::makePreviewView(QStringLiteral("ixBefore"), nullptr));
-    const std::unique_ptr<ImageView> after(preview::makePreviewView(QStringLiteral("ixAfter"), nullptr));
-    preview::open(*before, *after, main);
-    const double copyMs = msSince(clock);
-    clock.restart();
-    const auto compute = entry->compute;
-    const preview::Computed previewed =
-        preview::compute(before->CopyImageHandle().image, preview::wantedPart(*before), entry->reach(values),
-                         [compute, values](const QImage &part, QPoint) { return compute(part, values); });
+    frmImgProc dialog(main, word);
+    for (qsizetype i = 0; i < given.size() && i < 3; ++i) {
+        if (entry->kind == catalogue::EffectKind::Gamma)
+            dialog.txtText->setText(given[i]);
+        else
+            dialog.sldSel[i]->setValue(given[i].toInt());
+    }
+    if (entry->kind == catalogue::EffectKind::Direct)
+        dialog.cmdDirect->click();
+    if (entry->kind == catalogue::EffectKind::Gamma)
+        dialog.cmdText->click();
+    waitForThePreview(dialog);
     const double previewMs = msSince(clock);
-    if (!previewed.error.isEmpty())
-        return fail(word, previewed.error);
 
-    // The preview shown in the after view, as a slider moved once and then again shows it.
-    QString previewFailure;
-    preview::PartPreview shown(*before, *after, [&previewFailure](const QString &reason) { previewFailure = reason; });
-    const auto operation = [compute, values](const QImage &part, QPoint) { return compute(part, values); };
-    clock.restart();
-    shown.showNow(operation, entry->reach(values));
-    const double shownMs = msSince(clock);
-    clock.restart();
-    shown.showNow(operation, entry->reach(values));
-    const double shownAgainMs = msSince(clock);
-    if (!previewFailure.isEmpty())
-        return fail(word, previewFailure);
+    // The preview once more, as a slider moved again asks for it (a slider effect only).
+    double againMs = -1;
+    if (entry->kind == catalogue::EffectKind::Sliders) {
+        clock.restart();
+        dialog.sldSel_Change(0);
+        waitForThePreview(dialog);
+        againMs = msSince(clock);
+    }
+    if (!silent.lastText.isEmpty())
+        return fail(word, silent.lastText);
 
+    // Apply.
+    const quint64 editsBefore = main.EditCount();
     clock.restart();
-    main.BeginEditGroup();
-    const bool done = entry->run(main, values);
-    main.EndEditGroup();
+    dialog.cmdApply_Click();
     const double effectMs = msSince(clock);
-    if (!done)
-        return fail(word, main.LastError());
+    if (!silent.lastText.isEmpty())
+        return fail(word, silent.lastText);
+    const bool tookPreview = main.EditCount() != editsBefore
+        && main.CopyImageHandle().image.cacheKey() == dialog.ixAfter->CopyImageHandle().image.cacheKey();
+    const double peakMb = processMemoryMb("VmHWM:");
     if (!output.isEmpty() && !main.CopyImageHandle().image.save(output, "PNG"))
         return fail(word, QStringLiteral("Cannot write \"%1\".").arg(output));
+    dialogs::setProvider(nullptr);
 
     std::printf("{\"mode\": \"effect\", \"word\": \"%s\", \"width\": %d, \"height\": %d, \"bits\": %d, "
-                "\"effect_ms\": %.1f, \"preview_ms\": %.1f, \"preview_shown_ms\": %.1f, \"preview_again_ms\": %.1f, "
-                "\"preview_copy_ms\": %.1f, \"preview_part\": \"%dx%d\", "
+                "\"preview_ms\": %.1f, \"preview_again_ms\": %.1f, \"effect_ms\": %.1f, \"apply_took_preview\": %s, "
+                "\"page_mb\": %.1f, \"peak_mb\": %.1f, \"page_copies_at_peak\": %.2f, "
                 "\"result_bits\": %d, \"result_width\": %d, \"result_height\": %d}\n",
                 escaped(word).toUtf8().constData(), page->raster.width(), page->raster.height(), page->raster.bitsPerPixel,
-                effectMs, previewMs, shownMs, shownAgainMs, copyMs, previewed.part.width(), previewed.part.height(), main.BitsPerPixel(),
-                main.ImageWidth(), main.ImageHeight());
+                previewMs, againMs, effectMs, tookPreview ? "true" : "false", pageMb, peakMb,
+                pageMb > 0 ? (peakMb - baseMb) / pageMb : 0.0, main.BitsPerPixel(), main.ImageWidth(), main.ImageHeight());
     std::fflush(stdout);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "document/frmImgClnt.h"
 #include "platform/Dialogs.h"
+#include "platform/LongWork.h"
 #include "platform/base/ProcessMemory.h"
 
 #include <QAction>
@@ -64,10 +65,12 @@ int runPrintBench(const QString &file, const QString &pdf)
     answers.pages = window.pageCount();
 
     // The menu item, as a user picks it.
+    const quint64 jobsBefore = longwork::jobsRun();
     QElapsedTimer clock;
     clock.start();
     window.menuItem(QStringLiteral("mnuFilePrint"))->trigger();
     const double printMs = clock.nsecsElapsed() / 1e6;
+    const quint64 jobs = longwork::jobsRun() - jobsBefore;
     window.fnCloseFile(true);
     dialogs::setProvider(nullptr);
     if (!answers.lastText.isEmpty())
@@ -79,6 +82,7 @@ int runPrintBench(const QString &file, const QString &pdf)
                {QStringLiteral("file"), file},
                {QStringLiteral("pages"), answers.pages},
                {QStringLiteral("print_ms"), printMs},
+               {QStringLiteral("long_work_jobs"), qint64(jobs)},
                {QStringLiteral("pdf_kb"), double(QFile(pdf).size()) / 1024.0},
                {QStringLiteral("peak_mb"), processMemoryMb("VmHWM:")}});
     return 0;

@@ -11,8 +11,9 @@
 //                                      main view on page 1 and the thumbnail strip over its pages
 //                                      (see bench_open.h)
 //   sorvane_bench --page-through FILE [STEPS]
-//                                      FILE opened in the main window, then View > Next Page
-//                                      STEPS times (500) (see bench_paging.h)
+//                                      FILE opened in the main window, then Next Page pressed
+//                                      STEPS times (500), beside evince on an X display
+//                                      (see bench_paging.h)
 //   sorvane_bench --album FILE         the album FILE opened in the album manager, checked,
 //                                      its first page of thumbnails shown and the album sorted
 //                                      (see bench_album.h)
@@ -36,6 +37,9 @@
 //                                      written to OUT.png (see bench_effect.h)
 //   sorvane_bench --print FILE OUT.pdf every page of FILE printed to the PDF file OUT.pdf
 //                                      through File, Print (see bench_print.h)
+//   sorvane_bench --pauses FILE        the window's long work on FILE's page 1 (turn, blur,
+//                                      burn in, save, print): its time and the window's
+//                                      longest pause meanwhile (see bench_pauses.h)
 //   sorvane_bench --make-gif N OUT [WxH]
 //                                      writes an animated GIF of N frames of 640 x 480 (or W x H)
 //                                      to OUT, to measure with sorvane_bench OUT (see bench_gif.h)
@@ -51,6 +55,7 @@
 #include "bench_keyword.h"
 #include "bench_open.h"
 #include "bench_paging.h"
+#include "bench_pauses.h"
 #include "bench_print.h"
 #include "bench_reference.h"
 #include "document/CutShortWarning.h"
@@ -307,6 +312,8 @@ int main(int argc, char **argv)
                               argc == 5 ? QString::fromLocal8Bit(argv[4]) : QString());
     if (argc == 4 && std::strcmp(argv[1], "--print") == 0)
         return runPrintBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "--pauses") == 0)
+        return runPausesBench(QString::fromLocal8Bit(argv[2]));
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 1)
@@ -331,6 +338,7 @@ int main(int argc, char **argv)
                          "       sorvane_bench --album-delete N\n       sorvane_bench --keyword N\n"
                          "       sorvane_bench --save-edited FILE\n"
                          "       sorvane_bench --libtiff FILE\n       sorvane_bench --effect WORD FILE [OUT.png]\n"
-                         "       sorvane_bench --print FILE OUT.pdf\n       sorvane_bench --make-gif N OUT [WxH]\n");
+                         "       sorvane_bench --print FILE OUT.pdf\n       sorvane_bench --pauses FILE\n"
+                         "       sorvane_bench --make-gif N OUT [WxH]\n");
     return 2;
 }

@@ -103,6 +103,12 @@ void PageListModel::noteCellsShown(int cells)
         m_renditions.setMaxCost(2 * qsizetype(cells));
 }
 
+void PageListModel::noteRowsShown(int first, int last)
+{
+    m_firstShown = first;
+    m_lastShown = last;
+}
+
 void PageListModel::setRenditionBox(QSize box)
 {
     box = box.expandedTo(QSize(1, 1));
@@ -125,13 +131,17 @@ void PageListModel::request(int row) const
     const quint64 id = page.id;
     auto *self = const_cast<PageListModel *>(this);
     const QPointer<PageListModel> guard(self);
-    // A page still wanted is one of the document's (it may have moved, or gone).
+    // A page still wanted is one of the document's (it may have moved, or gone) that the
+    // strip still shows.
     auto stillWanted = [guard, id] {
         if (!guard)
             return false;
         for (int i = 0; i < guard->m_document.pageCount(); ++i) {
-            if (guard->m_document.page(i).id == id)
-                return true;
+            if (guard->m_document.page(i).id == id) {
+                if (i >= guard->m_firstShown && i <= guard->m_lastShown)
+                    return true;
+                break;
+            }
         }
         guard->m_requested.remove(id);
         return false;

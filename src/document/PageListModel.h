@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <limits>
 
 class Document;
 
@@ -56,6 +57,9 @@ public:
     QSize renditionBox() const { return m_box; }
     // The strip shows this many cells at once: twice as many renditions are kept at least.
     void noteCellsShown(int cells);
+    // The strip shows the pages of rows first to last: a rendition asked for a page scrolled
+    // out of sight before its turn came is not made (a paint asks again when it is back).
+    void noteRowsShown(int first, int last);
 
     // Renditions waiting or being made, and renditions held; for tests and the benchmark.
     int outstanding() const { return int(m_requested.size()); }
@@ -75,6 +79,8 @@ private:
     mutable QCache<quint64, QImage> m_renditions{kKeptRenditions};
     mutable QSet<quint64> m_requested;
     mutable QSet<quint64> m_failed;
+    int m_firstShown = 0;
+    int m_lastShown = std::numeric_limits<int>::max();
     // Pages held whole until they are reduced, newest at the back, and the reductions
     // under way.
     struct Reduction {

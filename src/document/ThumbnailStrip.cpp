@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -23,6 +24,8 @@ const QColor kPlaceholderEdge(0xC8, 0xC8, 0xC8);
 // How long a peeking cell waits for its picture, and how much of it counts as peeking.
 constexpr int kPeekWaitMs = 1000;
 constexpr int kPeekingPart = 4;   // less than a quarter of the thumbnail shown
+// A strip that has not moved for this long is at rest.
+constexpr int kRestMs = 150;
 
 bool peeks(const QRect &thumb, const QRect &shown)
 {
@@ -101,6 +104,9 @@ ThumbnailStrip::ThumbnailStrip(PageListModel &model, QWidget *parent)
     m_peekWait.setSingleShot(true);
     m_peekWait.setInterval(kPeekWaitMs);
     connect(&m_peekWait, &QTimer::timeout, this, &ThumbnailStrip::askForPeekingPictures);
+    m_restWait.setSingleShot(true);
+    m_restWait.setInterval(kRestMs);
+    connect(&m_restWait, &QTimer::timeout, this, &ThumbnailStrip::askForPicturesInSight);
     connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
         for (int row = from.row(); row <= to.row(); ++row)
             updateRow(row);
@@ -231,6 +237,12 @@ void ThumbnailStrip::paintEvent(QPaintEvent *event)
     const int captionOffset = twips::pixelsY(m_thumbHeight + kCaptionGap);
     const int captionHeight = twips::pixelsY(kCaptionHeight);
     const QRect shown = visibleRegion().boundingRect();
+    if (!shown.isEmpty()) {
+        const int firstShownRow = std::max(0, int((twips::fromPixelsY(shown.top()) - kGap) / rowHeight));
+        const int lastShownRow = int(twips::fromPixelsY(shown.bottom()) / rowHeight);
+        m_model.noteRowsShown(std::min(count - 1, firstShownRow * m_columns),
+                              std::min(count - 1, (lastShownRow + 1) * m_columns - 1));
+    }
     int painted = 0;
     for (int i = first; i <= last; ++i) {
         const QRect thumb = thumbRect(i);
@@ -248,10 +260,36 @@ void ThumbnailStrip::paintEvent(QPaintEvent *event)
             m_peeking.insert(i);
             m_peekWait.start();
         }
-        m_delegate.paintCell(&painter, option, index, !peeking);
+        m_delegate.paintCell(&painter, option, index, !peeking && !m_moving);
         ++painted;
     }
     m_model.noteCellsShown(painted);
+}
+
+void ThumbnailStrip::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (event->pos() == event->oldPos())
+        return;   // placed anew where it was
+    // One move (a page shown, the document opened) asks for what comes into sight; a move
+    // close behind another is the strip on its way somewhere.
+    if (m_restWait.isActive())
+        m_moving = true;
+    m_restWait.start();
+}
+
+void ThumbnailStrip::askForPicturesInSight()
+{
+    if (!std::exchange(m_moving, false))
+        return;
+    const QRect shown = visibleRegion().boundingRect();
+    for (int i = 0; i < m_model.rowCount(); ++i) {
+        const QRect thumb = thumbRect(i);
+        if (thumb.top() > shown.bottom())
+            break;
+        if (thumb.intersects(shown) && !peeks(thumb, shown))
+            m_model.index(i).data(Qt::DecorationRole);
+    }
 }
 
 void ThumbnailStrip::askForPeekingPictures()

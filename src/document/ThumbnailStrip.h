@@ -33,7 +33,9 @@ public:
 //
 // A cell that only peeks in at an edge of the viewport waits a moment before its page is
 // read: while the user pages on, that page is shown next, and its picture is then made from
-// the page the main view decoded.
+// the page the main view decoded. So do the cells painted while the strip keeps moving
+// (paging on fast scrolls it along): the pictures of pages passed over are never made, and
+// those of the pages in sight are asked for once the strip has come to rest.
 class ThumbnailStrip : public QWidget {
     Q_OBJECT
 
@@ -59,6 +61,9 @@ public:
     // The lowest marked page, -1 for none.
     int firstMarked() const;
     QList<int> markedPages() const;
+    // Whether the strip moved a moment ago, and the pictures of the cells in sight wait for it
+    // to rest.
+    bool isMoving() const { return m_moving; }
 
 signals:
     // As the page thumbnails' own events (button 1 left, 2 right; x, y in twips).
@@ -76,10 +81,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void updateRow(int row);
     void askForPeekingPictures();
+    // Once the strip rests: the pictures of the cells in sight that it drew without them.
+    void askForPicturesInSight();
     QRect pixelRect(const QRect &twipsRect) const;
 
     PageListModel &m_model;
@@ -94,4 +102,6 @@ private:
     int m_wheelRemainder = 0;
     QSet<int> m_peeking;           // cells painted without their picture, waiting for it
     QTimer m_peekWait;
+    QTimer m_restWait;             // runs for a moment after each move of the strip
+    bool m_moving = false;         // moved again before that moment was up
 };

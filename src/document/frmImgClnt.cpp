@@ -389,6 +389,20 @@ void frmImgClnt::closeEvent(QCloseEvent *event)
 bool frmImgClnt::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
+    // Pages pressed for are shown before anything else pressed afterwards acts.
+    if (m_pagingPressed && widget && widget->window() == this && !isPagingButton(widget)) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+            pageByPresses();
+            break;
+        default:
+            break;
+        }
+    }
     // A key that may be a menu item's shortcut reaches the window's focus first (then its
     // parents): the item's state is settled before the shortcut is looked up, once.
     if (event->type() == QEvent::ShortcutOverride && widget && widget->window() == this

@@ -293,6 +293,15 @@ private:
     // window keeps painting. Nothing when a newer request overtook this one; a null raster
     // (the reason in m_lastOpenError) when the page cannot be read.
     std::optional<Raster> pageForDisplay(int index);
+    // Shows the page `pages` on from the current one (within the document).
+    void pageBy(int pages);
+    // Next (+1) or Previous (-1) pressed on the toolbar. Presses that come while a page is
+    // being shown are added up, and the page they come to is shown in one step, after
+    // every press already waiting: pages passed over are neither decoded nor drawn.
+    void pressPaging(int step);
+    void pageByPresses();
+    void forgetPagingPresses();
+    bool isPagingButton(const QObject *receiver) const;
     // Paging on (Next, Previous) decodes the page after the one shown on a worker, so the
     // next step finds it ready; its picture in the strip is made from it too.
     void decodeAhead(int index);
@@ -476,6 +485,8 @@ private:
     QString m_lastOpenError;
     quint64 m_displayRequest = 0;   // the newest page asked for the main view
     int m_pagingStep = 0;           // +1 or -1 while Next or Previous shows a page
+    int m_pagesPressed = 0;         // Next and Previous pressed and not yet shown, added up
+    bool m_pagingPressed = false;   // a step for them is on its way
     struct PageAhead {
         quint64 pageId = 0;
         std::shared_future<Result<Raster>> page;

@@ -171,6 +171,7 @@ bool frmImgClnt::fnCloseFile(bool force)
 
     abandonScan();
     m_pageAhead = {};
+    forgetPagingPresses();
     m_document->clear();
     // A retrieved record's working file does not outlive its document.
     archive::fnDocumentClosed();

@@ -351,11 +351,19 @@ void frmImgClnt::buildToolbars()
             action->setObjectName(key);
             action->setToolTip(QString::fromLatin1(button.toolTip));
             m_buttons.insert(key, action);
+            // Next and Previous pressed faster than pages are shown are taken together.
+            const int paging = dispatch != &frmImgClnt::tbrImage_ButtonClick ? 0
+                             : key == QLatin1String("next")                 ? 1
+                             : key == QLatin1String("previous")             ? -1
+                                                                            : 0;
             // Every toolbar, the image toolbar too, merges a floating paste before its
             // command acts, so the paste never lands on another page.
-            connect(action, &QAction::triggered, this, [this, dispatch, key] {
+            connect(action, &QAction::triggered, this, [this, dispatch, key, paging] {
                 CommitPendingPaste();
-                (this->*dispatch)(key);
+                if (paging != 0)
+                    pressPaging(paging);
+                else
+                    (this->*dispatch)(key);
             });
         }
     }

@@ -12,15 +12,20 @@
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtConcurrent>
 
 #include <cmath>
+#include <condition_variable>
 #include <deque>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -30,6 +35,8 @@ const QString kPrintingPages = QStringLiteral("Printing the document...");
 const QString kPrinterNotStarted = QStringLiteral("The printer could not be started.");
 const QString kPrinterRefusedPage = QStringLiteral("The printer did not take another page.");
 const QString kPageNotPrinted = QStringLiteral("Page %1 could not be printed: %2");
+// The file type of a TIFF of Group 4 pages.
+constexpr int kGroup4Tiff = 15;
 
 // One sheet made ready off the window's thread: the page with its annotations, and for a
 // PDF file the page already coded.
@@ -99,6 +106,145 @@ private:
     print::PdfImagePages m_pdf;
     QSizeF m_paper;
 };
+
+// A fax page unchanged since it was opened goes into a PDF file as it is coded: its stored
+// data, read on the spot (a few reads of the file), or nothing when it is not such a page.
+PreparedSheet storedFaxSheet(const DocumentPage &page)
+{
+    PreparedSheet sheet;
+    const Result<print::PdfImage> coded =
+        page.source->read<print::PdfImage>([&](const QString &file) { return print::storedFaxPage(file, page.storedPage); });
+    sheet.coded = coded ? *coded : print::PdfImage();
+    if (!sheet.coded.isNull())
+        sheet.pixels = QSize(sheet.coded.width, sheet.coded.height);
+    return sheet;
+}
+
+// A page decoded, annotated and coded for the output.
+PreparedSheet decodedSheet(const DocumentPage &page, bool toPdfFile)
+{
+    PreparedSheet sheet;
+    const Result<Raster> printable = printablePage(page);
+    if (!printable) {
+        sheet.error = printable.error();
+        return sheet;
+    }
+    sheet.pixels = printable->image.size();
+    if (toPdfFile)
+        sheet.coded = print::codePdfImage(printable->image);
+    else
+        sheet.page = printableForPrinter(printable->image);
+    return sheet;
+}
+
+// The sheets' progress box, told of each sheet by the work before the sheet goes out: the
+// box belongs to the window's thread, which answers whether the user cancelled. The work
+// tells it first and reads the sheet while the answer comes.
+class SheetSteps {
+public:
+    explicit SheetSteps(dialogs::Progress *progress) : m_progress(progress) {}
+
+    // Reports step to the box. Called by the work; the window's thread keeps turning.
+    void tell(int step)
+    {
+        if (!m_progress)
+            return;
+        m_told = step;
+        QMetaObject::invokeMethod(qApp, [this, step] {
+            const bool goOn = m_progress->setValue(step);
+            const std::lock_guard lock(m_mutex);
+            m_answered = step;
+            m_goOn = goOn;
+            m_answer.notify_one();
+        }, Qt::QueuedConnection);
+    }
+    // Waits for the box's answer to step, told before: false once the user has cancelled.
+    bool goOnAfter(int step)
+    {
+        if (!m_progress)
+            return true;
+        std::unique_lock lock(m_mutex);
+        m_answer.wait(lock, [&] { return m_answered == step; });
+        return m_goOn;
+    }
+    // Waits for the answer to the last step told: the box is not asked after the work ends.
+    void settle()
+    {
+        if (m_told >= 0)
+            goOnAfter(m_told);
+    }
+
+private:
+    dialogs::Progress *m_progress;
+    std::mutex m_mutex;
+    std::condition_variable m_answer;
+    int m_told = -1;
+    int m_answered = -1;
+    bool m_goOn = true;
+};
+
+struct SheetOutcome {
+    Status status;
+    bool cancelled = false;
+};
+
+// Puts the sheets out in order. Pages that must be decoded are prepared on every core, a
+// few sheets ahead of the one going out; a fax page going into a PDF file as it is coded
+// is read when its turn comes, which costs less than handing it to another thread.
+SheetOutcome printSheets(const QList<DocumentPage> &pages, const QList<int> &sheets, bool toPdfFile,
+                         const QSizeF &paperTwips, SheetOutput &output, SheetSteps &steps)
+{
+    // Whether each source holds Group 4 pages, asked once per file.
+    std::map<const imaging::HeldFile *, bool> faxSources;
+    auto goesAsCoded = [&](const DocumentPage &page) {
+        if (!toPdfFile || !page.isStored() || !page.annotations.isEmpty())
+            return false;
+        auto known = faxSources.find(page.source.get());
+        if (known == faxSources.end()) {
+            const Result<int> type = page.source->read<int>([](const QString &file) { return imaging::detectFileType(file); });
+            known = faxSources.emplace(page.source.get(), type.ok() && *type == kGroup4Tiff).first;
+        }
+        return known->second;
+    };
+    // However it ends, the box has answered every step it was told before the work ends.
+    const auto answered = qScopeGuard([&steps] { steps.settle(); });
+    struct Waiting {
+        bool asCoded;
+        QFuture<PreparedSheet> decoded;   // when not read as coded
+    };
+    // A coded page is small; a page for the printer is held whole, so fewer wait for it.
+    const qsizetype ahead = std::max(2, QThread::idealThreadCount() * (toPdfFile ? 2 : 1));
+    std::deque<Waiting> waiting;
+    qsizetype queued = 0;
+    for (qsizetype s = 0; s < sheets.size(); ++s) {
+        steps.tell(int(s));
+        while (queued < sheets.size() && qsizetype(waiting.size()) < ahead) {
+            const DocumentPage &page = pages.at(sheets.at(queued));
+            const bool asCoded = goesAsCoded(page);
+            ++queued;
+            waiting.push_back({asCoded,
+                               asCoded ? QFuture<PreparedSheet>()
+                                       : QtConcurrent::run([page, toPdfFile] { return decodedSheet(page, toPdfFile); })});
+        }
+        Waiting next = std::move(waiting.front());
+        waiting.pop_front();
+        const DocumentPage &page = pages.at(sheets.at(s));
+        PreparedSheet sheet = next.asCoded ? storedFaxSheet(page) : next.decoded.result();
+        if (next.asCoded && sheet.coded.isNull())
+            sheet = decodedSheet(page, toPdfFile);
+        if (!steps.goOnAfter(int(s)))
+            return {Status(), true};
+        if (!sheet.error.isEmpty())
+            return {Status::failure(kPageNotPrinted.arg(sheets.at(s) + 1).arg(sheet.error))};
+        const QSize size = printSizeTwips(sheet.pixels, paperTwips);
+        if (Status put = output.put(sheet, QRect(kPrintOffset, kPrintOffset, size.width(), size.height())); !put)
+            return {put};
+    }
+    steps.tell(int(sheets.size()));
+    if (!steps.goOnAfter(int(sheets.size())))
+        return {Status(), true};
+    return {output.finish()};
+}
 
 } // namespace
 
@@ -185,65 +331,19 @@ void frmImgClnt::mnuFilePrint_Click()
     if (Status started = output->begin(); !started)
         return fail(started.error());
 
-    // Pages are decoded, annotated and coded on every core, a few sheets ahead of the one
-    // going out; the sheets still go out one by one, in order.
-    auto prepare = [&pages, toPdfFile](int index) {
-        return QtConcurrent::run([page = pages.at(index), toPdfFile] {
-            PreparedSheet sheet;
-            // A fax page unchanged since it was opened goes into a PDF file as it is coded.
-            if (toPdfFile && page.isStored() && page.annotations.isEmpty()) {
-                const Result<print::PdfImage> coded = page.source->read<print::PdfImage>(
-                    [&](const QString &file) { return print::storedFaxPage(file, page.storedPage); });
-                sheet.coded = coded ? *coded : print::PdfImage();
-                if (!sheet.coded.isNull()) {
-                    sheet.pixels = QSize(sheet.coded.width, sheet.coded.height);
-                    return sheet;
-                }
-            }
-            const Result<Raster> printable = printablePage(page);
-            if (!printable) {
-                sheet.error = printable.error();
-                return sheet;
-            }
-            sheet.pixels = printable->image.size();
-            if (toPdfFile)
-                sheet.coded = print::codePdfImage(printable->image);
-            else
-                sheet.page = printableForPrinter(printable->image);
-            return sheet;
-        });
-    };
-    // A coded page is small; a page for the printer is held whole, so fewer wait for it.
-    const qsizetype ahead = std::max(2, QThread::idealThreadCount() * (toPdfFile ? 2 : 1));
-    std::deque<QFuture<PreparedSheet>> preparing;
-    qsizetype queued = 0;
-
-    const QSizeF paperTwips = paperPoints * 20.0;
+    // The sheets are made ready and put out in one piece of long work, which learns of a
+    // Cancel between sheets: a sheet once started goes out whole.
     if (sheets.size() > 1)
         progress = dialogs::provider().progress(kPrintingPages, int(sheets.size()), this);
-    for (qsizetype s = 0; s < sheets.size(); ++s) {
-        while (queued < sheets.size() && qsizetype(preparing.size()) < ahead)
-            preparing.push_back(prepare(sheets.at(queued++)));
-        if (progress && !progress->setValue(int(s))) {
-            // Nothing more goes to the printer; what it has is thrown away.
-            output->abort();
-            return;
-        }
-        // Waiting for a sheet and putting it out run off the window's thread; a sheet once
-        // started goes out whole (the Cancel of several sheets stops between them).
-        const PreparedSheet sheet = longwork::runToEnd<PreparedSheet>([ready = preparing.front()] { return ready.result(); },
-                                                                      kPrintingPages, progress.get());
-        preparing.pop_front();
-        if (!sheet.error.isEmpty())
-            return fail(kPageNotPrinted.arg(sheets.at(s) + 1).arg(sheet.error));
-        const QSize size = printSizeTwips(sheet.pixels, paperTwips);
-        const QRect place(kPrintOffset, kPrintOffset, size.width(), size.height());
-        if (Status put = longwork::runToEnd<Status>([&] { return output->put(sheet, place); }, kPrintingPages, progress.get());
-            !put)
-            return fail(put.error());
+    SheetSteps steps(progress.get());
+    const QSizeF paperTwips = paperPoints * 20.0;
+    const SheetOutcome outcome = longwork::runToEnd<SheetOutcome>(
+        [&] { return printSheets(pages, sheets, toPdfFile, paperTwips, *output, steps); }, kPrintingPages, progress.get());
+    if (outcome.cancelled) {
+        // Nothing more goes to the printer; what it has is thrown away.
+        output->abort();
+        return;
     }
-    if (progress)
-        progress->setValue(int(sheets.size()));
-    if (Status done = longwork::runToEnd<Status>([&] { return output->finish(); }, kPrintingPages, progress.get()); !done)
-        return fail(done.error());
+    if (!outcome.status)
+        return fail(outcome.status.error());
 }

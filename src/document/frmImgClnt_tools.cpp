@@ -109,6 +109,8 @@ void frmImgClnt::mnuAnnBurnIn_Click()
         dialogs::showError(burnt.error(), this);
         return;
     }
+    if (m_nxMain->LastBurnInCancelled())
+        return;   // the page and its annotations stay as they were
     m_nxMain->SelectAllInLayer(modVars.AnnoLayer, true);
     m_nxMain->DeleteSelectedInLayer(modVars.AnnoLayer);
 }

@@ -10,6 +10,10 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
+#include <QToolButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -76,24 +80,55 @@ void frmImgClnt::mnuViewThumbsOnly_Click()
 
 void frmImgClnt::mnuViewNext_Click()
 {
-    if (modVars.CurPage + 1 < pageCount()) {
-        m_pagingStep = 1;
-        ixTmb_Click(modVars.CurPage + 1);
+    pageBy(1);
+}
+
+void frmImgClnt::mnuViewPrev_Click()
+{
+    pageBy(-1);
+}
+
+void frmImgClnt::pageBy(int pages)
+{
+    const int target = std::clamp(modVars.CurPage + pages, 0, std::max(0, pageCount() - 1));
+    if (pages != 0 && target != modVars.CurPage) {
+        m_pagingStep = pages > 0 ? 1 : -1;
+        ixTmb_Click(target);
         m_pagingStep = 0;
     }
     fnScrollTmbToCurrent();
     fnSetPageNavState();
 }
 
-void frmImgClnt::mnuViewPrev_Click()
+void frmImgClnt::pressPaging(int step)
 {
-    if (modVars.CurPage >= 1) {
-        m_pagingStep = -1;
-        ixTmb_Click(modVars.CurPage - 1);
-        m_pagingStep = 0;
-    }
-    fnScrollTmbToCurrent();
-    fnSetPageNavState();
+    m_pagesPressed += step;
+    if (std::exchange(m_pagingPressed, true))
+        return;
+    // The step waits for the presses already queued behind this one; a press of anything
+    // else takes it first (see eventFilter).
+    QMetaObject::invokeMethod(this, &frmImgClnt::pageByPresses, Qt::QueuedConnection);
+}
+
+void frmImgClnt::pageByPresses()
+{
+    if (!std::exchange(m_pagingPressed, false))
+        return;
+    pageBy(std::exchange(m_pagesPressed, 0));
+}
+
+void frmImgClnt::forgetPagingPresses()
+{
+    m_pagingPressed = false;
+    m_pagesPressed = 0;
+}
+
+bool frmImgClnt::isPagingButton(const QObject *receiver) const
+{
+    const auto *button = qobject_cast<const QToolButton *>(receiver);
+    return button && button->defaultAction()
+        && (button->defaultAction() == m_buttons.value(QStringLiteral("next"))
+            || button->defaultAction() == m_buttons.value(QStringLiteral("previous")));
 }
 
 void frmImgClnt::mnuZoom025_Click() { m_ixMain->ZoomToFactor(0.25); setZoomPanel(QStringLiteral("25%")); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -51,5 +52,10 @@ T runToEnd(std::function<T()> work, const QString &label, dialogs::Progress *sho
 
 // Waits for work that was cancelled but still runs (for the end of a test or the program).
 void finishDropped();
+
+// Pieces of work run so far: each is a hand-over to a worker and back, which work of many
+// small steps (the pages of a print) should not pay for every step. For tests and the
+// benchmark.
+quint64 jobsRun();
 
 } // namespace longwork

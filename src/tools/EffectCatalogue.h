@@ -31,6 +31,8 @@ struct EffectValues {
     int s2 = 0;
     int s3 = 0;
     float gamma = 1.0f;
+
+    bool operator==(const EffectValues &) const = default;
 };
 
 struct EffectEntry {

@@ -146,6 +146,7 @@ void PartPreview::start()
 {
     m_wanted = false;
     m_running = true;
+    letGoOfTheWholeResult();
     const QImage page = m_source.CopyImageHandle().image;
     const QRect wanted = wantedPart(m_source);
     const PartOperation op = m_op;
@@ -164,8 +165,32 @@ void PartPreview::start()
     watcher->setFuture(QtConcurrent::run([page, wanted, reach, op] { return compute(page, wanted, reach, op); }));
 }
 
+void PartPreview::letGoOfTheWholeResult()
+{
+    const Raster source = m_source.CopyImageHandle();
+    if (!m_reach.wholePage || m_whole.key == 0 || qint64(source.image.width()) * source.image.height() <= kWholePreviewPixels)
+        return;
+    // A picture of the view stands in front of it meanwhile, so the user still sees the
+    // preview there was.
+    delete m_standIn;
+    m_standIn = new QLabel(&m_after);
+    m_standIn->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_standIn->setPixmap(m_after.grab());
+    m_standIn->setGeometry(m_after.rect());
+    m_standIn->show();
+    const QRect outline(m_after.SelectionLeft(), m_after.SelectionTop(), m_after.SelectionWidth(),
+                        m_after.SelectionHeight());
+    const int x = m_after.ScrollX(), y = m_after.ScrollY();
+    m_after.setImageHandle(source);
+    m_after.setSelection(outline);
+    m_after.setScrollX(x);
+    m_after.setScrollY(y);
+    m_whole = {};
+}
+
 void PartPreview::place(const Computed &computed, int resultBits)
 {
+    delete m_standIn;
     if (!computed.error.isEmpty()) {
         m_op = {};   // nothing to compute again when the view moves
         if (m_onFailure)
@@ -194,6 +219,9 @@ void PartPreview::place(const Computed &computed, int resultBits)
         m_after.setSelection(outline);
         m_written = {};
     }
+    m_whole = {};
+    if (whole)
+        m_whole = {m_after.CopyImageHandle().image.cacheKey(), source.image.cacheKey()};
     if (!whole) {
         // The part written last goes back to the untouched page, then the new part is
         // written: each preview costs its part, never a copy of the page.
@@ -213,6 +241,16 @@ bool PartPreview::showsCanvas(const Raster &source, QImage::Format format, int b
     const QImage shown = m_after.CopyImageHandle().image;
     return shown.cacheKey() == m_canvas.key && source.image.cacheKey() == m_canvas.sourceKey && bits == m_canvas.bits
            && shown.format() == format && shown.size() == source.image.size();
+}
+
+Raster PartPreview::wholeResult() const
+{
+    if (pending() || m_whole.key == 0)
+        return {};
+    const ImageHandle shown = m_after.CopyImageHandle();
+    if (shown.image.cacheKey() != m_whole.key || m_source.CopyImageHandle().image.cacheKey() != m_whole.sourceKey)
+        return {};
+    return shown;
 }
 
 void PartPreview::sourceMoved()

@@ -4,7 +4,9 @@
 #include "platform/base/Result.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -71,9 +73,16 @@ public:
     // The source shows another part now (scrolled or zoomed): the latest preview is computed
     // again when that part was not.
     void sourceMoved();
+    // The whole page as the latest operation makes it, when the after view shows just that
+    // (computed whole, nothing newer asked for, over the source as it is now); else a null
+    // handle. Apply takes it instead of computing the page again.
+    Raster wholeResult() const;
 
 private:
     void start();
+    // A large page about to be computed whole again: the after view lets go of the result
+    // it shows, so that the page and one result are all that is held.
+    void letGoOfTheWholeResult();
     void place(const Computed &computed, int resultBits);
     void refresh();
     // The after view still shows the page written by the last preview of a part.
@@ -92,9 +101,14 @@ private:
         qint64 sourceKey = 0;    // the source's image it was written over
         int bits = 0;
     } m_canvas;
+    struct {
+        qint64 key = 0;          // the after view's image: the latest operation's whole result
+        qint64 sourceKey = 0;    // the source's image it was computed from
+    } m_whole;
     bool m_running = false;
     bool m_wanted = false;
     QTimer m_moved;              // scrolling settles before a new part is computed
+    QPointer<QLabel> m_standIn;  // the picture of the last preview while the next is computed
 };
 
 } // namespace preview

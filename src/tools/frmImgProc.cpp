@@ -190,6 +190,7 @@ void frmImgProc::preview()
     if (!m_entry)
         return;
     const catalogue::EffectValues v = values();
+    m_previewed = v;
     const auto compute = m_entry->compute;
     m_preview->show([compute, v](const QImage &part, QPoint) { return compute(part, v); }, m_entry->reach(v));
 }
@@ -279,7 +280,17 @@ void frmImgProc::cmdApply_Click()
     {
         screen::BusyPointer busy;
         m_main.BeginEditGroup();
-        done = m_entry->run(m_main, values());
+        // The whole page previewed with these values is what Apply gives: it is taken as
+        // it is. Otherwise the preview lets go of its copy of the page before the page is
+        // computed, so that no more than the page and its result are held.
+        const ImageHandle previewed = m_previewed == values() ? m_preview->wholeResult() : ImageHandle();
+        if (!previewed.isNull() && previewed.image.size() == QSize(m_main.ImageWidth(), m_main.ImageHeight())
+            && ixBefore->CopyImageHandle().image.cacheKey() == m_main.CopyImageHandle().image.cacheKey()) {
+            done = m_main.ApplyComputed(previewed.image);
+        } else {
+            preview::reset(*ixBefore, *ixAfter);
+            done = m_entry->run(m_main, values());
+        }
         m_main.EndEditGroup();
     }
     if (!done) {

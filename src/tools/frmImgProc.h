@@ -67,4 +67,5 @@ private:
     QString m_word;
     const catalogue::EffectEntry *m_entry = nullptr;
     preview::PartPreview *m_preview = nullptr;
+    catalogue::EffectValues m_previewed;   // the values the latest preview was asked with
 };

@@ -1,6 +1,7 @@
 #include "common/modVars.h"
 #include "document/frmImgClnt.h"
 #include "platform/AppDirs.h"
+#include "platform/LongWork.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 using dialogs::Answer;
 
@@ -122,6 +125,40 @@ TEST_F(AnnotationCommands, BurnInAndSelectAll)
     const ImageHandle after = window->ixMain()->CopyImageHandle();
     EXPECT_NE(after.image, before);
     EXPECT_EQ(after.bitsPerPixel, 1) << "burnt in at the page's own depth";
+}
+
+// Burn In draws into the page as the page's other changes do, off the window's thread
+// (through the view's work runner, which the window keeps painting for); cancelled, it
+// leaves the page and its annotations as they were, and says nothing.
+TEST_F(AnnotationCommands, BurnInRunsOffTheWindowsThreadAndACancelChangesNothing)
+{
+    window->mnuAnnPalette_Click();
+    drawWithPalette("line");
+    const QImage before = window->ixMain()->CopyImageHandle().image;
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::thread::id drawnOn = windowThread;
+    bool userCancels = true;
+    window->ixMain()->setWorkRunner([&](std::function<void()> job) {
+        const bool done = longwork::runJob([&drawnOn, job = std::move(job)] {
+            drawnOn = std::this_thread::get_id();
+            job();
+        }, {QStringLiteral("Changing the page..."), true});
+        return done && !userCancels;
+    });
+
+    script.answerMessage(Answer::Yes);
+    window->mnuAnnBurnIn_Click();
+    EXPECT_NE(drawnOn, windowThread) << "drawn on a worker";
+    EXPECT_EQ(annotations(), 1);
+    EXPECT_EQ(window->ixMain()->CopyImageHandle().image, before);
+    EXPECT_EQ(script.shownMessages().size(), 1u) << "only the question";
+
+    userCancels = false;
+    script.answerMessage(Answer::Yes);
+    window->mnuAnnBurnIn_Click();
+    EXPECT_EQ(annotations(), 0);
+    EXPECT_NE(window->ixMain()->CopyImageHandle().image, before);
+    EXPECT_EQ(window->ixMain()->CopyImageHandle().bitsPerPixel, 1);
 }
 
 TEST_F(AnnotationCommands, AboutBoxAndHelp)

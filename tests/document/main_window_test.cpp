@@ -9,6 +9,7 @@
 #include "document/frmImgClnt.h"
 #include "tools/frmImgSize.h"
 #include "platform/view/ImageView.h"
+#include "platform/LongWork.h"
 #include "platform/Registry.h"
 #include "platform/SettingsNotice.h"
 #include "support/ChildProcess.h"
@@ -33,16 +34,19 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstring>
-
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using dialogs::Answer;
 
@@ -319,6 +323,35 @@ TEST_F(MainWindowTest, ShiftClickAddsAMarkWithoutChangingThePage)
     w.ixTmb_Click(1);
     EXPECT_EQ(marked(), 1);
     EXPECT_EQ(modVars.CurPage, 1);
+}
+
+// Shift let go while a change of the page runs (its input held) is not left held: a click
+// on a thumbnail afterwards shows that page instead of marking it.
+TEST_F(MainWindowTest, ShiftLetGoDuringLongWorkIsNotLeftHeld)
+{
+    frmImgClnt &w = start(faxDocument(3));
+    QTest::keyPress(w.ixMain(), Qt::Key_Shift);
+    ASSERT_TRUE(w.ShiftHeld());
+    // The change waits until Shift has been let go while it runs.
+    std::atomic<bool> letGo = false;
+    w.ixMain()->setWorkRunner([&letGo](std::function<void()> job) {
+        return longwork::runJob([&letGo, job = std::move(job)] {
+            job();
+            for (int waited = 0; !letGo && waited < 5000; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }, {QStringLiteral("Changing the page..."), true});
+    });
+    QTimer::singleShot(20, w.ixMain(), [&] {
+        QTest::keyRelease(w.ixMain(), Qt::Key_Shift);
+        letGo = true;
+    });
+    w.mnuToolsRight_Click();
+    ASSERT_TRUE(letGo);
+    EXPECT_EQ(w.ixMain()->ImageWidth(), 260) << "the page turned";
+    EXPECT_FALSE(w.ShiftHeld());
+    w.ixTmb_Click(1);
+    EXPECT_EQ(modVars.CurPage, 1) << "the click showed page 2";
+    EXPECT_EQ(marked(), 1);
 }
 
 TEST_F(MainWindowTest, MenuAndToolbarStates)

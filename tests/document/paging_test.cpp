@@ -6,6 +6,7 @@
 #include "document/frmImgClnt.h"
 #include "document/model/Document.h"
 #include "platform/codec/ImageCodec.h"
+#include "platform/view/ImageView.h"
 #include "platform/view/ThumbnailRenderer.h"
 #include "support/DocumentFixtures.h"
 #include "support/MainWindowFixture.h"
@@ -15,6 +16,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -143,4 +147,120 @@ TEST(PagePictures, PagesShownFasterThanTheirPicturesAreMadeAreNotAllHeldWhole)
     model.index(0).data(Qt::DecorationRole);
     EXPECT_TRUE(spinUntil([&] { return !model.index(0).data(PageListModel::ReadyRenditionRole).value<QImage>().isNull(); }, 20000))
         << "a page let go gets its picture when it is painted";
+}
+
+namespace {
+
+// A click on the toolbar button of the action, queued as input is while the window is busy.
+void queueClick(frmImgClnt &window, const char *key)
+{
+    QAction *action = window.toolButton(QString::fromLatin1(key));
+    QWidget *button = nullptr;
+    for (QToolBar *bar : window.findChildren<QToolBar *>()) {
+        if (QWidget *w = bar->widgetForAction(action))
+            button = w;
+    }
+    ASSERT_TRUE(button) << key;
+    const QPointF at = QRectF(button->rect()).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                            Qt::NoModifier));
+    }
+}
+
+} // namespace
+
+// Next pressed again and again faster than pages are shown (the presses wait in the queue
+// while the window is busy): the page they come to is shown, and the pages passed over are
+// read neither for the view nor for the strip, whose pictures wait for it to rest and are
+// then made for the pages in sight only.
+TEST_F(Paging, PressesQueuedTogetherShowThePageTheyComeToAndReadNoPagePassedOver)
+{
+    const QString path = scratchPath(QStringLiteral("fax40.tif"));
+    writeFaxTiff(path, 40);
+    window->fnOpenImgFile(path);
+    ASSERT_TRUE(stripSettled());
+    const ThumbnailStrip *canvas = window->thumbnailStrip();
+
+    const quint64 before = imaging::pagesDecoded();
+    for (int press = 0; press < 30; ++press)
+        queueClick(*window, "next");
+    auto pagesInSight = [&] {
+        QList<int> pages;
+        for (int page = 0; page < 40; ++page) {
+            if (canvas->thumbRect(page).intersects(canvas->visibleRegion().boundingRect()))
+                pages << page;
+        }
+        return pages;
+    };
+    auto everyPictureInSight = [&] {
+        for (const int page : pagesInSight()) {
+            if (strip().data(strip().index(page), PageListModel::ReadyRenditionRole).value<QImage>().isNull())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(spinUntil([&] { return modVars.CurPage == 30 && everyPictureInSight(); }, 20000));
+    spinUntil([] { return false; }, 500);   // long enough for a late read to show up
+
+    EXPECT_EQ(modVars.CurPage, 30);
+    EXPECT_EQ(faxPageMark(window->ixMain()->CopyImageHandle().image), 200) << "page 31 is shown";
+    EXPECT_TRUE(window->isPageMarked(30));
+    ASSERT_FALSE(pagesInSight().isEmpty());
+    // The page shown, the one after it read ahead, and the pictures of the pages in sight.
+    EXPECT_LE(imaging::pagesDecoded() - before, quint64(pagesInSight().size() + 2));
+}
+
+// A command pressed behind queued presses of Next acts on the page they came to, as it
+// would had each press been shown at once.
+TEST_F(Paging, ACommandPressedBehindQueuedPressesActsOnThePageTheyCameTo)
+{
+    const QString path = scratchPath(QStringLiteral("fax10.tif"));
+    writeFaxTiff(path, 10);
+    window->fnOpenImgFile(path);
+    ASSERT_TRUE(stripSettled());
+    for (int press = 0; press < 3; ++press)
+        queueClick(*window, "next");
+    queueClick(*window, "rotateright");
+    ASSERT_TRUE(spinUntil([&] { return modVars.PageModified; }, 10000));
+    EXPECT_EQ(modVars.CurPage, 3);
+    EXPECT_EQ(window->ixMain()->ImageWidth(), 260) << "page 4 turned on its side";
+    EXPECT_EQ(window->document().pageImage(0)->image.width(), 200) << "page 1 untouched";
+}
+
+// The strip dragged along past many pages, drawn at every step of the way: only the pages it
+// comes to rest on are read for their pictures.
+TEST_F(Paging, TheStripScrolledPastPagesReadsOnlyThePagesItRestsOn)
+{
+    const QString path = scratchPath(QStringLiteral("fax60.tif"));
+    writeFaxTiff(path, 60);
+    window->fnOpenImgFile(path);
+    ASSERT_TRUE(stripSettled());
+    const ThumbnailStrip *canvas = window->thumbnailStrip();
+    QScrollBar *bar = window->vsTmb();
+    ASSERT_GT(bar->maximum(), 20);
+
+    const quint64 before = imaging::pagesDecoded();
+    for (int value = 1; value <= bar->maximum(); ++value) {
+        bar->setValue(value);
+        QApplication::processEvents();   // drawn at each step, as a drag is
+    }
+    auto inSight = [&] {
+        QList<int> pages;
+        for (int page = 0; page < 60; ++page) {
+            if (canvas->thumbRect(page).intersects(canvas->visibleRegion().boundingRect()))
+                pages << page;
+        }
+        return pages;
+    };
+    EXPECT_TRUE(spinUntil([&] {
+        for (const int page : inSight()) {
+            if (strip().data(strip().index(page), PageListModel::ReadyRenditionRole).value<QImage>().isNull())
+                return false;
+        }
+        return true;
+    }, 20000));
+    spinUntil([] { return false; }, 500);   // long enough for a late read to show up
+    EXPECT_LE(imaging::pagesDecoded() - before, quint64(inSight().size()));
 }

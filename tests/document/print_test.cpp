@@ -2,6 +2,7 @@
 #include "document/frmImgClnt.h"
 #include "document/PrintSheets.h"
 #include "document/model/Document.h"
+#include "platform/LongWork.h"
 #include "platform/annotation/AnnotationFormat.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -257,6 +259,29 @@ TEST_F(PrintTest, AnnotationsPrintOnTheirPages)
     EXPECT_EQ(renderedPixel(pdf, 1, {48 + 20, 48 + 125}), 0xFFFFFFu) << "paper outside the box";
     EXPECT_LT(qGray(renderedPixel(pdf, 0, {48 + 100, 48 + 200})), 40) << "the shown page as shown";
     EXPECT_EQ(faxPageMark(window->document().pageImage(0)->image), 10) << "printing stored nothing";
+}
+
+// A print of many sheets is one piece of long work that goes from sheet to sheet, not a
+// hand-over to a worker and back for every sheet; every sheet still reaches the progress
+// box before it goes out. Fax pages (some in memory, some still as coded in the file) and
+// a page of another kind come out whole.
+TEST_F(PrintTest, ManySheetsAreOnePieceOfLongWork)
+{
+    Result<Raster> edited = window->document().pageImage(6);
+    ASSERT_TRUE(edited.ok());
+    window->document().replacePage(6, *edited);   // page 7 lives in memory
+    std::vector<int> threeCopies;
+    for (int copy = 0; copy < 3; ++copy)
+        for (int page = 1; page <= 10; ++page)
+            threeCopies.push_back(page);
+    const quint64 before = longwork::jobsRun();
+    EXPECT_EQ(print(3, 1, 10), threeCopies);
+    EXPECT_LE(longwork::jobsRun() - before, 2u);
+    std::vector<int> reported(31);
+    std::iota(reported.begin(), reported.end(), 0);
+    EXPECT_EQ(script.progressSteps(), reported) << "each sheet reported before it went out, then the end";
+    EXPECT_EQ(faxPageMark(extractedPicture(pdf, 7)), 70);
+    EXPECT_EQ(faxPageMark(extractedPicture(pdf, 30)), 100);
 }
 
 TEST_F(PrintTest, CancelLeavesNoFile)

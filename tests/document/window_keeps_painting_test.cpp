@@ -22,10 +22,12 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -55,6 +57,9 @@ bool writeNoiseTiff(const QString &path, int pages, int width, int height)
         });
     });
 }
+
+// A pause of the window's thread longer than this shows as a freeze.
+constexpr qint64 kLongestPauseMs = 100;
 
 struct Path {
     const char *name;
@@ -103,16 +108,44 @@ public:
             return driveModal(d, [this, dialog] { countTicksOver([dialog] { dialog->cmdApply->click(); }); });
         });
     }
+    // Ticks a 5 ms timer over work and notes the longest time the window's thread went
+    // without a tick: from the start to the first tick, between two, and from the last to
+    // the end. A dialog the work opens first is answered before the clock starts: the work
+    // is what the user waits for.
     void countTicksOver(const std::function<void()> &work)
     {
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [this] { ++ticks; });
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            ++ticks;
+            longestGapMs = std::max(longestGapMs, m_sinceTick.restart());
+        });
         ticker.start(5);
+        m_sinceTick.start();
         work();
+        longestGapMs = std::max(longestGapMs, m_sinceTick.elapsed());
         ticker.stop();
+    }
+    // The dialog has been answered: what follows is the work.
+    void dialogAnswered()
+    {
+        longestGapMs = 0;
+        m_sinceTick.start();
+    }
+    // The save-as dialog answered as saveAsWith answers it.
+    std::function<int(QDialog *)> answeredSaveAs(std::function<int(QDialog *)> answer)
+    {
+        return [this, answer = std::move(answer)](QDialog *dialog) {
+            const int result = answer(dialog);
+            dialogAnswered();
+            return result;
+        };
     }
 
     int ticks = 0;
+    qint64 longestGapMs = 0;
+
+private:
+    QElapsedTimer m_sinceTick;
 };
 
 const Path kPaths[] = {
@@ -161,7 +194,7 @@ const Path kPaths[] = {
     {"SaveAsPng",
      [](WindowKeepsPainting &t) {
          t.openNoise(1600, 1200);
-         t.script.onModal(saveAsWith(scratchPath(QStringLiteral("noise.png")), 10));
+         t.script.onModal(t.answeredSaveAs(saveAsWith(scratchPath(QStringLiteral("noise.png")), 10)));
      },
      [](WindowKeepsPainting &t) { t.countTicksOver([&t] { t.window->mnuFileSaveAs_Click(); }); },
      [](WindowKeepsPainting &) {
@@ -175,9 +208,9 @@ const Path kPaths[] = {
          ASSERT_TRUE(writeNoiseTiff(path, 3, 2000, 1500));
          t.window->fnOpenImgFile(path);
          ASSERT_EQ(t.window->pageCount(), 3);
-         t.script.onModal(saveAsWith(scratchPath(QStringLiteral("deflate.tif")), 4, [](frmImgSvSettings &d) {
+         t.script.onModal(t.answeredSaveAs(saveAsWith(scratchPath(QStringLiteral("deflate.tif")), 4, [](frmImgSvSettings &d) {
              choose(d.cmbCompression, QStringLiteral("7 Deflate"));
-         }));
+         })));
      },
      [](WindowKeepsPainting &t) { t.countTicksOver([&t] { t.window->mnuFileSaveAs_Click(); }); },
      [](WindowKeepsPainting &) {
@@ -208,6 +241,9 @@ TEST_P(WindowKeepsPainting, WhileTheWorkRuns)
     GetParam().arrange(*this);
     GetParam().act(*this);
     EXPECT_GT(ticks, 0) << "timers fired and the window painted while the work ran";
+    // No pause of the window long enough to be seen as a freeze, the start and the hand-over
+    // of the result included.
+    EXPECT_LT(longestGapMs, kLongestPauseMs);
     GetParam().check(*this);
 }
 

@@ -182,6 +182,46 @@ inline bool writeRows(TIFF *tif, quint32 height, size_t rowBytes, const std::fun
     return true;
 }
 
+// Libtiff's own reading of page 1, upright, as 8-bit RGBA premultiplied by its alpha (as
+// libtiff's RGBA reader gives it).
+inline QImage libtiffRgba(const QString &path)
+{
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return {};
+    quint32 width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<quint32> raster(size_t(width) * height);
+    QImage image;
+    if (TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+        image = QImage(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+        for (quint32 y = 0; y < height; ++y)
+            for (quint32 x = 0; x < width; ++x) {
+                const quint32 p = raster[size_t(y) * width + x];
+                reinterpret_cast<QRgb *>(image.scanLine(int(y)))[x] =
+                    qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), int(TIFFGetA(p)));
+            }
+    }
+    TIFFClose(tif);
+    return image;
+}
+
+// The largest difference of any channel of the two images, both premultiplied.
+inline int largestPremultipliedDifference(const QImage &ours, const QImage &theirs)
+{
+    const QImage a = ours.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *q = reinterpret_cast<const QRgb *>(theirs.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max({largest, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+    }
+    return largest;
+}
+
 inline QByteArray readBytes(const QString &path)
 {
     QFile f(path);

@@ -6,6 +6,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -37,6 +39,26 @@ private:
 };
 
 const QString kLabel = QStringLiteral("Changing the page...");
+
+// Counts the key presses and releases a widget gets.
+class KeyCounter final : public QObject {
+public:
+    KeyCounter(int &presses, int &releases) : m_presses(presses), m_releases(releases) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++m_presses;
+        else if (event->type() == QEvent::KeyRelease)
+            ++m_releases;
+        return false;
+    }
+
+private:
+    int &m_presses;
+    int &m_releases;
+};
 
 struct BoxCase {
     const char *name;
@@ -149,4 +171,73 @@ TEST(LongWork, AFailureOfTheWorkReachesTheCaller)
         std::this_thread::sleep_for(100ms);
         throw std::runtime_error("no room");
     }, {kLabel, false}), std::runtime_error);
+}
+
+// A key let go while the work runs reaches the window it went down in (a Shift released
+// meanwhile is not left held); the presses and clicks meanwhile are dropped.
+TEST(LongWork, AKeyLetGoMeanwhileIsNeverDropped)
+{
+    ScriptedDialogs script;
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int presses = 0;
+    int releases = 0;
+    KeyCounter counter(presses, releases);
+    window.installEventFilter(&counter);
+
+    QTimer::singleShot(100, &window, [&] {
+        QTest::keyPress(&window, Qt::Key_A);
+        QTest::keyRelease(&window, Qt::Key_Shift);
+    });
+    longwork::runJob([] { std::this_thread::sleep_for(400ms); }, {kLabel, false});
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(releases, 1);
+}
+
+// Escape in the progress box cancels the work, as its Cancel button does.
+TEST(LongWork, EscapeInTheProgressBoxCancels)
+{
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QElapsedTimer clock;
+    clock.start();
+    bool escaped = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        // The key goes to the box once it is up and has become the active window.
+        auto *box = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!box || escaped || !box->isVisible() || !box->isActiveWindow())
+            return;
+        escaped = true;
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    look.start(20);
+    const std::optional<int> result = longwork::run<int>([] {
+        std::this_thread::sleep_for(3000ms);
+        return 1;
+    }, {kLabel, true});
+    look.stop();
+
+    EXPECT_TRUE(escaped) << "the box was shown";
+    EXPECT_FALSE(result.has_value());
+    EXPECT_LT(clock.elapsed(), 2500) << "the wait ended with the Escape, not with the work";
+    longwork::finishDropped();
+}
+
+// The window keeps turning from the start of the work to its end: no pause before the wait
+// begins, and none after the work ended.
+TEST(LongWork, TheWindowTurnsFromTheStartOfTheWorkToItsEnd)
+{
+    ScriptedDialogs script;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    ticker.start(5);
+    sinceTick.start();
+    longwork::runJob([] { std::this_thread::sleep_for(300ms); }, {kLabel, false});
+    longestGap = std::max(longestGap, sinceTick.elapsed());
+    EXPECT_LT(longestGap, 45);
 }

@@ -253,3 +253,74 @@ TEST_F(EffectsDialog, BeforeAndAfterScrollTogetherWhicheverIsScrolledByHand)
     EXPECT_EQ(dialog.ixBefore->ScrollX(), dialog.ixAfter->ScrollX());
     EXPECT_EQ(dialog.ixBefore->ScrollY(), dialog.ixAfter->ScrollY());
 }
+
+namespace {
+
+// A page too large to be previewed in part by an effect of the whole page, with detail
+// every effect changes.
+QImage largeColourPage()
+{
+    QImage page(1100, 800, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, qRgb((x ^ y) & 255, (x * 3 + y * 5) & 255, ((x / 24 + y / 24) % 2) * 150 + 40));
+    return page;
+}
+
+} // namespace
+
+// Apply of an effect of the whole page takes the page the preview computed with the same
+// values, as it is: the page is not computed a second time, nor held a third time.
+TEST_F(EffectsDialog, ApplyTakesTheWholePagePreviewedWithTheSameValues)
+{
+    main().setImageHandle(rasterFromImage(largeColourPage()));
+    const QImage page = main().CopyImageHandle().image;
+    for (const char *word : {"EMBOSS", "SWIRL"}) {
+        SCOPED_TRACE(word);
+        frmImgProc dialog(main(), QString::fromLatin1(word));
+        if (dialog.entry()->kind == catalogue::EffectKind::Direct)
+            dialog.cmdDirect->click();
+        else
+            dialog.sldSel[0]->setValue(120);
+        ASSERT_TRUE(spinUntil([&] { return !dialog.previewPending(); }, 20000));
+        const QImage previewed = dialog.ixAfter->CopyImageHandle().image;
+        dialog.cmdApply->click();
+        EXPECT_EQ(main().CopyImageHandle().image.cacheKey(), previewed.cacheKey()) << "the preview itself";
+        EXPECT_EQ(main().CopyImageHandle().image, *dialog.entry()->compute(page, dialog.values()));
+        EXPECT_TRUE(main().CanUndo());
+        main().Undo();
+        EXPECT_EQ(main().CopyImageHandle().image, page);
+    }
+}
+
+// A preview of part of a large page is let go before Apply computes the page, and a
+// preview of the whole of a large page before the next one is computed (a picture of it
+// stands in meanwhile): no more than the page and one result are held.
+TEST_F(EffectsDialog, APreviewOfALargePageIsLetGoBeforeThePageIsComputedAgain)
+{
+    main().setImageHandle(rasterFromImage(largeColourPage()));
+    const qint64 page = main().CopyImageHandle().image.cacheKey();
+
+    frmImgProc swirl(main(), QStringLiteral("SWIRL"));
+    swirl.show();
+    swirl.sldSel[0]->setValue(120);
+    ASSERT_TRUE(spinUntil([&] { return !swirl.previewPending(); }, 20000));
+    ASSERT_NE(swirl.ixAfter->CopyImageHandle().image.cacheKey(), page);
+    swirl.sldSel[0]->setValue(200);
+    EXPECT_TRUE(swirl.previewPending());
+    EXPECT_EQ(swirl.ixAfter->CopyImageHandle().image.cacheKey(), page) << "the last preview let go";
+    const QList<QLabel *> standIns = swirl.ixAfter->findChildren<QLabel *>();
+    ASSERT_EQ(standIns.size(), 1);
+    EXPECT_TRUE(standIns.front()->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return !swirl.previewPending(); }, 20000));
+    EXPECT_TRUE(swirl.ixAfter->findChildren<QLabel *>().isEmpty());
+    EXPECT_EQ(swirl.ixAfter->CopyImageHandle().image, *swirl.entry()->compute(main().CopyImageHandle().image, swirl.values()));
+    swirl.reject();
+
+    frmImgProc blur(main(), QStringLiteral("BLUR"));
+    blur.cmdDirect->click();
+    ASSERT_TRUE(spinUntil([&] { return !blur.previewPending(); }, 20000));
+    ASSERT_NE(blur.ixAfter->CopyImageHandle().image.cacheKey(), page) << "a part written over a copy of the page";
+    blur.cmdApply->click();
+    EXPECT_EQ(blur.ixAfter->CopyImageHandle().image.cacheKey(), page) << "the copy let go before Apply";
+}

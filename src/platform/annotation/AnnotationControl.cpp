@@ -28,6 +28,9 @@ namespace {
 // pasting annotations cannot be confused.
 const QString kMimeType = QStringLiteral("application/x-sorvane-annotations");
 const QString kNoImage = QStringLiteral("There is no image to burn the annotations into.");
+const QString kNoMemory = QStringLiteral("There is not enough memory for this operation.");
+const QString kPageReplaced =
+    QStringLiteral("Another page was shown while the annotations were being burnt in: nothing was changed.");
 
 constexpr double kHandleReach = 4;     // screen pixels within which the mouse catches a shape
 constexpr double kPasteOffset = 10;    // image pixels a paste onto its own place moves by
@@ -52,6 +55,7 @@ struct AnnotationControl::Private final : EditorHost {
     QPointer<QWidget> host;
     QString clientName;
     QPointer<ImageView> client;
+    bool burnInCancelled = false;
     std::map<qint32, Layer> layers;
     qint32 current = 0;
     qint32 nextHandle = 1;
@@ -321,18 +325,45 @@ bool AnnotationControl::BurnInLosesColour() const
     return burnInLosesColour(d->client->CopyImageHandle(), l->items);
 }
 
+bool AnnotationControl::LastBurnInCancelled() const
+{
+    return d->burnInCancelled;
+}
+
 Status AnnotationControl::burnInto(PageColour colour)
 {
+    d->burnInCancelled = false;
     if (!d->client || !d->client->hasImage())
         return Status::failure(kNoImage);
     const Layer *l = d->currentLayer();
     if (!l || l->items.isEmpty())
         return {};
     ImageHandle page = d->client->CopyImageHandle();
-    const Status burnt = burnIn(page, l->items, colour);
-    if (!burnt)
-        return burnt;
-    d->client->setImageHandle(page);
+    // A large page takes a while: the drawing runs as the view's edits run, off the window's
+    // thread, on copies of its own (a cancelled one ends unseen).
+    struct Burning {
+        Status status = Status::failure(kNoMemory);
+        ImageHandle page;
+    };
+    auto burning = std::make_shared<Burning>();
+    burning->page = page;
+    if (!d->client->RunWork([burning, items = l->items, colour] {
+            try {
+                burning->status = burnIn(burning->page, items, colour);
+            } catch (...) {
+                burning->status = Status::failure(kNoMemory);
+            }
+        })) {
+        d->burnInCancelled = d->client->LastEditCancelled();
+        return d->burnInCancelled ? Status() : Status::failure(d->client->LastError());
+    }
+    if (!burning->status)
+        return burning->status;
+    if (d->client->CopyImageHandle().image.cacheKey() != page.image.cacheKey())
+        return Status::failure(kPageReplaced);
+    d->client->setImageHandle(burning->page);
+    burning.reset();
+    letGoOffThread(std::move(page.image));
     d->changed(AnnoChangeModified);
     return {};
 }

@@ -119,6 +119,9 @@ public:
     Status BurnInKeepingColour();
     // Whether BurnIn would lose colours the current layer draws in (see BurnIn.h).
     bool BurnInLosesColour() const;
+    // The drawing runs as the client's edits run (ImageView::RunWork): whether the user
+    // cancelled the last one, which then changed nothing.
+    bool LastBurnInCancelled() const;
 
     // --- Tools and their defaults ---
     qint32 CurrentTool() const;

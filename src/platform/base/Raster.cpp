@@ -1,5 +1,7 @@
 #include "platform/base/Raster.h"
 
+#include <QThreadPool>
+
 #include <limits>
 
 #include <sys/mman.h>
@@ -87,4 +89,13 @@ QImage newPageImage(QSize size, QImage::Format format)
     ::madvise(memory, size_t(bytes), MADV_HUGEPAGE);
     return QImage(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, format, unmap,
                   new Mapping{memory, size_t(bytes)});
+}
+
+void letGoOffThread(QImage &&image)
+{
+    if (image.sizeInBytes() < kHugePagesFrom) {
+        image = QImage();
+        return;
+    }
+    QThreadPool::globalInstance()->start([held = std::move(image)]() mutable { held = QImage(); });
 }

@@ -47,3 +47,8 @@ Raster rasterFromImage(const QImage &image);
 // page then takes a few dozen page faults instead of tens of thousands, a third of the
 // decode. Null when there is not enough memory.
 QImage newPageImage(QSize size, QImage::Format format);
+
+// Drops image on a worker when it is large: should this be the last holder of its pixels,
+// handing hundreds of megabytes back to the kernel takes a tenth of a second that the
+// window's thread does not wait for.
+void letGoOffThread(QImage &&image);

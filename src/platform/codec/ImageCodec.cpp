@@ -103,7 +103,9 @@ FileFacts<int> &knownTypes()
 
 // The checks every read starts with, then the file's type: a failure for a missing,
 // unreadable or unknown file, or for a page number below 1 (pass 1 when no page is meant).
-Result<int> readableType(const QString &path, int page = 1)
+// With stampOut, the stamp the file had while its type was learnt, for the read that
+// follows (it need not look again).
+Result<int> readableType(const QString &path, int page = 1, std::optional<FileStamp> *stampOut = nullptr)
 {
     initialise();
     const std::optional<FileStamp> stamp = path.trimmed().isEmpty() ? std::nullopt : stampOf(path);
@@ -111,6 +113,8 @@ Result<int> readableType(const QString &path, int page = 1)
         if (const std::optional<int> known = knownTypes().find(*stamp)) {
             if (Status s = checkPage(page); !s)
                 return namingTheFile(path, s);
+            if (stampOut)
+                *stampOut = stamp;
             return *known;
         }
     }
@@ -121,8 +125,11 @@ Result<int> readableType(const QString &path, int page = 1)
     const int type = typeOfReadable(path);
     if (type == 0)
         return unknownFormat(path);
-    if (stamp && stampOf(path) == stamp)
+    if (stamp && stampOf(path) == stamp) {
         knownTypes().store(*stamp, type);
+        if (stampOut)
+            *stampOut = stamp;
+    }
     return type;
 }
 
@@ -195,10 +202,11 @@ std::atomic<quint64> g_pagesDecoded{0};
 Result<DecodedPage> decodePage(const QString &path, const LoadRequest &request)
 {
     ++g_pagesDecoded;
-    const Result<int> type = readableType(path, request.page);
+    std::optional<FileStamp> stamp;
+    const Result<int> type = readableType(path, request.page, &stamp);
     if (!type)
         return type.status();
-    Result<DecodedPage> page = namingTheFile(path, isTiffType(*type) ? tiff::loadPage(path, request)
+    Result<DecodedPage> page = namingTheFile(path, isTiffType(*type) ? tiff::loadPage(path, request, stamp)
                                                                      : formats::loadPage(path, *type, request));
     if (page.ok())
         page->fileType = *type;

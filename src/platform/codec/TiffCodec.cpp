@@ -10,7 +10,6 @@
 #include "platform/codec/TiffWideSamples.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace imaging::tiff {
 namespace {
@@ -104,11 +103,13 @@ ThreadReader &threadReader()
 }
 
 // This thread's handle of path made current at page; valid until the next call on this
-// thread. A file changed since it was opened is opened again.
-Result<TiffHandle *> openAtPage(const QString &path, int page, FileStamp *stampOut = nullptr)
+// thread. A file changed since it was opened is opened again. known is the file's stamp
+// when the caller has just taken it.
+Result<TiffHandle *> openAtPage(const QString &path, int page, FileStamp *stampOut = nullptr,
+                                const std::optional<FileStamp> &known = std::nullopt)
 {
     ThreadReader &reader = threadReader();
-    const std::optional<FileStamp> now = stampOf(path);
+    const std::optional<FileStamp> now = known ? known : stampOf(path);
     bool opened = false;
     if (!reader.file || !now || !(*now == reader.stamp)) {
         reader.file = TiffHandle::openForReading(path);
@@ -263,10 +264,11 @@ Result<FileInfo> fileInfo(const QString &path, int page)
 
 namespace {
 
-Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest &request)
+Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest &request,
+                                         const std::optional<FileStamp> &known)
 {
     FileStamp stamp;
-    Result<TiffHandle *> opened = openAtPage(path, request.page, &stamp);
+    Result<TiffHandle *> opened = openAtPage(path, request.page, &stamp, known);
     if (!opened)
         return opened.status();
     TiffHandle *file = *opened;
@@ -320,7 +322,7 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
     }
 
     budget::Share share;
-    if (Status s = share.take(path, decodeBytes(tif, *layout, QFileInfo(path).size())); !s)
+    if (Status s = share.take(path, decodeBytes(tif, *layout, stamp.size)); !s)
         return s;
     // A large page of many strips is decoded by several threads, each with a handle of its own.
     const auto openBand = [&]() -> TiffHandle {
@@ -355,9 +357,9 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
 
 } // namespace
 
-Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
+Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request, const std::optional<FileStamp> &stamp)
 {
-    Result<DecodedPage> page = loadPageOnThisThread(path, request);
+    Result<DecodedPage> page = loadPageOnThisThread(path, request, stamp);
     if (!page)
         forgetThreadReader();
     else

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/codec/FileStamp.h"
 #include "platform/codec/ImageCodec.h"
 
 #include <tiffio.h>
+
+#include <optional>
 
 // TIFF through libtiff: every TIFF read and write of the program goes through here.
 // Pages are addressed 1-based; only the asked-for directory is decoded.
@@ -17,7 +20,9 @@ Result<int> pageCount(const QString &path);
 // Pages the file declares beyond those pageCount finds (see imaging::unreadablePages).
 int unreadablePages(const QString &path);
 Result<FileInfo> fileInfo(const QString &path, int page);
-Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request);
+// With stamp, the file's stamp just taken by the caller, which the read trusts as now.
+Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request,
+                             const std::optional<FileStamp> &stamp = std::nullopt);
 Result<QByteArray> readAnnotationBlock(const QString &path, int page);
 // The blocks of every page, in page order, read in one walk of the file.
 Result<QList<QByteArray>> readAnnotationBlocks(const QString &path);

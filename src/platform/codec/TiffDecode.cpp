@@ -187,33 +187,6 @@ Result<std::vector<uchar>> rowBuffer(TIFF *tif, const PageLayout &l)
     }
 }
 
-Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
-{
-    QList<QRgb> table;
-    if (form == Form::Bitonal || form == Form::LowBit || form == Form::Palette8) {
-        Result<QList<QRgb>> colours = colourTable(tif, l);
-        if (!colours)
-            return colours.status();
-        table = *colours;
-    }
-    Result<std::vector<uchar>> row = rowBuffer(tif, l);
-    if (!row)
-        return row.status();
-    QImage image = newPageImage(l.size(), imageFormatOf(form));
-    if (image.isNull())
-        return Result<QImage>::failure(kOutOfMemory);
-    if (!table.isEmpty())
-        image.setColorTable(table);
-    for (quint32 y = 0; y < l.height; ++y) {
-        if (TIFFReadScanline(tif, row->data(), y, 0) < 0)
-            return Result<QImage>::failure(kDamagedData);
-        convertRow(form, l, row->data(), image.scanLine(int(y)));
-    }
-    if (form == Form::RgbPremultiplied)
-        image.convertTo(QImage::Format_ARGB32);
-    return image;
-}
-
 // Pages below this many pixels decode fast enough on one thread.
 constexpr qint64 kBandsFromPixels = 4'000'000;
 // Strips above this size are left to one thread (each band holds one).
@@ -263,6 +236,99 @@ Status decodeStrips(TIFF *tif, const PageLayout &l, Form form, quint32 first, qu
             convertRow(form, l, strip.data() + size_t(scanline) * r, bits + bytesPerLine * qsizetype(top + r));
     }
     return {};
+}
+
+// Decodes every strip of the page straight into rows laid out exactly as stored.
+Status decodeStripsInPlace(TIFF *tif, const PageLayout &l, uchar *bits, qsizetype bytesPerLine)
+{
+    quint32 rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<quint32>(rowsPerStrip, 1, l.height);
+    const quint32 strips = TIFFNumberOfStrips(tif);
+    for (quint32 s = 0; s < strips; ++s) {
+        const quint32 top = s * rowsPerStrip;
+        if (top >= l.height)
+            break;
+        const quint32 rows = std::min(rowsPerStrip, l.height - top);
+        if (TIFFReadEncodedStrip(tif, s, bits + bytesPerLine * qsizetype(top), tmsize_t(bytesPerLine * rows)) < 0)
+            return Status::failure(kDamagedData);
+    }
+    return {};
+}
+
+// Whether the page's stored rows are the image's rows byte for byte.
+bool storedAsShown(Form form, const PageLayout &l)
+{
+    return form == Form::Bitonal || form == Form::Palette8
+        || (form == Form::Grey8 && l.photometric == PHOTOMETRIC_MINISBLACK);
+}
+
+// Reads the page row by row straight into the image's rows, or through one row buffer
+// where a row must be converted.
+Status decodeScanlines(TIFF *tif, const PageLayout &l, Form form, uchar *bits, qsizetype bytesPerLine)
+{
+    const qint64 scanline = qint64(TIFFScanlineSize64(tif));
+    std::vector<uchar> row;
+    const bool straight = storedAsShown(form, l) && scanline <= bytesPerLine;
+    if (!straight) {
+        try {
+            row.resize(size_t(scanline));
+        } catch (const std::bad_alloc &) {
+            return Status::failure(kOutOfMemory);
+        }
+    }
+    for (quint32 y = 0; y < l.height; ++y) {
+        uchar *target = bits + bytesPerLine * qsizetype(y);
+        if (TIFFReadScanline(tif, straight ? target : row.data(), y, 0) < 0)
+            return Status::failure(kDamagedData);
+        if (!straight)
+            convertRow(form, l, row.data(), target);
+    }
+    return {};
+}
+
+// Decodes the page whole into the image's rows: a strip at a time straight into the rows
+// when they are laid out as stored, else through one strip buffer reused for every strip;
+// row by row where a strip is too large to hold twice.
+Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
+{
+    QList<QRgb> table;
+    if (form == Form::Bitonal || form == Form::LowBit || form == Form::Palette8) {
+        Result<QList<QRgb>> colours = colourTable(tif, l);
+        if (!colours)
+            return colours.status();
+        table = *colours;
+    }
+    const qint64 needed = (qint64(l.width) * l.bitsPerPixel() + 7) / 8;
+    const qint64 scanline = qint64(TIFFScanlineSize64(tif));
+    if (scanline <= 0 || scanline < needed || scanline > kMaxDecodedBytes)
+        return Result<QImage>::failure(QStringLiteral("its rows have an impossible size"));
+    QImage image = newPageImage(l.size(), imageFormatOf(form));
+    if (image.isNull())
+        return Result<QImage>::failure(kOutOfMemory);
+    if (!table.isEmpty())
+        image.setColorTable(table);
+    // The rows are written through one pointer: no detach or lookup per row.
+    uchar *const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const qint64 stripBytes = qint64(TIFFStripSize64(tif));
+    const bool packedAsStored = storedAsShown(form, l) && scanline == bytesPerLine;
+    // Old-style JPEG is read the way libtiff reads it best, a row at a time.
+    const bool byStrips = l.compression != COMPRESSION_OJPEG && stripBytes > 0
+        && (packedAsStored || stripBytes <= kLargestBandStrip);
+    Status decoded;
+    if (byStrips && packedAsStored) {
+        decoded = decodeStripsInPlace(tif, l, bits, bytesPerLine);
+    } else if (byStrips) {
+        decoded = decodeStrips(tif, l, form, 0, TIFFNumberOfStrips(tif), bits, bytesPerLine);
+    } else {
+        decoded = decodeScanlines(tif, l, form, bits, bytesPerLine);
+    }
+    if (!decoded)
+        return decoded;
+    if (form == Form::RgbPremultiplied)
+        image.convertTo(QImage::Format_ARGB32);
+    return image;
 }
 
 Result<QImage> decodeThroughRgba(TIFF *tif, const PageLayout &l)

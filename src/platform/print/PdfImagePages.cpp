@@ -14,6 +14,9 @@ constexpr int kJpegQuality = 94;
 // default level's size at a third of its time, and a black-and-white page, all runs of
 // equal bytes, codes as small again with run-length matches alone, faster still.
 constexpr int kFlateLevel = 2;
+// Pages are written in pieces of at least this much: a page of a fax document is a few
+// kilobytes, and a write of the file for each piece of each page costs more than the page.
+constexpr qsizetype kBufferBytes = 1024 * 1024;
 // Object 1 is the catalogue and object 2 the page tree, which is written last.
 constexpr int kCatalogue = 1;
 constexpr int kPageTree = 2;
@@ -133,8 +136,17 @@ void PdfImagePages::write(const QByteArray &bytes)
 {
     if (!m_failure)
         return;
-    m_failure = m_file.write(bytes);
+    m_buffer += bytes;
     m_written += bytes.size();
+    if (m_buffer.size() >= kBufferBytes)
+        flush();
+}
+
+void PdfImagePages::flush()
+{
+    if (m_failure && !m_buffer.isEmpty())
+        m_failure = m_file.write(m_buffer);
+    m_buffer.clear();
 }
 
 int PdfImagePages::newObject()
@@ -210,6 +222,7 @@ Status PdfImagePages::finish()
     write(xref);
     write("trailer\n<< /Size " + QByteArray::number(m_offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
           + QByteArray::number(table) + "\n%%EOF\n");
+    flush();
     if (!m_failure)
         return m_failure;
     return m_file.commit();

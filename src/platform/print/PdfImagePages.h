@@ -37,7 +37,7 @@ PdfImage codePdfImage(const QImage &page);
 
 // Writes a PDF of pages that each show one picture: the document a printer driver makes
 // of scanned pages, without a painter in between. Pages are written as they come, so
-// only the page at hand is held. The file replaces its target only when finished and
+// only the page at hand (and the last megabyte of the file) is held. The file replaces its target only when finished and
 // every byte of it is written; a failure (a full disk) leaves the target as it was and
 // gives the system's reason.
 class PdfImagePages {
@@ -55,12 +55,15 @@ public:
 private:
     int newObject();
     void beginObject(int number);
-    // Nothing more is written after a failure; the first one is kept.
+    // Nothing more is written after a failure; the first one is kept. What is written
+    // waits in a buffer until there is enough of it, or the file is finished.
     void write(const QByteArray &bytes);
+    void flush();
 
     imaging::FileReplacement m_file;
     QList<qint64> m_offsets;   // of each object, by its number less one
     QList<int> m_pages;
+    QByteArray m_buffer;
     qint64 m_written = 0;
     Status m_failure;
 };

@@ -205,6 +205,14 @@ public:
     void setWorkRunner(WorkRunner runner);
     // Whether the last edit was cancelled by the user (it then changed nothing).
     bool LastEditCancelled() const;
+    // Runs job as each computation of an edit runs (above), for a change of the page made
+    // elsewhere: false when the user cancelled it (LastEditCancelled) or another computation
+    // of this view is under way (the reason in LastError).
+    bool RunWork(std::function<void()> job);
+    // An edit whose result was computed beforehand (the whole-page preview of the effects
+    // dialog), taken as the edit computing it would take it: one undo step, nothing when
+    // it changes nothing.
+    bool ApplyComputed(const QImage &result);
     // Inside the selection when there is one: every colour from `from` to `to` becomes `with`.
     // False (with the reason in LastError, or cancelled) when it was not done.
     bool ReplaceColors(quint32 from, quint32 to, quint32 with);

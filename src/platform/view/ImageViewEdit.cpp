@@ -114,6 +114,25 @@ quint64 ImageView::EditCount() const { return d->editCount; }
 bool ImageView::LastEditCancelled() const { return d->editCancelled; }
 void ImageView::setWorkRunner(WorkRunner runner) { d->runner = std::move(runner); }
 
+bool ImageView::ApplyComputed(const QImage &result)
+{
+    return d->applyEdit([result](const QImage &) -> Result<QImage> { return result; }, {.offThread = false});
+}
+
+bool ImageView::RunWork(std::function<void()> job)
+{
+    d->editCancelled = false;
+    if (d->computing) {
+        d->lastError = kStillChanging;
+        return false;
+    }
+    if (!d->compute(std::move(job))) {
+        d->editCancelled = true;
+        return false;
+    }
+    return true;
+}
+
 void ImageView::Undo()
 {
     if (d->undo.empty() || d->computing)
