@@ -34,6 +34,10 @@ class QToolBar;
 class Document;
 class PageListModel;
 class ThumbnailStrip;
+namespace imaging {
+class FileReplacement;
+struct SaveOptions;
+}
 struct DocumentPage;
 struct Raster;
 namespace bitonal {
@@ -358,30 +362,45 @@ private:
         QString path;
         int fileType = 0;
         bool firstPageOnly = false;   // a one-page format chosen for a document of several pages
+        bool mayDropGroup = false;    // the user agreed the saved file goes without the old one's group
+    };
+    // How the writing of a save went.
+    struct SaveOutcome {
+        QString error;            // why it failed; empty when it did not
+        bool cancelled = false;
+        bool inPlace = false;     // written over the old file in place: its folder takes no new file
     };
     bool canSaveInPlace() const;
     // The save-as dialog; the place, format and page choice the user made, or nothing.
     std::optional<SaveTarget> askSaveAs();
     // Before a save in place: colour or grey pages going into a black-and-white-only
     // format are converted only once the user agreed (the save-as dialog asks itself).
-    bool fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite);
+    // Pages copied as coded (copiedAsCoded[i]) lose nothing and are passed by.
+    bool fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite, const QList<bool> &copiedAsCoded = {});
     // The depth of each of the first count pages, the shown page as the view holds it.
-    QList<bitonal::PageDepth> pageDepths(int count) const;
+    // A stored TIFF page's depth comes from the walk of its file's pages; a page copied as
+    // coded counts as losing nothing.
+    QList<bitonal::PageDepth> pageDepths(int count, const QList<bool> &copiedAsCoded = {}) const;
     bool m_bitonalLossAccepted = false;
     // Before a save of a document that took in only the first page of its file (a GIF's
     // frames, a PDF's pages): true once the user agreed to leave the others behind.
     bool confirmLeavingPagesInFile();
     // A failure naming the pages (of the first pagesToWrite) whose file no longer holds them.
     Status checkPagesReadable(const SaveTarget &target, int pagesToWrite) const;
+    // Before a save over a file whose group the new file cannot be given: true once the user
+    // agreed (target then says so), or when the group is kept.
+    bool confirmGroupDropped(SaveTarget &target);
     bool fnSaveImgFile(bool useDefaults, SaveTarget target);
-    // Writes the page a one-page format keeps; false when it failed (error set) or was cancelled.
-    bool writeShownPage(const SaveTarget &target, bool useDefaults, QString &error, bool &cancelled);
-    // Writes the first pagesToWrite pages into a temporary file that then replaces the target.
-    bool writeDocumentPages(SaveTarget target, int pagesToWrite, bool useDefaults, QString &error, bool &cancelled);
-    // Writes pages into temp as saveType; messages name target. False when it failed (error
-    // set) or was cancelled.
-    bool writePagesTo(const QString &temp, const QString &target, const QList<DocumentPage> &pages, int saveType,
-                      int tiffCompression, bool useDefaults, QString &error, bool &cancelled);
+    // Writes the page a one-page format keeps; false when it failed or was cancelled.
+    bool writeShownPage(const SaveTarget &target, bool useDefaults, SaveOutcome &outcome);
+    // Writes the first pagesToWrite pages into a file that then replaces the target.
+    bool writeDocumentPages(SaveTarget target, int pagesToWrite, bool useDefaults, SaveOutcome &outcome);
+    // The options a document of several pages is written with.
+    imaging::SaveOptions documentSaveOptions(int saveType, int tiffCompression, bool useDefaults) const;
+    // Writes pages into out as one long work that stops between pages on Cancel; messages
+    // name out's target. False when it failed or was cancelled.
+    bool writePagesTo(imaging::FileReplacement &out, const QList<DocumentPage> &pages,
+                      const imaging::SaveOptions &options, SaveOutcome &outcome);
     // After a save: the document takes the target's name and type (and keeps one page for a
     // one-page format).
     void adoptSaveTarget(const SaveTarget &target);

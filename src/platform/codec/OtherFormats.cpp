@@ -108,23 +108,21 @@ bool canWrite(int saveType)
     }
 }
 
-Status savePage(const QString &path, const Raster &raster, const SaveOptions &options)
+Result<QByteArray> encodePage(const Raster &raster, const SaveOptions &options)
 {
     if (!canWrite(options.fileType))
         return Status::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
-    if (options.fileType == 24) {
-        const Result<QByteArray> page = writers::encode(raster, options);
-        if (!page)
-            return page.status();
-        return options.append ? dcx::appendPage(path, *page) : writeFileBytes(path, dcx::build({*page}));
-    }
-    // Only DCX holds several pages; the dispatcher writes any other append in place.
-    if (options.append && QFileInfo(path).isFile())
+    return options.fileType == 8 ? jpeg::encode(raster, options) : writers::encode(raster, options);
+}
+
+Status appendPage(const QString &path, const Raster &raster, const SaveOptions &options)
+{
+    if (options.fileType != 24)
         return Status::failure(QStringLiteral("A page cannot be added to \"%1\": its format holds one page only.").arg(path));
-    const Result<QByteArray> bytes = options.fileType == 8 ? jpeg::encode(raster, options) : writers::encode(raster, options);
-    if (!bytes)
-        return bytes.status();
-    return writeFileBytes(path, *bytes);
+    const Result<QByteArray> page = encodePage(raster, options);
+    if (!page)
+        return page.status();
+    return dcx::appendPage(path, *page);
 }
 
 } // namespace imaging::formats
