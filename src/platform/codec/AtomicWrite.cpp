@@ -27,6 +27,9 @@ constexpr size_t kCopyPiece = 1 << 20;
 
 std::atomic<bool> g_stopped{false};
 
+const QString kTemporaryTaken = QStringLiteral(
+    "The file \"%1\" was not saved: another user put a file of their own in the place of the one the save wrote.");
+
 QString reason(int errnum)
 {
     return QString::fromLocal8Bit(std::strerror(errnum));
@@ -350,16 +353,20 @@ Status FileReplacement::commitBeside()
         return fail(notOnDisk(m_target, errno));
     if (Status owned = takeTheTargetsOwnership(file); !owned)
         return fail(owned);
+    // In a folder others may write in, another user may have put a file of their own under
+    // the temporary name: that file never takes the target's place.
+    const QByteArray from = QFile::encodeName(m_temporary);
+    struct stat named {}, ours {};
+    if (::lstat(from.constData(), &named) != 0 || ::fstat(m_fd, &ours) != 0 || !sameFile(named, ours))
+        return fail(Status::failure(kTemporaryTaken.arg(m_target)));
     // rename(2) replaces the file in one step; QFile::rename refuses an existing target.
     const QByteArray to = QFile::encodeName(file);
-    if (std::rename(QFile::encodeName(m_temporary).constData(), to.constData()) != 0)
+    if (std::rename(from.constData(), to.constData()) != 0)
         return fail(Status::failure(QStringLiteral("The file \"%1\" could not be replaced: %2.").arg(m_target, reason(errno))));
     m_temporary.clear();
-    // In a folder others may write in, another file may have been put under the temporary
-    // name just before the rename: the target must now be the file written here.
-    struct stat named {}, ours {};
-    if (::stat(to.constData(), &named) != 0 || ::fstat(m_fd, &ours) != 0 || !sameFile(named, ours))
-        return Status::failure(QStringLiteral("The file \"%1\" was replaced by another file while it was saved.").arg(m_target));
+    // The same may have happened between the look and the rename.
+    if (::stat(to.constData(), &named) != 0 || !sameFile(named, ours))
+        return Status::failure(kTemporaryTaken.arg(m_target));
     // The new name is only lasting once the folder is; a folder that cannot be flushed (some
     // file systems refuse) still has the whole file under one name or the other.
     const int folder = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
