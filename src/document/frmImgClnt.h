@@ -29,6 +29,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QScrollBar;
+class QSessionManager;
 class QSplitter;
 class QToolBar;
 class Document;
@@ -126,6 +127,18 @@ public:
     // A toolbar button by its key ("save", "selhand").
     QAction *toolButton(const QString &key) const;
     bool ShiftHeld() const { return m_shiftHeld; }
+
+    // The program is asked to end by a signal (SIGTERM, SIGINT, SIGHUP): a save under way
+    // stops and removes its file, and the event loops end with 128 + signal.
+    void endOnSignal(int signal);
+    // What Exit does, without its question, once the program ends on a signal: the archive
+    // lock is given back and the archive session ended.
+    void releaseArchiveAtEnd();
+    // The desktop session is ending (a logout): the user is asked to save as Exit asks.
+    // False when they cancelled, or the save failed: the session's end is then cancelled.
+    bool mayEndSession();
+    // Qt's request of the session manager, answered as mayEndSession() says.
+    void commitSessionData(QSessionManager &manager);
     bool PastePending() const { return m_pastePending; }
 
     // The window's outer size in twips, as the layout rules use it.
@@ -290,6 +303,12 @@ private:
     void activateOnceOnScreen();
     void Form_Resize();
     bool Form_Unload();
+    // The question Exit asks of a changed document: true to go on (the document was saved,
+    // or the user let the changes go), false when the user cancelled or the save failed.
+    bool askToSaveChanges();
+    // The desktop session asked, and the user answered: the close that ends the session
+    // asks again only after the user did something more.
+    bool m_sessionEndAnswered = false;
 
     // Pages
     void fnStoreCurrentPage();

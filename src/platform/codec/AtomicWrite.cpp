@@ -186,6 +186,11 @@ bool replacementsStopped()
     return g_stopped.load();
 }
 
+void resumeReplacements()
+{
+    g_stopped = false;
+}
+
 Status writeFailure(const QString &path, int errnum)
 {
     return Status::failure(QStringLiteral("The file \"%1\" could not be written: %2.").arg(path, reason(errnum)));

@@ -25,6 +25,8 @@ mode_t newFileMode();
 // every write under way fails at its next piece, and its temporary file is removed.
 void stopReplacements();
 bool replacementsStopped();
+// Lets files replace their targets again (after a test that stopped them).
+void resumeReplacements();
 
 // Whether a file that comes out empty is a whole file (an album of no records) or a sign
 // that the writer wrote nothing.
