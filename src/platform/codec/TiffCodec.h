@@ -76,6 +76,7 @@ private:
     SaveOptions m_options;
     std::unique_ptr<TiffHandle> m_file;
     std::unique_ptr<Source> m_source;
+    bool m_finished = false;
 };
 
 } // namespace imaging::tiff

@@ -456,9 +456,15 @@ bool TiffHandle::close()
 {
     if (!m_tif)
         return true;
+    // A file given up is not finished: libtiff would go on to write the directory it was
+    // setting up, following the chain of pages of a file written half way (and, where that
+    // chain is broken, without end).
+    const bool givenUp = m_state->abandoned;
+    if (givenUp)
+        TIFFSetMode(m_tif, O_RDONLY);
     const int errorsBefore = m_state->errorCount;
     TIFFClose(std::exchange(m_tif, nullptr));
-    return m_state->errorCount == errorsBefore;
+    return !givenUp && m_state->errorCount == errorsBefore;
 }
 
 } // namespace imaging::tiff

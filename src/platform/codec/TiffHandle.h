@@ -86,7 +86,8 @@ public:
     // Stops every later write to the file (see openForWriting).
     void abandon();
 
-    // Closes the file; false when libtiff failed to flush what it still held.
+    // Closes the file; false when libtiff failed to flush what it still held, or when the
+    // file was given up (abandon()), which flushes nothing.
     bool close();
 
     // What libtiff's callbacks for this handle share (opaque outside TiffHandle.cpp).

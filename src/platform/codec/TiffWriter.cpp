@@ -651,7 +651,12 @@ struct PageFile::Source {
     std::shared_ptr<const Directories> directories;
 };
 
-PageFile::~PageFile() = default;
+PageFile::~PageFile()
+{
+    // A file not finished (its writing failed or stopped) is given up, not completed.
+    if (!m_finished && m_file)
+        m_file->abandon();
+}
 
 TiffHandle *PageFile::sourceAt(const QString &path, int page)
 {
@@ -697,6 +702,7 @@ Result<bool> PageFile::copy(const QString &source, int page, const QByteArray &a
 
 Status PageFile::finish()
 {
+    m_finished = true;
     if (!m_file->close())
         return writeFailure(m_out.target(), *m_file);
     return {};
