@@ -354,10 +354,12 @@ Status FileReplacement::takeTheTargetsOwnership(const QString &file)
 Status FileReplacement::commitBeside()
 {
     const QString file = writeTarget(m_target);
-    if (::fsync(m_fd) != 0)
-        return fail(notOnDisk(m_target, errno));
+    // Whole, the file takes the target's owner and permissions, and reaches the disk with
+    // them before it takes the target's place.
     if (Status owned = takeTheTargetsOwnership(file); !owned)
         return fail(owned);
+    if (::fsync(m_fd) != 0)
+        return fail(notOnDisk(m_target, errno));
     // In a folder others may write in, another user may have put a file of their own under
     // the temporary name: that file never takes the target's place.
     const QByteArray from = QFile::encodeName(m_temporary);
