@@ -4,9 +4,9 @@
 //                                      last and every page decoded, every page as a
 //                                      thumbnail, peak memory
 //   sorvane_bench --save-tiff N FILE [OUT]
-//                                      FILE's first page appended N times into a temporary
-//                                      TIFF (or OUT, replaced), as a multi-page save does,
-//                                      then counted back
+//                                      FILE's first page written N times into one TIFF kept
+//                                      open, which then replaces a temporary file (or OUT), as
+//                                      a multi-page save does; then counted back
 //   sorvane_bench --open FILE          FILE opened as the main window opens a document: a
 //                                      main view on page 1 and the thumbnail strip over its pages
 //                                      (see bench_open.h)
@@ -61,7 +61,9 @@
 #include "document/CutShortWarning.h"
 #include "platform/base/ProcessMemory.h"
 #include "platform/codec/GifFrames.h"
+#include "platform/codec/AtomicWrite.h"
 #include "platform/codec/ImageCodec.h"
+#include "platform/codec/PagesWriter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -189,13 +191,12 @@ int saveBench(int count, const QString &path, const QString &keepAs)
     if (!folder.isValid())
         return fail(QStringLiteral("No temporary folder."));
     const QString target = keepAs.isEmpty() ? folder.filePath(QStringLiteral("TEMPSAVE")) : keepAs;
-    // The pages are appended: a target left from before would add its pages to the count.
+    // The pages make a new file: what was there before goes first.
     if (QFileInfo::exists(target) && !QFile::remove(target))
         return fail(QStringLiteral("Cannot remove \"%1\" to write the pages there.").arg(target));
 
     imaging::SaveOptions options;
     options.fileType = 4;
-    options.append = true;
     options.tiffCompression = compressionFor(source->fileType, source->raster);
     const QByteArray annotations(64, 'a');
 
@@ -204,18 +205,26 @@ int saveBench(int count, const QString &path, const QString &keepAs)
     QString error;
     const int tenth = std::max(1, count / 10);
     double firstTenth = 0, lastTenth = 0;
+    // The pages go into one file kept open, which then replaces the target.
     const double total = timeMs([&] {
-        for (int page = 1; page <= count && error.isEmpty(); ++page) {
-            const double ms = timeMs([&] {
-                const Status saved = imaging::savePage(target, source->raster, options, annotations);
-                if (!saved)
-                    error = saved.error();
-            });
+        imaging::FileReplacement out(target);
+        Status written = out.open();
+        Result<std::unique_ptr<imaging::PagesWriter>> writer = written ? imaging::PagesWriter::open(out, options)
+                                                                       : Result<std::unique_ptr<imaging::PagesWriter>>(written);
+        if (written && !writer)
+            written = writer.status();
+        for (int page = 1; page <= count && written; ++page) {
+            const double ms = timeMs([&] { written = (*writer)->add(source->raster, annotations); });
             if (page <= tenth)
                 firstTenth += ms;
             if (page > count - tenth)
                 lastTenth += ms;
         }
+        if (written)
+            written = (*writer)->finish();
+        if (written)
+            written = out.commit();
+        error = written.error();
     });
     if (!error.isEmpty())
         return fail(error);
@@ -241,19 +250,24 @@ int saveEditedBench(const QString &path)
     if (!folder.isValid())
         return fail(QStringLiteral("No temporary folder."));
     const QString target = folder.filePath(QStringLiteral("TEMPSAVE"));
-    const int compression = compressionFor(imaging::detectFileType(path), Raster {});
+    imaging::SaveOptions options;
+    options.fileType = 4;
+    options.tiffCompression = compressionFor(imaging::detectFileType(path), Raster {});
     QString error;
     int copied = 0;
+    // As the window saves: one file kept open for every page, then put in the target's place.
     const double total = timeMs([&] {
-        for (int page = 1; page <= *pages && error.isEmpty(); ++page) {
-            imaging::SaveOptions options;
-            options.fileType = 4;
-            options.append = true;
-            options.tiffCompression = compression;
+        imaging::FileReplacement out(target);
+        Status written = out.open();
+        Result<std::unique_ptr<imaging::PagesWriter>> writer = written ? imaging::PagesWriter::open(out, options)
+                                                                       : Result<std::unique_ptr<imaging::PagesWriter>>(written);
+        if (written && !writer)
+            written = writer.status();
+        for (int page = 1; page <= *pages && written; ++page) {
             if (page > 1) {
-                const Result<bool> copy = imaging::savePageCopy(path, page, target, options);
+                const Result<bool> copy = (*writer)->copy(path, page, {});
                 if (!copy) {
-                    error = copy.error();
+                    written = copy.status();
                     break;
                 }
                 if (*copy) {
@@ -263,15 +277,18 @@ int saveEditedBench(const QString &path)
             }
             Result<imaging::DecodedPage> decoded = imaging::loadPage(path, imaging::LoadRequest {page, {}});
             if (!decoded) {
-                error = decoded.error();
+                written = decoded.status();
                 break;
             }
             if (page == 1)
                 decoded->raster.image = decoded->raster.image.mirrored(true, false);
-            const Status saved = imaging::savePage(target, decoded->raster, options);
-            if (!saved)
-                error = saved.error();
+            written = (*writer)->add(decoded->raster, {});
         }
+        if (written)
+            written = (*writer)->finish();
+        if (written)
+            written = out.commit();
+        error = written.error();
     });
     if (!error.isEmpty())
         return fail(error);

@@ -1,9 +1,11 @@
 #include "archive/WorkingFile.h"
 #include "document/frmImgClnt.h"
+#include "platform/EndSignals.h"
 #include "platform/WindowFit.h"
 #include "platform/codec/ImageCodec.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QStringList>
 
 int main(int argc, char **argv)
@@ -27,6 +29,16 @@ int main(int argc, char **argv)
     frmImgClnt::decodeAheadFor(commandLine);
     frmImgClnt window;
     window.setCommandLine(commandLine);
+    // A logout's session manager asks first; a signal ends the program without a question,
+    // once a save under way has removed its file and the archive lock is given back.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &frmImgClnt::commitSessionData,
+                     Qt::DirectConnection);
+    endsignals::install([&window](int signal) { window.endOnSignal(signal); });
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    if (endsignals::received() != 0) {
+        window.releaseArchiveAtEnd();
+        endsignals::endAsAsked();
+    }
+    return code;
 }

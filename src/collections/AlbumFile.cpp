@@ -359,11 +359,11 @@ Status AlbumFile::write(const QString &path, const AlbumRecords &records)
     // Every write and the final flush are checked before the new file takes the album's
     // name: a buffered writer (QSaveFile) renames a file cut short on a full disk. The lines
     // are made a block at a time, so a long album is never held twice.
-    const auto write = [&records](const QString &temp) {
+    const auto write = [&records](imaging::FileReplacement &out) {
         size_t next = 0;
-        return imaging::writeFileParts(temp, [&]() { return encodeLines(records, next, kWriteBlock); });
+        return imaging::writeParts(out, [&]() { return encodeLines(records, next, kWriteBlock); });
     };
-    return imaging::writeAtomically(path, write, imaging::EmptyFile::Allowed);
+    return imaging::writeAtomically(path, write, imaging::wholeFileRules(imaging::EmptyFile::Allowed));
 }
 
 // --- Case-insensitive paths ---

@@ -13,13 +13,20 @@ const QString kSaveDropsPrecision = QStringLiteral(
 namespace {
 
 // The file named in the question: the one the document was opened from, or else the first
-// a page to write was imported from; empty when every page's file stores 8 bits or fewer.
-QString fileOfMoreBits(const Document &document, int pagesToWrite)
+// a page to write was imported from; empty when every page's file stores 8 bits or fewer,
+// or when every page is copied as coded, keeping every bit it has.
+QString fileOfMoreBits(const Document &document, int pagesToWrite, const QList<bool> &copiedAsCoded)
 {
+    auto copied = [&](int i) { return i < copiedAsCoded.size() && copiedAsCoded[i]; };
+    bool allCopied = true;
+    for (int i = 0; i < pagesToWrite && allCopied; ++i)
+        allCopied = copied(i);
+    if (allCopied)
+        return {};
     if (const auto &opened = document.openedFile(); opened && opened->storesMoreThan8BitsPerSample())
         return opened->path();
     for (int i = 0; i < pagesToWrite && document.isValidPage(i); ++i) {
-        if (!document.page(i).widerSource.isEmpty())
+        if (!copied(i) && !document.page(i).widerSource.isEmpty())
             return document.page(i).widerSource;
     }
     return {};
@@ -27,9 +34,10 @@ QString fileOfMoreBits(const Document &document, int pagesToWrite)
 
 } // namespace
 
-bool confirmSaveKeeps8BitsPerSample(const Document &document, int pagesToWrite, QWidget *owner)
+bool confirmSaveKeeps8BitsPerSample(const Document &document, int pagesToWrite, QWidget *owner,
+                                     const QList<bool> &copiedAsCoded)
 {
-    const QString file = fileOfMoreBits(document, pagesToWrite);
+    const QString file = fileOfMoreBits(document, pagesToWrite, copiedAsCoded);
     if (file.isEmpty())
         return true;
     screen::setMousePointer(screen::Default);

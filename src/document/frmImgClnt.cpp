@@ -417,6 +417,9 @@ bool frmImgClnt::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress && widget && widget->window() == this && m_pastePending
         && isOnCoolBar(widget, static_cast<QMouseEvent *>(event)->position().toPoint()))
         CommitPendingPaste();
+    // Whatever the user does after answering the session's question is asked about anew.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && widget && widget->window() == this)
+        m_sessionEndAnswered = false;
     // The window previews keys: Shift is tracked wherever the focus is within the window.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto *key = static_cast<QKeyEvent *>(event);

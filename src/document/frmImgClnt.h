@@ -29,11 +29,16 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QScrollBar;
+class QSessionManager;
 class QSplitter;
 class QToolBar;
 class Document;
 class PageListModel;
 class ThumbnailStrip;
+namespace imaging {
+class FileReplacement;
+struct SaveOptions;
+}
 struct DocumentPage;
 struct Raster;
 namespace bitonal {
@@ -122,6 +127,18 @@ public:
     // A toolbar button by its key ("save", "selhand").
     QAction *toolButton(const QString &key) const;
     bool ShiftHeld() const { return m_shiftHeld; }
+
+    // The program is asked to end by a signal (SIGTERM, SIGINT, SIGHUP): a save under way
+    // stops and removes its file, and the event loops end with 128 + signal.
+    void endOnSignal(int signal);
+    // What Exit does, without its question, once the program ends on a signal: the archive
+    // lock is given back and the archive session ended.
+    void releaseArchiveAtEnd();
+    // The desktop session is ending (a logout): the user is asked to save as Exit asks.
+    // False when they cancelled, or the save failed: the session's end is then cancelled.
+    bool mayEndSession();
+    // Qt's request of the session manager, answered as mayEndSession() says.
+    void commitSessionData(QSessionManager &manager);
     bool PastePending() const { return m_pastePending; }
 
     // The window's outer size in twips, as the layout rules use it.
@@ -286,6 +303,12 @@ private:
     void activateOnceOnScreen();
     void Form_Resize();
     bool Form_Unload();
+    // The question Exit asks of a changed document: true to go on (the document was saved,
+    // or the user let the changes go), false when the user cancelled or the save failed.
+    bool askToSaveChanges();
+    // The desktop session asked, and the user answered: the close that ends the session
+    // asks again only after the user did something more.
+    bool m_sessionEndAnswered = false;
 
     // Pages
     void fnStoreCurrentPage();
@@ -367,30 +390,45 @@ private:
         QString path;
         int fileType = 0;
         bool firstPageOnly = false;   // a one-page format chosen for a document of several pages
+        bool mayDropGroup = false;    // the user agreed the saved file goes without the old one's group
+    };
+    // How the writing of a save went.
+    struct SaveOutcome {
+        QString error;            // why it failed; empty when it did not
+        bool cancelled = false;
+        bool inPlace = false;     // written over the old file in place: its folder takes no new file
     };
     bool canSaveInPlace() const;
     // The save-as dialog; the place, format and page choice the user made, or nothing.
     std::optional<SaveTarget> askSaveAs();
     // Before a save in place: colour or grey pages going into a black-and-white-only
     // format are converted only once the user agreed (the save-as dialog asks itself).
-    bool fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite);
+    // Pages copied as coded (copiedAsCoded[i]) lose nothing and are passed by.
+    bool fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite, const QList<bool> &copiedAsCoded = {});
     // The depth of each of the first count pages, the shown page as the view holds it.
-    QList<bitonal::PageDepth> pageDepths(int count) const;
+    // A stored TIFF page's depth comes from the walk of its file's pages; a page copied as
+    // coded counts as losing nothing.
+    QList<bitonal::PageDepth> pageDepths(int count, const QList<bool> &copiedAsCoded = {}) const;
     bool m_bitonalLossAccepted = false;
     // Before a save of a document that took in only the first page of its file (a GIF's
     // frames, a PDF's pages): true once the user agreed to leave the others behind.
     bool confirmLeavingPagesInFile();
     // A failure naming the pages (of the first pagesToWrite) whose file no longer holds them.
     Status checkPagesReadable(const SaveTarget &target, int pagesToWrite) const;
+    // Before a save over a file whose group the new file cannot be given: true once the user
+    // agreed (target then says so), or when the group is kept.
+    bool confirmGroupDropped(SaveTarget &target);
     bool fnSaveImgFile(bool useDefaults, SaveTarget target);
-    // Writes the page a one-page format keeps; false when it failed (error set) or was cancelled.
-    bool writeShownPage(const SaveTarget &target, bool useDefaults, QString &error, bool &cancelled);
-    // Writes the first pagesToWrite pages into a temporary file that then replaces the target.
-    bool writeDocumentPages(SaveTarget target, int pagesToWrite, bool useDefaults, QString &error, bool &cancelled);
-    // Writes pages into temp as saveType; messages name target. False when it failed (error
-    // set) or was cancelled.
-    bool writePagesTo(const QString &temp, const QString &target, const QList<DocumentPage> &pages, int saveType,
-                      int tiffCompression, bool useDefaults, QString &error, bool &cancelled);
+    // Writes the page a one-page format keeps; false when it failed or was cancelled.
+    bool writeShownPage(const SaveTarget &target, bool useDefaults, SaveOutcome &outcome);
+    // Writes the first pagesToWrite pages into a file that then replaces the target.
+    bool writeDocumentPages(SaveTarget target, int pagesToWrite, bool useDefaults, SaveOutcome &outcome);
+    // The options a document of several pages is written with.
+    imaging::SaveOptions documentSaveOptions(int saveType, int tiffCompression, bool useDefaults) const;
+    // Writes pages into out as one long work that stops between pages on Cancel; messages
+    // name out's target. False when it failed or was cancelled.
+    bool writePagesTo(imaging::FileReplacement &out, const QList<DocumentPage> &pages,
+                      const imaging::SaveOptions &options, SaveOutcome &outcome);
     // After a save: the document takes the target's name and type (and keeps one page for a
     // one-page format).
     void adoptSaveTarget(const SaveTarget &target);

@@ -15,11 +15,14 @@
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "platform/annotation/AnnotationControl.h"
+#include "platform/codec/HeldFile.h"
 #include "platform/codec/ImageCodec.h"
+#include "platform/codec/PagesWriter.h"
 #include "platform/scan/ScanControl.h"
 #include "platform/view/ImageView.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 
 #include <algorithm>
@@ -57,7 +60,7 @@ std::optional<frmImgClnt::SaveTarget> frmImgClnt::askSaveAs()
     return SaveTarget{choice.path, choice.fileType, choice.dropPagesAfterFirst};
 }
 
-bool frmImgClnt::fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite)
+bool frmImgClnt::fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite, const QList<bool> &copiedAsCoded)
 {
     if (std::exchange(m_bitonalLossAccepted, false))
         return true;
@@ -66,20 +69,41 @@ bool frmImgClnt::fnConfirmBitonalSave(const SaveTarget &target, int pagesToWrite
         return true;
     // A one-page format is written from the shown page alone.
     const QList<bitonal::PageDepth> pages = fnIsMultiPageType(target.fileType)
-        ? pageDepths(pagesToWrite)
+        ? pageDepths(pagesToWrite, copiedAsCoded)
         : QList<bitonal::PageDepth>{{m_ixMain->BitsPerPixel(), shownPageIsColouredBitonal(*m_ixMain)}};
     return bitonal::confirmLoss(fnGetFormatDesc(target.fileType), pages, this);
 }
 
-QList<bitonal::PageDepth> frmImgClnt::pageDepths(int count) const
+QList<bitonal::PageDepth> frmImgClnt::pageDepths(int count, const QList<bool> &copiedAsCoded) const
 {
+    constexpr bitonal::PageDepth kLosesNothing {1, false};
     QList<bitonal::PageDepth> pages;
+    QHash<const imaging::HeldFile *, std::shared_ptr<const std::vector<imaging::PageForm>>> walks;
     for (int i = 0; i < count; ++i) {
         // The shown page may hold edits its document page has not yet received.
-        if (i == modVars.CurPage)
+        if (i == modVars.CurPage) {
             pages.append({m_ixMain->BitsPerPixel(), shownPageIsColouredBitonal(*m_ixMain)});
-        else
-            pages.append({m_document->pageBitsPerPixel(i), m_document->pageIsColouredBitonal(i)});
+            continue;
+        }
+        if (i < copiedAsCoded.size() && copiedAsCoded[i]) {
+            pages.append(kLosesNothing);
+            continue;
+        }
+        const DocumentPage &page = m_document->page(i);
+        if (page.isStored()) {
+            auto &forms = walks[page.source.get()];
+            if (!forms)
+                forms = imaging::storedPageForms(*page.source);
+            // Only a 1-bit page with a palette needs its colours read to know it loses them.
+            if (size_t(page.storedPage) <= forms->size()) {
+                const imaging::PageForm &form = (*forms)[size_t(page.storedPage - 1)];
+                if (form.bitsPerPixel() > 0 && !form.mayBeColouredBitonal()) {
+                    pages.append({form.bitsPerPixel(), false});
+                    continue;
+                }
+            }
+        }
+        pages.append({m_document->pageBitsPerPixel(i), m_document->pageIsColouredBitonal(i)});
     }
     return pages;
 }

@@ -156,15 +156,9 @@ bool frmImgClnt::fnCloseFile(bool force)
     // A floating paste is an edit like any other: the save prompt counts it.
     CommitPendingPaste();
     if (!force) {
-        if (modVars.ImageModified) {
-            const auto answer = dialogs::askConfirmation(QStringLiteral("Image has been modified! Save changes?"),
-                                                         dialogs::Buttons::YesNoCancel, this);
-            if (answer == dialogs::Answer::Cancel)
-                return false;
-            // A save that is cancelled or fails keeps the document open with its edits.
-            if (answer == dialogs::Answer::Yes && !fnFileSave())
-                return false;
-        }
+        // The desktop session that is ending the program has asked already.
+        if (!std::exchange(m_sessionEndAnswered, false) && !askToSaveChanges())
+            return false;
         if (!modVars.AchID.isEmpty() && modVars.RightArchive)
             archive::fnUnlockAchID(*this);
     }

@@ -13,17 +13,22 @@
 #include "dialogs/BitonalWarning.h"
 #include "document/SavePrecision.h"
 #include "platform/annotation/AnnotationControl.h"
+#include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
 #include "platform/LongWork.h"
 #include "platform/codec/AtomicWrite.h"
 #include "platform/codec/GifPalette.h"
+#include "platform/codec/HeldFile.h"
 #include "platform/codec/ImageCodec.h"
+#include "platform/codec/PagesWriter.h"
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QTimer>
 
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -42,25 +47,53 @@ const QString kPagesLeftInFile = QStringLiteral(
     "All pages other than the first page will be discarded!\rDo you want to continue?");
 const QString kNotSavedPageUnread = QStringLiteral("\"%1\" was not saved: %2 could not be read.\r%3");
 
-// Replaces target by the finished file in one step, keeping the target's permissions.
-Status replaceFile(const QString &finished, const QString &target)
+const QString kGroupDropped = QStringLiteral(
+    "The file \"%1\" belongs to the group \"%2\", of which you are not a member. The saved file will belong "
+    "to your own group, and the members of \"%2\" may lose their access to it.\rDo you want to save anyway?");
+const QString kSavedInPlace = QStringLiteral(
+    "The folder of \"%1\" takes no new files, so the file was written over in place instead of being replaced in "
+    "one step: the save was not atomic. Its old content was kept safe until the new one was written whole.");
+const QString kNoFileName = QStringLiteral("No file name was given.");
+// How often the window shows the pages a save has written, and asks about Cancel.
+constexpr int kReportMs = 30;
+
+// The rules a document is saved under: where its folder takes no new file, in place.
+imaging::ReplacementRules documentRules(bool mayDropGroup)
 {
-    const QString file = imaging::writeTarget(target);
-    if (QFileInfo::exists(file))
-        QFile::setPermissions(finished, QFile::permissions(file));
-    return imaging::replaceDurably(finished, target);
+    imaging::ReplacementRules rules = imaging::wholeFileRules();
+    rules.noNewFile = imaging::NoNewFile::WriteInPlace;
+    rules.groupLoss = mayDropGroup ? imaging::GroupLoss::Allowed : imaging::GroupLoss::Refused;
+    rules.workingFolder = appdirs::workingDir();
+    return rules;
 }
 
-// A fresh name for the pages being written, in the folder of the file the save replaces (a
-// link's target), so the finished file replaces it in one step. The file itself is created
-// by the first page.
-Result<QString> temporarySaveName(const QString &target, bool dcx)
+// The file a save wrote, held through the save's own descriptor so that no name is looked
+// up again; by its name where the system gives no such path.
+std::shared_ptr<const imaging::HeldFile> holdWritten(const imaging::FileReplacement &out)
 {
-    const QString folder = QFileInfo(imaging::writeTarget(target)).absolutePath();
-    const Result<QString> reserved = imaging::createTemporaryFile(folder, dcx ? QStringLiteral(".DCX") : QString());
-    if (reserved)
-        QFile::remove(*reserved);
-    return reserved;
+    auto held = imaging::HeldFile::open(QStringLiteral("/proc/self/fd/%1").arg(out.finishedDescriptor()), out.target());
+    return held->check().ok() ? held : imaging::HeldFile::open(out.target());
+}
+
+// Which of pages a save with options copies as coded, untouched: stored pages already coded
+// as the file is written. Each file's walk is asked once.
+QList<bool> pagesCopiedAsCoded(const QList<DocumentPage> &pages, const imaging::SaveOptions &options)
+{
+    QList<bool> copied;
+    copied.reserve(pages.size());
+    QHash<const imaging::HeldFile *, std::shared_ptr<const std::vector<imaging::PageForm>>> known;
+    for (const DocumentPage &page : pages) {
+        bool copy = false;
+        if (page.isStored()) {
+            auto &forms = known[page.source.get()];
+            if (!forms)
+                forms = imaging::storedPageForms(*page.source);
+            copy = size_t(page.storedPage) <= forms->size()
+                && imaging::copiesAsCoded((*forms)[size_t(page.storedPage - 1)], options);
+        }
+        copied << copy;
+    }
+    return copied;
 }
 
 // What save() returns (a Status, or anything made from one), with what a library throws
@@ -91,9 +124,10 @@ struct PageWrite {
     QString unread;   // why the page itself could not be read; empty when it could
 };
 
-// Adds page to the file temp, its annotations burnt into a copy of it or carried in their
-// layer (see writePagesTo). Safe on a worker.
-PageWrite writePage(const DocumentPage &page, const QString &temp, const imaging::SaveOptions &options, bool burnIn)
+// Adds page to writer, its annotations burnt into a copy of it or carried in their layer
+// (see writePagesTo); a page still as stored is copied as coded when copy says it may be.
+// Safe on a worker.
+PageWrite writePage(const DocumentPage &page, imaging::PagesWriter &writer, bool copy, bool burnIn)
 {
     auto unread = [](const QString &reason) { return PageWrite{Status(), reason}; };
     if (burnIn) {
@@ -106,22 +140,35 @@ PageWrite writePage(const DocumentPage &page, const QString &temp, const imaging
             if (Status burnt = annotation::burnIn(raster, *items, annotation::PageColour::TakeColour); !burnt)
                 return {burnt, {}};
         }
-        return {imaging::savePage(temp, raster, options), {}};
+        return {writer.add(raster, {}), {}};
     }
-    if (page.isStored()) {
-        const Result<bool> copy = page.source->copyPageTo(page.storedPage, temp, options, page.annotations);
-        if (!copy && isReadFailure(page, copy.error()))
-            return unread(copy.error());
-        if (!copy)
-            return {copy.status(), {}};
-        if (*copy)
+    if (copy && page.isStored()) {
+        const Result<bool> copied = page.source->read<bool>([&](const QString &file) {
+            return writer.copy(file, page.storedPage, page.annotations);
+        });
+        if (!copied && isReadFailure(page, copied.error()))
+            return unread(copied.error());
+        if (!copied)
+            return {copied.status(), {}};
+        if (*copied)
             return {};
     }
     Result<Raster> image = Document::decodePage(page);
     if (!image)
         return unread(image.error());
-    return {imaging::savePage(temp, *image, options, page.annotations), {}};
+    return {writer.add(*image, page.annotations), {}};
 }
+
+// The page loop of a save, shared between the window and the work: the work counts the
+// pages it has written and stops between pages once asked to.
+struct PageLoop {
+    std::atomic<int> done {0};
+    std::atomic<bool> stop {false};
+    bool stopped = false;       // the work stopped before its last page
+    int failedPage = -1;        // the page that failed, or -1
+    PageWrite failure;
+    Status finished;            // the end of the file
+};
 
 } // namespace
 
@@ -147,6 +194,12 @@ bool frmImgClnt::fnFileSave()
 {
     // A floating paste is part of what the user sees: it goes into the page first.
     CommitPendingPaste();
+    // Unchanged, the document is its file: writing it again (with a lossy coder above all)
+    // could only make it worse.
+    const auto &opened = m_document->openedFile();
+    if (!modVars.differsFromItsFile() && canSaveInPlace() && !fnIsReadOnlyType(modVars.CurFileType) && opened
+        && opened->isNamedBy(modVars.CurFileName))
+        return true;
     SaveTarget target{modVars.CurFileName, modVars.CurFileType, false};
     if (!canSaveInPlace()) {
         std::optional<SaveTarget> chosen;
@@ -244,33 +297,57 @@ Status frmImgClnt::checkPagesReadable(const SaveTarget &target, int pagesToWrite
     return {};
 }
 
+bool frmImgClnt::confirmGroupDropped(SaveTarget &target)
+{
+    const std::optional<QString> group = imaging::groupASaveWouldDrop(target.path);
+    if (!group)
+        return true;
+    screen::setMousePointer(screen::Default);
+    const bool goOn = dialogs::askConfirmation(kGroupDropped.arg(target.path, *group), dialogs::Buttons::YesNo, this)
+        == dialogs::Answer::Yes;
+    screen::setMousePointer(screen::Hourglass);
+    target.mayDropGroup = goOn;
+    return goOn;
+}
+
 bool frmImgClnt::fnSaveImgFile(bool useDefaults, SaveTarget target)
 {
     const int pagesToWrite = target.firstPageOnly ? 1 : pageCount();
-    if (!fnConfirmBitonalSave(target, pagesToWrite))
+    // Pages copied as coded lose nothing: the checks below pass them by.
+    QList<bool> copied;
+    if (fnIsMultiPageType(target.fileType)) {
+        const int saveType = fnGetSaveType(target.fileType, pagesToWrite);
+        QList<DocumentPage> pages;
+        for (int i = 0; i < pagesToWrite; ++i)
+            pages << pageAsShown(i);
+        copied = pagesCopiedAsCoded(pages, documentSaveOptions(saveType, fnGetTifCompression(target.fileType), useDefaults));
+    }
+    if (!fnConfirmBitonalSave(target, pagesToWrite, copied))
         return false;
     if (!confirmLeavingPagesInFile())
         return false;
     screen::BusyPointer busy;
     auto fail = [&](const QString &error) {
         screen::setMousePointer(screen::Default);
-        dialogs::showError(archive::withRecordNamed(error), this);
+        // A save stopped because the program is ending says nothing: the program ends.
+        if (!imaging::replacementsStopped())
+            dialogs::showError(archive::withRecordNamed(error), this);
         return false;
     };
     // Pages of more than 8 bits a sample are written with 8: the user decides first.
-    if (!confirmSaveKeeps8BitsPerSample(*m_document, pagesToWrite, this))
+    if (!confirmSaveKeeps8BitsPerSample(*m_document, pagesToWrite, this, copied))
+        return false;
+    if (!confirmGroupDropped(target))
         return false;
     // No page is written in place of one that cannot be read as it was opened.
     if (Status readable = checkPagesReadable(target, pagesToWrite); !readable)
         return fail(readable.error());
 
-    QString error;
-    bool cancelled = false;
-    const bool written = fnIsMultiPageType(target.fileType)
-        ? writeDocumentPages(target, pagesToWrite, useDefaults, error, cancelled)
-        : writeShownPage(target, useDefaults, error, cancelled);
+    SaveOutcome outcome;
+    const bool written = fnIsMultiPageType(target.fileType) ? writeDocumentPages(target, pagesToWrite, useDefaults, outcome)
+                                                            : writeShownPage(target, useDefaults, outcome);
     if (!written)
-        return cancelled ? false : fail(error);
+        return outcome.cancelled ? false : fail(outcome.error);
 
     modVars.ImageModified = false;
     modVars.PageModified = false;
@@ -278,6 +355,10 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults, SaveTarget target)
     fnSetPageNavState();
     if (!modVars.SavingForCommit)
         setWindowTitleText(QStringLiteral("   Image Sorvane - ") + modVars.CurFileName);
+    if (outcome.inPlace) {
+        screen::setMousePointer(screen::Default);
+        dialogs::showInformation(kSavedInPlace.arg(modVars.CurFileName), this);
+    }
     if (!modVars.AchID.isEmpty() && modVars.RightArchive && !modVars.SavingForCommit)
         archive::fnUnlockAchID(*this);
     return true;
@@ -292,7 +373,7 @@ void frmImgClnt::adoptSaveTarget(const SaveTarget &target)
     modVars.CurFileType = target.fileType;
 }
 
-bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, QString &error, bool &cancelled)
+bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, SaveOutcome &outcome)
 {
     // The page is written with its annotations burnt into a copy of it; the document and the
     // view change only once the file is written.
@@ -302,7 +383,7 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, QStr
     // page, so it offers no Cancel (a save of several pages stops between pages).
     const Result<Raster> image = longwork::runToEnd<Result<Raster>>([page] { return Document::decodePage(page); }, kSavingPages);
     if (!image) {
-        error = kNotSavedPageUnread.arg(target.path, pageListText({index}), image.error());
+        outcome.error = kNotSavedPageUnread.arg(target.path, pageListText({index}), image.error());
         return false;
     }
     const int saveType = fnGetSaveType(target.fileType, 1);
@@ -312,7 +393,7 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, QStr
         const bool colourTarget = bitonal::holdsColour(saveType, fnGetTifCompression(target.fileType));
         if (!colourTarget && annotation::burnInLosesColour(*image, *items)
             && !bitonal::confirmAnnotationColourLoss(fnGetFormatDesc(target.fileType), this)) {
-            cancelled = true;
+            outcome.cancelled = true;
             return false;
         }
         colour = colourTarget ? annotation::PageColour::TakeColour : annotation::PageColour::KeepDepth;
@@ -325,35 +406,63 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, QStr
         options.jpegChrominance = 11;
         options.jpegLuminance = 8;
     }
-    const Status saved = longwork::runToEnd<Status>([raster = *image, burnt, colour, path = target.path, options]() mutable {
+    if (target.path.trimmed().isEmpty()) {
+        outcome.error = kNoFileName;
+        return false;
+    }
+    imaging::FileReplacement out(target.path, documentRules(target.mayDropGroup));
+    if (Status opened = out.open(); !opened) {
+        outcome.error = opened.error();
+        return false;
+    }
+    const Status saved = longwork::runToEnd<Status>([raster = *image, burnt, colour, &out, options]() mutable {
         if (burnt) {
             if (Status done = annotation::burnIn(raster, *burnt, colour); !done)
                 return done;
         }
-        Status written = withoutThrowing([&] { return imaging::savePage(path, raster, options); });
+        Status written = withoutThrowing([&] { return imaging::writePage(out, raster, options); });
+        if (written)
+            written = out.commit();
         // The view then shows the page as read back from the file: it is read here too.
         if (written) {
             imaging::LoadRequest firstPage;
             firstPage.page = 1;
-            imaging::decodeAheadHere(path, firstPage);
+            imaging::decodeAheadHere(out.target(), firstPage);
         }
         return written;
     }, kSavingPages);
     if (!saved) {
-        error = saved.error();
+        outcome.error = saved.error();
         return false;
     }
+    outcome.inPlace = out.writesInPlace();
 
     adoptSaveTarget(target);
     // The annotations are part of the pixels now; the view shows what was written.
     m_nxMain->ClearAnnotations();
     m_document->setPageData(modVars.CurPage, QByteArray());
-    m_document->setOpenedFile(imaging::HeldFile::open(target.path), 0);
+    m_document->setOpenedFile(holdWritten(out), 0);
     return true;
 }
 
-bool frmImgClnt::writeDocumentPages(SaveTarget target, int pagesToWrite, bool useDefaults, QString &error,
-                                    bool &cancelled)
+imaging::SaveOptions frmImgClnt::documentSaveOptions(int saveType, int tiffCompression, bool useDefaults) const
+{
+    imaging::SaveOptions options;
+    options.fileType = saveType;
+    options.tiffCompression = tiffCompression;
+    if (options.tiffCompression == 6) {
+        options.jpegChrominance = useDefaults ? 11 : m_ixMain->JpegChrominance();
+        options.jpegLuminance = useDefaults ? 8 : m_ixMain->JpegLuminance();
+        if (!useDefaults) {
+            options.jpegGrayscale = m_ixMain->JpegGrayscale();
+            options.jpegProgressive = m_ixMain->JpegProgressive();
+            options.jpegSubsampling = m_ixMain->JpegSubsampling();
+        }
+    }
+    return options;
+}
+
+bool frmImgClnt::writeDocumentPages(SaveTarget target, int pagesToWrite, bool useDefaults, SaveOutcome &outcome)
 {
     const int saveType = fnGetSaveType(target.fileType, pagesToWrite);
     if (saveType == 24 && target.path.trimmed().toUpper().endsWith(QLatin1String(".PCX"))) {
@@ -371,29 +480,28 @@ bool frmImgClnt::writeDocumentPages(SaveTarget target, int pagesToWrite, bool us
     for (int i = 0; i < pagesToWrite; ++i)
         pages << pageAsShown(i);
 
-    const Result<QString> reserved = temporarySaveName(target.path, saveType == 24);
-    if (!reserved) {
-        error = reserved.error();
+    if (target.path.trimmed().isEmpty()) {
+        outcome.error = kNoFileName;
         return false;
     }
-    const QString temp = *reserved;
-    bool written = writePagesTo(temp, target.path, pages, saveType, fnGetTifCompression(target.fileType), useDefaults,
-                                error, cancelled);
-    // The finished file is held before it takes the target's place, so its pages are the
-    // very ones written.
-    std::shared_ptr<const imaging::HeldFile> saved;
-    if (written) {
-        saved = imaging::HeldFile::open(temp, target.path);
-        const Status replaced = replaceFile(temp, target.path);
-        written = replaced.ok();
-        error = replaced.error();
-    }
-    if (!written) {
-        QFile::remove(temp);
-        // The temporary file is ours, not the user's: a failure is the target's.
-        error.replace(temp, target.path);
+    imaging::FileReplacement out(target.path, documentRules(target.mayDropGroup));
+    if (Status opened = out.open(); !opened) {
+        outcome.error = opened.error();
         return false;
     }
+    if (!writePagesTo(out, pages, documentSaveOptions(saveType, fnGetTifCompression(target.fileType), useDefaults), outcome))
+        return false;
+    // Flushed to the disk and put in the target's place: off the window's thread, as that
+    // may take a while for a long document.
+    const Status committed = longwork::runToEnd<Status>([&out] { return out.commit(); }, kSavingPages);
+    if (!committed) {
+        outcome.error = committed.error();
+        return false;
+    }
+    outcome.inPlace = out.writesInPlace();
+    // The pages written are held through the save's own descriptor: they are the very ones
+    // written, whatever another program does with the file's name.
+    const std::shared_ptr<const imaging::HeldFile> saved = holdWritten(out);
 
     const QByteArray shownLayer = shownPageLayer();
     adoptSaveTarget(target);
@@ -420,50 +528,77 @@ void frmImgClnt::removePagesAfterFirst()
     fnOrganizeThumbs();
 }
 
-bool frmImgClnt::writePagesTo(const QString &temp, const QString &target, const QList<DocumentPage> &pages,
-                              int saveType, int tiffCompression, bool useDefaults, QString &error, bool &cancelled)
+bool frmImgClnt::writePagesTo(imaging::FileReplacement &out, const QList<DocumentPage> &pages,
+                              const imaging::SaveOptions &options, SaveOutcome &outcome)
 {
     // PCX and DCX hold no annotation layer: each page's annotations are burnt into a copy
     // of it. Other pages carry their layer, and a page still as stored is copied as coded
     // when the target codes it the same way.
-    const bool burnIn = saveType == 2 || saveType == 24;
-    imaging::SaveOptions options;
-    options.fileType = saveType;
-    options.append = true;
-    options.tiffCompression = tiffCompression;
-    if (options.tiffCompression == 6) {
-        options.jpegChrominance = useDefaults ? 11 : m_ixMain->JpegChrominance();
-        options.jpegLuminance = useDefaults ? 8 : m_ixMain->JpegLuminance();
-        if (!useDefaults) {
-            options.jpegGrayscale = m_ixMain->JpegGrayscale();
-            options.jpegProgressive = m_ixMain->JpegProgressive();
-            options.jpegSubsampling = m_ixMain->JpegSubsampling();
-        }
-    }
-
+    const bool burnIn = options.fileType == 2 || options.fileType == 24;
+    const QList<bool> copied = burnIn ? QList<bool>(pages.size(), false) : pagesCopiedAsCoded(pages, options);
     const int count = int(pages.size());
     std::unique_ptr<dialogs::Progress> progress;
     if (count > 1)
         progress = dialogs::provider().progress(kSavingPages, count, this);
-    for (int i = 0; i < count; ++i) {
-        if (progress && !progress->setValue(i)) {
-            cancelled = true;
-            return false;
+
+    // The window shows every page the work has written, in order, and takes a Cancel as the
+    // sign to stop between pages; the work is one job for the whole document.
+    int shown = -1;
+    bool cancelled = false;
+    auto showUpTo = [&](int done) {
+        while (!cancelled && shown < done) {
+            ++shown;
+            cancelled = progress && !progress->setValue(shown);
         }
-        const PageWrite written = longwork::runToEnd<PageWrite>([page = pages[i], temp, options, burnIn] {
-            return withoutThrowing([&] { return writePage(page, temp, options, burnIn); });
-        }, kSavingPages, progress.get());
-        // A page that cannot be read stops the save, and the user learns which page it was.
-        if (!written.unread.isEmpty()) {
-            error = kNotSavedPageUnread.arg(target, pageListText({i}), written.unread);
-            return false;
-        }
-        if (!written.status) {
-            error = written.status.error();
-            return false;
-        }
+        return !cancelled;
+    };
+    if (!showUpTo(0)) {
+        outcome.cancelled = true;
+        return false;
     }
-    if (progress)
-        progress->setValue(count);
+    PageLoop loop;
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, this, [&] {
+        if (!showUpTo(loop.done.load()))
+            loop.stop = true;
+    });
+    report.start(kReportMs);
+    longwork::runJob([&] {
+        Result<std::unique_ptr<imaging::PagesWriter>> writer = imaging::PagesWriter::open(out, options);
+        if (!writer) {
+            loop.finished = writer.status();
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (loop.stop || imaging::replacementsStopped()) {
+                loop.stopped = true;
+                return;
+            }
+            PageWrite written = withoutThrowing([&] { return writePage(pages[i], **writer, copied[i], burnIn); });
+            if (!written.unread.isEmpty() || !written.status) {
+                loop.failedPage = i;
+                loop.failure = std::move(written);
+                return;
+            }
+            loop.done = i + 1;
+        }
+        loop.finished = withoutThrowing([&] { return (*writer)->finish(); });
+    }, {kSavingPages, false, progress.get()});
+    report.stop();
+    // A page that cannot be read stops the save, and the user learns which page it was.
+    if (loop.failedPage >= 0) {
+        outcome.error = loop.failure.unread.isEmpty()
+            ? loop.failure.status.error()
+            : kNotSavedPageUnread.arg(out.target(), pageListText({loop.failedPage}), loop.failure.unread);
+        return false;
+    }
+    if (loop.stopped || !showUpTo(count)) {
+        outcome.cancelled = true;
+        return false;
+    }
+    if (!loop.finished) {
+        outcome.error = loop.finished.error();
+        return false;
+    }
     return true;
 }

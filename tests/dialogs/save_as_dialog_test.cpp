@@ -279,6 +279,8 @@ TEST_F(SaveAsDialogTest, SavingAMixedFaxTiffInPlaceNamesEveryPageThatLosesColour
     ASSERT_EQ(window->pageCount(), 5);
     ASSERT_EQ(modVars.CurFileType, 15) << "the file counts as Group 4, by its first page";
     const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    // Only a document that differs from its file is written; the shown fax page stays 1-bit.
+    window->mnuToolsFlip_Click();
 
     script.answerMessage(Answer::Cancel);
     window->mnuFileSave_Click();

@@ -564,8 +564,12 @@ TEST_F(SaveSafetyTest, AMultiPageSaveIntoAFolderThatCannotTakeItSaysWhy)
         std::function<QString(const QString &folder)> said;
     };
     const Case cases[] = {
+        // Nor may the file itself be written: a writable one is written in place.
         {"read-only folder",
-         [](const QString &folder) { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner); },
+         [](const QString &folder) {
+             QFile::setPermissions(folder + "/three.tif", QFileDevice::ReadOwner);
+             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+         },
          [](const QString &folder) {
              return QStringLiteral("Cannot write in the folder %1: %2.").arg(folder, QString::fromLocal8Bit(std::strerror(EACCES)));
          }},

@@ -61,6 +61,8 @@ TEST_F(WideAndDamagedFilesTest, SavingPagesOfMoreThan8BitsAsksFirst)
     ASSERT_EQ(modVars.CurFileType, 10);
     EXPECT_TRUE(script.shownMessages().empty()) << "opening says nothing";
     const QByteArray before = fileBytes(path);
+    // Only a document that differs from its file is written.
+    window->mnuToolsFlip_Click();
 
     script.answerMessage(Answer::No);
     EXPECT_FALSE(window->fnFileSave());
@@ -81,6 +83,7 @@ TEST_F(WideAndDamagedFilesTest, SavingPagesOfMoreThan8BitsAsksFirst)
     EXPECT_FALSE(imaging::storesMoreThan8BitsPerSample(path)) << "the saved file holds 8 bits a sample";
 
     // The file now holds what a page keeps: a later save asks nothing.
+    window->mnuToolsFlip_Click();
     script.clear();
     EXPECT_TRUE(window->fnFileSave());
     EXPECT_TRUE(script.shownMessages().empty());

@@ -1,4 +1,5 @@
 #include "platform/codec/AtomicWrite.h"
+#include "support/FileContents.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -44,22 +45,23 @@ TEST(DurableSave, TheNewFileReachesTheDiskBeforeItReplacesTheTarget)
 TEST(DurableSave, ReplacingKeepsTheWholeNewFileOrTheOldOne)
 {
     const QString target = scratchPath(QStringLiteral("page.txt"));
-    const QString finished = scratchPath(QStringLiteral(".page.txt.new"));
-    for (const auto &[path, text] : {std::pair{target, "old"}, std::pair{finished, "new"}}) {
-        QFile f(path);
+    {
+        QFile f(target);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        f.write("old");
     }
-    ASSERT_TRUE(imaging::replaceDurably(finished, target).ok());
-    QFile replaced(target);
-    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
-    EXPECT_EQ(replaced.readAll(), "new");
-    EXPECT_FALSE(QFile::exists(finished));
-
-    const Status missing = imaging::replaceDurably(scratchPath(QStringLiteral("gone")), target);
-    EXPECT_FALSE(missing.ok());
-    EXPECT_TRUE(missing.error().startsWith(QStringLiteral("The file \"%1\" could not be written to the disk: ").arg(target)));
-    EXPECT_TRUE(QFile::exists(target));
+    {
+        imaging::FileReplacement given(target);
+        ASSERT_TRUE(given.open().ok());
+        ASSERT_TRUE(given.write("half").ok());
+    }
+    EXPECT_EQ(fileBytes(target), "old") << "a replacement given up leaves the old file";
+    imaging::FileReplacement file(target);
+    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.write("new").ok());
+    ASSERT_TRUE(file.commit().ok());
+    EXPECT_EQ(fileBytes(target), "new");
+    EXPECT_EQ(entriesOf(scratchPath()), QStringList{"page.txt"}) << "nothing is left beside it";
 }
 
 TEST(DurableSave, ALinkIsWrittenThroughAndStaysALink)
@@ -84,10 +86,11 @@ TEST(DurableSave, ALinkIsWrittenThroughAndStaysALink)
     for (const auto &c : cases) {
         const QString link = folder + "/a/" + c.link;
         EXPECT_EQ(imaging::writeTarget(link), QFileInfo(folder + "/b/" + c.file).absoluteFilePath()) << c.link;
-        const Status saved = imaging::writeAtomically(link, [&](const QString &temp) {
+        const Status saved = imaging::writeAtomically(link, [&](imaging::FileReplacement &out) {
+            const QString temp = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(out.descriptor())).symLinkTarget();
             EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(folder + "/b").absoluteFilePath())
                 << "written in the folder of the file it replaces";
-            return write(temp, "new") ? Status() : Status::failure(QStringLiteral("not written"));
+            return out.write("new");
         });
         ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
         EXPECT_TRUE(QFileInfo(link).isSymLink()) << c.link;

@@ -239,7 +239,7 @@ TEST(TiffPageTable, ASaveCopyingMostPagesIsWholeForTiffinfo)
 // order, read as libtiff reads them, and so do the blocks of pages appended later.
 TEST(TiffPageTable, EveryPagesAnnotationBlockComesFromTheOneWalk)
 {
-    imaging::tiff::setUpLibrary();   // libtiff's writer knows the annotation tag
+    imaging::tiff::setUpLibrary();
     const std::pair<const char *, const char *> layouts[] = {
         {"little-endian", "wl"}, {"big-endian", "wb"}, {"BigTIFF little-endian", "wl8"}, {"BigTIFF big-endian", "wb8"}};
     const int sizes[] = {0, 1, 3, 4, 5, 8, 9, 300};
@@ -257,8 +257,10 @@ TEST(TiffPageTable, EveryPagesAnnotationBlockComesFromTheOneWalk)
                 block[i] = char(page * 7 + i);
             expected.append(block);
             ok = writeMixedPage(tif, page);
-            if (!block.isEmpty())
+            if (!block.isEmpty()) {
+                imaging::tiff::knowAnnotationTag(tif);   // as the program's writer makes it known
                 TIFFSetField(tif, imaging::tiff::kAnnotationTag, quint32(block.size()), block.constData());
+            }
             ok = ok && TIFFWriteDirectory(tif);
         }
         TIFFClose(tif);

@@ -4,13 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,13 @@ namespace {
 
 // Links lead to links at most this deep (the system's own limit is of this order).
 constexpr int kMaxLinks = 40;
+// The piece in which a file is copied when a save writes in place.
+constexpr size_t kCopyPiece = 1 << 20;
+
+std::atomic<bool> g_stopped{false};
+
+const QString kTemporaryTaken = QStringLiteral(
+    "The file \"%1\" was not saved: another user put a file of their own in the place of the one the save wrote.");
 
 QString reason(int errnum)
 {
@@ -30,10 +40,27 @@ Status missingFolder(const QString &folder)
     return Status::failure(QStringLiteral("The folder %1 does not exist.").arg(folder));
 }
 
-// Writes all of data to fd; 0 when done, else the system's error number.
-int writeAll(int fd, const char *data, qint64 size)
+Status cannotWriteIn(const QString &folder, int errnum)
+{
+    // A folder of the system's own (/proc) is there, yet says there is no such file.
+    const QString why = errnum == ENOENT ? QStringLiteral("its file system takes no new files") : reason(errnum);
+    return Status::failure(QStringLiteral("Cannot write in the folder %1: %2.").arg(folder, why));
+}
+
+Status notOnDisk(const QString &target, int errnum)
+{
+    return Status::failure(QStringLiteral("The file \"%1\" could not be written to the disk: %2.").arg(target, reason(errnum)));
+}
+
+// Whether a write gives up once the program is ending (putting a file back does not).
+enum class Stop { Honoured, Ignored };
+
+// Writes all of data to fd (at its offset); 0 when done, else the system's error number.
+int writeAll(int fd, const char *data, qint64 size, Stop stop = Stop::Honoured)
 {
     while (size > 0) {
+        if (stop == Stop::Honoured && replacementsStopped())
+            return ECANCELED;
         const ssize_t n = ::write(fd, data, size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
@@ -44,6 +71,75 @@ int writeAll(int fd, const char *data, qint64 size)
         size -= n;
     }
     return 0;
+}
+
+// Copies the whole of from into to, which is emptied first; 0 when done, else the system's
+// error number.
+int copyWhole(int from, int to, Stop stop = Stop::Honoured)
+{
+    if (::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) != 0)
+        return errno;
+    std::vector<char> piece(kCopyPiece);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, piece.data(), piece.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (const int error = writeAll(to, piece.data(), n, stop))
+            return error;
+        at += n;
+    }
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes name only while it still names the file open as fd: in a folder others may write
+// in, the name may have been given to another file meanwhile.
+void removeIfStillOurs(const QString &name, int fd)
+{
+    const QByteArray path = QFile::encodeName(name);
+    struct stat named {}, ours {};
+    if (::lstat(path.constData(), &named) == 0 && ::fstat(fd, &ours) == 0 && sameFile(named, ours))
+        ::unlink(path.constData());
+}
+
+// A new file under a short name of its own in folder (prefix, six random letters), made
+// with O_EXCL and readable and writable by its owner alone; its descriptor, or -1 with
+// errno set.
+int createExclusive(const QString &folder, const QString &prefix, QString &name)
+{
+    QByteArray path = QFile::encodeName(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX")));
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0)
+        name = QFile::decodeName(path);
+    return fd;
+}
+
+bool isMemberOf(gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(std::max(count, 0)));
+    if (count <= 0 || ::getgroups(count, groups.data()) != count)
+        return false;
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+QString groupName(gid_t group)
+{
+    std::vector<char> buffer(4096);
+    struct group entry {};
+    struct group *found = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(group);
 }
 
 } // namespace
@@ -60,6 +156,41 @@ QString writeTarget(const QString &path)
     return current;
 }
 
+mode_t newFileMode()
+{
+    // The umask can only be read by setting it, which would race with other threads making
+    // files; the system shows it here since Linux 4.7.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0666 & ~mask);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mode_t(0666 & ~mask);
+}
+
+void stopReplacements()
+{
+    g_stopped = true;
+}
+
+bool replacementsStopped()
+{
+    return g_stopped.load();
+}
+
+void resumeReplacements()
+{
+    g_stopped = false;
+}
+
 Status writeFailure(const QString &path, int errnum)
 {
     return Status::failure(QStringLiteral("The file \"%1\" could not be written: %2.").arg(path, reason(errnum)));
@@ -67,121 +198,63 @@ Status writeFailure(const QString &path, int errnum)
 
 Status writeFileBytes(const QString &path, const QByteArray &bytes)
 {
-    bool given = false;
-    return writeFileParts(path, [&]() { return std::exchange(given, true) ? QByteArray() : bytes; });
-}
-
-Status writeFileParts(const QString &path, const std::function<QByteArray()> &next)
-{
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return writeFailure(path, errno);
-    for (QByteArray part = next(); !part.isEmpty(); part = next()) {
-        if (const int error = writeAll(fd, part.constData(), part.size())) {
-            ::close(fd);
-            return writeFailure(path, error);
-        }
+    if (const int error = writeAll(fd, bytes.constData(), bytes.size())) {
+        ::close(fd);
+        return writeFailure(path, error);
     }
     if (::close(fd) != 0)
         return writeFailure(path, errno);
     return {};
 }
 
-Result<QString> createTemporaryFile(const QString &folder, const QString &suffix)
-{
-    if (!QFileInfo(folder).isDir())
-        return missingFolder(folder);
-    QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".TEMPSAVE.XXXXXX") + suffix));
-    const int fd = ::mkostemps(name.data(), int(QFile::encodeName(suffix).size()), O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT && !QFileInfo(folder).isDir())
-            return missingFolder(folder);
-        // A folder of the system's own (/proc) is there, yet says there is no such file.
-        const QString why = error == ENOENT ? QStringLiteral("its file system takes no new files") : reason(error);
-        return Status::failure(QStringLiteral("Cannot write in the folder %1: %2.").arg(folder, why));
-    }
-    ::close(fd);
-    return QFile::decodeName(name);
-}
-
-Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write, EmptyFile empty)
-{
-    const QFileInfo info(writeTarget(target));
-    if (info.isDir())
-        return Status::failure(QStringLiteral("%1 is a folder, not a file.").arg(target));
-    const QDir folder = info.absoluteDir();
-
-    const Result<QString> reserved = createTemporaryFile(folder.path());
-    if (!reserved)
-        return reserved.status();
-    const QString tempPath = *reserved;
-
-    Status written = write(tempPath);
-    if (written.ok() && empty == EmptyFile::Refused && QFileInfo(tempPath).size() <= 0)
-        written = Status::failure(QStringLiteral("Nothing was written to %1.").arg(target));
-    if (!written.ok()) {
-        QFile::remove(tempPath);
-        // The temporary file is ours, not the user's: the failure is the target's.
-        return Status::failure(QString(written.error()).replace(tempPath, target));
-    }
-    if (info.exists())
-        QFile::setPermissions(tempPath, QFile::permissions(info.filePath()));
-    else
-        QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    return replaceDurably(tempPath, target);
-}
-
-Status replaceDurably(const QString &finished, const QString &target)
+std::optional<QString> groupASaveWouldDrop(const QString &target)
 {
     const QString file = writeTarget(target);
-    const QByteArray from = QFile::encodeName(finished);
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
-    const int flushError = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!flushed) {
-        QFile::remove(finished);
-        return Status::failure(QStringLiteral("The file \"%1\" could not be written to the disk: %2.")
-                                   .arg(target, reason(flushError)));
-    }
-    // rename(2) replaces the file in one step; QFile::rename refuses an existing target.
-    if (std::rename(from.constData(), QFile::encodeName(file).constData()) != 0) {
-        const int renameError = errno;
-        QFile::remove(finished);
-        return Status::failure(QStringLiteral("The file \"%1\" could not be replaced: %2.").arg(target, reason(renameError)));
-    }
-    // The new name is only lasting once the folder is; a folder that cannot be flushed (some
-    // file systems refuse) still has the whole file under one name or the other.
-    const int folder = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return {};
+    struct stat old {};
+    if (::stat(QFile::encodeName(file).constData(), &old) != 0 || !S_ISREG(old.st_mode))
+        return std::nullopt;
+    // Where no new file can be made beside the target, it is written in place and keeps all.
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return std::nullopt;
+    if (::geteuid() == 0 || isMemberOf(old.st_gid))
+        return std::nullopt;
+    return groupName(old.st_gid);
 }
 
-FileReplacement::FileReplacement(QString target)
-    : m_target(std::move(target))
+FileReplacement::FileReplacement(QString target, ReplacementRules rules)
+    : m_target(std::move(target)), m_rules(rules)
 {
 }
 
 FileReplacement::~FileReplacement()
 {
     giveUp();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_targetFd >= 0)
+        ::close(m_targetFd);
 }
 
 void FileReplacement::giveUp()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    if (!m_temporary.isEmpty())
-        ::unlink(QFile::encodeName(m_temporary).constData());
+    if (!m_temporary.isEmpty() && m_fd >= 0)
+        removeIfStillOurs(m_temporary, m_fd);
     m_temporary.clear();
+}
+
+Status FileReplacement::fail(Status failure)
+{
+    m_failure = std::move(failure);
+    giveUp();
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (m_targetFd >= 0)
+        ::close(std::exchange(m_targetFd, -1));
+    return m_failure;
 }
 
 Status FileReplacement::open()
@@ -189,17 +262,38 @@ Status FileReplacement::open()
     const QFileInfo file(writeTarget(m_target));
     if (file.isDir())
         return m_failure = Status::failure(QStringLiteral("%1 is a folder, not a file.").arg(m_target));
+    const QString folder = file.absolutePath();
     // A short name in the target's own folder, whatever the length of the target's name, so
     // the finished file replaces the target in one step.
-    QByteArray name = QFile::encodeName(file.absoluteDir().filePath(QStringLiteral(".sorvane-XXXXXX")));
-    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    m_fd = createExclusive(folder, QStringLiteral(".TEMPSAVE."), m_temporary);
+    if (m_fd >= 0)
+        return m_failure = {};
+    const int error = errno;
+    if ((error == EACCES || error == EPERM) && m_rules.noNewFile == NoNewFile::WriteInPlace)
+        return openInPlace(error, folder);
+    if (m_rules.names == FailureNames::File)
+        return m_failure = writeFailure(m_target, error);
+    if (error == ENOENT && !QFileInfo(folder).isDir())
+        return m_failure = missingFolder(folder);
+    return m_failure = cannotWriteIn(folder, error);
+}
+
+Status FileReplacement::openInPlace(int folderError, const QString &folder)
+{
+    const QString file = writeTarget(m_target);
+    const Status refused = m_rules.names == FailureNames::File ? writeFailure(m_target, folderError)
+                                                               : cannotWriteIn(folder, folderError);
+    // The target itself must take the new content, and give its old content to be kept.
+    m_targetFd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (m_targetFd < 0 || ::fstat(m_targetFd, &info) != 0 || !S_ISREG(info.st_mode))
+        return fail(refused);
+    // The new content is made whole first, in the working folder, while the target (which
+    // may be the very file its pages are read from) stays as it is.
+    m_fd = m_rules.workingFolder.isEmpty() ? -1 : createExclusive(m_rules.workingFolder, QStringLiteral(".TEMPSAVE."), m_temporary);
     if (m_fd < 0)
-        return m_failure = writeFailure(m_target, errno);
-    m_temporary = QFile::decodeName(name);
-    // The file that replaces the target has its permissions; a new one may be read by all.
-    struct stat existing {};
-    const bool exists = ::stat(QFile::encodeName(file.filePath()).constData(), &existing) == 0;
-    ::fchmod(m_fd, exists ? existing.st_mode & 07777 : 0644);
+        return fail(refused);
+    m_inPlace = true;
     return m_failure = {};
 }
 
@@ -214,10 +308,8 @@ Status FileReplacement::write(QByteArrayView bytes)
 {
     if (Status s = usable(); !s)
         return s;
-    if (const int error = writeAll(m_fd, bytes.data(), bytes.size())) {
-        m_failure = writeFailure(m_target, error);
-        giveUp();
-    }
+    if (const int error = writeAll(m_fd, bytes.data(), bytes.size()))
+        return fail(writeFailure(m_target, error));
     return m_failure;
 }
 
@@ -225,15 +317,127 @@ Status FileReplacement::commit()
 {
     if (Status s = usable(); !s)
         return s;
-    const int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0) {
-        m_failure = writeFailure(m_target, errno);
-        giveUp();
-        return m_failure;
-    }
-    // Flushed to the disk and renamed over the target; on failure the file is removed.
-    m_failure = replaceDurably(std::exchange(m_temporary, QString()), m_target);
+    if (replacementsStopped())
+        return fail(writeFailure(m_target, ECANCELED));
+    struct stat written {};
+    if (::fstat(m_fd, &written) != 0)
+        return fail(writeFailure(m_target, errno));
+    if (written.st_size <= 0 && m_rules.empty == EmptyFile::Refused)
+        return fail(Status::failure(QStringLiteral("Nothing was written to %1.").arg(m_target)));
+    m_failure = m_inPlace ? commitInPlace() : commitBeside();
     return m_failure;
+}
+
+Status FileReplacement::takeTheTargetsOwnership(const QString &file)
+{
+    struct stat old {};
+    if (::stat(QFile::encodeName(file).constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        ::fchmod(m_fd, newFileMode());
+        return {};
+    }
+    struct stat ours {};
+    ::fstat(m_fd, &ours);
+    // The owner where the user may give it (root may), else at least the group: its members
+    // keep their access. The permissions come after, as a change of owner clears some.
+    if ((ours.st_uid != old.st_uid || ours.st_gid != old.st_gid) && ::fchown(m_fd, old.st_uid, old.st_gid) != 0
+        && ours.st_gid != old.st_gid && ::fchown(m_fd, uid_t(-1), old.st_gid) != 0) {
+        const int error = errno;
+        if (m_rules.groupLoss == GroupLoss::Refused)
+            return Status::failure(QStringLiteral("The file \"%1\" was not replaced: the new file could not be given "
+                                                  "its group \"%2\" (%3).")
+                                       .arg(m_target, groupName(old.st_gid), reason(error)));
+    }
+    ::fchmod(m_fd, old.st_mode & 07777);
+    return {};
+}
+
+Status FileReplacement::commitBeside()
+{
+    const QString file = writeTarget(m_target);
+    // Whole, the file takes the target's owner and permissions, and reaches the disk with
+    // them before it takes the target's place.
+    if (Status owned = takeTheTargetsOwnership(file); !owned)
+        return fail(owned);
+    if (::fsync(m_fd) != 0)
+        return fail(notOnDisk(m_target, errno));
+    // In a folder others may write in, another user may have put a file of their own under
+    // the temporary name: that file never takes the target's place.
+    const QByteArray from = QFile::encodeName(m_temporary);
+    struct stat named {}, ours {};
+    if (::lstat(from.constData(), &named) != 0 || ::fstat(m_fd, &ours) != 0 || !sameFile(named, ours))
+        return fail(Status::failure(kTemporaryTaken.arg(m_target)));
+    // rename(2) replaces the file in one step; QFile::rename refuses an existing target.
+    const QByteArray to = QFile::encodeName(file);
+    if (std::rename(from.constData(), to.constData()) != 0)
+        return fail(Status::failure(QStringLiteral("The file \"%1\" could not be replaced: %2.").arg(m_target, reason(errno))));
+    m_temporary.clear();
+    // The same may have happened between the look and the rename.
+    if (::stat(to.constData(), &named) != 0 || !sameFile(named, ours))
+        return Status::failure(kTemporaryTaken.arg(m_target));
+    // The new name is only lasting once the folder is; a folder that cannot be flushed (some
+    // file systems refuse) still has the whole file under one name or the other.
+    const int folder = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {};
+}
+
+Status FileReplacement::commitInPlace()
+{
+    // The old content is kept on the disk first, where it can be put back from.
+    QString kept;
+    const int backup = createExclusive(m_rules.workingFolder, QStringLiteral(".KEPT."), kept);
+    const int keptError = backup < 0 ? errno : copyWhole(m_targetFd, backup, Stop::Ignored);
+    if (keptError != 0 || ::fsync(backup) != 0) {
+        const int error = keptError != 0 ? keptError : errno;
+        if (backup >= 0) {
+            ::unlink(QFile::encodeName(kept).constData());
+            ::close(backup);
+        }
+        return fail(Status::failure(QStringLiteral("The file \"%1\" was not written: its old content could not be kept "
+                                                   "safe while it was (%2).")
+                                        .arg(m_target, reason(error))));
+    }
+    int error = copyWhole(m_fd, m_targetFd);
+    if (error == 0 && ::fsync(m_targetFd) != 0)
+        error = errno;
+    if (error == 0) {
+        ::unlink(QFile::encodeName(kept).constData());
+        ::close(backup);
+        giveUp();
+        return {};
+    }
+    const QString failed = QStringLiteral("The file \"%1\" could not be written: %2.").arg(m_target, reason(error));
+    // Put back as it was, even when the program is ending.
+    const bool restored = copyWhole(backup, m_targetFd, Stop::Ignored) == 0 && ::fsync(m_targetFd) == 0;
+    ::close(backup);
+    if (restored) {
+        ::unlink(QFile::encodeName(kept).constData());
+        return fail(Status::failure(failed + QStringLiteral(" Its old content was put back.")));
+    }
+    return fail(Status::failure(failed + QStringLiteral(" Its old content is kept in \"%1\".").arg(kept)));
+}
+
+Status writeAtomically(const QString &target, const std::function<Status(FileReplacement &out)> &write,
+                       const ReplacementRules &rules)
+{
+    FileReplacement out(target, rules);
+    if (Status opened = out.open(); !opened)
+        return opened;
+    if (Status written = write(out); !written)
+        return written;
+    return out.commit();
+}
+
+Status writeParts(FileReplacement &out, const std::function<QByteArray()> &next)
+{
+    for (QByteArray part = next(); !part.isEmpty(); part = next()) {
+        if (Status written = out.write(part); !written)
+            return written;
+    }
+    return {};
 }
 
 Status replaceFileContents(const QString &target, QByteArrayView bytes)

@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+#include <sys/types.h>
 
 namespace imaging {
 
@@ -14,68 +17,126 @@ namespace imaging {
 // the link leads to (through every link on the way), so the link stays a link.
 QString writeTarget(const QString &path);
 
-// Makes a new, empty file in folder under a short name of its own (".TEMPSAVE.XXXXXX"
-// followed by suffix), however long the name of the file it is to replace: a finished file
-// then replaces that one in one step. A failure names the folder and says why.
-Result<QString> createTemporaryFile(const QString &folder, const QString &suffix = {});
+// The permissions a file the program makes anew is given, as any other program gives them:
+// read and write for everyone, less the user's umask.
+mode_t newFileMode();
+
+// Once called (the program is ending on a signal), no file replaces its target any more:
+// every write under way fails at its next piece, and its temporary file is removed.
+void stopReplacements();
+bool replacementsStopped();
+// Lets files replace their targets again (after a test that stopped them).
+void resumeReplacements();
 
 // Whether a file that comes out empty is a whole file (an album of no records) or a sign
 // that the writer wrote nothing.
 enum class EmptyFile { Refused, Allowed };
 
-// Runs write(tempPath) on a fresh temporary file in the folder of target's write target and
-// renames it over that file only when write succeeded; otherwise the temporary file is
-// removed and the target is left exactly as it was. Keeps the target's permissions when it
-// existed. What a failure says names target, never the temporary file.
-Status writeAtomically(const QString &target, const std::function<Status(const QString &tempPath)> &write,
-                       EmptyFile empty = EmptyFile::Refused);
+// How a replacement goes on where the target's folder takes no new file (a folder the user
+// may not write in, holding a file they may): it refuses, or it writes the target in place,
+// its old content kept safe in the rules' working folder until the new one is whole.
+enum class NoNewFile { Refuse, WriteInPlace };
 
-// Renames a finished file over target's write target so that a power loss leaves either the
-// old file or the whole new one: the file's data reaches the disk before the rename, and the
-// folder's entry after it. On failure the finished file is removed and the target left as
-// it was.
-Status replaceDurably(const QString &finished, const QString &target);
+// Whether the new file may go without the old one's group when the user cannot give it
+// that group (they are not one of its members): the caller asked the user first.
+enum class GroupLoss { Refused, Allowed };
 
-// Writes bytes as the whole content of path (created, or emptied first). A failure says why
-// in the system's own words ("No space left on device").
-Status writeFileBytes(const QString &path, const QByteArray &bytes);
+// What a failure to make the temporary file names: the file being written ("The file … could
+// not be written: …"), or its folder ("Cannot write in the folder …: …").
+enum class FailureNames { File, Folder };
 
-// The same for content made a part at a time: next() gives each part, an empty one when
-// there is no more, so a large file is never held whole.
-Status writeFileParts(const QString &path, const std::function<QByteArray()> &next);
+struct ReplacementRules {
+    EmptyFile empty = EmptyFile::Allowed;
+    NoNewFile noNewFile = NoNewFile::Refuse;
+    GroupLoss groupLoss = GroupLoss::Allowed;
+    FailureNames names = FailureNames::File;
+    QString workingFolder;   // the user's own folder for the copies a write in place keeps
+};
 
-// The failure "The file "path" could not be written: " and the system's reason for errnum.
-Status writeFailure(const QString &path, int errnum);
+// The rules of a file saved whole: the writer must write something (unless empty is
+// Allowed), and a folder that takes no new file is named as the reason.
+inline ReplacementRules wholeFileRules(EmptyFile empty = EmptyFile::Refused)
+{
+    ReplacementRules rules;
+    rules.empty = empty;
+    rules.names = FailureNames::Folder;
+    return rules;
+}
 
-// A file written piece by piece beside its target and put in its place only once every
-// piece is on the disk: open(), write() as often as needed, then commit(). Until commit()
-// succeeds the target is exactly as it was, and a file given up (or one whose commit
-// failed) leaves nothing behind. Each write goes straight to the system and is checked, so
-// no failure waits unseen in a buffer; every failure names the target and gives the
-// system's reason ("No space left on device"). Keeps the target's permissions when it
-// exists, and writes through a symbolic link to the file it leads to.
+// A file written beside its target and put in its place only once every piece is on the
+// disk: open(), write() (or the descriptor, for a writer that seeks), then commit(). The
+// temporary file is made with O_EXCL, readable and writable by its owner alone, and is only
+// ever written through the descriptor that made it; its name is never opened again, so no
+// other user can slip a file of their own under it. Just before it takes the target's place
+// it is given the target's permissions, group (and owner, where the user may set it), or,
+// for a new target, the permissions newFileMode() says. Until commit() succeeds the target
+// is exactly as it was, and a file given up (or one whose commit failed) leaves nothing
+// behind. Every failure names the target and gives the system's reason ("No space left on
+// device"). Writes through a symbolic link to the file it leads to.
 class FileReplacement {
 public:
-    explicit FileReplacement(QString target);
+    explicit FileReplacement(QString target, ReplacementRules rules = {});
     ~FileReplacement();
     FileReplacement(const FileReplacement &) = delete;
     FileReplacement &operator=(const FileReplacement &) = delete;
 
     Status open();
-    // After a failure nothing more is written, and the same failure is returned.
+    // Adds bytes at the end of what was written. After a failure nothing more is written,
+    // and the same failure is returned.
     Status write(QByteArrayView bytes);
+    // The open temporary file, for a writer that places its bytes itself (pwrite); -1 when
+    // not open.
+    int descriptor() const { return m_fd; }
     Status commit();
 
+    // The target as given (what messages name).
+    const QString &target() const { return m_target; }
+    // Whether the target's folder took no new file, so that commit() rewrites the target in
+    // place (NoNewFile::WriteInPlace): the save is then not made in one step.
+    bool writesInPlace() const { return m_inPlace; }
+    // After commit(): a descriptor of the file now under the target's name (until this
+    // object goes), so that it can be read without its name being looked up again.
+    int finishedDescriptor() const { return m_inPlace ? m_targetFd : m_fd; }
+
 private:
-    // The failure met so far, or that the file is not open.
     Status usable() const;
+    Status fail(Status failure);
     void giveUp();
+    Status openInPlace(int folderError, const QString &folder);
+    Status commitBeside();
+    Status commitInPlace();
+    Status takeTheTargetsOwnership(const QString &file);
 
     QString m_target;
+    ReplacementRules m_rules;
     QString m_temporary;
     int m_fd = -1;
+    bool m_inPlace = false;
+    int m_targetFd = -1;     // the target itself, written in place
     Status m_failure;
 };
+
+// The group of the file target that a save replacing it could not give the new file (the
+// user is not one of its members), when the save would write a new file beside it; nothing
+// when the group would be kept, the target is new, or the save would write it in place.
+std::optional<QString> groupASaveWouldDrop(const QString &target);
+
+// Runs write on a FileReplacement of target opened with rules and commits it only when write
+// succeeded; otherwise the target is left exactly as it was. The writer writes through the
+// replacement (its write() or its descriptor), naming target in what it says.
+Status writeAtomically(const QString &target, const std::function<Status(FileReplacement &out)> &write,
+                       const ReplacementRules &rules = wholeFileRules());
+
+// Writes every part next() gives into out, an empty part meaning there is no more, so a
+// large file is never held whole.
+Status writeParts(FileReplacement &out, const std::function<QByteArray()> &next);
+
+// Writes bytes as the whole content of path (created, or emptied first), in place. A failure
+// says why in the system's own words ("No space left on device").
+Status writeFileBytes(const QString &path, const QByteArray &bytes);
+
+// The failure "The file "path" could not be written: " and the system's reason for errnum.
+Status writeFailure(const QString &path, int errnum);
 
 // Replaces target with a file holding exactly bytes (which may be none), through a
 // FileReplacement.

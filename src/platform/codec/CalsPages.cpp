@@ -18,16 +18,13 @@ constexpr int kHeaderBytes = 2048;
 constexpr int kRecordBytes = 128;
 
 // libtiff codes and decodes G4 through a file: a scratch TIFF of one strip holds the stream.
+// It is written through the descriptor that made it (readable by its owner alone), and read
+// back through a name that reaches that very file, whatever another user does with its name.
 struct ScratchTiff {
     QTemporaryFile file;
-    bool open()
-    {
-        if (!file.open())
-            return false;
-        file.close();
-        return true;
-    }
+    bool open() { return file.open(); }
     QString path() const { return file.fileName(); }
+    QString ownName() const { return QStringLiteral("/proc/self/fd/%1").arg(file.handle()); }
 };
 
 void setG4Tags(TIFF *tif, int width, int height)
@@ -89,7 +86,7 @@ tiff::TiffHandle scratchTiff(ScratchTiff &scratch, int width, int height, const 
         return {};
     }
     {
-        tiff::TiffHandle tif = tiff::TiffHandle::openForWriting(scratch.path(), false);
+        tiff::TiffHandle tif = tiff::TiffHandle::writeInto(scratch.file.handle(), scratch.path());
         if (!tif) {
             *failed = failure(cannot, tif);
             return {};
@@ -100,7 +97,9 @@ tiff::TiffHandle scratchTiff(ScratchTiff &scratch, int width, int height, const 
             return {};
         }
     }
-    tiff::TiffHandle tif = tiff::TiffHandle::openForReading(scratch.path());
+    tiff::TiffHandle tif = tiff::TiffHandle::openForReading(scratch.ownName());
+    if (!tif)   // a system without /proc: the scratch file's name, in the user's own place
+        tif = tiff::TiffHandle::openForReading(scratch.path());
     if (!tif)
         *failed = failure(cannot, tif);
     return tif;

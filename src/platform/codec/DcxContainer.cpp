@@ -165,4 +165,32 @@ Status appendPage(const QString &path, const QByteArray &pcx)
     return {};
 }
 
+Status PageFile::add(const QByteArray &pcx)
+{
+    if (m_offsets.size() >= kMaxPages)
+        return Status::failure(QStringLiteral("A DCX file holds at most %1 pages.").arg(kMaxPages));
+    if (m_end == 0) {
+        if (Status s = m_out.write(le32Bytes(kMagic) + QByteArray(kFullHeaderSize - 4, '\0')); !s)
+            return s;
+        m_end = kFullHeaderSize;
+    }
+    if (m_end > 0xffffffffLL - pcx.size())
+        return Status::failure(QStringLiteral("The DCX file \"%1\" is too large to add a page.").arg(m_out.target()));
+    if (Status s = m_out.write(pcx); !s)
+        return s;
+    m_offsets.append(quint32(m_end));
+    m_end += pcx.size();
+    return {};
+}
+
+Status PageFile::finish()
+{
+    QByteArray table;
+    for (const quint32 offset : m_offsets)
+        table += le32Bytes(offset);
+    if (!writeAt(m_out.descriptor(), 4, table))
+        return writeFailure(m_out.target(), errno);
+    return {};
+}
+
 } // namespace imaging::formats::dcx

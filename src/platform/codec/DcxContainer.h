@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QList>
 
+namespace imaging {
+class FileReplacement;
+}
+
 // DCX: a 4-byte magic number, a table of up to 1023 page offsets ended by a zero, then
 // one PCX file per page. Files written here reserve the whole table (4100 bytes), so a
 // page is appended by writing its PCX at the end and one offset into the table: adding
@@ -31,5 +35,19 @@ QByteArray build(const QList<QByteArray> &pcxPages);
 // Adds a PCX page to path. An existing DCX gets the page after its last; an existing PCX
 // becomes page 1 of a new DCX; a missing file becomes a one-page DCX.
 Status appendPage(const QString &path, const QByteArray &pcx);
+
+// A new DCX written page after page through out: the whole table is reserved first, each
+// page goes after the last, and the table is filled in once the last page is written.
+class PageFile {
+public:
+    explicit PageFile(FileReplacement &out) : m_out(out) {}
+    Status add(const QByteArray &pcx);
+    Status finish();
+
+private:
+    FileReplacement &m_out;
+    QList<quint32> m_offsets;
+    qint64 m_end = 0;
+};
 
 } // namespace imaging::formats::dcx

@@ -5,6 +5,7 @@
 #include "platform/codec/FileStamp.h"
 #include "platform/codec/MemoryBudget.h"
 #include "platform/codec/OtherFormats.h"
+#include "platform/codec/PagesWriter.h"
 #include "platform/codec/TiffCodec.h"
 #include "platform/codec/TiffWideSamples.h"
 
@@ -307,12 +308,16 @@ Result<bool> savePageCopy(const QString &source, int page, const QString &path, 
     SaveOptions fresh = options;
     fresh.append = false;
     bool copied = false;
-    const Status written = writeAtomically(path, [&](const QString &temp) -> Status {
-        const Result<bool> result = tiff::copyPage(source, page, temp, fresh, annotationBlock);
+    const Status written = writeAtomically(path, [&](FileReplacement &out) -> Status {
+        Result<std::unique_ptr<PagesWriter>> writer = PagesWriter::open(out, fresh);
+        if (!writer)
+            return writer.status();
+        const Result<bool> result = (*writer)->copy(source, page, annotationBlock);
         if (!result)
             return result.status();
         copied = *result;
-        return copied ? Status() : Status::failure(QStringLiteral("not copied"));
+        // A page that is not copied leaves the target as it was: nothing is committed.
+        return copied ? (*writer)->finish() : Status::failure(QStringLiteral("not copied"));
     });
     if (!copied)
         return written.ok() || written.error() == QLatin1String("not copied") ? Result<bool>(false) : Result<bool>(written);
@@ -335,20 +340,14 @@ Status savePage(const QString &path, const Raster &raster, const SaveOptions &op
     if (path.trimmed().isEmpty())
         return Status::failure(QStringLiteral("No file name was given."));
 
-    auto writeTo = [&](const QString &target) {
-        return isTiffType(options.fileType) ? tiff::savePage(target, raster, options, annotationBlock)
-                                            : formats::savePage(target, raster, options);
-    };
-    // Appending adds to a file being built page by page (itself a temporary file), so it
-    // is written in place; a new file replaces its target only once it is complete.
+    // Appending adds to a file being built page by page, in place; a new file replaces
+    // its target only once it is complete.
     if (options.append && QFileInfo(path).isFile())
-        return writeTo(path);
+        return isTiffType(options.fileType) ? tiff::savePage(path, raster, options, annotationBlock)
+                                            : formats::appendPage(path, raster, options);
     SaveOptions fresh = options;
     fresh.append = false;
-    return writeAtomically(path, [&](const QString &temp) {
-        return isTiffType(fresh.fileType) ? tiff::savePage(temp, raster, fresh, annotationBlock)
-                                          : formats::savePage(temp, raster, fresh);
-    });
+    return writeAtomically(path, [&](FileReplacement &out) { return writePage(out, raster, fresh, annotationBlock); });
 }
 
 } // namespace imaging

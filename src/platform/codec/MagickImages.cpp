@@ -78,6 +78,7 @@ void takeOverTiffHandlers()
     MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
     MagickCore::GetMagickInfo("TIFF", exception);
     MagickCore::DestroyExceptionInfo(exception);
+    tiff::putTagExtenderFirst();
     magickTiffWarning = TIFFSetWarningHandler(passTiffWarning);
     magickTiffError = TIFFSetErrorHandler(passTiffError);
 }

@@ -109,24 +109,27 @@ bool canWrite(int saveType)
     }
 }
 
-Status savePage(const QString &path, const Raster &raster, const SaveOptions &options)
+Result<QByteArray> encodePage(const Raster &raster, const SaveOptions &options)
 {
     if (!canWrite(options.fileType))
         return Status::failure(QStringLiteral("Image Sorvane cannot write files of type %1.").arg(options.fileType));
-    if (options.fileType == 24) {
-        const Result<QByteArray> page = writers::encode(raster, options);
-        if (!page)
-            return page.status();
-        return options.append ? dcx::appendPage(path, *page) : writeFileBytes(path, dcx::build({*page}));
-    }
-    // Only DCX holds several pages; the dispatcher writes any other append in place.
-    if (options.append && QFileInfo(path).isFile())
-        return Status::failure(QStringLiteral("A page cannot be added to \"%1\": its format holds one page only.").arg(path));
-    const Result<QByteArray> bytes = options.fileType == 8 ? jpeg::encode(raster, options) : writers::encode(raster, options);
-    if (!bytes)
-        return bytes.status();
+    if (options.fileType == 8)
+        return jpeg::encode(raster, options);
+    Result<QByteArray> bytes = writers::encode(raster, options);
     // Whichever writer coded a PNG page, the page's colour profile goes into the file.
-    return writeFileBytes(path, options.fileType == 10 ? icc::withPngProfile(*bytes, raster.iccProfile) : *bytes);
+    if (bytes && options.fileType == 10)
+        return icc::withPngProfile(*bytes, raster.iccProfile);
+    return bytes;
+}
+
+Status appendPage(const QString &path, const Raster &raster, const SaveOptions &options)
+{
+    if (options.fileType != 24)
+        return Status::failure(QStringLiteral("A page cannot be added to \"%1\": its format holds one page only.").arg(path));
+    const Result<QByteArray> page = encodePage(raster, options);
+    if (!page)
+        return page.status();
+    return dcx::appendPage(path, *page);
 }
 
 } // namespace imaging::formats

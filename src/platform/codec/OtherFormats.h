@@ -12,7 +12,10 @@ Result<int> pageCount(const QString &path, int fileType);
 Result<FileInfo> fileInfo(const QString &path, int fileType, int page);
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request);
 bool canWrite(int saveType);
-// Writes one page of a non-TIFF type; with options.append (DCX) adds a page to an existing file.
-Status savePage(const QString &path, const Raster &raster, const SaveOptions &options);
+// The bytes of a one-page file of a non-TIFF type (for DCX, of its PCX page).
+Result<QByteArray> encodePage(const Raster &raster, const SaveOptions &options);
+// Adds a page to the DCX file at path, in place (a missing file becomes a one-page DCX);
+// every other type holds one page only.
+Status appendPage(const QString &path, const Raster &raster, const SaveOptions &options);
 
 } // namespace imaging::formats

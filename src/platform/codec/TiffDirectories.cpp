@@ -49,6 +49,61 @@ Directories::Block annotationBlock(const std::vector<uchar> &table, quint64 tabl
     return {};
 }
 
+// The first value of an entry, when it lies in the entry itself (a short list of small
+// numbers); nullopt when it lies elsewhere or is of another type.
+std::optional<quint64> inlineValue(const uchar *entry, const Directories &d)
+{
+    const int countBytes = d.bigTiff ? 8 : 4;
+    const quint64 count = number(entry + 4, countBytes, d.littleEndian);
+    int size = 0;
+    switch (number(entry + 2, 2, d.littleEndian)) {
+    case TIFF_BYTE: size = 1; break;
+    case TIFF_SHORT: size = 2; break;
+    case TIFF_LONG: size = 4; break;
+    default: return std::nullopt;
+    }
+    if (count == 0 || count > quint64(d.offsetBytes() / size))
+        return std::nullopt;
+    return number(entry + 4 + countBytes, size, d.littleEndian);
+}
+
+// How the page of an entry table is stored. The bits of a page of several samples lie
+// outside their entry: the first is read from where they lie.
+PageForm pageForm(int fd, const std::vector<uchar> &table, quint64 tableBytes, const Directories &d)
+{
+    PageForm form;
+    form.bitsPerSample = 1;   // TIFF's default
+    for (quint64 at = 0; at + quint64(d.entryBytes()) <= tableBytes; at += quint64(d.entryBytes())) {
+        const uchar *entry = table.data() + at;
+        const quint64 tag = number(entry, 2, d.littleEndian);
+        const std::optional<quint64> value = inlineValue(entry, d);
+        switch (tag) {
+        case TIFFTAG_BITSPERSAMPLE:
+            if (value) {
+                form.bitsPerSample = int(*value);
+            } else {
+                const std::optional<quint64> first = number(entry + 2, 2, d.littleEndian) == TIFF_SHORT
+                    ? readNumber(fd, number(entry + 4 + (d.bigTiff ? 8 : 4), d.offsetBytes(), d.littleEndian), 2, d.littleEndian)
+                    : std::nullopt;
+                form.bitsPerSample = first ? int(*first) : 0;
+            }
+            break;
+        case TIFFTAG_SAMPLESPERPIXEL: form.samplesPerPixel = value ? int(*value) : 0; break;
+        case TIFFTAG_PHOTOMETRIC: form.photometric = value ? int(*value) : -1; break;
+        case TIFFTAG_COMPRESSION: form.compression = value ? int(*value) : 0; break;
+        case TIFFTAG_GROUP3OPTIONS: form.group3TwoD = value && (*value & GROUP3OPT_2DENCODING); break;
+        case TIFFTAG_TILEWIDTH: form.plainStrips = false; break;
+        case TIFFTAG_PLANARCONFIG: form.plainStrips = form.plainStrips && value == quint64(PLANARCONFIG_CONTIG); break;
+        case TIFFTAG_FILLORDER: form.plainStrips = form.plainStrips && value == quint64(FILLORDER_MSB2LSB); break;
+        default: break;
+        }
+    }
+    // A page of unknown depth is not said to be of any.
+    if (form.samplesPerPixel <= 0)
+        form.bitsPerSample = 0;
+    return form;
+}
+
 FileFacts<std::shared_ptr<const Directories>> &cache()
 {
     static FileFacts<std::shared_ptr<const Directories>> facts(32);
@@ -120,6 +175,7 @@ std::optional<quint64> addDirectory(int fd, qint64 fileSize, quint64 offset, Dir
         return std::nullopt;
     d.offsets.push_back(offset);
     d.annotations.push_back(annotationBlock(table, tableBytes - quint64(d.offsetBytes()), readAt, d));
+    d.forms.push_back(*entries <= kMaxEntriesRead ? pageForm(fd, table, tableBytes - quint64(d.offsetBytes()), d) : PageForm{});
     d.lastLinkAt = linkAt;
     return number(table.data() + (tableBytes - quint64(d.offsetBytes())), d.offsetBytes(), d.littleEndian);
 }

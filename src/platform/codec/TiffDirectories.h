@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/codec/FileStamp.h"
+#include "platform/codec/PageForm.h"
 
 #include <QString>
 
@@ -25,6 +26,7 @@ struct Directories {
     bool bigTiff = false;
     std::vector<quint64> offsets;   // page k starts at offsets[k - 1]
     std::vector<Block> annotations; // page k's annotation block is annotations[k - 1]
+    std::vector<PageForm> forms;    // how page k is stored is forms[k - 1]
     Ending ending = Ending::Ends;
     quint64 lastLinkAt = 0;         // where the last page's link to a next page is (0: the header's)
 
@@ -36,11 +38,11 @@ struct Directories {
 // Follows the chain of the open file fd (of fileSize bytes), with a record of where it
 // has been: it stops at a link back into the chain or out of the file. Each directory is
 // read in one piece (its entries and its link), which also tells where the page's
-// annotation block lies.
+// annotation block lies and how the page is stored.
 Directories readDirectories(int fd, qint64 fileSize);
 
 // Adds the directory at offset of the open file fd (of fileSize bytes) to d as its next
-// page, with its annotation block, and returns where it links to next (0: the chain ends);
+// page, with its annotation block and form, and returns where it links to next (0: the chain ends);
 // nullopt, with d unchanged, when the directory does not lie whole inside the file.
 std::optional<quint64> addDirectory(int fd, qint64 fileSize, quint64 offset, Directories &d);
 

@@ -1,5 +1,6 @@
 #include "platform/codec/TiffHandle.h"
 
+#include "platform/codec/AtomicWrite.h"
 #include "platform/codec/ImageCodec.h"
 #include "platform/codec/MemoryBudget.h"
 
@@ -14,8 +15,10 @@
 #include <limits>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,12 +28,18 @@ struct TiffHandle::State {
     QString error;
     QString cutShort;
     int errorCount = 0;
-    int fd = -1;            // our own descriptor when opened for writing
+    int fd = -1;            // the descriptor written through
+    bool ownsFd = true;     // closed with the handle (not so for one the caller gave)
     int writeErrno = 0;     // why the first write that failed did
     bool abandoned = false;
     off_t position = 0;
     int shadowBytes = 0;    // bytes at the start of the file that go to shadow instead
     unsigned char shadow[16] = {};
+    // A file opened for reading only is read ahead: libtiff reads a page's directory, its
+    // values and its strips in many small reads, which mostly lie one after another.
+    std::vector<char> ahead;
+    off_t aheadAt = 0;
+    size_t aheadBytes = 0;
 };
 
 namespace {
@@ -38,16 +47,28 @@ namespace {
 TIFFExtendProc previousExtender = nullptr;
 std::atomic<quint64> g_directoriesSetUp{0};
 
-void registerAnnotationTag(TIFF *tif)
+tmsize_t readProc(thandle_t handle, void *buffer, tmsize_t size);
+
+// libtiff sets up every directory it reads or writes afresh, forgetting any tag merged into
+// the one before, and a merge sorts the whole table of known tags. So the annotation tag is
+// merged only into a directory being written that carries it (knowAnnotationTag); a page
+// read meets it as a tag libtiff does not know, which it keeps just the same (a count and
+// the bytes, as the merged tag would have them). Another library's tags (ImageMagick's TIFF
+// coder merges its own into every directory) are merged into its own files only, which
+// read through other procedures than ours.
+thread_local bool g_extending = false;
+
+void countDirectory(TIFF *tif)
 {
+    // ImageMagick's extender calls the one it found, which may be this one.
+    if (g_extending)
+        return;
     ++g_directoriesSetUp;
-    static const TIFFFieldInfo annotationField[] = {
-        {kAnnotationTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1,
-         const_cast<char *>("SorvaneAnnotations")},
-    };
-    TIFFMergeFieldInfo(tif, annotationField, 1);
-    if (previousExtender)
-        previousExtender(tif);
+    if (!previousExtender || TIFFGetReadProc(tif) == readProc)
+        return;
+    g_extending = true;
+    previousExtender(tif);
+    g_extending = false;
 }
 
 int keepError(TIFF *, void *user, const char *, const char *format, va_list args)
@@ -93,6 +114,37 @@ struct OpenOptions {
     TIFFOpenOptions *options;
 };
 
+// The read-ahead of a file opened for reading, and the size of read it serves: a larger one
+// goes straight to the file.
+constexpr size_t kReadAhead = 64 * 1024;
+constexpr tmsize_t kLargeRead = 16 * 1024;
+
+// Serves a small read from the read-ahead, filling it from the file first where needed;
+// false when the read is not one for it.
+bool readAhead(TiffHandle::State *state, char *out, tmsize_t size, tmsize_t &done)
+{
+    if (state->ahead.empty() || size > kLargeRead || state->position < 0)
+        return false;
+    const auto inAhead = [&] {
+        return state->position >= state->aheadAt && state->position + size <= state->aheadAt + off_t(state->aheadBytes);
+    };
+    if (!inAhead()) {
+        ssize_t n;
+        do {
+            n = ::pread(state->fd, state->ahead.data(), state->ahead.size(), state->position);
+        } while (n < 0 && errno == EINTR);
+        state->aheadAt = state->position;
+        state->aheadBytes = n > 0 ? size_t(n) : 0;
+    }
+    const tmsize_t available = std::min<tmsize_t>(size, tmsize_t(state->aheadAt + off_t(state->aheadBytes) - state->position));
+    if (available <= 0)
+        return true;   // the end of the file
+    std::memcpy(out, state->ahead.data() + (state->position - state->aheadAt), size_t(available));
+    done = available;
+    state->position += available;
+    return true;
+}
+
 // Client procedures over a plain descriptor, with the abandon switch on writes and the
 // shadowed header of openForAppending.
 tmsize_t readProc(thandle_t handle, void *buffer, tmsize_t size)
@@ -104,6 +156,8 @@ tmsize_t readProc(thandle_t handle, void *buffer, tmsize_t size)
         out[done++] = char(state->shadow[state->position]);
         ++state->position;
     }
+    if (done == 0 && readAhead(state, out, size, done))
+        return done;
     while (done < size) {
         const ssize_t n = ::pread(state->fd, out + done, size_t(size - done), state->position);
         if (n < 0 && errno == EINTR)
@@ -119,8 +173,13 @@ tmsize_t readProc(thandle_t handle, void *buffer, tmsize_t size)
 tmsize_t writeProc(thandle_t handle, void *buffer, tmsize_t size)
 {
     auto *state = static_cast<TiffHandle::State *>(handle);
-    if (state->abandoned)
+    // A write given up, or stopped because the program is ending, writes nothing more.
+    if (state->abandoned || replacementsStopped()) {
+        state->abandoned = true;
+        if (state->writeErrno == 0)
+            state->writeErrno = ECANCELED;
         return 0;
+    }
     const auto *in = static_cast<const char *>(buffer);
     tmsize_t done = 0;
     while (done < size && state->position < state->shadowBytes) {
@@ -167,7 +226,7 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence)
 int closeProc(thandle_t handle)
 {
     auto *state = static_cast<TiffHandle::State *>(handle);
-    const int result = state->fd >= 0 ? ::close(state->fd) : 0;
+    const int result = state->fd >= 0 && state->ownsFd ? ::close(state->fd) : 0;
     state->fd = -1;
     return result;
 }
@@ -184,6 +243,25 @@ int noMap(thandle_t, void **, toff_t *)
     return 0;
 }
 
+int mapProc(thandle_t handle, void **base, toff_t *size)
+{
+    auto *state = static_cast<TiffHandle::State *>(handle);
+    struct stat info;
+    if (::fstat(state->fd, &info) != 0 || info.st_size <= 0)
+        return 0;
+    void *mapped = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, state->fd, 0);
+    if (mapped == MAP_FAILED)
+        return 0;
+    *base = mapped;
+    *size = toff_t(info.st_size);
+    return 1;
+}
+
+void unmapProc(thandle_t, void *base, toff_t size)
+{
+    ::munmap(base, size_t(size));
+}
+
 void noUnmap(thandle_t, void *, toff_t) {}
 
 } // namespace
@@ -196,8 +274,26 @@ void setUpLibrary()
         // which would otherwise go to stderr.
         TIFFSetErrorHandler(nullptr);
         TIFFSetWarningHandler(nullptr);
-        previousExtender = TIFFSetTagExtender(registerAnnotationTag);
+        previousExtender = TIFFSetTagExtender(countDirectory);
     });
+}
+
+void putTagExtenderFirst()
+{
+    setUpLibrary();
+    const TIFFExtendProc current = TIFFSetTagExtender(countDirectory);
+    if (current != countDirectory)
+        previousExtender = current;
+}
+
+void knowAnnotationTag(TIFF *tif)
+{
+    static const TIFFFieldInfo annotationField[] = {
+        {kAnnotationTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1,
+         const_cast<char *>("SorvaneAnnotations")},
+    };
+    if (!TIFFFindField(tif, kAnnotationTag, TIFF_ANY))
+        TIFFMergeFieldInfo(tif, annotationField, 1);
 }
 
 quint64 directoriesSetUp()
@@ -233,8 +329,24 @@ TiffHandle TiffHandle::openForReading(const QString &path, bool mapped)
 {
     setUpLibrary();
     TiffHandle handle;
-    OpenOptions options(handle.m_state.get());
-    handle.m_tif = TIFFOpenExt(QFile::encodeName(path).constData(), mapped ? "r" : "rm", options.options);
+    State *state = handle.m_state.get();
+    const QByteArray name = QFile::encodeName(path);
+    state->fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (state->fd < 0) {
+        state->error = QString::fromLocal8Bit(std::strerror(errno));
+        return handle;
+    }
+    if (!mapped)
+        state->ahead.resize(kReadAhead);
+    OpenOptions options(state);
+    handle.m_tif = TIFFClientOpenExt(name.constData(), mapped ? "r" : "rm", state, readProc, writeProc, seekProc,
+                                     closeProc, sizeProc, mapProc, unmapProc, options.options);
+    if (!handle.m_tif) {
+        ::close(state->fd);
+        state->fd = -1;
+        return handle;
+    }
+    TIFFSetFileno(handle.m_tif, state->fd);
     return handle;
 }
 
@@ -256,6 +368,19 @@ TiffHandle TiffHandle::openForWriting(const QString &path, bool append)
         ::close(state->fd);
         state->fd = -1;
     }
+    return handle;
+}
+
+TiffHandle TiffHandle::writeInto(int fd, const QString &name)
+{
+    setUpLibrary();
+    TiffHandle handle;
+    State *state = handle.m_state.get();
+    state->fd = fd;
+    state->ownsFd = false;
+    OpenOptions options(state);
+    handle.m_tif = TIFFClientOpenExt(QFile::encodeName(name).constData(), "w", state, readProc, writeProc, seekProc,
+                                     closeProc, sizeProc, noMap, noUnmap, options.options);
     return handle;
 }
 
@@ -331,9 +456,15 @@ bool TiffHandle::close()
 {
     if (!m_tif)
         return true;
+    // A file given up is not finished: libtiff would go on to write the directory it was
+    // setting up, following the chain of pages of a file written half way (and, where that
+    // chain is broken, without end).
+    const bool givenUp = m_state->abandoned;
+    if (givenUp)
+        TIFFSetMode(m_tif, O_RDONLY);
     const int errorsBefore = m_state->errorCount;
     TIFFClose(std::exchange(m_tif, nullptr));
-    return m_state->errorCount == errorsBefore;
+    return !givenUp && m_state->errorCount == errorsBefore;
 }
 
 } // namespace imaging::tiff

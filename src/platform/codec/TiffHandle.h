@@ -7,8 +7,8 @@
 #include <memory>
 
 // Opening TIFF files with libtiff the way every TIFF function of the program needs it:
-// libtiff's messages are caught per file (never printed, never shared between threads),
-// allocations are capped, and the annotation tag is known to every handle.
+// libtiff's messages are caught per file (never printed, never shared between threads), and
+// allocations are capped.
 namespace imaging::tiff {
 
 // The private tag that carries a page's annotation layer: an opaque block of bytes
@@ -16,8 +16,17 @@ namespace imaging::tiff {
 // so other readers skip it.
 constexpr ttag_t kAnnotationTag = 65420;
 
-// Quiets libtiff's process-wide handlers and registers the annotation tag, once.
+// Quiets libtiff's process-wide handlers, once.
 void setUpLibrary();
+
+// After another library put its tag extender in front of ours (ImageMagick's TIFF coder does
+// when it is registered): ours goes first again, so that the program's own files are spared
+// the other library's tags, which it merges into every directory.
+void putTagExtenderFirst();
+
+// Makes the annotation tag known to the directory tif is writing, before it is set there.
+// A directory read needs nothing: libtiff keeps a tag it does not know as its bytes.
+void knowAnnotationTag(TIFF *tif);
 
 // Directories libtiff has set up in this process so far (one for every page directory it
 // reads or writes), for tests and the benchmark.
@@ -44,6 +53,11 @@ public:
     // called no further byte reaches the file, so closing a page written half-way never
     // links it into the file.
     static TiffHandle openForWriting(const QString &path, bool append);
+
+    // Writing a new TIFF into fd, an empty file the caller opened and keeps open (it is not
+    // closed with the handle); name is what libtiff's messages call it. Pages are added one
+    // after another, each with TIFFWriteDirectory.
+    static TiffHandle writeInto(int fd, const QString &name);
 
     // Adding one page to the end of an existing TIFF without libtiff following the file's
     // chain of pages: libtiff writes a new file whose header (headerBytes long, kept
@@ -72,7 +86,8 @@ public:
     // Stops every later write to the file (see openForWriting).
     void abandon();
 
-    // Closes the file; false when libtiff failed to flush what it still held.
+    // Closes the file; false when libtiff failed to flush what it still held, or when the
+    // file was given up (abandon()), which flushes nothing.
     bool close();
 
     // What libtiff's callbacks for this handle share (opaque outside TiffHandle.cpp).

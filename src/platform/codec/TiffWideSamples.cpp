@@ -3,11 +3,13 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/codec/MagickImages.h"
 #include "platform/codec/MappedBytes.h"
+#include "platform/codec/TiffDirectories.h"
 #include "platform/codec/TiffHandle.h"
 #include "platform/codec/TiffLab.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <vector>
 
 namespace imaging::tiff {
@@ -93,6 +95,20 @@ Result<Raster> decodeWideSamples(TIFF *tif, const QString &path, int page, const
 
 int widestStoredSample(const QString &path)
 {
+    // The walk of the file's pages knows every page's depth, unless a page's lies where it
+    // did not look: only then does libtiff read every page's tags.
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (const std::shared_ptr<const Directories> walk = stamp ? directoriesOf(path, *stamp) : nullptr;
+        walk && walk->ending == Directories::Ending::Ends && !walk->forms.empty()) {
+        int widest = 0;
+        bool allKnown = true;
+        for (const PageForm &form : walk->forms) {
+            allKnown = allKnown && form.bitsPerSample > 0;
+            widest = std::max(widest, form.bitsPerSample);
+        }
+        if (allKnown)
+            return widest;
+    }
     TiffHandle file = TiffHandle::openForReading(path);
     if (!file)
         return 0;

@@ -6,6 +6,7 @@
 #include "platform/codec/JpegWriter.h"
 #include "platform/codec/TiffDirectories.h"
 #include "platform/codec/TiffHandle.h"
+#include "platform/codec/FileStamp.h"
 
 #include <QFile>
 
@@ -340,8 +341,10 @@ Status writePage(TiffHandle &file, const QString &path, const PreparedPage &page
     const quint32 stripRows = rowsPerStrip(bytesPerRow(page.layout, page.image.width()), page.image.height(),
                                            compression.jpeg);
     setTags(tif, page, raster, compression, options, stripRows);
-    if (!annotationBlock.isEmpty())
+    if (!annotationBlock.isEmpty()) {
+        knowAnnotationTag(tif);
         TIFFSetField(tif, kAnnotationTag, quint32(annotationBlock.size()), annotationBlock.constData());
+    }
     const bool written = compression.jpeg ? writeJpegStrips(tif, page, stripRows, options) : writeStrips(tif, page, stripRows);
     if (!file.error().isEmpty() || !written || !TIFFWriteDirectory(tif)) {
         file.abandon();
@@ -522,8 +525,10 @@ Status copyStrips(TiffHandle &input, const QString &source, int page, TiffHandle
     TIFF *in = input.get();
     TIFF *out = output.get();
     copyPageTags(in, out);
-    if (!annotationBlock.isEmpty())
+    if (!annotationBlock.isEmpty()) {
+        knowAnnotationTag(out);
         TIFFSetField(out, kAnnotationTag, quint32(annotationBlock.size()), annotationBlock.constData());
+    }
     std::vector<uchar> buffer;
     const tstrip_t strips = TIFFNumberOfStrips(in);
     for (tstrip_t s = 0; s < strips; ++s) {
@@ -550,17 +555,51 @@ Status copyStrips(TiffHandle &input, const QString &source, int page, TiffHandle
     return {};
 }
 
+// A page as it will be written: checked and laid out for compression, or why it cannot be.
+struct PageToWrite {
+    PreparedPage page;
+    SaveOptions coded;
+};
+
+Result<PageToWrite> pageToWrite(const Raster &raster, const Compression &compression, const SaveOptions &options)
+{
+    if (raster.isNull())
+        return Status::failure(QStringLiteral("There is no image to save."));
+    if (raster.width() > kMaxDimension || raster.height() > kMaxDimension)
+        return Status::failure(QStringLiteral("The image is too large to save as TIFF."));
+    PageToWrite out {prepare(raster, compression, options), options};
+    if (out.page.image.isNull())
+        return Status::failure(QStringLiteral("There is not enough memory to save the image."));
+    // TIFF allows no vertical subsampling beyond the horizontal: a page asked for vertical
+    // subsampling alone keeps its colours whole instead.
+    if (compression.jpeg && out.coded.jpegSubsampling == 3)
+        out.coded.jpegSubsampling = 0;
+    return out;
+}
+
+// This thread's handle of source made current at page when the page can be copied as coded
+// with compression; nullptr when it must be decoded instead.
+TiffHandle *copyablePage(const QString &source, int page, const Compression &compression)
+{
+    if (page < 1)
+        return nullptr;
+    qint64 sourceSize = 0;
+    TiffHandle *input = openPageForCopy(source, page, sourceSize);
+    if (!input || !copyable(input->get(), compression, sourceSize))
+        return nullptr;
+    return input;
+}
+
 } // namespace
 
 Result<bool> copyPage(const QString &source, int page, const QString &path, const SaveOptions &options,
                       const QByteArray &annotationBlock)
 {
     const std::optional<Compression> compression = compressionOfIndex(options.tiffCompression);
-    if (!compression || page < 1)
+    if (!compression)
         return false;
-    qint64 sourceSize = 0;
-    TiffHandle *input = openPageForCopy(source, page, sourceSize);
-    if (!input || !copyable(input->get(), *compression, sourceSize))
+    TiffHandle *input = copyablePage(source, page, *compression);
+    if (!input)
         return false;
     const Status copied = writeOnePage(path, options.append, [&](TiffHandle &file) {
         return copyStrips(*input, source, page, file, path, annotationBlock);
@@ -575,23 +614,111 @@ Status savePage(const QString &path, const Raster &raster, const SaveOptions &op
     const std::optional<Compression> compression = compressionOfIndex(options.tiffCompression);
     if (!compression)
         return Status::failure(QStringLiteral("%1 is not a TIFF compression.").arg(options.tiffCompression));
-    if (raster.isNull())
-        return Status::failure(QStringLiteral("There is no image to save."));
-    if (raster.width() > kMaxDimension || raster.height() > kMaxDimension)
-        return Status::failure(QStringLiteral("The image is too large to save as TIFF."));
-
-    const PreparedPage page = prepare(raster, *compression, options);
-    if (page.image.isNull())
-        return Status::failure(QStringLiteral("There is not enough memory to save the image."));
-    // TIFF allows no vertical subsampling beyond the horizontal: a page asked for vertical
-    // subsampling alone keeps its colours whole instead.
-    SaveOptions coded = options;
-    if (compression->jpeg && coded.jpegSubsampling == 3)
-        coded.jpegSubsampling = 0;
-
+    const Result<PageToWrite> prepared = pageToWrite(raster, *compression, options);
+    if (!prepared)
+        return prepared.status();
     return writeOnePage(path, options.append, [&](TiffHandle &file) {
-        return writePage(file, path, page, raster, *compression, coded, annotationBlock);
+        return writePage(file, path, prepared->page, raster, *compression, prepared->coded, annotationBlock);
     });
+}
+
+bool copiesAsCoded(const PageForm &form, const SaveOptions &options)
+{
+    const std::optional<Compression> compression = compressionOfIndex(options.tiffCompression);
+    if (!compression || compression->jpeg || !form.plainStrips || form.compression != compression->scheme)
+        return false;
+    return form.compression != COMPRESSION_CCITTFAX3
+        || form.group3TwoD == bool(compression->group3Options & GROUP3OPT_2DENCODING);
+}
+
+PageFile::PageFile(FileReplacement &out, const SaveOptions &options) : m_out(out), m_options(options) {}
+
+Result<std::unique_ptr<PageFile>> PageFile::open(FileReplacement &out, const SaveOptions &options)
+{
+    if (!compressionOfIndex(options.tiffCompression))
+        return Status::failure(QStringLiteral("%1 is not a TIFF compression.").arg(options.tiffCompression));
+    std::unique_ptr<PageFile> file(new PageFile(out, options));
+    file->m_file = std::make_unique<TiffHandle>(TiffHandle::writeInto(out.descriptor(), out.target()));
+    if (!*file->m_file)
+        return writeFailure(out.target(), *file->m_file);
+    return file;
+}
+
+Status PageFile::add(const Raster &raster, const QByteArray &annotationBlock)
+{
+    const Compression compression = *compressionOfIndex(m_options.tiffCompression);
+    const Result<PageToWrite> prepared = pageToWrite(raster, compression, m_options);
+    if (!prepared)
+        return prepared.status();
+    return writePage(*m_file, m_out.target(), prepared->page, raster, compression, prepared->coded, annotationBlock);
+}
+
+// The pages a save copies come from files held open for the whole save, read one after
+// another: a handle of the writer's own stays on the last page copied, and the next page of
+// the same file is the directory after it, found without a look at the file's name.
+struct PageFile::Source {
+    QString path;
+    TiffHandle file;
+    qint64 size = 0;
+    int page = 1;
+    std::shared_ptr<const Directories> directories;
+};
+
+PageFile::~PageFile()
+{
+    // A file not finished (its writing failed or stopped) is given up, not completed.
+    if (!m_finished && m_file)
+        m_file->abandon();
+}
+
+TiffHandle *PageFile::sourceAt(const QString &path, int page)
+{
+    if (page < 1)
+        return nullptr;
+    if (!m_source || m_source->path != path) {
+        auto source = std::make_unique<Source>();
+        source->path = path;
+        source->file = TiffHandle::openForReading(path);
+        const std::optional<FileStamp> stamp = source->file ? stampOf(TIFFFileno(source->file.get())) : std::nullopt;
+        if (!stamp)
+            return nullptr;
+        source->size = stamp->size;
+        source->directories = directoriesOf(path, *stamp);
+        m_source = std::move(source);
+    }
+    Source &source = *m_source;
+    TIFF *tif = source.file.get();
+    source.file.clearError();
+    if (page == source.page + 1 && TIFFReadDirectory(tif)) {
+        source.page = page;
+    } else if (page != source.page) {
+        const Directories *d = source.directories.get();
+        if (!d || size_t(page) > d->offsets.size() || !TIFFSetSubDirectory(tif, d->offsets[size_t(page - 1)])) {
+            m_source.reset();
+            return nullptr;
+        }
+        source.page = page;
+    }
+    return &source.file;
+}
+
+Result<bool> PageFile::copy(const QString &source, int page, const QByteArray &annotationBlock)
+{
+    const Compression compression = *compressionOfIndex(m_options.tiffCompression);
+    TiffHandle *input = sourceAt(source, page);
+    if (!input || !copyable(input->get(), compression, m_source->size))
+        return false;
+    if (Status copied = copyStrips(*input, source, page, *m_file, m_out.target(), annotationBlock); !copied)
+        return copied;
+    return true;
+}
+
+Status PageFile::finish()
+{
+    m_finished = true;
+    if (!m_file->close())
+        return writeFailure(m_out.target(), *m_file);
+    return {};
 }
 
 } // namespace imaging::tiff
