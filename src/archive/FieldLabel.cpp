@@ -1,9 +1,7 @@
 #include "archive/FieldLabel.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QVariant>
 
 namespace archive {
@@ -29,13 +27,6 @@ QString fieldLabelName(const QLabel *label)
     if (text.endsWith(kLabelSuffix))
         text.chop(kLabelSuffix.size());
     return text;
-}
-
-void keepWithinScreenWidth(QWidget *window)
-{
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        window->setMaximumWidth(screen->availableGeometry().width());
 }
 
 } // namespace archive

@@ -3,7 +3,6 @@
 #include <QString>
 
 class QLabel;
-class QWidget;
 
 namespace archive {
 
@@ -17,8 +16,5 @@ void setFieldLabel(QLabel *label, const QString &name);
 
 // A field's name as a message says it: the whole name the label shows.
 QString fieldLabelName(const QLabel *label);
-
-// Keeps window no wider than the screen it is on.
-void keepWithinScreenWidth(QWidget *window);
 
 } // namespace archive

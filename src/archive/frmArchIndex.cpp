@@ -160,7 +160,6 @@ void frmArchIndex::Form_Load()
         setFieldLabel(lblParm1, modVars.Parm1Label);
     if (!modVars.Parm2Label.isEmpty())
         setFieldLabel(lblParm2, modVars.Parm2Label);
-    keepWithinScreenWidth(this);
     if (const std::optional<int> len = maxLengthFromLogin(modVars.Parm1MaxLen))
         txtParm1->setMaxLength(*len > 0 ? *len : 32767);
     if (const std::optional<int> len = maxLengthFromLogin(modVars.Parm2MaxLen))

@@ -26,7 +26,6 @@ frmArchRetOpt::frmArchRetOpt(QWidget *owner)
     lsvItem->setColumnCount(3);
     lsvItem->setHeaderLabels({QStringLiteral("Archive ID"), modVars.Parm1Label, modVars.Parm2Label});
     lsvItem->setMinimumWidth(420);
-    archive::keepWithinScreenWidth(this);
 
     const DialogButtons foot = makeDialogButtons(this);
     cmdOK = foot.confirm;

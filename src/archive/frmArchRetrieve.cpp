@@ -86,7 +86,6 @@ void frmArchRetrieve::Form_Load()
         archive::setFieldLabel(lblParm1, modVars.Parm1Label);
     if (!modVars.Parm2Label.isEmpty())
         archive::setFieldLabel(lblParm2, modVars.Parm2Label);
-    archive::keepWithinScreenWidth(this);
     if (const std::optional<int> len = archive::maxLengthFromLogin(modVars.Parm1MaxLen))
         txtParm1->setMaxLength(*len > 0 ? *len : 32767);
     if (const std::optional<int> len = archive::maxLengthFromLogin(modVars.Parm2MaxLen))

@@ -127,12 +127,4 @@ bool HeldFile::storesMoreThan8BitsPerSample() const
     return check().ok() && imaging::storesMoreThan8BitsPerSample(m_readPath);
 }
 
-Result<bool> HeldFile::copyPageTo(int page, const QString &path, const SaveOptions &options,
-                                  const QByteArray &annotationBlock) const
-{
-    return read<bool>([&](const QString &file) {
-        return imaging::savePageCopy(file, page, path, options, annotationBlock);
-    });
-}
-
 } // namespace imaging

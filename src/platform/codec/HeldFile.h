@@ -38,9 +38,6 @@ public:
     Result<FileInfo> fileInfo(int page) const;
     Result<DecodedPage> loadPage(const LoadRequest &request) const;
     bool storesMoreThan8BitsPerSample() const;
-    // savePageCopy with this file as the source.
-    Result<bool> copyPageTo(int page, const QString &path, const SaveOptions &options,
-                            const QByteArray &annotationBlock) const;
 
     // Any other read: read(name) is run with a name that reaches the held file, between two
     // checks of it; what a failure says names the file by its path.
