@@ -67,6 +67,21 @@ imaging::ReplacementRules documentRules(bool mayDropGroup)
     return rules;
 }
 
+// Opens the file a save writes through, or says in outcome why it cannot.
+template <typename Outcome>
+bool openSaveFile(imaging::FileReplacement &out, const QString &path, Outcome &outcome)
+{
+    if (path.trimmed().isEmpty()) {
+        outcome.error = kNoFileName;
+        return false;
+    }
+    if (Status opened = out.open(); !opened) {
+        outcome.error = opened.error();
+        return false;
+    }
+    return true;
+}
+
 // The file a save wrote, held through the save's own descriptor so that no name is looked
 // up again; by its name where the system gives no such path.
 std::shared_ptr<const imaging::HeldFile> holdWritten(const imaging::FileReplacement &out)
@@ -406,15 +421,9 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, Save
         options.jpegChrominance = 11;
         options.jpegLuminance = 8;
     }
-    if (target.path.trimmed().isEmpty()) {
-        outcome.error = kNoFileName;
-        return false;
-    }
     imaging::FileReplacement out(target.path, documentRules(target.mayDropGroup));
-    if (Status opened = out.open(); !opened) {
-        outcome.error = opened.error();
+    if (!openSaveFile(out, target.path, outcome))
         return false;
-    }
     const Status saved = longwork::runToEnd<Status>([raster = *image, burnt, colour, &out, options]() mutable {
         if (burnt) {
             if (Status done = annotation::burnIn(raster, *burnt, colour); !done)
@@ -480,15 +489,9 @@ bool frmImgClnt::writeDocumentPages(SaveTarget target, int pagesToWrite, bool us
     for (int i = 0; i < pagesToWrite; ++i)
         pages << pageAsShown(i);
 
-    if (target.path.trimmed().isEmpty()) {
-        outcome.error = kNoFileName;
-        return false;
-    }
     imaging::FileReplacement out(target.path, documentRules(target.mayDropGroup));
-    if (Status opened = out.open(); !opened) {
-        outcome.error = opened.error();
+    if (!openSaveFile(out, target.path, outcome))
         return false;
-    }
     if (!writePagesTo(out, pages, documentSaveOptions(saveType, fnGetTifCompression(target.fileType), useDefaults), outcome))
         return false;
     // Flushed to the disk and put in the target's place: off the window's thread, as that
