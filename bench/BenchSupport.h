@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QJsonObject>
+#include <QPrinter>
 
 #include <functional>
 #include <memory>
@@ -41,6 +42,22 @@ void printJson(const QJsonObject &object);
 // exit code for it.
 int printFailure(const QString &why);
 
-// Answers every box without showing it, so a failure cannot stop a benchmark; the text of
-// the last box is kept as the failure. Common dialogs are cancelled.
+// Answers every box with answer without showing it, and the print dialog with every page
+// (pages of them) to the PDF file pdf.
+class PrintsToPdf final : public dialogs::Unattended {
+public:
+    PrintsToPdf(QString pdf, dialogs::Answer answer) : Unattended(answer), m_pdf(std::move(pdf)) {}
+    int pages = 1;
+
+    std::optional<dialogs::PrintChoice> printDialog(QPrinter &printer, const dialogs::PrintRequest &, QWidget *) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_pdf);
+        return dialogs::PrintChoice{1, 1, pages, 1};
+    }
+
+private:
+    QString m_pdf;
+};
+
 } // namespace bench

@@ -24,23 +24,6 @@
 
 namespace {
 
-// Every box answered Yes; the print dialog answered with every page to a PDF file.
-class AnswerYes final : public dialogs::Unattended {
-public:
-    explicit AnswerYes(QString pdf) : Unattended(dialogs::Answer::Yes), m_pdf(std::move(pdf)) {}
-    int pages = 1;
-
-    std::optional<dialogs::PrintChoice> printDialog(QPrinter &printer, const dialogs::PrintRequest &, QWidget *) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_pdf);
-        return dialogs::PrintChoice{1, 1, pages, 1};
-    }
-
-private:
-    QString m_pdf;
-};
-
 struct Timed {
     double ms = 0;
     double longestPauseMs = 0;
@@ -97,7 +80,7 @@ int runPausesBench(const QString &file)
     const QString copy = scratch.filePath(QFileInfo(file).fileName());
     if (!scratch.isValid() || !QFile::copy(file, copy))
         return fail(file, QStringLiteral("Cannot copy the file to work on it."));
-    AnswerYes answers(scratch.filePath(QStringLiteral("printed.pdf")));
+    bench::PrintsToPdf answers(scratch.filePath(QStringLiteral("printed.pdf")), dialogs::Answer::Yes);
     dialogs::setProvider(&answers);
     frmImgClnt window;
     window.resize(1330, 960);

@@ -19,24 +19,6 @@
 
 namespace {
 
-// The print dialog answered with every page to a PDF file; every other box as the other
-// benchmarks answer it.
-class PrintToPdf final : public dialogs::Unattended {
-public:
-    explicit PrintToPdf(QString pdf) : Unattended(dialogs::Answer::Cancel), m_pdf(std::move(pdf)) {}
-    int pages = 1;
-
-    std::optional<dialogs::PrintChoice> printDialog(QPrinter &printer, const dialogs::PrintRequest &, QWidget *) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_pdf);
-        return dialogs::PrintChoice{1, 1, pages, 1};
-    }
-
-private:
-    QString m_pdf;
-};
-
 int fail(const QString &file, const QString &message)
 {
     bench::printJson({{QStringLiteral("mode"), QStringLiteral("print")}, {QStringLiteral("file"), file},
@@ -52,7 +34,7 @@ int runPrintBench(const QString &file, const QString &pdf)
     if (QFile::exists(pdf) && !QFile::remove(pdf))
         return fail(file, QStringLiteral("Cannot remove \"%1\" to print there.").arg(pdf));
 
-    PrintToPdf answers(pdf);
+    bench::PrintsToPdf answers(pdf, dialogs::Answer::Cancel);
     dialogs::setProvider(&answers);
     frmImgClnt window;
     window.show();
