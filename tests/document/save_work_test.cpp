@@ -10,6 +10,7 @@
 #include "support/FileContents.h"
 #include "support/MainWindowFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StripProbe.h"
 #include "support/TestPaths.h"
 
 #include <QFile>
@@ -75,6 +76,7 @@ TEST_F(SaveWorkTest, ALongDocumentsSaveSetsUpEachPageOnceToReadAndOnceToWrite)
     writeFaxTiff(path, kPages);
     window->fnOpenImgFile(path);
     window->mnuToolsFlip_Click();
+    waitForTheStripToRest(window->thumbnailStrip());
 
     const quint64 before = imaging::tiff::directoriesSetUp();
     ASSERT_TRUE(window->fnFileSave());
