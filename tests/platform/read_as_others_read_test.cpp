@@ -224,6 +224,106 @@ TEST(ReadAsOthersRead, CieLabColoursAreTakenRelativeToTheTagsWhite)
     EXPECT_GT(largestDifference(ourReading(untagged), ourReading(underD65)), 4) << "the tag's white is not used";
 }
 
+namespace {
+
+// How a Lab page's samples are laid out in its file.
+struct LabStorage {
+    const char *name;
+    bool tiled;
+    bool planes;
+    int bitsPerSample;
+};
+
+// A 21 x 19 CIELab page (sides that are no multiple of a tile's) of colours that change with
+// x and y, with white in its top left corner, stored as storage says.
+QString labPageStored(const LabStorage &storage)
+{
+    constexpr quint32 kWidth = 21;
+    constexpr quint32 kHeight = 19;
+    constexpr quint32 kTile = 16;
+    const int bytes = storage.bitsPerSample / 8;
+    // Sample s of pixel (x, y): L* from 100 down, a* and b* across their range.
+    auto sample = [&](quint32 x, quint32 y, int s) -> int {
+        if (x == 0 && y == 0)
+            return s == 0 ? (bytes == 2 ? 65535 : 255) : 0;
+        const int signedMax = bytes == 2 ? 32767 : 127;
+        if (s == 0)
+            return int((100 - int(x + y) * 2) * (bytes == 2 ? 65535 : 255) / 100);
+        const int v = (s == 1 ? int(x) * 6 - 60 : 50 - int(y) * 5) * signedMax / 127;
+        return v & (bytes == 2 ? 0xFFFF : 0xFF);
+    };
+    auto put = [&](uchar *at, int value) {
+        if (bytes == 2)
+            *reinterpret_cast<quint16 *>(at) = quint16(value);
+        else
+            *at = uchar(value);
+    };
+    const QString path = scratchPath(QStringLiteral("lab-%1.tif").arg(QLatin1String(storage.name)));
+    const bool ok = fixtures::writeWithLibtiff(path, 1, [&](TIFF *tif, int) {
+        fixtures::baseTags(tif, kWidth, kHeight, storage.bitsPerSample, 3, PHOTOMETRIC_CIELAB, COMPRESSION_NONE, 4);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, storage.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+        const int samplesTogether = storage.planes ? 1 : 3;
+        if (!storage.tiled) {
+            std::vector<uchar> row(size_t(kWidth) * size_t(samplesTogether * bytes));
+            for (int plane = 0; plane < (storage.planes ? 3 : 1); ++plane) {
+                for (quint32 y = 0; y < kHeight; ++y) {
+                    for (quint32 x = 0; x < kWidth; ++x)
+                        for (int s = 0; s < samplesTogether; ++s)
+                            put(&row[(size_t(x) * size_t(samplesTogether) + size_t(s)) * size_t(bytes)],
+                                sample(x, y, storage.planes ? plane : s));
+                    if (TIFFWriteScanline(tif, row.data(), y, tsample_t(plane)) < 0)
+                        return false;
+                }
+            }
+            return true;
+        }
+        TIFFUnsetField(tif, TIFFTAG_ROWSPERSTRIP);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+        std::vector<uchar> tile(size_t(kTile) * kTile * size_t(samplesTogether * bytes));
+        for (int plane = 0; plane < (storage.planes ? 3 : 1); ++plane) {
+            for (quint32 top = 0; top < kHeight; top += kTile) {
+                for (quint32 left = 0; left < kWidth; left += kTile) {
+                    std::fill(tile.begin(), tile.end(), uchar(0));
+                    for (quint32 y = top; y < std::min(top + kTile, kHeight); ++y)
+                        for (quint32 x = left; x < std::min(left + kTile, kWidth); ++x)
+                            for (int s = 0; s < samplesTogether; ++s)
+                                put(&tile[((size_t(y - top) * kTile + (x - left)) * size_t(samplesTogether) + size_t(s)) * size_t(bytes)],
+                                    sample(x, y, storage.planes ? plane : s));
+                    if (TIFFWriteTile(tif, tile.data(), left, top, 0, tsample_t(plane)) < 0)
+                        return false;
+                }
+            }
+        }
+        return true;
+    });
+    return ok ? path : QString();
+}
+
+} // namespace
+
+// A Lab page shows the same colours however its file lays out its samples: in strips or in
+// tiles, a pixel's samples together or in planes, at 8 or 16 bits; white stays white.
+TEST(ReadAsOthersRead, CieLabInTilesAndPlanesShowsAsInStrips)
+{
+    const LabStorage storages[] = {{"tiles", true, false, 8},          {"strip-planes", false, true, 8},
+                                   {"tile-planes", true, true, 8},     {"tiles-16", true, false, 16},
+                                   {"strip-planes-16", false, true, 16}, {"tile-planes-16", true, true, 16}};
+    for (const LabStorage &storage : storages) {
+        SCOPED_TRACE(storage.name);
+        const QString stripsPath = labPageStored({"strips", false, false, storage.bitsPerSample});
+        const QString path = labPageStored(storage);
+        ASSERT_FALSE(stripsPath.isEmpty());
+        ASSERT_FALSE(path.isEmpty());
+        const QImage strips = ourReading(stripsPath);
+        const QImage ours = ourReading(path);
+        ASSERT_EQ(ours.size(), QSize(21, 19));
+        EXPECT_EQ(largestDifference(ours, strips), 0);
+        const QRgb white = ours.pixel(0, 0);
+        EXPECT_GE(std::min({qRed(white), qGreen(white), qBlue(white)}), 254) << std::hex << white;
+    }
+}
+
 // An 8-bit run-length BMP whose bottom row is given 4 pixels more than it holds shows as
 // the same picture stored without them, as ImageMagick shows it.
 TEST(ReadAsOthersRead, AnRle8RunPastItsRowIsCutAtTheRowsEnd)

@@ -13,8 +13,8 @@
 // a yellow cast.
 namespace imaging::tiff::lab {
 
-// Whether decode takes the page: CIELab of 8 or 16 bits a sample, three samples a pixel
-// stored together, in strips.
+// Whether decode takes the page: CIELab of 8 or 16 bits a sample, three samples a pixel,
+// stored together or in planes, in strips or tiles.
 bool decodes(const PageLayout &layout);
 
 // The page in sRGB (Format_RGB32, rows as stored): Lab taken relative to the WhitePoint
