@@ -274,10 +274,11 @@ def icon(width, height, bits, pixel, mask_rows, alpha=None):
     return struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', width, height, 0, 0, 1, bits, len(dib), 22) + dib
 
 
-def tiff_lab(width, height, pixel, white_point=None):
+def tiff_lab(width, height, pixel, white_point=None, photometric=8):
     """An uncompressed CIELab TIFF (8 bits a sample, L* then signed a* and b*), every pixel
-    the three bytes of pixel; with the WhitePoint tag when white_point (x, y) is given."""
-    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, 3, 'bits'), (259, 3, 1, 1), (262, 3, 1, 8),
+    the three bytes of pixel; with the WhitePoint tag when white_point (x, y) is given, and
+    another Lab photometric interpretation (9 ICC, 10 ITU) when photometric is given."""
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, 3, 'bits'), (259, 3, 1, 1), (262, 3, 1, photometric),
                (273, 4, 1, 'data'), (277, 3, 1, 3), (278, 3, 1, height), (279, 4, 1, 3 * width * height)]
     if white_point:
         entries.append((318, 5, 2, 'white'))
@@ -458,6 +459,7 @@ def shown_as_other_programs_show():
 
     # CIELab white (L* 100, a* 0, b* 0), without the WhitePoint tag photo editors leave out.
     write('tiff_lab_white_without_white_point.tif', tiff_lab(10, 10, (255, 0, 0)))
+    write('tiff_icclab_not_read.tif', tiff_lab(10, 10, (255, 0, 0), photometric=9))
 
     # 8-bit run-length BMPs, 8 x 4: the bottom row is 12 pixels given as they are, 4 more
     # than the row holds (and those 4 read as codes would end two rows), and the same

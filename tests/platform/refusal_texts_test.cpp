@@ -95,6 +95,18 @@ TEST(RefusalTexts, AValidFileOfAKindNotReadIsCalledUnsupported)
     }
 }
 
+// A TIFF page whose colours libtiff cannot convert is refused in the program's words, which
+// name the kind of colours, never in libtiff's ("Sorry, can not handle image").
+TEST(RefusalTexts, ATiffPageInColoursNotReadIsRefusedInTheProgramsWords)
+{
+    const QString path = testDataPath(QStringLiteral("tiff_icclab_not_read.tif"));
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error(), QStringLiteral("Page 1 of \"%1\" cannot be read: its colours (ICC L*a*b*, 3 samples of 8 bits a "
+                                           "pixel) are stored in a way Image Sorvane does not read.")
+                                .arg(path));
+}
+
 // Every fixture the program refuses names the file it refuses, whatever the reason: a
 // size beyond what it opens, a picture of no pixels, a GIF of no picture, a damaged header.
 TEST(RefusalTexts, EveryRefusalNamesTheFile)

@@ -331,16 +331,43 @@ Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
     return image;
 }
 
+// What a page libtiff cannot turn into colours holds, in words of the program's own rather
+// than libtiff's ("Sorry, can not handle image").
+QString unsupportedColours(const PageLayout &l)
+{
+    QString colours;
+    switch (l.photometric) {
+    case PHOTOMETRIC_MINISWHITE: colours = QStringLiteral("grey"); break;
+    case PHOTOMETRIC_MINISBLACK: colours = QStringLiteral("grey"); break;
+    case PHOTOMETRIC_RGB: colours = QStringLiteral("RGB"); break;
+    case PHOTOMETRIC_PALETTE: colours = QStringLiteral("palette"); break;
+    case PHOTOMETRIC_MASK: colours = QStringLiteral("transparency mask"); break;
+    case PHOTOMETRIC_SEPARATED: colours = QStringLiteral("separated (ink)"); break;
+    case PHOTOMETRIC_YCBCR: colours = QStringLiteral("YCbCr"); break;
+    case PHOTOMETRIC_CIELAB: colours = QStringLiteral("CIE L*a*b*"); break;
+    case PHOTOMETRIC_ICCLAB: colours = QStringLiteral("ICC L*a*b*"); break;
+    case PHOTOMETRIC_ITULAB: colours = QStringLiteral("ITU L*a*b*"); break;
+    case PHOTOMETRIC_LOGL: colours = QStringLiteral("LogL"); break;
+    case PHOTOMETRIC_LOGLUV: colours = QStringLiteral("LogLuv"); break;
+    default: colours = QStringLiteral("photometric interpretation %1").arg(l.photometric); break;
+    }
+    return QStringLiteral("its colours (%1, %2 samples of %3 bits a pixel%4) are stored in a way Image Sorvane does not read")
+        .arg(colours)
+        .arg(l.samplesPerPixel)
+        .arg(l.bitsPerSample)
+        .arg(l.planarConfig == PLANARCONFIG_SEPARATE ? QStringLiteral(", in planes") : QString());
+}
+
 Result<QImage> decodeThroughRgba(TIFF *tif, const PageLayout &l)
 {
     if (qint64(l.width) * l.height * 4 > kMaxDecodedBytes)
         return Result<QImage>::failure(QStringLiteral("it is too large to open"));
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message))
-        return Result<QImage>::failure(QString::fromLocal8Bit(message).trimmed());
+        return Result<QImage>::failure(unsupportedColours(l));
     TIFFRGBAImage reader;
     if (!TIFFRGBAImageBegin(&reader, tif, 0, message))
-        return Result<QImage>::failure(QString::fromLocal8Bit(message).trimmed());
+        return Result<QImage>::failure(unsupportedColours(l));
     // Asking for the file's own orientation makes libtiff copy rows in stored order;
     // upright() then turns the page the same way for every form.
     reader.req_orientation = reader.orientation;
