@@ -10,6 +10,7 @@
 #include "support/DocumentDialogDrivers.h"
 #include "support/DocumentFixtures.h"
 #include "support/ModalDriver.h"
+#include "support/Sanitizers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 #include "tools/ToolsFixture.h"
@@ -58,8 +59,9 @@ bool writeNoiseTiff(const QString &path, int pages, int width, int height)
     });
 }
 
-// A pause of the window's thread longer than this shows as a freeze.
-constexpr qint64 kLongestPauseMs = 100;
+// A pause of the window's thread longer than this shows as a freeze (the sanitizers slow
+// every step, the window's own included).
+constexpr qint64 kLongestPauseMs = 100 * kSanitizerSlowdown;
 
 struct Path {
     const char *name;

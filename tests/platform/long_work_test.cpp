@@ -3,6 +3,7 @@
 // cancellable piece of work can be dropped at once.
 #include "platform/LongWork.h"
 #include "platform/Screen.h"
+#include "support/Sanitizers.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -239,5 +240,5 @@ TEST(LongWork, TheWindowTurnsFromTheStartOfTheWorkToItsEnd)
     sinceTick.start();
     longwork::runJob([] { std::this_thread::sleep_for(300ms); }, {kLabel, false});
     longestGap = std::max(longestGap, sinceTick.elapsed());
-    EXPECT_LT(longestGap, 45);
+    EXPECT_LT(longestGap, 45 * kSanitizerSlowdown);
 }

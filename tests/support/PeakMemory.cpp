@@ -1,5 +1,6 @@
 #include "PeakMemory.h"
 
+#include "Sanitizers.h"
 #include "platform/base/ProcessMemory.h"
 
 #include <QFile>
@@ -14,7 +15,8 @@ PeakMemory::PeakMemory()
 
 double PeakMemory::grownMb() const
 {
-    if (m_startMb < 0)
+    // Under the sanitizer's allocator, memory let go stays resident for a while.
+    if (m_startMb < 0 || kUnderAddressSanitizer)
         return -1;
     return processMemoryMb("VmHWM:") - m_startMb;
 }

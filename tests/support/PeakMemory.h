@@ -10,7 +10,7 @@ public:
     PeakMemory();
 
     // How far above its resident size at the start the process has been, in MiB; -1 when
-    // the system does not say.
+    // the system does not say, or the sanitizer's allocator makes it meaningless.
     double grownMb() const;
 
 private:
