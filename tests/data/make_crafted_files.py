@@ -91,8 +91,8 @@ def bad_files():
     info = struct.pack('<IiiHHIIiiII', 40, 100000, 100000, 1, 24, 0, 0, 2835, 2835, 0, 0)
     write('bmp_huge_dimensions.bmp', b'BM' + struct.pack('<IHHI', 14 + 40 + 16, 0, 0, 54) + info + b'\0' * 16)
 
-    subprocess.run(['convert', '-size', '16x16', 'xc:red', '/tmp/sorvane_small.jpg'], check=True)
-    jpg = bytearray(open('/tmp/sorvane_small.jpg', 'rb').read())
+    jpg = bytearray(subprocess.run(['convert', '-size', '16x16', 'xc:red', 'jpg:-'],
+                                   check=True, capture_output=True).stdout)
     sof = jpg.find(b'\xff\xc0')
     struct.pack_into('>HH', jpg, sof + 5, 65500, 65500)
     write('jpeg_huge_dimensions.jpg', bytes(jpg))
@@ -116,9 +116,9 @@ def bad_files():
     # every coefficient of a progressive frame (1.2 GB here) besides the picture.
     for name, sampling in [('jpeg_progressive_declares_20000x20000.jpg', '1x1'),
                            ('jpeg_progressive_subsampled_declares_20000x20000.jpg', '2x2')]:
-        subprocess.run(['convert', '-size', '16x16', 'xc:red', '-interlace', 'JPEG', '-sampling-factor', sampling,
-                        '/tmp/sorvane_progressive.jpg'], check=True)
-        jpg = bytearray(open('/tmp/sorvane_progressive.jpg', 'rb').read())
+        jpg = bytearray(subprocess.run(['convert', '-size', '16x16', 'xc:red', '-interlace', 'JPEG',
+                                        '-sampling-factor', sampling, 'jpg:-'],
+                                       check=True, capture_output=True).stdout)
         sof = jpg.find(b'\xff\xc2')
         struct.pack_into('>HH', jpg, sof + 5, 20000, 20000)
         write(name, bytes(jpg))
