@@ -180,6 +180,15 @@ int compressionFor(int type, const Raster &page)
     }
 }
 
+// The one file every page goes into, made and kept open, as the window's save keeps it.
+Result<std::unique_ptr<imaging::PagesWriter>> openPagesWriter(imaging::FileReplacement &out,
+                                                              const imaging::SaveOptions &options)
+{
+    if (const Status made = out.open(); !made)
+        return made;
+    return imaging::PagesWriter::open(out, options);
+}
+
 int saveBench(int count, const QString &path, const QString &keepAs)
 {
     if (count < 1)
@@ -208,11 +217,8 @@ int saveBench(int count, const QString &path, const QString &keepAs)
     // The pages go into one file kept open, which then replaces the target.
     const double total = timeMs([&] {
         imaging::FileReplacement out(target);
-        Status written = out.open();
-        Result<std::unique_ptr<imaging::PagesWriter>> writer = written ? imaging::PagesWriter::open(out, options)
-                                                                       : Result<std::unique_ptr<imaging::PagesWriter>>(written);
-        if (written && !writer)
-            written = writer.status();
+        const Result<std::unique_ptr<imaging::PagesWriter>> writer = openPagesWriter(out, options);
+        Status written = writer.status();
         for (int page = 1; page <= count && written; ++page) {
             const double ms = timeMs([&] { written = (*writer)->add(source->raster, annotations); });
             if (page <= tenth)
@@ -258,11 +264,8 @@ int saveEditedBench(const QString &path)
     // As the window saves: one file kept open for every page, then put in the target's place.
     const double total = timeMs([&] {
         imaging::FileReplacement out(target);
-        Status written = out.open();
-        Result<std::unique_ptr<imaging::PagesWriter>> writer = written ? imaging::PagesWriter::open(out, options)
-                                                                       : Result<std::unique_ptr<imaging::PagesWriter>>(written);
-        if (written && !writer)
-            written = writer.status();
+        const Result<std::unique_ptr<imaging::PagesWriter>> writer = openPagesWriter(out, options);
+        Status written = writer.status();
         for (int page = 1; page <= *pages && written; ++page) {
             if (page > 1) {
                 const Result<bool> copy = (*writer)->copy(path, page, {});

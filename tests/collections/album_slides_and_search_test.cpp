@@ -266,6 +266,17 @@ QString searchFolder(const QString &name)
     return folder;
 }
 
+// A folder of kWalkFolders folders of one picture each: long enough a walk to stop midway.
+constexpr int kWalkFolders = 3000;
+QString folderOfManyFolders(const QString &name)
+{
+    const QString folder = searchFolder(name);
+    for (int i = 0; i < kWalkFolders; ++i)
+        if (!touchFile(folder + QStringLiteral("/f%1/x.jpg").arg(i, 4, 10, QLatin1Char('0'))))
+            return {};
+    return folder;
+}
+
 QStringList resultsOf(const frmAlbumSrch &search)
 {
     QStringList found;
@@ -338,10 +349,8 @@ TEST_F(AlbumSlidesAndSearch, FolderSearchListsOnlyFilesThatCanBeOpenedAndFitsIts
 TEST(AlbumSearchWalk, EscapeEndsTheWalkAndKeepsTheWindowWithWhatWasFound)
 {
     resetSharedState();
-    const QString big = searchFolder("long-walk");
-    constexpr int kFolders = 3000;
-    for (int i = 0; i < kFolders; ++i)
-        ASSERT_TRUE(touchFile(big + QStringLiteral("/f%1/x.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+    const QString big = folderOfManyFolders("long-walk");
+    ASSERT_FALSE(big.isEmpty());
     AlbumListModel album;
     frmAlbumSrch search(album);
     search.show();
@@ -350,13 +359,13 @@ TEST(AlbumSearchWalk, EscapeEndsTheWalkAndKeepsTheWindowWithWhatWasFound)
     search.cmdSearch_Click();
     EXPECT_TRUE(search.isVisible()) << "Escape ended the walk, not the window";
     const int found = search.lsvResults()->topLevelItemCount();
-    EXPECT_LT(found, kFolders);
+    EXPECT_LT(found, kWalkFolders);
     EXPECT_EQ(search.cmdAddAll()->isEnabled(), found > 0) << "what was found can still be added";
     EXPECT_TRUE(search.cmdSearch()->isEnabled());
     EXPECT_EQ(modVars.AlbumAddCount, 0);
 
     search.cmdSearch_Click();
-    EXPECT_EQ(search.lsvResults()->topLevelItemCount(), kFolders);
+    EXPECT_EQ(search.lsvResults()->topLevelItemCount(), kWalkFolders);
     EXPECT_TRUE(search.stsDir()->text().isEmpty());
 }
 
@@ -419,10 +428,8 @@ TEST(AlbumSearchWalk, AStoppedSearchSaysItWasStoppedAndHowManyItFound)
 {
     // The list of a stopped search looked like the whole of what the folder holds.
     resetSharedState();
-    const QString big = searchFolder("stopped-walk");
-    constexpr int kFolders = 3000;
-    for (int i = 0; i < kFolders; ++i)
-        ASSERT_TRUE(touchFile(big + QStringLiteral("/f%1/x.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+    const QString big = folderOfManyFolders("stopped-walk");
+    ASSERT_FALSE(big.isEmpty());
     AlbumListModel album;
     frmAlbumSrch search(album);
     search.show();
@@ -430,13 +437,13 @@ TEST(AlbumSearchWalk, AStoppedSearchSaysItWasStoppedAndHowManyItFound)
     QTimer::singleShot(0, &search, [&search] { search.cmdCancel_Click(); });
     search.cmdSearch_Click();
     const int found = search.lsvResults()->topLevelItemCount();
-    ASSERT_LT(found, kFolders);
+    ASSERT_LT(found, kWalkFolders);
     EXPECT_EQ(search.stsDir()->text(), QStringLiteral("The search was stopped: %1 image files had been found.").arg(found));
     EXPECT_TRUE(search.isVisible());
 
     // A search that runs to its end says nothing of the kind.
     search.cmdSearch_Click();
-    EXPECT_EQ(search.lsvResults()->topLevelItemCount(), kFolders);
+    EXPECT_EQ(search.lsvResults()->topLevelItemCount(), kWalkFolders);
     EXPECT_TRUE(search.stsDir()->text().isEmpty());
 }
 

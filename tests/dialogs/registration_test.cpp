@@ -39,6 +39,14 @@ void writeText(const QString &path, const QString &text)
     f.write(text.toUtf8());
 }
 
+// OK in the dialog, Yes to its question and OK to what it then says.
+void agreeToOK(frmExtAssoc &dialog, ScriptedDialogs &script)
+{
+    script.answerMessage(Answer::Yes);
+    script.answerMessage(Answer::OK);
+    dialog.cmdOK_Click();
+}
+
 const QString kUsersList = QStringLiteral(
     "# my own notes\n"
     "[Default Applications]\n"
@@ -173,9 +181,7 @@ TEST(FileAssociationDialog, OkMakesTheProgramTheDefaultAndKeepsTheRestOfTheFile)
     EXPECT_EQ(readText(MimeAppsList::userFilePath()), kUsersList) << "No writes nothing";
     script.clear();
 
-    script.answerMessage(Answer::Yes);
-    script.answerMessage(Answer::OK);
-    d.cmdOK_Click();
+    agreeToOK(d, script);
     const auto messages = script.shownMessages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, "The Image Sorvane can be associated the following file types.\r"
@@ -204,9 +210,7 @@ TEST(FileAssociationDialog, AFileThatCannotBeParsedIsLeftAlone)
     ScriptedDialogs script;
     frmExtAssoc d;
     d.check(".png")->setChecked(true);
-    script.answerMessage(Answer::Yes);
-    script.answerMessage(Answer::OK);
-    d.cmdOK_Click();
+    agreeToOK(d, script);
     const auto messages = script.shownMessages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].text, "The list of default applications \"" + MimeAppsList::userFilePath()
@@ -282,9 +286,7 @@ TEST(DesktopRegistration, StartingTakesNoImageTypeFromAnotherViewerOnlyConsentDo
     ScriptedDialogs script;
     frmExtAssoc d;
     d.check(".tif")->setChecked(true);
-    script.answerMessage(Answer::Yes);
-    script.answerMessage(Answer::OK);
-    d.cmdOK_Click();
+    agreeToOK(d, script);
     ASSERT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(desktopTool(QStringLiteral("xdg-mime"), {"query", "default", "image/tiff"}, others), "sorvane.desktop");
     EXPECT_TRUE(gioDefault(QStringLiteral("image/tiff"), others).endsWith(": sorvane.desktop"))
@@ -329,9 +331,7 @@ TEST(FileAssociationDialog, EveryBoxEitherWorksOrIsGreyedWithItsReason)
 
     d.check(".dcx")->setChecked(true);
     d.check(".cal")->setChecked(true);
-    script.answerMessage(Answer::Yes);
-    script.answerMessage(Answer::OK);
-    d.cmdOK_Click();
+    agreeToOK(d, script);
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(readText(MimeAppsList::userFilePath()).toStdString(),
               "[Default Applications]\nimage/x-cals=sorvane.desktop;\nimage/x-dcx=sorvane.desktop;\n\n"
@@ -398,9 +398,7 @@ TEST(FileAssociationDialog, TheDesktopEntryIsWrittenWithTheDefaults)
     ScriptedDialogs script;
     frmExtAssoc d;
     d.check(".png")->setChecked(true);
-    script.answerMessage(Answer::Yes);
-    script.answerMessage(Answer::OK);
-    d.cmdOK_Click();
+    agreeToOK(d, script);
     ASSERT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(readText(registration::desktopEntryPath()).toStdString(),
               registration::desktopEntryText(QCoreApplication::applicationFilePath()).toStdString());
@@ -450,9 +448,7 @@ TEST(FileAssociationDialog, AFolderTheUserMayNotWriteInLeavesTheDefaultsAndSaysW
         frmExtAssoc d;
         d.check(".png")->setChecked(true);
         d.check(".dcx")->setChecked(true);
-        script.answerMessage(Answer::Yes);
-        script.answerMessage(Answer::OK);
-        d.cmdOK_Click();
+        agreeToOK(d, script);
         const auto messages = script.shownMessages();
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[1].title, "Error");

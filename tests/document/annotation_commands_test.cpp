@@ -5,6 +5,7 @@
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 #include "tools/frmAnnoPalette.h"
@@ -30,11 +31,7 @@ class AnnotationCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetSharedState();
-        window = std::make_unique<frmImgClnt>();
-        window->resize(1000, 760);
-        window->show();
-        QApplication::processEvents();
+        window = shownMainWindow();
         const QString path = scratchPath("three.tif");
         writeFaxTiff(path, 3, 300, 300);
         window->fnOpenImgFile(path);

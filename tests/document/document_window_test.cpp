@@ -9,6 +9,7 @@
 #include "platform/annotation/AnnotationFormat.h"
 #include "platform/annotation/AnnotationSamples.h"
 #include "support/DocumentFixtures.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StripProbe.h"
 #include "support/TestPaths.h"
@@ -37,11 +38,7 @@ class DocumentWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetSharedState();
-        window = std::make_unique<frmImgClnt>();
-        window->resize(1000, 760);
-        window->show();
-        QApplication::processEvents();
+        window = shownMainWindow();
     }
 
     QString openFax(const QString &name, int pages)

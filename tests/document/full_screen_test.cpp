@@ -4,6 +4,7 @@
 #include "document/frmImgClnt.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/view/ImageView.h"
+#include "support/MainWindowFixture.h"
 #include "support/StripProbe.h"
 #include "support/DocumentFixtures.h"
 #include "support/ModalDriver.h"
@@ -52,11 +53,7 @@ class FullScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetSharedState();
-        window = std::make_unique<frmImgClnt>();
-        window->resize(1000, 760);
-        window->show();
-        QApplication::processEvents();
+        window = shownMainWindow();
     }
 
     void openFax(int pages, int width = 200, int height = 260)

@@ -2,6 +2,7 @@
 #include "document/frmImgClnt.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/view/ImageView.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -20,11 +21,7 @@ class MouseTools : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetSharedState();
-        window = std::make_unique<frmImgClnt>();
-        window->resize(1000, 760);
-        window->show();
-        QApplication::processEvents();
+        window = shownMainWindow();
         QImage page(800, 600, QImage::Format_RGB32);
         page.fill(Qt::white);
         const QString path = scratchPath("page.png");

@@ -13,6 +13,7 @@
 #include "support/DocumentFixtures.h"
 #include "support/FileContents.h"
 #include "support/FullDisk.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -142,11 +143,7 @@ class SavePrivacyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetSharedState();
-        window = std::make_unique<frmImgClnt>();
-        window->resize(1000, 760);
-        window->show();
-        QApplication::processEvents();
+        window = shownMainWindow();
     }
 
     // Opens path, changes it (Save writes only a changed document) and saves it.

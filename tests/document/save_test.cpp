@@ -4,6 +4,7 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentDialogDrivers.h"
+#include "support/MainWindowFixture.h"
 #include "support/StripProbe.h"
 #include "support/DocumentFixtures.h"
 #include "support/FileSizeLimit.h"
@@ -35,11 +36,7 @@ class SaveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetSharedState();
-        window = std::make_unique<frmImgClnt>();
-        window->resize(1000, 760);
-        window->show();
-        QApplication::processEvents();
+        window = shownMainWindow();
     }
 
     // Draws a rectangle annotation on the shown page with the mouse.

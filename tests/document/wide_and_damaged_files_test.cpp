@@ -8,6 +8,7 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/view/ImageView.h"
 #include "support/DocumentFixtures.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -41,11 +42,7 @@ class WideAndDamagedFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetSharedState();
-        window = std::make_unique<frmImgClnt>();
-        window->resize(1000, 760);
-        window->show();
-        QApplication::processEvents();
+        window = shownMainWindow();
     }
 
     ScriptedDialogs script;

@@ -21,22 +21,6 @@ void paintAll(QImage &canvas, const QList<Annotation> &items, double ppp)
         paintAnnotation(painter, a, ppp);
 }
 
-int nearestEntry(const QList<QRgb> &table, QRgb colour)
-{
-    int best = 0;
-    long bestDistance = -1;
-    for (int i = 0; i < table.size(); ++i) {
-        const long dr = qRed(table[i]) - qRed(colour);
-        const long dg = qGreen(table[i]) - qGreen(colour);
-        const long db = qBlue(table[i]) - qBlue(colour);
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
-        }
-    }
-    return best;
-}
 
 // Rows of the page compared at a time. The rows drawn on start at a multiple of it, which
 // is a multiple of every brush pattern's period, so patterns fall where they fall on the page.
@@ -104,7 +88,7 @@ void burnThroughCopy(QImage &page, bool bitonal, const QList<Annotation> &items,
                 if (indexed) {
                     auto it = nearest.constFind(colour);
                     if (it == nearest.constEnd())
-                        it = nearest.insert(colour, nearestEntry(table, colour));
+                        it = nearest.insert(colour, nearestPaletteEntry(table, colour));
                     page.setPixel(x, y, uint(*it));
                 } else if (page.format() == QImage::Format_Grayscale16) {
                     reinterpret_cast<quint16 *>(page.scanLine(y))[x] = quint16(qGray(colour) * 257);
@@ -162,6 +146,23 @@ QImage colouredCopy(const Raster &raster, const QList<Annotation> &items)
 }
 
 } // namespace
+
+int nearestPaletteEntry(const QList<QRgb> &table, QRgb colour)
+{
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < table.size(); ++i) {
+        const long dr = qRed(table[i]) - qRed(colour);
+        const long dg = qGreen(table[i]) - qGreen(colour);
+        const long db = qBlue(table[i]) - qBlue(colour);
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
 
 Status burnIn(Raster &raster, const QList<Annotation> &items, PageColour colour)
 {

@@ -5,6 +5,7 @@
 #include "platform/annotation/Annotation.h"
 
 #include <QList>
+#include <QRgb>
 
 namespace annotation {
 
@@ -16,6 +17,10 @@ constexpr int kBitonalThreshold = 192;
 // Image pixels per font point on a page of this resolution (unit 2 inches, 3 centimetres);
 // a page without a usable resolution counts as a 96 dpi screen image.
 double pagePixelsPerPoint(int resolutionUnit, double resolutionY);
+
+// The entry of a palette closest to colour (by the sum of squared channel differences; the
+// first of equals).
+int nearestPaletteEntry(const QList<QRgb> &table, QRgb colour);
 
 // Draws the annotations into the page's own pixels, keeping its depth and kind:
 //   24 and 32 bits  drawn directly

@@ -42,22 +42,6 @@ QList<Annotation> acrossTheBands()
     return items;
 }
 
-int nearestIn(const QList<QRgb> &table, QRgb colour)
-{
-    int best = 0;
-    long bestDistance = -1;
-    for (int i = 0; i < table.size(); ++i) {
-        const long dr = qRed(table[i]) - qRed(colour);
-        const long dg = qGreen(table[i]) - qGreen(colour);
-        const long db = qBlue(table[i]) - qBlue(colour);
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
-        }
-    }
-    return best;
-}
 
 // What the whole page drawn in colour at once gives, written back in the page's terms.
 QImage drawnWhole(const Raster &raster, const QList<Annotation> &items)
@@ -78,7 +62,7 @@ QImage drawnWhole(const Raster &raster, const QList<Annotation> &items)
             if (page.format() == QImage::Format_Mono)
                 page.setPixel(x, y, qGray(colour) < kBitonalThreshold ? 1 : 0);
             else if (page.format() == QImage::Format_Indexed8)
-                page.setPixel(x, y, uint(nearestIn(page.colorTable(), colour)));
+                page.setPixel(x, y, uint(nearestPaletteEntry(page.colorTable(), colour)));
             else
                 page.scanLine(y)[x] = uchar(qGray(colour));
         }
