@@ -4,8 +4,10 @@
 #include "document/frmImgClnt.h"
 #include "support/ArchiveClientSetup.h"
 #include "support/ArchiveTestServer.h"
+#include "support/DocumentFixtures.h"
 #include "support/FileContents.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestPaths.h"
 
 #include <QApplication>
 
@@ -31,6 +33,15 @@ protected:
         window->setLoginPanelText(QStringLiteral("JDOE"));
         modVars.RightRetrieve = true;
         modVars.RightArchive = true;
+    }
+
+    // JDOE, who may view and update, and record A1 (indexed P1, P2): a fax of three pages.
+    void serveAFaxAsA1()
+    {
+        server.addUser("JDOE", "secret", {"ACHVIEW", "ACHUPD"});
+        const QString served = scratchPath("served.tif");
+        writeFaxTiff(served, 3);
+        server.addDocument("A1", "P1", "P2", fileBytes(served));
     }
 
     ScriptedDialogs script;

@@ -34,10 +34,7 @@ protected:
     void SetUp() override
     {
         ArchiveWindowFixture::SetUp();
-        server.addUser("JDOE", "secret", {"ACHVIEW", "ACHUPD"});
-        const QString served = scratchPath("served.tif");
-        writeFaxTiff(served, 3);
-        server.addDocument("A1", "P1", "P2", fileBytes(served));
+        serveAFaxAsA1();
     }
 
     // Archive, Retrieve of achId; when the record is given back at once (it did not open),

@@ -148,10 +148,7 @@ protected:
     void SetUp() override
     {
         ArchiveWindowFixture::SetUp();
-        server.addUser("JDOE", "secret", {"ACHVIEW", "ACHUPD"});
-        const QString served = scratchPath("served.tif");
-        writeFaxTiff(served, 3);
-        server.addDocument("A1", "P1", "P2", fileBytes(served));
+        serveAFaxAsA1();
         // Archive, Retrieve of A1: the record is held for this user.
         script.onModal([](QDialog *d) {
             auto *dialog = qobject_cast<frmArchRetrieve *>(d);

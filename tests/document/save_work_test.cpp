@@ -34,6 +34,16 @@ timespec modifiedAt(const QString &path)
 
 class SaveWorkTest : public ::testing::Test {
 protected:
+    // A fax of this many pages, opened, its first page flipped: a save now has work to do.
+    QString openEditedFax(int pages)
+    {
+        const QString path = scratchPath(QStringLiteral("long.tif"));
+        writeFaxTiff(path, pages);
+        window->fnOpenImgFile(path);
+        window->mnuToolsFlip_Click();
+        return path;
+    }
+
     ScriptedDialogs script;
     std::unique_ptr<frmImgClnt> window = shownMainWindow();
 };
@@ -72,10 +82,7 @@ TEST_F(SaveWorkTest, AnUnchangedDocumentIsNotWrittenAgain)
 TEST_F(SaveWorkTest, ALongDocumentsSaveSetsUpEachPageOnceToReadAndOnceToWrite)
 {
     constexpr int kPages = 60;
-    const QString path = scratchPath(QStringLiteral("long.tif"));
-    writeFaxTiff(path, kPages);
-    window->fnOpenImgFile(path);
-    window->mnuToolsFlip_Click();
+    const QString path = openEditedFax(kPages);
     waitForTheStripToRest(window->thumbnailStrip());
 
     const quint64 before = imaging::tiff::directoriesSetUp();
@@ -91,10 +98,7 @@ TEST_F(SaveWorkTest, ALongDocumentsSaveSetsUpEachPageOnceToReadAndOnceToWrite)
 TEST_F(SaveWorkTest, ALongDocumentsFileIsOpenedOnceForAllItsPages)
 {
     constexpr int kPages = 40;
-    const QString path = scratchPath(QStringLiteral("long.tif"));
-    writeFaxTiff(path, kPages);
-    window->fnOpenImgFile(path);
-    window->mnuToolsFlip_Click();
+    const QString path = openEditedFax(kPages);
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(scratchPath()).constData(), IN_OPEN), 0);
