@@ -395,23 +395,26 @@ TEST(BrowseDir, CellsInSightShowTheirPictures)
 TEST(BrowseDir, EscapeStopsTheListingOfAFolderAndSaysSo)
 {
     // A folder of thousands of files is listed off the window's thread; Escape ends the
-    // listing, not the window, and what was listed is not taken for the whole folder.
+    // listing, not the window, and what was listed is not taken for the whole folder. The
+    // folder is long enough that its listing cannot end before the window waits for it,
+    // even under the sanitizers on a busy machine.
+    constexpr int kFiles = 20000;
     const QString folder = scratchPath("listed-at-length");
     QDir().mkpath(folder);
-    for (int i = 0; i < 3000; ++i)
-        ASSERT_TRUE(touchFile(folder + QStringLiteral("/p%1.png").arg(i, 4, 10, QLatin1Char('0'))));
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(touchFile(folder + QStringLiteral("/p%1.png").arg(i, 5, 10, QLatin1Char('0'))));
     frmBrowseDir browser;
     browser.show();
     QTimer::singleShot(0, &browser, [&browser] { QTest::keyClick(&browser, Qt::Key_Escape); });
     browser.dirSel()->setPath(folder);
     EXPECT_TRUE(browser.isVisible()) << "Escape ended the listing, not the window";
     const int listed = browser.fleSel()->count();
-    ASSERT_LT(listed, 3000);
+    ASSERT_LT(listed, kFiles);
     EXPECT_EQ(browser.lblLeftOut()->text(), QStringLiteral("The listing was stopped: %1 image files had been listed.").arg(listed));
 
     // Listed again to its end, it says nothing of the kind.
     browser.dirSel()->setPath(scratchPath());
     browser.dirSel()->setPath(folder);
-    EXPECT_EQ(browser.fleSel()->count(), 3000);
+    EXPECT_EQ(browser.fleSel()->count(), kFiles);
     EXPECT_TRUE(browser.lblLeftOut()->text().isEmpty());
 }
