@@ -37,6 +37,15 @@ protected:
         return spinUntil([&] { return strip().outstanding() == 0 && ThumbnailRenderer::instance().outstanding() == 0; }, 20000);
     }
 
+    // A fax of this many pages opened, its strip's first pictures made.
+    bool openFaxAndLetTheStripSettle(int pages)
+    {
+        const QString path = scratchPath(QStringLiteral("fax%1.tif").arg(pages));
+        writeFaxTiff(path, pages);
+        window->fnOpenImgFile(path);
+        return stripSettled();
+    }
+
     ScriptedDialogs script;
     std::unique_ptr<frmImgClnt> window;
 };
@@ -71,10 +80,7 @@ TEST_F(Paging, EachPageShownIsDecodedOnceForTheViewAndTheStrip)
 // paging stops.
 TEST_F(Paging, APagePeekingInAtTheEdgeIsReadOnceForItsPicture)
 {
-    const QString path = scratchPath(QStringLiteral("fax24.tif"));
-    writeFaxTiff(path, 24);
-    window->fnOpenImgFile(path);
-    ASSERT_TRUE(stripSettled());
+    ASSERT_TRUE(openFaxAndLetTheStripSettle(24));
     const ThumbnailStrip *canvas = window->thumbnailStrip();
     auto nextPagePeeksIn = [&] {
         const QRect thumb = canvas->thumbRect(modVars.CurPage + 1);
@@ -177,10 +183,7 @@ void queueClick(frmImgClnt &window, const char *key)
 // then made for the pages in sight only.
 TEST_F(Paging, PressesQueuedTogetherShowThePageTheyComeToAndReadNoPagePassedOver)
 {
-    const QString path = scratchPath(QStringLiteral("fax40.tif"));
-    writeFaxTiff(path, 40);
-    window->fnOpenImgFile(path);
-    ASSERT_TRUE(stripSettled());
+    ASSERT_TRUE(openFaxAndLetTheStripSettle(40));
     const ThumbnailStrip *canvas = window->thumbnailStrip();
 
     const quint64 before = imaging::pagesDecoded();
@@ -216,10 +219,7 @@ TEST_F(Paging, PressesQueuedTogetherShowThePageTheyComeToAndReadNoPagePassedOver
 // would had each press been shown at once.
 TEST_F(Paging, ACommandPressedBehindQueuedPressesActsOnThePageTheyCameTo)
 {
-    const QString path = scratchPath(QStringLiteral("fax10.tif"));
-    writeFaxTiff(path, 10);
-    window->fnOpenImgFile(path);
-    ASSERT_TRUE(stripSettled());
+    ASSERT_TRUE(openFaxAndLetTheStripSettle(10));
     for (int press = 0; press < 3; ++press)
         queueClick(*window, "next");
     queueClick(*window, "rotateright");
@@ -233,10 +233,7 @@ TEST_F(Paging, ACommandPressedBehindQueuedPressesActsOnThePageTheyCameTo)
 // comes to rest on are read for their pictures.
 TEST_F(Paging, TheStripScrolledPastPagesReadsOnlyThePagesItRestsOn)
 {
-    const QString path = scratchPath(QStringLiteral("fax60.tif"));
-    writeFaxTiff(path, 60);
-    window->fnOpenImgFile(path);
-    ASSERT_TRUE(stripSettled());
+    ASSERT_TRUE(openFaxAndLetTheStripSettle(60));
     const ThumbnailStrip *canvas = window->thumbnailStrip();
     QScrollBar *bar = window->vsTmb();
     ASSERT_GT(bar->maximum(), 20);
