@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -81,6 +82,14 @@ QMargins expectedFrame(const QWidget *window, bool &guessed)
     }
     constexpr int kBorder = 4;
     return QMargins(kBorder, QFontMetrics(window->font()).height() + 2 * kBorder, kBorder, kBorder);
+}
+
+// A message box takes its size from its text and buttons only as it is shown (after this
+// filter has seen the Show), and cuts a text too long for the screen itself: it is fitted
+// once it has laid itself out, and never scrolls.
+bool laysItselfOutOnShow(const QWidget *window)
+{
+    return qobject_cast<const QMessageBox *>(window) != nullptr;
 }
 
 // The least client size the window's content can take.
@@ -162,8 +171,11 @@ void fit(QWidget *window, bool mapped)
     window->setProperty(kDesigned, designed);
 
     const QSize size = fittedSize(designed, available, frame);
+    // Only content that cannot shrink into the screen scrolls: a window not laid out yet
+    // (smaller now than its content) takes its size from its layout.
+    const QSize room = fittedSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), available, frame);
     const QSize least = leastSize(window);
-    if (least.width() > size.width() || least.height() > size.height())
+    if ((least.width() > room.width() || least.height() > room.height()) && !laysItselfOutOnShow(window))
         scrollContent(window, designed);
     if (size != window->size())
         window->resize(size);
@@ -194,18 +206,27 @@ protected:
         auto *widget = static_cast<QWidget *>(watched);
         if (!widget->isWindow())
             return false;
-        if (type == QEvent::Show) {
+        if (type == QEvent::Show && laysItselfOutOnShow(widget)) {
+            fitLater(widget, false);
+        } else if (type == QEvent::Show) {
             fit(widget, false);
         } else if (widget->property(kFrameGuessed).toBool() && !knownFrame(widget).isNull()) {
             // The window system has now framed the window: fit it with its real frame.
             widget->setProperty(kFrameGuessed, false);
-            const QPointer<QWidget> alive(widget);
-            QMetaObject::invokeMethod(widget, [alive] {
-                if (alive && alive->isVisible())
-                    fit(alive, true);
-            }, Qt::QueuedConnection);
+            fitLater(widget, true);
         }
         return false;
+    }
+
+private:
+    // Fits window once the events now under way are handled, if it is still shown then.
+    static void fitLater(QWidget *window, bool mapped)
+    {
+        const QPointer<QWidget> alive(window);
+        QMetaObject::invokeMethod(window, [alive, mapped] {
+            if (alive && alive->isVisible())
+                fit(alive, mapped);
+        }, Qt::QueuedConnection);
     }
 };
 

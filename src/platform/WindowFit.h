@@ -10,7 +10,8 @@ class QObject;
 // available geometry: without panels and docks), at a small resolution or a large scale
 // factor alike: it keeps its designed size where that fits, and gives up width or height
 // where it does not. A window whose content cannot shrink that far shows it in a scroll
-// area instead.
+// area instead. A message box is fitted once it has laid itself out, at the size its text
+// and buttons take (it cuts a text too long for the screen itself), and never scrolls.
 namespace windowfit {
 
 // The client size a window of the designed size takes in available, whose frame adds

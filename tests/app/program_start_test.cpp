@@ -1,5 +1,6 @@
 // The program started as a file manager starts it: with a picture named on its command line.
 // These tests run the real program, not the window inside the test process.
+#include "support/OwnXServer.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -129,42 +130,6 @@ void expectNoCrash(const std::vector<StartOutcome> &outcomes)
     }
     EXPECT_EQ(crashes, 0) << "of " << outcomes.size() << " starts";
 }
-
-// An X server of the test's own, on a display number it picks itself.
-class OwnXServer {
-public:
-    OwnXServer()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        // Without -noreset the server starts over whenever its last client leaves, and a start
-        // of the next batch that arrives meanwhile cannot connect.
-        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                              QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
-        QByteArray number;
-        QElapsedTimer clock;
-        clock.start();
-        while (!number.contains('\n') && m_server.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
-            m_server.waitForReadyRead(100);
-            number += m_server.readAllStandardOutput();
-        }
-        if (number.contains('\n'))
-            m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-    ~OwnXServer()
-    {
-        m_server.terminate();
-        if (!m_server.waitForFinished(10000))
-            m_server.kill();
-        m_server.waitForFinished(10000);
-    }
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_server;
-    QString m_display;
-};
 
 } // namespace
 
