@@ -429,7 +429,9 @@ void frmImgSvSettings::cmdSave_Click()
 
     const int saveType = code == 4 ? 4 : code;
     if (!imaging::canWriteType(saveType)) {
-        dialogs::showError(kCannotWrite.arg(cmbFormat->currentText().mid(3).trimmed()), this);
+        // Refused as a format read but never written is: no title of its own, no icon.
+        dialogs::msgBox(kCannotWrite.arg(cmbFormat->currentText().mid(3).trimmed()), dialogs::Buttons::OK,
+                        dialogs::Icon::None, QString(), this);
         return;
     }
     if (const QString into = QFileInfo(path).absolutePath(); !QFileInfo(into).isDir()) {

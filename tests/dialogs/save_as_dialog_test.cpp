@@ -569,6 +569,9 @@ TEST_F(SaveAsDialogTest, FormatsThatCannotBeWrittenAreRefusedBeforeAnythingChang
     ASSERT_EQ(script.shownMessages().size(), 1u);
     EXPECT_EQ(script.shownMessages()[0].text, "Image Sorvane cannot write WPG - WordPerfect Bitmap files.\r"
                                               "Please choose another format.");
+    // Like the refusal of a format read but never written: no title of its own, no icon.
+    EXPECT_EQ(script.shownMessages()[0].title, "");
+    EXPECT_EQ(script.shownMessages()[0].icon, dialogs::Icon::None);
     EXPECT_EQ(window->pageCount(), 2) << "no page was dropped";
 }
 
