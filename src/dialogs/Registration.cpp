@@ -48,13 +48,17 @@ Status makeFolderOf(const QString &path)
 }
 
 // Writes text to path unless it already holds exactly that; true when the file changed.
-// A write that fails (a full disk) leaves the file as it was.
-bool writeIfChanged(const QString &path, const QString &text)
+// A write that fails (a full disk) leaves the file as it was and says why.
+Result<bool> writeIfChanged(const QString &path, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    if (holdsExactly(path, bytes) || !makeFolderOf(path).ok())
+    if (holdsExactly(path, bytes))
         return false;
-    return imaging::replaceFileContents(path, bytes).ok();
+    if (Status folder = makeFolderOf(path); !folder)
+        return folder;
+    if (Status written = imaging::replaceFileContents(path, bytes); !written)
+        return written;
+    return true;
 }
 
 // Refreshes a desktop cache with its tool, when the tool is installed; never waited for.
@@ -235,14 +239,28 @@ Status fnRegisterProgID()
             saved = set;
     }
 
-    // The desktop files matter only to a desktop that lists the program or opens files with
-    // it: a failure here is told by the association dialog, which writes them again.
-    const bool earlierPackageGone = QFile::exists(earlierMimePackagePath()) && QFile::remove(earlierMimePackagePath());
-    if (writeIfChanged(mimePackagePath(), mimePackageText()) || earlierPackageGone)
-        refreshInBackground(QStringLiteral("update-mime-database"), dataHome() + QStringLiteral("/mime"));
-    if (writeIfChanged(desktopEntryPath(), desktopEntryText(program)))
-        refreshInBackground(QStringLiteral("update-desktop-database"), dataHome() + QStringLiteral("/applications"));
     return saved;
+}
+
+Status keepDesktopFilesCurrent()
+{
+    using namespace registration;
+    // Only the association dialog makes the desktop files, at the user's word.
+    if (!QFileInfo::exists(desktopEntryPath()))
+        return {};
+    const Result<bool> package = writeIfChanged(mimePackagePath(), mimePackageText());
+    const bool earlierPackageGone = QFile::exists(earlierMimePackagePath()) && QFile::remove(earlierMimePackagePath());
+    if ((package.ok() && *package) || earlierPackageGone)
+        refreshInBackground(QStringLiteral("update-mime-database"), dataHome() + QStringLiteral("/mime"));
+    const Result<bool> entry = writeIfChanged(desktopEntryPath(), desktopEntryText(QCoreApplication::applicationFilePath()));
+    if (entry.ok() && *entry)
+        refreshInBackground(QStringLiteral("update-desktop-database"), dataHome() + QStringLiteral("/applications"));
+    const Status failed = !entry.ok() ? entry.status() : package.status();
+    if (failed.ok())
+        return {};
+    return Status::failure(QStringLiteral("The desktop files that let Image Sorvane open the file types you associated "
+                                          "with it could not be brought up to date with the program:\n%1")
+                               .arg(failed.error()));
 }
 
 bool showFileAssociationOffer()

@@ -46,13 +46,17 @@ Status installWithList(const MimeAppsList &list);
 
 } // namespace registration
 
-// Registers the program at every start: the settings keys of its commands and album type,
-// the desktop entry and the program's MIME types (rewritten only when they changed; the desktop's
-// caches are refreshed in the background when their tools are installed). The program starts
-// in any case. Returns the first settings key that could not be written, for the caller to
-// tell (registry::tellIfNotSaved); the desktop files are written again, and a failure told,
-// when the user associates file types.
+// Registers the program at every start: the settings keys of its commands and album type.
+// The program starts in any case. Returns the first settings key that could not be written,
+// for the caller to tell (registry::tellIfNotSaved).
 Status fnRegisterProgID();
+
+// The desktop entry and the program's MIME types exist only once the user has associated file
+// types (the association dialog writes them): at a start they are then brought up to date
+// with the program (rewritten only when they changed; the desktop's caches are refreshed in
+// the background when their tools are installed). Nothing is written where the user never
+// asked for them. A failure says why, for the caller to tell.
+Status keepDesktopFilesCurrent();
 
 // Offers the file associations (the first start without a file); true once it was shown.
 bool showFileAssociationOffer();

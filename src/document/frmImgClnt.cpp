@@ -248,7 +248,10 @@ void frmImgClnt::Form_Activate()
     if (modVars.MainActivated)
         return;
     modVars.MainActivated = true;
+    registry::tellIfNotRead(this);
     registry::tellIfNotSaved(m_registrationSaved, this);
+    if (const Status kept = keepDesktopFilesCurrent(); !kept)
+        dialogs::showError(kept.error(), this);
 
     const QString commandLine = m_commandLine.trimmed();
     if (!commandLine.isEmpty()) {

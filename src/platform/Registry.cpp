@@ -52,8 +52,11 @@ QString findName(const QStringList &names, const QString &name)
     return {};
 }
 
+// The store as settings, or nothing where it cannot be read (see storeProblem).
 std::unique_ptr<QSettings> openStore()
 {
+    if (!storeProblem().ok())
+        return nullptr;
     auto settings = std::make_unique<QSettings>(storePath(), QSettings::IniFormat);
     settings->setFallbacksEnabled(false);
     return settings;
@@ -176,7 +179,35 @@ Status prepareForWrite()
     return {};
 }
 
+bool readable(const std::unique_ptr<QSettings> &settings)
+{
+    return settings && settings->status() == QSettings::NoError;
+}
+
+QString kindOfFile(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
 } // namespace
+
+Status storeProblem()
+{
+    // Asked of the name (through any link), never by opening it: opening a pipe waits for
+    // a writer.
+    struct stat info {};
+    if (::stat(QFile::encodeName(storePath()).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    return Status::failure(QStringLiteral("The settings file %1 is %2, not a regular file: Image Sorvane starts with its "
+                                          "default settings, and neither reads nor changes that file.")
+                               .arg(storePath(), kindOfFile(info.st_mode)));
+}
 
 QString storePath()
 {
@@ -187,7 +218,7 @@ QString storePath()
 QString getValue(Hive hive, const QString &key, const QString &name)
 {
     const auto settings = openStore();
-    if (settings->status() != QSettings::NoError || !enterKey(*settings, hive, key))
+    if (!readable(settings) || !enterKey(*settings, hive, key))
         return {};
     const QString stored = findName(settings->childKeys(), storedValueName(name));
     if (stored.isEmpty())
@@ -199,9 +230,11 @@ Status setValue(Hive hive, const QString &key, const QString &name, const QStrin
 {
     // A value the store already holds is not written again: the program sets its own keys
     // at every start, and every write of the store is flushed to disk.
+    if (Status problem = storeProblem(); !problem)
+        return problem;
     {
         const auto current = openStore();
-        if (current->status() == QSettings::NoError && enterKey(*current, hive, key)) {
+        if (readable(current) && enterKey(*current, hive, key)) {
             const QString stored = findName(current->childKeys(), storedValueName(name));
             if (!stored.isEmpty() && current->value(stored).toString() == value)
                 return {};
@@ -213,6 +246,8 @@ Status setValue(Hive hive, const QString &key, const QString &name, const QStrin
     if (!lock.held())
         return lockedOut();
     const auto settings = openStore();
+    if (!settings)
+        return storeProblem();
     enterOrCreateKey(*settings, hive, key);
     const QString stored = findName(settings->childKeys(), storedValueName(name));
     const QString fullKey = settings->group() + QLatin1Char('/') + (stored.isEmpty() ? storedValueName(name) : stored);
@@ -224,17 +259,18 @@ Status setValue(Hive hive, const QString &key, const QString &name, const QStrin
 bool keyExists(Hive hive, const QString &key)
 {
     const auto settings = openStore();
-    return settings->status() == QSettings::NoError && enterKey(*settings, hive, key)
-        && !settings->allKeys().isEmpty();
+    return readable(settings) && enterKey(*settings, hive, key) && !settings->allKeys().isEmpty();
 }
 
 Status deleteKey(Hive hive, const QString &key)
 {
+    if (Status problem = storeProblem(); !problem)
+        return problem;
     const StoreLock lock;
     if (!lock.held())
         return lockedOut();
     const auto settings = openStore();
-    if (settings->status() != QSettings::NoError || !enterKey(*settings, hive, key))
+    if (!readable(settings) || !enterKey(*settings, hive, key))
         return {};
     // The key with everything below it.
     const QString below = settings->group() + QLatin1Char('/');
@@ -246,7 +282,7 @@ Status deleteKey(Hive hive, const QString &key)
 QStringList subKeys(Hive hive, const QString &key)
 {
     const auto settings = openStore();
-    if (settings->status() != QSettings::NoError || !enterKey(*settings, hive, key))
+    if (!readable(settings) || !enterKey(*settings, hive, key))
         return {};
     return settings->childGroups();
 }

@@ -39,4 +39,9 @@ inline Status setAppValue(const QString &name, const QString &value) { return se
 // Where the store lives (for messages and tests).
 QString storePath();
 
+// Why the store is neither read nor written: it is there, but no regular file (a named pipe
+// would hold every read for ever). Then every value reads empty (the defaults) and every
+// change fails with this reason. Ok when the store is a regular file or not there yet.
+Status storeProblem();
+
 } // namespace registry

@@ -14,4 +14,9 @@ namespace registry {
 // are made.
 void tellIfNotSaved(const Status &written, QWidget *owner = nullptr);
 
+// A settings file that cannot be read at all (see storeProblem) is told once, at the start:
+// the program runs with its default settings. Its writes then fail for the same reason,
+// which tellIfNotSaved does not tell again.
+void tellIfNotRead(QWidget *owner = nullptr);
+
 } // namespace registry

@@ -62,10 +62,10 @@ QProcessEnvironment startEnvironment(const QString &home, const QString &display
 }
 
 // The program has built its window once it has registered itself (the load step's last),
-// which writes its desktop entry into its home.
+// which writes its settings keys into its home.
 bool windowBuilt(const QString &home)
 {
-    return QFileInfo::exists(home + QStringLiteral("/d/applications/sorvane.desktop"));
+    return QFileInfo::exists(home + QStringLiteral("/c/Sorvane/Sorvane.ini"));
 }
 
 // How one start ended: stopped by us once its window was up, or on its own (a crash).

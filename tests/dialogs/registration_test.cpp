@@ -61,12 +61,36 @@ const QString kUsersList = QStringLiteral(
 
 } // namespace
 
-TEST(DesktopRegistration, WritesTheDesktopEntryOwnTypesAndSettingsKeys)
+// A start registers the program's settings keys and writes nothing into the desktop's
+// folders that the user did not ask for.
+TEST(DesktopRegistration, TheStartWritesTheSettingsKeysAndNoDesktopFile)
 {
-    fnRegisterProgID();
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString program = QCoreApplication::applicationFilePath();
-    const QString entry = readText(dataHome + "/applications/sorvane.desktop");
+    EXPECT_TRUE(fnRegisterProgID().ok());
+    EXPECT_TRUE(keepDesktopFilesCurrent().ok());
+    for (const char *folder : {"/applications", "/mime"})
+        EXPECT_FALSE(QFileInfo::exists(dataHome + folder)) << folder;
+
+    using registry::Hive;
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1", ""), "Image Sorvane");
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1\\shell\\open\\command", ""), program + " %1");
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1\\shell\\edit\\command", ""), program + " %1");
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1\\CurVer", ""), "ImageSorvane.Application.1");
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1\\DefaultIcon", ""), program + ",0");
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", ""), "ImageSorvane.Application.1");
+    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", "Perceived Type"), "text");
+}
+
+// Once the user has associated file types, the desktop entry and the program's own types
+// follow the program at each start: a program moved elsewhere is found at its new place.
+TEST(DesktopRegistration, TheDesktopFilesTheUserAskedForFollowTheProgram)
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString program = QCoreApplication::applicationFilePath();
+    writeText(registration::desktopEntryPath(), registration::desktopEntryText(QStringLiteral("/old/place/sorvane")));
+    ASSERT_TRUE(keepDesktopFilesCurrent().ok());
+    const QString entry = readText(registration::desktopEntryPath());
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\nName=Image Sorvane\n"));
     EXPECT_TRUE(entry.contains("\nExec=" + registration::quotedExecArgument(program) + " %f\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\n[Desktop Action Open]\nName=Open\nExec=" + registration::quotedExecArgument(program) + " %f\n"));
@@ -81,15 +105,6 @@ TEST(DesktopRegistration, WritesTheDesktopEntryOwnTypesAndSettingsKeys)
     EXPECT_TRUE(package.contains("<glob pattern=\"*.dcx\"/>"));
     EXPECT_TRUE(package.contains("<mime-type type=\"image/x-cals\">"));
     EXPECT_TRUE(package.contains("<glob pattern=\"*.cal\"/>"));
-
-    using registry::Hive;
-    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1", ""), "Image Sorvane");
-    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1\\shell\\open\\command", ""), program + " %1");
-    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1\\shell\\edit\\command", ""), program + " %1");
-    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1\\CurVer", ""), "ImageSorvane.Application.1");
-    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, "ImageSorvane.Application.1\\DefaultIcon", ""), program + ",0");
-    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", ""), "ImageSorvane.Application.1");
-    EXPECT_EQ(registry::getValue(Hive::ClassesRoot, ".dvl", "Perceived Type"), "text");
 }
 
 TEST(DesktopRegistration, ExecArgumentsAreQuotedAndEscaped)

@@ -16,6 +16,7 @@
 #include "support/StripProbe.h"
 #include "support/DocumentFixtures.h"
 #include "support/ModalDriver.h"
+#include "support/NamedPipe.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 #include "support/UsersLocale.h"
@@ -210,6 +211,65 @@ TEST_F(MainWindowTest, SettingsThatCannotBeSavedAreToldOnce)
     registry::tellIfNotSaved(registry::setAppValue("FileAssoc", "1"));
     EXPECT_EQ(script.shownMessages().size(), 1u);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A settings file that is a named pipe (made by hand) would hold the start for ever: the
+// program starts with its default settings instead and says once why.
+TEST_F(MainWindowTest, ASettingsFileThatIsANamedPipeStartsWithTheDefaultsAndSaysWhyOnce)
+{
+    QFile::remove(registry::storePath());
+    const NamedPipe pipe(registry::storePath());
+    script.answerMessage(Answer::OK);
+    script.onModal([](QDialog *) { return int(QDialog::Rejected); });   // the defaults offer the associations
+    start();
+    EXPECT_FALSE(pipe.readerWaited()) << "the start waited on the pipe";
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "The settings file " + registry::storePath().toStdString()
+                  + " is a named pipe, not a regular file: Image Sorvane starts with its default settings, and neither "
+                    "reads nor changes that file.");
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].text, "frmExtAssoc") << "the offer follows the notice";
+    // A later write refused for the same reason is not told again.
+    registry::tellIfNotSaved(registry::setAppValue("FileAssoc", "1"));
+    EXPECT_EQ(script.shownMessages().size(), 1u);
+}
+
+// Desktop files the user once asked for, in a folder that no longer takes them, cannot follow
+// the program: the start says so once; a start that has nothing to bring up to date writes
+// nothing there and says nothing.
+TEST_F(MainWindowTest, DesktopFilesThatCannotBeKeptCurrentAreToldOnceAtTheStart)
+{
+    // Root writes into read-only folders.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    ASSERT_TRUE(registry::setAppValue("FileAssoc", "1").ok());
+    const QString applications = QFileInfo(registration::desktopEntryPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(applications));
+    ASSERT_TRUE(QFile::setPermissions(applications, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    start();
+    EXPECT_TRUE(script.shown().empty()) << "a start without desktop files to keep writes nothing and says nothing";
+    EXPECT_TRUE(QDir(applications).isEmpty());
+
+    window.reset();
+    QFile::setPermissions(applications, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile entry(registration::desktopEntryPath());
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(registration::desktopEntryText(QStringLiteral("/old/place/sorvane")).toUtf8());
+    entry.close();
+    ASSERT_TRUE(QFile::setPermissions(applications, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    script.answerMessage(Answer::OK);
+    start();
+    const auto messages = script.shownMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "The desktop files that let Image Sorvane open the file types you associated with it could not be brought "
+              "up to date with the program:\nThe file \"" + registration::desktopEntryPath().toStdString()
+                  + "\" could not be written: " + std::strerror(EACCES) + ".");
+    QFile::setPermissions(applications, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(MainWindowTest, AlbumOnTheCommandLineGoesToTheAlbumManager)

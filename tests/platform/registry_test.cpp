@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/FullDisk.h"
+#include "support/NamedPipe.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,29 @@ TEST(Registry, UnwritableStoreIsReported)
     EXPECT_FALSE(s.ok());
     EXPECT_FALSE(s.error().isEmpty());
     QFile::remove(dir);
+}
+
+// A settings file that is no regular file (a named pipe put there by hand) is never opened,
+// where the program would wait for a writer for ever: it reads as no settings at all, a
+// change says why and leaves it as it is.
+TEST(Registry, ASettingsFileThatIsNoRegularFileIsNeitherReadNorReplaced)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(registry::storePath()).absolutePath()));
+    QFile::remove(registry::storePath());
+    const NamedPipe pipe(registry::storePath());
+    EXPECT_EQ(registry::appValue("FileAssoc"), "");
+    EXPECT_FALSE(registry::keyExists(Hive::LocalMachine, registry::kAppKey));
+    EXPECT_TRUE(registry::subKeys(Hive::ClassesRoot, "").isEmpty());
+    const Status set = registry::setAppValue("Login", "JOE");
+    EXPECT_EQ(set.error().toStdString(), "The settings file " + registry::storePath().toStdString()
+                                             + " is a named pipe, not a regular file: Image Sorvane starts with its "
+                                               "default settings, and neither reads nor changes that file.");
+    EXPECT_FALSE(registry::deleteKey(Hive::LocalMachine, registry::kAppKey).ok());
+    EXPECT_EQ(registry::storeProblem().error(), set.error());
+    EXPECT_FALSE(pipe.readerWaited()) << "the settings file was opened";
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(registry::storePath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "it is left as it was";
 }
 
 // A store that cannot be written says why in the system's words, as every other file the
