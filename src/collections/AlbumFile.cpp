@@ -327,7 +327,7 @@ bool AlbumLineReader::next(QString &line)
     }
 }
 
-Result<AlbumRecords> AlbumFile::read(const QString &path)
+Result<AlbumRecords> AlbumFile::read(const QString &path, std::optional<imaging::FileAsOpened> *asOpened)
 {
     QFile file(path);
     const QFileInfo info(path);
@@ -339,6 +339,8 @@ Result<AlbumRecords> AlbumFile::read(const QString &path)
     // A missing album is created empty, as opening a text file with "create" does.
     if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly))
         return Result<AlbumRecords>::failure(QStringLiteral("Cannot open the album %1: %2").arg(path, file.errorString()));
+    if (asOpened)
+        *asOpened = imaging::asOpened(file.handle());
     // Counted first, so that the records are laid out once rather than grown and copied.
     AlbumRecords records;
     records.reserve(size_t(countLines(file)));
@@ -352,18 +354,26 @@ Result<AlbumRecords> AlbumFile::read(const QString &path)
     return records;
 }
 
-Status AlbumFile::write(const QString &path, const AlbumRecords &records)
+Status AlbumFile::write(const QString &path, const AlbumRecords &records, const std::optional<imaging::ReplacedFile> &replaced,
+                        std::optional<imaging::FileAsOpened> *written)
 {
     if (QFileInfo(path).isDir())
         return Status::failure(QStringLiteral("%1 is a folder, not an album file.").arg(path));
     // Every write and the final flush are checked before the new file takes the album's
     // name: a buffered writer (QSaveFile) renames a file cut short on a full disk. The lines
     // are made a block at a time, so a long album is never held twice.
-    const auto write = [&records](imaging::FileReplacement &out) {
-        size_t next = 0;
-        return imaging::writeParts(out, [&]() { return encodeLines(records, next, kWriteBlock); });
-    };
-    return imaging::writeAtomically(path, write, imaging::wholeFileRules(imaging::EmptyFile::Allowed));
+    imaging::ReplacementRules rules = imaging::wholeFileRules(imaging::EmptyFile::Allowed);
+    rules.replaced = replaced;
+    imaging::FileReplacement out(path, rules);
+    size_t next = 0;
+    Status saved = out.open();
+    if (saved)
+        saved = imaging::writeParts(out, [&]() { return encodeLines(records, next, kWriteBlock); });
+    if (saved)
+        saved = out.commit();
+    if (saved && written)
+        *written = imaging::asOpened(out.finishedDescriptor());
+    return saved;
 }
 
 // --- Case-insensitive paths ---

@@ -2,6 +2,7 @@
 
 #include "collections/AlbumRecord.h"
 #include "platform/base/Result.h"
+#include "platform/codec/AtomicWrite.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -46,12 +47,16 @@ public:
 
     // Reads the album at path; a path that does not exist is created as an empty album.
     // The file is read a line at a time, each record packed as it is read, so an album
-    // takes about the room of its packed records.
-    static Result<AlbumRecords> read(const QString &path);
+    // takes about the room of its packed records. asOpened, when given, receives the file as
+    // it was opened, for a save to compare the name with.
+    static Result<AlbumRecords> read(const QString &path, std::optional<imaging::FileAsOpened> *asOpened = nullptr);
     // Writes the records to a temporary file beside path and renames it over path only when
     // every byte reached the disk, so a failed save (a full disk) leaves the old album byte
-    // for byte and says why in the system's words.
-    static Status write(const QString &path, const AlbumRecords &records);
+    // for byte and says why in the system's words. With replaced, the album replaces only
+    // what the name led to when the user was asked, taking the permissions of the album
+    // opened (see imaging::ReplacedFile); written, when given, receives the file written.
+    static Status write(const QString &path, const AlbumRecords &records, const std::optional<imaging::ReplacedFile> &replaced = {},
+                        std::optional<imaging::FileAsOpened> *written = nullptr);
 
 private:
     // The lines of records from next on, until at least atLeast bytes are made or the records

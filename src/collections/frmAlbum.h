@@ -148,6 +148,8 @@ private:
     int m_previewPageCount = 0;
     int m_thumbCount = 0;
     QString m_albumFileName;
+    // The album file as it was read or last saved: a save compares the name with it.
+    std::optional<imaging::FileAsOpened> m_albumAsOpened;
     bool m_albumModified = false;
     bool m_albumSaved = false;
     std::array<int, kCellsPerPage> m_cellRecord{};   // list row shown by each filled cell

@@ -6,6 +6,7 @@
 #include "collections/SelectedRows.h"
 #include "platform/Dialogs.h"
 #include "platform/LongWork.h"
+#include "platform/ReplaceQuestion.h"
 
 #include <QFileInfo>
 #include <QItemSelection>
@@ -89,17 +90,25 @@ FileCheck checkFiles(const AlbumRecords &records, QWidget *owner)
 Status frmAlbum::fnOpenAlbum(const QString &albumFileName)
 {
     // Read off the window's thread; Cancel leaves the album shown as it was.
-    std::optional<Result<AlbumRecords>> read =
-        longwork::run<Result<AlbumRecords>>([albumFileName] { return AlbumFile::read(albumFileName); }, {kOpening, true});
+    struct Read {
+        Result<AlbumRecords> records;
+        std::optional<imaging::FileAsOpened> file;
+    };
+    std::optional<Read> read = longwork::run<Read>([albumFileName] {
+        std::optional<imaging::FileAsOpened> file;
+        Result<AlbumRecords> records = AlbumFile::read(albumFileName, &file);
+        return Read{std::move(records), file};
+    }, {kOpening, true});
     if (!read)
         return {};
-    if (!*read)
-        return read->status();
+    if (!read->records)
+        return read->records.status();
 
     emptyPreview();
     m_records->clear();
     fnClearThumbs();
-    m_records->setRecords(std::move(**read));
+    m_records->setRecords(std::move(*read->records));
+    m_albumAsOpened = read->file;
 
     const int missing = fnVerifyAlbum(false);
     if (missing == 0) {
@@ -141,12 +150,21 @@ void frmAlbum::fnSaveAlbum()
             && dialogs::askConfirmation(album::kOverwrite, dialogs::Buttons::YesNo, this) != dialogs::Answer::Yes)
             return;
     }
+    // The album read (or last saved) is compared with what its name leads to now: another
+    // copy of the program may have saved it since.
+    const std::optional<imaging::ReplacedFile> replaced =
+        replacing::confirm(name, m_albumFileName, m_albumFileName.isEmpty() ? std::nullopt : m_albumAsOpened,
+                           replacing::Saved::Album, this);
+    if (!replaced)
+        return;
     // Written beside the old file and renamed over it, so a failed save keeps the old album.
-    const Status written = AlbumFile::write(name, m_records->records());
+    std::optional<imaging::FileAsOpened> savedFile;
+    const Status written = AlbumFile::write(name, m_records->records(), replaced, &savedFile);
     if (!written) {
         dialogs::showError(written.error(), this);
         return;
     }
+    m_albumAsOpened = savedFile;
     // The album takes the name only once it is saved there: a new album whose first save
     // failed stays unnamed, so the next Save asks for a place again.
     m_albumFileName = name;

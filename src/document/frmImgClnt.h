@@ -3,6 +3,7 @@
 #include "archive/ArchiveHost.h"
 #include "document/magnifier/frmMagWindow.h"
 #include "platform/base/Result.h"
+#include "platform/codec/AtomicWrite.h"
 #include "tools/frmAnnoPalette.h"
 
 #include <QHash>
@@ -391,6 +392,8 @@ private:
         int fileType = 0;
         bool firstPageOnly = false;   // a one-page format chosen for a document of several pages
         bool mayDropGroup = false;    // the user agreed the saved file goes without the old one's group
+        // The file the save replaces, as the user agreed to replace it (see confirmReplacing).
+        std::optional<imaging::ReplacedFile> replaced;
     };
     // How the writing of a save went.
     struct SaveOutcome {
@@ -415,6 +418,10 @@ private:
     bool confirmLeavingPagesInFile();
     // A failure naming the pages (of the first pagesToWrite) whose file no longer holds them.
     Status checkPagesReadable(const SaveTarget &target, int pagesToWrite) const;
+    // Before a save over the document's own file: true when its name still leads to the file
+    // opened, unchanged, or once the user agreed to replace what is there now (target then
+    // says what is replaced and what the new file takes after).
+    bool confirmReplacing(SaveTarget &target);
     // Before a save over a file whose group the new file cannot be given: true once the user
     // agreed (target then says so), or when the group is kept.
     bool confirmGroupDropped(SaveTarget &target);

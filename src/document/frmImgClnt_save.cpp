@@ -16,6 +16,7 @@
 #include "platform/AppDirs.h"
 #include "platform/Dialogs.h"
 #include "platform/LongWork.h"
+#include "platform/ReplaceQuestion.h"
 #include "platform/codec/AtomicWrite.h"
 #include "platform/codec/GifPalette.h"
 #include "platform/codec/HeldFile.h"
@@ -58,12 +59,14 @@ const QString kNoFileName = QStringLiteral("No file name was given.");
 constexpr int kReportMs = 30;
 
 // The rules a document is saved under: where its folder takes no new file, in place.
-imaging::ReplacementRules documentRules(bool mayDropGroup)
+template <typename Target>
+imaging::ReplacementRules documentRules(const Target &target)
 {
     imaging::ReplacementRules rules = imaging::wholeFileRules();
     rules.noNewFile = imaging::NoNewFile::WriteInPlace;
-    rules.groupLoss = mayDropGroup ? imaging::GroupLoss::Allowed : imaging::GroupLoss::Refused;
+    rules.groupLoss = target.mayDropGroup ? imaging::GroupLoss::Allowed : imaging::GroupLoss::Refused;
     rules.workingFolder = appdirs::workingDir();
+    rules.replaced = target.replaced;
     return rules;
 }
 
@@ -312,9 +315,20 @@ Status frmImgClnt::checkPagesReadable(const SaveTarget &target, int pagesToWrite
     return {};
 }
 
+bool frmImgClnt::confirmReplacing(SaveTarget &target)
+{
+    const auto &opened = m_document->openedFile();
+    screen::setMousePointer(screen::Default);
+    target.replaced = replacing::confirm(target.path, opened ? opened->path() : QString(),
+                                         opened ? opened->asOpened() : std::nullopt, replacing::Saved::Document, this);
+    screen::setMousePointer(screen::Hourglass);
+    return target.replaced.has_value();
+}
+
 bool frmImgClnt::confirmGroupDropped(SaveTarget &target)
 {
-    const std::optional<QString> group = imaging::groupASaveWouldDrop(target.path);
+    const std::optional<QString> group =
+        imaging::groupASaveWouldDrop(target.path, target.replaced ? target.replaced->asOpened : std::nullopt);
     if (!group)
         return true;
     screen::setMousePointer(screen::Default);
@@ -352,11 +366,11 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults, SaveTarget target)
     // Pages of more than 8 bits a sample are written with 8: the user decides first.
     if (!confirmSaveKeeps8BitsPerSample(*m_document, pagesToWrite, this, copied))
         return false;
-    if (!confirmGroupDropped(target))
-        return false;
     // No page is written in place of one that cannot be read as it was opened.
     if (Status readable = checkPagesReadable(target, pagesToWrite); !readable)
         return fail(readable.error());
+    if (!confirmReplacing(target) || !confirmGroupDropped(target))
+        return false;
 
     SaveOutcome outcome;
     const bool written = fnIsMultiPageType(target.fileType) ? writeDocumentPages(target, pagesToWrite, useDefaults, outcome)
@@ -421,7 +435,7 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, Save
         options.jpegChrominance = 11;
         options.jpegLuminance = 8;
     }
-    imaging::FileReplacement out(target.path, documentRules(target.mayDropGroup));
+    imaging::FileReplacement out(target.path, documentRules(target));
     if (!openSaveFile(out, target.path, outcome))
         return false;
     const Status saved = longwork::runToEnd<Status>([raster = *image, burnt, colour, &out, options]() mutable {
@@ -474,6 +488,7 @@ imaging::SaveOptions frmImgClnt::documentSaveOptions(int saveType, int tiffCompr
 bool frmImgClnt::writeDocumentPages(SaveTarget target, int pagesToWrite, bool useDefaults, SaveOutcome &outcome)
 {
     const int saveType = fnGetSaveType(target.fileType, pagesToWrite);
+    const QString asked = target.path;
     if (saveType == 24 && target.path.trimmed().toUpper().endsWith(QLatin1String(".PCX"))) {
         screen::setMousePointer(screen::Default);
         if (dialogs::askConfirmation(kPcxToDcx, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes)
@@ -485,11 +500,14 @@ bool frmImgClnt::writeDocumentPages(SaveTarget target, int pagesToWrite, bool us
             target.path = target.path.trimmed().chopped(4) + QStringLiteral(".pcx");
         screen::setMousePointer(screen::Hourglass);
     }
+    // Under its new extension the document goes to another file than the one asked about.
+    if (target.path != asked)
+        target.replaced = imaging::ReplacedFile{std::nullopt, imaging::stampOf(target.path)};
     QList<DocumentPage> pages;
     for (int i = 0; i < pagesToWrite; ++i)
         pages << pageAsShown(i);
 
-    imaging::FileReplacement out(target.path, documentRules(target.mayDropGroup));
+    imaging::FileReplacement out(target.path, documentRules(target));
     if (!openSaveFile(out, target.path, outcome))
         return false;
     if (!writePagesTo(out, pages, documentSaveOptions(saveType, fnGetTifCompression(target.fileType), useDefaults), outcome))

@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTreeView>
@@ -127,15 +128,19 @@ std::optional<QString> runFileDialog(const FileRequest &request, QFileDialog::Ac
 
 class QtProvider final : public Provider {
 public:
-    Answer messageBox(const QString &text, Buttons buttons, Icon icon, const QString &title, QWidget *owner) override
+    Answer messageBox(const QString &text, Buttons buttons, Icon icon, const QString &title, QWidget *owner,
+                      std::optional<Answer> byDefault) override
     {
         QMessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::NoButton, owner);
         // Messages are plain text, whatever a server's reply or a file name holds.
         box.setTextFormat(Qt::PlainText);
         fitOnScreen(box, text, owner);
         const ButtonSet set = buttonSet(buttons);
-        for (const auto &[button, answer] : set.buttons)
-            box.addButton(button);
+        for (const auto &[button, answer] : set.buttons) {
+            QPushButton *added = box.addButton(button);
+            if (byDefault == answer)
+                box.setDefaultButton(added);
+        }
         box.exec();
         const auto clicked = box.standardButton(box.clickedButton());
         for (const auto &[button, answer] : set.buttons) {

@@ -76,8 +76,10 @@ public:
 class Provider {
 public:
     virtual ~Provider() = default;
-    // An empty title means the program's own name.
-    virtual Answer messageBox(const QString &text, Buttons buttons, Icon icon, const QString &title, QWidget *owner) = 0;
+    // An empty title means the program's own name. byDefault is the answer Enter gives (the
+    // box's usual one, the first button's, when unset).
+    virtual Answer messageBox(const QString &text, Buttons buttons, Icon icon, const QString &title, QWidget *owner,
+                              std::optional<Answer> byDefault) = 0;
     virtual std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &defaultText, QWidget *owner) = 0;
     virtual std::optional<QString> openFile(const FileRequest &request, QWidget *owner) = 0;
     virtual std::optional<QString> saveFile(const FileRequest &request, QWidget *owner) = 0;
@@ -101,7 +103,7 @@ public:
 class Unattended : public Provider {
 public:
     explicit Unattended(Answer answer) : m_answer(answer) {}
-    Answer messageBox(const QString &text, Buttons, Icon, const QString &, QWidget *) override
+    Answer messageBox(const QString &text, Buttons, Icon, const QString &, QWidget *, std::optional<Answer>) override
     {
         ++messages;
         lastText = text;
@@ -135,19 +137,22 @@ QString applicationTitle();
 inline Answer msgBox(const QString &text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
                      const QString &title = {}, QWidget *owner = nullptr)
 {
-    return provider().messageBox(text, buttons, icon, title, owner);
+    return provider().messageBox(text, buttons, icon, title, owner, std::nullopt);
 }
 inline void showError(const QString &text, QWidget *owner = nullptr)
 {
-    provider().messageBox(text, Buttons::OK, Icon::Exclamation, QStringLiteral("Error"), owner);
+    provider().messageBox(text, Buttons::OK, Icon::Exclamation, QStringLiteral("Error"), owner, std::nullopt);
 }
 inline void showInformation(const QString &text, QWidget *owner = nullptr)
 {
-    provider().messageBox(text, Buttons::OK, Icon::Information, QStringLiteral("Information"), owner);
+    provider().messageBox(text, Buttons::OK, Icon::Information, QStringLiteral("Information"), owner, std::nullopt);
 }
-inline Answer askConfirmation(const QString &text, Buttons buttons = Buttons::YesNo, QWidget *owner = nullptr)
+// A question; byDefault, when given, is the answer Enter gives (No, where Yes would replace
+// what the user may want to keep).
+inline Answer askConfirmation(const QString &text, Buttons buttons = Buttons::YesNo, QWidget *owner = nullptr,
+                              std::optional<Answer> byDefault = std::nullopt)
 {
-    return provider().messageBox(text, buttons, Icon::Question, QStringLiteral("Confirmation"), owner);
+    return provider().messageBox(text, buttons, Icon::Question, QStringLiteral("Confirmation"), owner, byDefault);
 }
 
 } // namespace dialogs

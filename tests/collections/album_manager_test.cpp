@@ -39,6 +39,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using dialogs::Answer;
@@ -395,6 +396,59 @@ TEST_F(AlbumManager, DeleteRemovesTheSelectedRecordsAfterAsking)
     EXPECT_TRUE(enabled("close"));
     EXPECT_FALSE(enabled("delete"));
     EXPECT_FALSE(control<QGroupBox>("fraTransition")->isEnabled());
+}
+
+// Two copies of the program on one album: the other copy deletes REC2 and saves; this one
+// deletes REC1 and saves. It asks first, since its save would bring REC2 back and lose the
+// other copy's change: No (the answer Enter gives) keeps the other copy's album, Yes saves
+// this one's with the permissions of the album as it was opened.
+TEST_F(AlbumManager, ASaveOverAnAlbumAnotherCopySavedSinceAsksFirst)
+{
+    QStringList lines;
+    for (const char *n : {"REC1.tif", "REC2.tif", "REC3.tif", "REC4.tif"})
+        lines << picture(n).toUpper() + ", 1, " + n;
+    const QString path = scratchPath("album.dvl");
+    writeBytes(path, (lines.join("\r\n") + "\r\n").toUtf8());
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    openAlbum(lines);
+    // The other copy.
+    const Result<AlbumRecords> theirs = AlbumFile::read(albumPath);
+    ASSERT_TRUE(theirs.ok());
+    AlbumRecords withoutSecond;
+    for (size_t i = 0; i < theirs->size(); ++i)
+        if (i != 1)
+            withoutSecond.push_back((*theirs)[i]);
+    ASSERT_TRUE(AlbumFile::write(albumPath, withoutSecond).ok());
+    ::chmod(QFile::encodeName(albumPath).constData(), 0644);
+    const QByteArray savedByTheOtherCopy = readBytes(albumPath);
+
+    choose(0);
+    script.clear();
+    script.answerMessage(Answer::Yes);
+    press("delete");
+    script.answerMessage(Answer::No);
+    press("save");
+    const QString asked = QStringLiteral("The file \"%1\" has changed since you opened it: another file now stands under its "
+                                         "name: another program, or another copy of Image Sorvane, may have saved it since."
+                                         "\rThe save would write your album to \"%1\", in place of that file.\rDo you want to save "
+                                         "anyway?").arg(albumPath);
+    ASSERT_EQ(script.shownMessages().size(), 2u);
+    EXPECT_EQ(script.shownMessages()[1].text.toStdString(), asked.toStdString());
+    EXPECT_EQ(script.shownMessages()[1].byDefault, Answer::No);
+    EXPECT_EQ(readBytes(albumPath), savedByTheOtherCopy) << "No keeps the other copy's album";
+    EXPECT_TRUE(window->AlbumModified());
+
+    script.answerMessage(Answer::Yes);
+    press("save");
+    EXPECT_EQ(readBytes(albumPath), (lines.mid(1).join("\r\n").toUpper() + "\r\n").toUtf8());
+    EXPECT_FALSE(window->AlbumModified());
+    struct stat saved {};
+    ASSERT_EQ(::stat(QFile::encodeName(albumPath).constData(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, 0600u) << "the permissions of the album opened";
+    // Saved, the album is the file written: the next save asks nothing.
+    script.clear();
+    press("save");
+    EXPECT_TRUE(script.shownMessages().empty());
 }
 
 TEST_F(AlbumManager, DeletingThousandsOfScatteredRecordsIsOneChangeOfTheList)

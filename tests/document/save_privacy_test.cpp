@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,7 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -312,6 +315,82 @@ TEST_F(SavePrivacyTest, AnotherUserNeitherReadsNorTakesASavedDocument)
         }
     }
     dialogs::setProvider(&script);
+}
+
+// The takeover, tried by a second user in a folder everyone may write in: once the
+// saving user (nobody) has opened a private document, the other user (who shares their
+// group) puts a file of their own, open to everyone, under its name, or a link into a
+// folder of their own. The save asks first, saying what changed and where it would go; No
+// leaves the other user's file as it is, and Yes saves the document as private as it was
+// opened, never with the permissions of the file found there.
+TEST_F(SavePrivacyTest, AFileAnotherUserPutUnderTheNameIsNeverReplacedUnasked)
+{
+    const QStringList shared = qEnvironmentVariable(kSharedFolders).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (shared.isEmpty()) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "a second user can be made only where the tests run as root";
+        SharedFolder root;
+        const QString folder = root.folder(QStringLiteral("everyones"), 0777);
+        const QString theirs = root.folder(QStringLiteral("theirs"), 0777);
+        const passwd *nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kOtherUser, nobody->pw_gid), 0);
+        const QString document = writePrivateDocuments(folder).constFirst();
+        ASSERT_EQ(::chown(QFile::encodeName(document).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        // The other user's files, of the group they share with the saving user.
+        for (const QString &file : {folder + QStringLiteral("/planted.tif"), theirs + QStringLiteral("/loot.tif")}) {
+            writeBytes(file, "the other user's own file");
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kOtherUser, nobody->pw_gid), 0);
+            setMode(file, 0666);
+        }
+        QProcessEnvironment additions;
+        additions.insert(QLatin1String(kSharedFolders), folder + QLatin1Char(';') + theirs);
+        ASSERT_TRUE(ranInChildProcess(Account::Unprivileged, additions));
+        return;
+    }
+    ASSERT_NE(::geteuid(), 0u);
+    const QString path = shared[0] + QStringLiteral("/pages.tif");
+    const QString loot = shared[1] + QStringLiteral("/loot.tif");
+    window->fnOpenImgFile(path);
+    ASSERT_EQ(window->pageCount(), 3);
+    // What the other user does (the folder lets anyone rename anyone's file): their own file
+    // in the name's place, then a link from the name into their own folder.
+    const std::function<QString()> takeovers[] = {
+        [&] {
+            EXPECT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(shared[0] + "/moved.tif").constData()), 0);
+            EXPECT_EQ(std::rename(QFile::encodeName(shared[0] + "/planted.tif").constData(), QFile::encodeName(path).constData()), 0);
+            return QStringLiteral("another file, which belongs to the user \"%1\", now stands under its name.\rThe save would "
+                                  "write your document to \"%2\", in place of that file.").arg(kOtherUser).arg(path);
+        },
+        [&] {
+            EXPECT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(shared[0] + "/moved again.tif").constData()), 0);
+            EXPECT_TRUE(QFile::link(loot, path));
+            return QStringLiteral("its name now leads to another file, \"%2\", which belongs to the user \"%1\".\rThe save "
+                                  "would write your document to \"%2\", in place of that file.").arg(kOtherUser).arg(loot);
+        },
+    };
+    for (const auto &takeover : takeovers) {
+        window->mnuToolsFlip_Click();
+        const QString changed = takeover();
+        const QString goesTo = QFileInfo(path).canonicalFilePath();
+        script.clear();
+        script.answerMessage(Answer::No);
+        EXPECT_FALSE(window->fnFileSave());
+        ASSERT_EQ(script.messageTexts().size(), 1);
+        EXPECT_EQ(script.messageTexts()[0].toStdString(),
+                  (QStringLiteral("The file \"%1\" has changed since you opened it: ").arg(path) + changed
+                   + QStringLiteral("\rDo you want to save anyway?")).toStdString());
+        EXPECT_EQ(fileBytes(goesTo), QByteArray("the other user's own file")) << "No leaves their file as it is";
+        EXPECT_EQ(statOf(goesTo).st_uid, kOtherUser);
+
+        script.clear();
+        script.answerMessage(Answer::Yes);
+        EXPECT_TRUE(window->fnFileSave()) << script.messageTexts().join('|').toStdString();
+        const struct stat saved = statOf(goesTo);
+        EXPECT_EQ(saved.st_uid, ::geteuid()) << "the document is its owner's";
+        EXPECT_EQ(saved.st_mode & 07777, 0600u) << "and as private as when it was opened";
+        EXPECT_EQ(*imaging::pageCount(goesTo), 3);
+    }
 }
 
 // Files the program makes anew are given what the umask allows, as cp and every other

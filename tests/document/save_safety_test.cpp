@@ -262,8 +262,17 @@ TEST_P(SourceChangesAfterOpening, TheOpenedPagesAreSavedOrNothingIs)
     const QByteArray before = fileBytes(path);
 
     if (GetParam().change != Change::WrittenOverInPlace) {
+        // The name no longer leads to the file opened: the user is asked first.
+        const QString changed = GetParam().change == Change::ReplacedByRename
+            ? QStringLiteral("another file now stands under its name: another program, or another copy of Image Sorvane, "
+                             "may have saved it since.\rThe save would write your document to \"%1\", in place of that "
+                             "file.")
+            : QStringLiteral("there is no longer a file under its name: it was moved, renamed or deleted.\rThe save "
+                             "would write your document to \"%1\" as a new file.");
+        script.answerMessage(Answer::Yes);
         window->mnuFileSave_Click();
-        EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("The file \"%1\" has changed since you opened it: ").arg(path)
+                                          + changed.arg(path) + QStringLiteral("\rDo you want to save anyway?")});
         EXPECT_EQ(marksOf(path), (std::vector<int>{0, 20, 30}));
         for (int page : {2, 3})
             EXPECT_EQ(imaging::fileInfo(path, page)->width, 200) << "the pages opened, not another file's";

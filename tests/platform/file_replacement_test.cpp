@@ -1,6 +1,7 @@
 // A file written beside its target replaces it only once every byte is on the disk: a full
 // disk leaves the target as it was, says why, and leaves nothing behind.
 #include "platform/codec/AtomicWrite.h"
+#include "support/ChildProcess.h"
 #include "support/FileContents.h"
 #include "support/FullDisk.h"
 #include "support/TestPaths.h"
@@ -92,4 +93,108 @@ TEST(FileReplacement, AFullFileSystemSaysSo)
     EXPECT_EQ(written.error(), QStringLiteral("The file \"%1\" could not be written: No space left on device.").arg(target));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(entriesOf(folder), QStringList{"filler"});
+}
+
+namespace {
+
+// Where the file a replacement writes lies now, found as the other user found it.
+QString temporaryOf(const imaging::FileReplacement &file)
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(file.descriptor()));
+}
+
+} // namespace
+
+// Another user who moves the file a save writes out of the way (in a folder everyone may write
+// in) gets neither the target's place for it nor the document: the file is removed where it
+// went when it can be, and otherwise emptied, and the user is told where it is.
+TEST(FileReplacement, AFileMovedAwayBeforeItTookItsPlaceIsRemovedOrSaidWhere)
+{
+    // A folder that keeps a file from being removed keeps root from nothing.
+    if (ranInChildProcess(Account::Unprivileged))
+        return;
+    const QString folder = scratchPath(QStringLiteral("shared"));
+    const QString elsewhere = scratchPath(QStringLiteral("elsewhere"));
+    const QString locked = scratchPath(QStringLiteral("locked"));
+    for (const QString &f : {folder, elsewhere, locked})
+        ASSERT_TRUE(QDir().mkpath(f));
+    const QString target = folder + QStringLiteral("/doc.txt");
+    writeBytes(target, "old");
+    struct Case {
+        const char *name;
+        QString movedTo;
+        bool removable;
+    };
+    const Case cases[] = {{"moved where it can be removed", elsewhere + QStringLiteral("/stolen"), true},
+                          {"moved where it cannot be removed", locked + QStringLiteral("/stolen"), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::remove(c.movedTo);
+        imaging::FileReplacement file(target);
+        ASSERT_TRUE(file.open().ok());
+        ASSERT_TRUE(file.write("the document").ok());
+        ASSERT_TRUE(QFile::rename(temporaryOf(file), c.movedTo));
+        if (!c.removable) {
+            ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        const Status committed = file.commit();
+        EXPECT_EQ(committed.error().toStdString(),
+                  (c.removable ? QStringLiteral("The file \"%1\" was not saved: another user moved the file the save wrote to "
+                                                "\"%2\". It was removed from there.")
+                               : QStringLiteral("The file \"%1\" was not saved: another user moved the file the save wrote to "
+                                                "\"%2\", where it cannot be removed. It was emptied: nothing of the document "
+                                                "is left in it."))
+                      .arg(target, c.movedTo)
+                      .toStdString());
+        EXPECT_EQ(fileBytes(target), "old");
+        EXPECT_EQ(entriesOf(folder), QStringList{"doc.txt"});
+        if (c.removable) {
+            EXPECT_FALSE(QFileInfo::exists(c.movedTo));
+        } else {
+            EXPECT_EQ(QFileInfo(c.movedTo).size(), 0) << "nothing of the document is left in it";
+        }
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A replacement that is told what the name led to, and what file the user opened, takes the
+// name only while it still leads there, and gives the new file the opened file's permissions
+// and group, whatever stands under the name.
+TEST(FileReplacement, TakesThePlaceOnlyOfWhatTheNameLedToWithTheOpenedFilesPermissions)
+{
+    const QString folder = scratchPath(QStringLiteral("guarded"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/doc.txt");
+    writeBytes(target, "as opened");
+    ::chmod(QFile::encodeName(target).constData(), 0600);
+    QFile opened(target);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    const std::optional<imaging::FileAsOpened> asOpened = imaging::asOpened(opened.handle());
+    ASSERT_TRUE(asOpened);
+    // Another program puts a file open to everyone in its place; the user agrees to replace it.
+    writeBytes(folder + QStringLiteral("/other"), "another file");
+    ::chmod(QFile::encodeName(folder + QStringLiteral("/other")).constData(), 0666);
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/other"), target));
+    imaging::ReplacementRules rules;
+    rules.replaced = imaging::ReplacedFile{asOpened, imaging::stampOf(target)};
+
+    ASSERT_TRUE(imaging::writeAtomically(target, [](imaging::FileReplacement &out) { return out.write("saved"); }, rules).ok());
+    EXPECT_EQ(fileBytes(target), "saved");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "the opened file's permissions, not the other file's";
+
+    // Changed again while the save writes: nothing is replaced.
+    rules.replaced = imaging::ReplacedFile{asOpened, imaging::stampOf(target)};
+    const Status changedMeanwhile = imaging::writeAtomically(target, [&](imaging::FileReplacement &out) {
+        writeBytes(target, "written meanwhile");
+        return out.write("saved again");
+    }, rules);
+    EXPECT_EQ(changedMeanwhile.error(), QStringLiteral("The file \"%1\" was not saved: another program changed, moved or "
+                                                       "replaced it while it was being saved. Save again to choose what to do.")
+                                            .arg(target));
+    EXPECT_EQ(fileBytes(target), "written meanwhile");
+    EXPECT_EQ(entriesOf(folder), QStringList{"doc.txt"});
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kChildTest = QStringLiteral("MessageBoxesUnderAWindowManager.DISABLED_EachKindShowsItsTextAndButtons");
+const QString kChildTest = QStringLiteral("MessageBoxesUnderAWindowManager.DISABLED_BoxesOnTheXServerGiven");
 
 // How long a box is given to be mapped, framed and laid out, and how long it must then keep
 // its size to count as settled.
@@ -179,7 +179,7 @@ TEST(MessageBoxesUnderAWindowManager, EachKindShowsItsTextAndButtons)
 
 // The boxes themselves, shown by the program's own dialogs on the X server the test above
 // gives; never run on its own.
-TEST(MessageBoxesUnderAWindowManager, DISABLED_EachKindShowsItsTextAndButtons)
+TEST(MessageBoxesUnderAWindowManager, DISABLED_BoxesOnTheXServerGiven)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "runs on the X server of EachKindShowsItsTextAndButtons";

@@ -25,6 +25,7 @@ public:
         dialogs::Buttons buttons = dialogs::Buttons::OK;
         QString defaultText;
         bool overProgress = false;   // shown while a progress box of long work was still up
+        std::optional<dialogs::Answer> byDefault;   // the answer Enter gives, when the box names one
     };
 
     ScriptedDialogs() { dialogs::setProvider(this); }
@@ -73,9 +74,10 @@ public:
     }
     void clear() { m_shown.clear(); }
 
-    dialogs::Answer messageBox(const QString &text, dialogs::Buttons buttons, dialogs::Icon icon, const QString &title, QWidget *) override
+    dialogs::Answer messageBox(const QString &text, dialogs::Buttons buttons, dialogs::Icon icon, const QString &title, QWidget *,
+                               std::optional<dialogs::Answer> byDefault) override
     {
-        m_shown.push_back({QStringLiteral("message"), text, title, icon, buttons, {}, *m_progressesUp > 0});
+        m_shown.push_back({QStringLiteral("message"), text, title, icon, buttons, {}, *m_progressesUp > 0, byDefault});
         if (m_messages.empty()) {
             ADD_FAILURE() << "unexpected message box: " << text.toStdString();
             return dialogs::Answer::Cancel;

@@ -29,6 +29,17 @@ std::atomic<bool> g_stopped{false};
 
 const QString kTemporaryTaken = QStringLiteral(
     "The file \"%1\" was not saved: another user put a file of their own in the place of the one the save wrote.");
+const QString kTemporaryRemoved = QStringLiteral(
+    "The file \"%1\" was not saved: another user moved the file the save wrote to \"%2\". It was removed from there.");
+const QString kTemporaryLeft = QStringLiteral(
+    "The file \"%1\" was not saved: another user moved the file the save wrote to \"%2\", where it cannot be "
+    "removed. It was emptied: nothing of the document is left in it.");
+const QString kChangedMeanwhile = QStringLiteral(
+    "The file \"%1\" was not saved: another program changed, moved or replaced it while it was being saved. "
+    "Save again to choose what to do.");
+const QString kNotTheOpenedFile = QStringLiteral(
+    "The file \"%1\" was not saved: its folder takes no new file, and the file under its name is no longer the one "
+    "you opened.");
 
 QString reason(int errnum)
 {
@@ -132,6 +143,40 @@ bool isMemberOf(gid_t group)
     return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
+// The permissions, owner and group a file has, or a file as it was opened had.
+struct Ownership {
+    mode_t permissions;
+    uid_t owner;
+    gid_t group;
+};
+
+std::optional<Ownership> ownershipOf(const QString &file, const std::optional<FileAsOpened> &asOpened)
+{
+    if (asOpened)
+        return Ownership{mode_t(asOpened->permissions), uid_t(asOpened->owner), gid_t(asOpened->group)};
+    struct stat old {};
+    if (::stat(QFile::encodeName(file).constData(), &old) != 0 || !S_ISREG(old.st_mode))
+        return std::nullopt;
+    return Ownership{mode_t(old.st_mode & 07777), old.st_uid, old.st_gid};
+}
+
+// Where the file open as fd is named now, as the system tells it; empty when it has no
+// name any more (or the system does not tell).
+QString currentName(int fd)
+{
+    const QByteArray link = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+    std::vector<char> name(4096);
+    const ssize_t length = ::readlink(link.constData(), name.data(), name.size());
+    if (length <= 0 || size_t(length) >= name.size())
+        return {};
+    const QString path = QFile::decodeName(QByteArray(name.data(), int(length)));
+    struct stat named {}, ours {};
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::lstat(encoded.constData(), &named) != 0 || ::fstat(fd, &ours) != 0 || !sameFile(named, ours))
+        return {};
+    return path;
+}
+
 QString groupName(gid_t group)
 {
     std::vector<char> buffer(4096);
@@ -210,19 +255,19 @@ Status writeFileBytes(const QString &path, const QByteArray &bytes)
     return {};
 }
 
-std::optional<QString> groupASaveWouldDrop(const QString &target)
+std::optional<QString> groupASaveWouldDrop(const QString &target, const std::optional<FileAsOpened> &asOpened)
 {
     const QString file = writeTarget(target);
-    struct stat old {};
-    if (::stat(QFile::encodeName(file).constData(), &old) != 0 || !S_ISREG(old.st_mode))
+    const std::optional<Ownership> old = ownershipOf(file, asOpened);
+    if (!old)
         return std::nullopt;
     // Where no new file can be made beside the target, it is written in place and keeps all.
     const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
     if (::access(folder.constData(), W_OK | X_OK) != 0)
         return std::nullopt;
-    if (::geteuid() == 0 || isMemberOf(old.st_gid))
+    if (::geteuid() == 0 || isMemberOf(old->group))
         return std::nullopt;
-    return groupName(old.st_gid);
+    return groupName(old->group);
 }
 
 FileReplacement::FileReplacement(QString target, ReplacementRules rules)
@@ -288,6 +333,13 @@ Status FileReplacement::openInPlace(int folderError, const QString &folder)
     struct stat info {};
     if (m_targetFd < 0 || ::fstat(m_targetFd, &info) != 0 || !S_ISREG(info.st_mode))
         return fail(refused);
+    // Written in place, a file keeps its own permissions and group: only the very file that
+    // was opened is.
+    if (m_rules.replaced && m_rules.replaced->asOpened) {
+        const FileStamp &opened = m_rules.replaced->asOpened->stamp;
+        if (quint64(info.st_dev) != opened.device || quint64(info.st_ino) != opened.inode)
+            return fail(Status::failure(kNotTheOpenedFile.arg(m_target)));
+    }
     // The new content is made whole first, in the working folder, while the target (which
     // may be the very file its pages are read from) stays as it is.
     m_fd = m_rules.workingFolder.isEmpty() ? -1 : createExclusive(m_rules.workingFolder, QStringLiteral(".TEMPSAVE."), m_temporary);
@@ -330,8 +382,9 @@ Status FileReplacement::commit()
 
 Status FileReplacement::takeTheTargetsOwnership(const QString &file)
 {
-    struct stat old {};
-    if (::stat(QFile::encodeName(file).constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    // The file the user opened gives its own, never whatever now stands under its name.
+    const std::optional<Ownership> old = ownershipOf(file, m_rules.replaced ? m_rules.replaced->asOpened : std::nullopt);
+    if (!old) {
         ::fchmod(m_fd, newFileMode());
         return {};
     }
@@ -339,16 +392,39 @@ Status FileReplacement::takeTheTargetsOwnership(const QString &file)
     ::fstat(m_fd, &ours);
     // The owner where the user may give it (root may), else at least the group: its members
     // keep their access. The permissions come after, as a change of owner clears some.
-    if ((ours.st_uid != old.st_uid || ours.st_gid != old.st_gid) && ::fchown(m_fd, old.st_uid, old.st_gid) != 0
-        && ours.st_gid != old.st_gid && ::fchown(m_fd, uid_t(-1), old.st_gid) != 0) {
+    if ((ours.st_uid != old->owner || ours.st_gid != old->group) && ::fchown(m_fd, old->owner, old->group) != 0
+        && ours.st_gid != old->group && ::fchown(m_fd, uid_t(-1), old->group) != 0) {
         const int error = errno;
         if (m_rules.groupLoss == GroupLoss::Refused)
             return Status::failure(QStringLiteral("The file \"%1\" was not replaced: the new file could not be given "
                                                   "its group \"%2\" (%3).")
-                                       .arg(m_target, groupName(old.st_gid), reason(error)));
+                                       .arg(m_target, groupName(old->group), reason(error)));
     }
-    ::fchmod(m_fd, old.st_mode & 07777);
+    ::fchmod(m_fd, old->permissions);
     return {};
+}
+
+Status FileReplacement::targetAsItWas() const
+{
+    if (!m_rules.replaced)
+        return {};
+    const std::optional<FileStamp> now = stampOf(m_target);
+    const std::optional<FileStamp> &then = m_rules.replaced->leadsTo;
+    const bool same = now && then ? sameFileUnchanged(*now, *then) : !now && !then;
+    return same ? Status() : Status::failure(kChangedMeanwhile.arg(m_target));
+}
+
+Status FileReplacement::temporaryTaken()
+{
+    // The descriptor still reaches the file the save wrote, wherever it was moved.
+    const QString movedTo = currentName(m_fd);
+    if (movedTo.isEmpty() || movedTo == m_temporary)
+        return Status::failure(kTemporaryTaken.arg(m_target));
+    if (::unlink(QFile::encodeName(movedTo).constData()) == 0)
+        return Status::failure(kTemporaryRemoved.arg(m_target, movedTo));
+    // Left where it cannot be removed, it keeps nothing of the document.
+    ::ftruncate(m_fd, 0);
+    return Status::failure(kTemporaryLeft.arg(m_target, movedTo));
 }
 
 Status FileReplacement::commitBeside()
@@ -361,15 +437,23 @@ Status FileReplacement::commitBeside()
     if (::fsync(m_fd) != 0)
         return fail(notOnDisk(m_target, errno));
     // In a folder others may write in, another user may have put a file of their own under
-    // the temporary name: that file never takes the target's place.
+    // the temporary name, or moved the save's file away: that file never takes the target's
+    // place, and the save's own goes where it can.
     const QByteArray from = QFile::encodeName(m_temporary);
     struct stat named {}, ours {};
     if (::lstat(from.constData(), &named) != 0 || ::fstat(m_fd, &ours) != 0 || !sameFile(named, ours))
-        return fail(Status::failure(kTemporaryTaken.arg(m_target)));
+        return fail(temporaryTaken());
+    // The name still leads to what the user agreed to replace.
+    if (Status same = targetAsItWas(); !same)
+        return fail(same);
     // rename(2) replaces the file in one step; QFile::rename refuses an existing target.
     const QByteArray to = QFile::encodeName(file);
-    if (std::rename(from.constData(), to.constData()) != 0)
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        // Moved away between the look and the rename.
+        if (errno == ENOENT && QFileInfo(QFileInfo(file).absolutePath()).isDir())
+            return fail(temporaryTaken());
         return fail(Status::failure(QStringLiteral("The file \"%1\" could not be replaced: %2.").arg(m_target, reason(errno))));
+    }
     m_temporary.clear();
     // The same may have happened between the look and the rename.
     if (::stat(to.constData(), &named) != 0 || !sameFile(named, ours))
@@ -386,6 +470,8 @@ Status FileReplacement::commitBeside()
 
 Status FileReplacement::commitInPlace()
 {
+    if (Status same = targetAsItWas(); !same)
+        return fail(same);
     // The old content is kept on the disk first, where it can be put back from.
     QString kept;
     const int backup = createExclusive(m_rules.workingFolder, QStringLiteral(".KEPT."), kept);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Result.h"
+#include "platform/codec/FileStamp.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -45,12 +46,25 @@ enum class GroupLoss { Refused, Allowed };
 // not be written: …"), or its folder ("Cannot write in the folder …: …").
 enum class FailureNames { File, Folder };
 
+// What a save that replaces a file the user works on checks, and keeps, of that file.
+struct ReplacedFile {
+    // The file as it was opened (or last saved), when the save replaces it: the new file
+    // takes its permissions and group, never those of whatever stands under its name now.
+    // Unset for a file the document was not read from: the new file then takes the target's
+    // own (or, for a new target, those newFileMode() says).
+    std::optional<FileAsOpened> asOpened;
+    // What the name led to when the save began (nothing: no file there). The new file takes
+    // the name only while it still leads there, unchanged.
+    std::optional<FileStamp> leadsTo;
+};
+
 struct ReplacementRules {
     EmptyFile empty = EmptyFile::Allowed;
     NoNewFile noNewFile = NoNewFile::Refuse;
     GroupLoss groupLoss = GroupLoss::Allowed;
     FailureNames names = FailureNames::File;
     QString workingFolder;   // the user's own folder for the copies a write in place keeps
+    std::optional<ReplacedFile> replaced;   // unset: the target is taken as it is at the end
 };
 
 // The rules of a file saved whole: the writer must write something (unless empty is
@@ -68,11 +82,13 @@ inline ReplacementRules wholeFileRules(EmptyFile empty = EmptyFile::Refused)
 // temporary file is made with O_EXCL, readable and writable by its owner alone, and is only
 // ever written through the descriptor that made it; its name is never opened again, so no
 // other user can slip a file of their own under it. Just before it takes the target's place
-// it is given the target's permissions, group (and owner, where the user may set it), or,
-// for a new target, the permissions newFileMode() says. Until commit() succeeds the target
-// is exactly as it was, and a file given up (or one whose commit failed) leaves nothing
-// behind. Every failure names the target and gives the system's reason ("No space left on
-// device"). Writes through a symbolic link to the file it leads to.
+// it is given the target's permissions, group (and owner, where the user may set it), or
+// those of the file the user opened (see ReplacedFile), or, for a new target, the permissions
+// newFileMode() says; and it takes the place only while the name still leads where the
+// rules say. Until commit() succeeds the target is exactly as it was, and a file given up (or
+// one whose commit failed) leaves nothing behind. Every failure names the target and gives
+// the system's reason ("No space left on device"). Writes through a symbolic link to the
+// file it leads to.
 class FileReplacement {
 public:
     explicit FileReplacement(QString target, ReplacementRules rules = {});
@@ -106,6 +122,11 @@ private:
     Status commitBeside();
     Status commitInPlace();
     Status takeTheTargetsOwnership(const QString &file);
+    // Whether the target's name still leads to the file the rules say it led to.
+    Status targetAsItWas() const;
+    // Why the temporary file does not take the target's place, once another user put a file
+    // under its name or moved it away (the save's file is then removed, or emptied).
+    Status temporaryTaken();
 
     QString m_target;
     ReplacementRules m_rules;
@@ -118,8 +139,9 @@ private:
 
 // The group of the file target that a save replacing it could not give the new file (the
 // user is not one of its members), when the save would write a new file beside it; nothing
-// when the group would be kept, the target is new, or the save would write it in place.
-std::optional<QString> groupASaveWouldDrop(const QString &target);
+// when the group would be kept, the target is new, or the save would write it in place. With
+// asOpened, the group is that of the file as it was opened, whatever stands under the name.
+std::optional<QString> groupASaveWouldDrop(const QString &target, const std::optional<FileAsOpened> &asOpened = {});
 
 // Runs write on a FileReplacement of target opened with rules and commits it only when write
 // succeeded; otherwise the target is left exactly as it was. The writer writes through the

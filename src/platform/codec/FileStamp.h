@@ -26,8 +26,40 @@ struct FileStamp {
 
 // The stamp of the file at path now; nullopt when there is none.
 std::optional<FileStamp> stampOf(const QString &path);
+
+// While it lives, stampOf(path) on this thread gives stamp for path without asking the
+// system again: a reader that has just checked the file it holds open lends its stamp to
+// the codecs it hands the file to, which would otherwise each look at the name again.
+class StampLent {
+public:
+    StampLent(const QString &path, const FileStamp &stamp);
+    ~StampLent();
+    StampLent(const StampLent &) = delete;
+    StampLent &operator=(const StampLent &) = delete;
+
+private:
+    const StampLent *m_outer;
+    QString m_path;
+    FileStamp m_stamp;
+    friend std::optional<FileStamp> stampOf(const QString &path);
+};
 // The same for an open descriptor.
 std::optional<FileStamp> stampOf(int fd);
+
+// What a file was when a document or an album was read from it, taken from its open
+// descriptor at once: which file it was and what it held (its stamp), and who may reach it.
+struct FileAsOpened {
+    FileStamp stamp;
+    quint32 permissions = 0;   // the mode's permission bits (07777)
+    quint32 owner = 0;
+    quint32 group = 0;
+};
+std::optional<FileAsOpened> asOpened(int fd);
+
+// Whether a file now has the stamp a file had: the same file (device and inode), holding
+// the same (size and modification time). A rename, a move or a change of its permissions
+// keeps it the same; a write does not.
+bool sameFileUnchanged(const FileStamp &now, const FileStamp &then);
 
 // A small cache of one fact per file, safe to use from any thread. A fact comes back
 // only while the file still has the stamp it was learnt with.

@@ -19,13 +19,6 @@ const QString kChanged = QStringLiteral(
 const QString kGone = QStringLiteral(
     "The file \"%1\" was moved, deleted or replaced after it was opened, and its pages cannot be reached.");
 
-// What stays the same while a file holds the same bytes: a write changes its size or its
-// modification time; a rename, a move or a deletion changes neither.
-bool sameContent(const FileStamp &a, const FileStamp &b)
-{
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs;
-}
-
 } // namespace
 
 HeldFile::HeldFile(const QString &path) : m_path(path) {}
@@ -60,18 +53,18 @@ std::shared_ptr<const HeldFile> HeldFile::open(const QString &path, const QStrin
         return file;
     }
     struct stat kind;
-    const std::optional<FileStamp> stamp = stampOf(file->m_fd);
-    if (!stamp || ::fstat(file->m_fd, &kind) != 0 || !S_ISREG(kind.st_mode)) {
-        file->m_openError = stamp && stamp->isDir ? QStringLiteral("\"%1\" is a folder, not an image file.").arg(path)
-                                                  : QStringLiteral("\"%1\" is not an image file.").arg(path);
+    const std::optional<FileAsOpened> opened = imaging::asOpened(file->m_fd);
+    if (!opened || ::fstat(file->m_fd, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+        file->m_openError = opened && opened->stamp.isDir ? QStringLiteral("\"%1\" is a folder, not an image file.").arg(path)
+                                                          : QStringLiteral("\"%1\" is not an image file.").arg(path);
         return file;
     }
-    file->m_stamp = *stamp;
+    file->m_opened = opened;
     // The descriptor's own name reaches the held file even once its path names another one
     // or none. Without /proc the path itself is read, and only while it still names the file.
     const QString own = QStringLiteral("/proc/self/fd/%1").arg(file->m_fd);
     const std::optional<FileStamp> reached = stampOf(own);
-    file->m_readPath = reached && sameContent(*reached, *stamp) ? own : file->m_path;
+    file->m_readPath = reached && sameFileUnchanged(*reached, opened->stamp) ? own : file->m_path;
     return file;
 }
 
@@ -80,7 +73,7 @@ Status HeldFile::check() const
     if (!m_openError.isEmpty())
         return Status::failure(m_openError);
     const std::optional<FileStamp> now = stampOf(m_fd);
-    if (!now || !sameContent(*now, m_stamp))
+    if (!now || !sameFileUnchanged(*now, m_opened->stamp))
         return Status::failure(kChanged.arg(m_path));
     if (m_readPath == m_path && !isNamedBy(m_path))
         return Status::failure(kGone.arg(m_path));
@@ -92,7 +85,7 @@ bool HeldFile::isNamedBy(const QString &path) const
     if (!m_openError.isEmpty())
         return false;
     const std::optional<FileStamp> named = stampOf(path);
-    return named && sameContent(*named, m_stamp);
+    return named && sameFileUnchanged(*named, m_opened->stamp);
 }
 
 QString HeldFile::named(QString text) const

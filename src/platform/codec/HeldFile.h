@@ -32,6 +32,9 @@ public:
     Status check() const;
     // Whether path names this very file, unchanged.
     bool isNamedBy(const QString &path) const;
+    // The file as it was when opened (nothing when it could not be opened): a save that
+    // replaces it compares the name with it and gives the new file its permissions and group.
+    const std::optional<FileAsOpened> &asOpened() const { return m_opened; }
 
     // The reads of ImageCodec.h, on the held file.
     Result<int> pageCount() const;
@@ -46,7 +49,11 @@ public:
     {
         if (Status s = check(); !s)
             return s;
-        Result<T> result = read(m_readPath);
+        // Just checked: the readers take its stamp from here rather than look again.
+        Result<T> result = [&] {
+            const StampLent lent(m_readPath, m_opened->stamp);
+            return read(m_readPath);
+        }();
         // A file written over while it was read may have given a mix of both.
         if (Status s = check(); !s)
             return s;
@@ -62,7 +69,7 @@ private:
     QString m_path;
     QString m_readPath;   // a name that reaches the held file itself, whatever became of m_path
     int m_fd = -1;
-    FileStamp m_stamp;
+    std::optional<FileAsOpened> m_opened;
     QString m_openError;
 };
 
