@@ -15,6 +15,10 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QSizePolicy>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -66,23 +70,25 @@ const ToolButtonSpec kSSButtons[] = {
 };
 
 // Design geometry, twips.
-constexpr int kViewTop = 480;
-constexpr int kViewWidth = 11250;
-constexpr int kViewHeight = 10080;
 constexpr int kPicMainLeft = 60;
 constexpr int kPicMainTop = 120;
 constexpr int kScrollBarWidth = 255;
-constexpr int kSideLeft = 11400;
 constexpr int kSideWidth = 4500;
 constexpr int kPreviewSize = 4200;
 constexpr int kFormWidth = 16020;
 constexpr int kFormHeight = 10650;
+// The least a view of the records takes: a row of six thumbnails beside their scroll bar.
+constexpr int kViewLeastWidth = 10845;
+// The least the side takes: its check boxes, and a preview still worth looking at.
+constexpr int kSideLeastWidth = 3150;
+constexpr int kPreviewLeast = 1800;
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, int width, int height = 240)
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text = {})
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    twips::setGeometry(label, left, top, width, height);
+    // A long value (a format's name) is cut, rather than widening the window.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -128,11 +134,11 @@ QToolBar *frmAlbum::buildToolbar(const char *name, const ToolButtonSpec *first, 
 
 void frmAlbum::buildWindow()
 {
-    // Opens centred on its owner; where the screen is smaller, its content scrolls.
-    setFixedSize(twips::pixelsX(kFormWidth), twips::pixelsY(kFormHeight));
+    // Opens centred on its owner at its designed size; where the screen is smaller or
+    // scaled, the records' view and the preview give up room and every button stays in view.
+    resize(twips::pixelsX(kFormWidth), twips::pixelsY(kFormHeight));
 
     m_tlbRec = buildToolbar("tlbRec", kRecButtons, std::size(kRecButtons), &frmAlbum::tlbRec_ButtonClick, m_recButtons);
-    twips::setGeometry(m_tlbRec, 45, 30, kFormWidth - 90, 420);
     for (const char *key : {"list", "thumbs"})
         m_recButtons.value(QString::fromLatin1(key))->setCheckable(true);
     auto *viewGroup = new QActionGroup(this);
@@ -158,7 +164,7 @@ void frmAlbum::buildWindow()
     const int pageWidth = m_lsvAlbum->fontMetrics().horizontalAdvance(QStringLiteral("-8.8E88")) + textMargins;
     m_lsvAlbum->header()->resizeSection(AlbumListModel::PageColumn, std::max(twips::pixelsX(600), pageWidth));
     m_lsvAlbum->header()->resizeSection(AlbumListModel::RemarksColumn, twips::pixelsX(5400));
-    twips::setGeometry(m_lsvAlbum, 45, kViewTop, kViewWidth, kViewHeight);
+    m_lsvAlbum->setMinimumWidth(twips::pixelsX(kViewLeastWidth));
     connect(m_lsvAlbum, &QTreeView::clicked, this, [this] { lsvAlbum_Click(); });
     connect(m_lsvAlbum, &QTreeView::doubleClicked, this, [this] { lsvAlbum_DblClick(); });
     m_lsvAlbum->installEventFilter(this);
@@ -166,7 +172,9 @@ void frmAlbum::buildWindow()
     m_fraTmb = new QFrame(this);
     m_fraTmb->setObjectName(QStringLiteral("fraTmb"));
     m_fraTmb->setFrameShape(QFrame::StyledPanel);
-    twips::setGeometry(m_fraTmb, 45, kViewTop, kViewWidth, kViewHeight);
+    m_fraTmb->setMinimumWidth(twips::pixelsX(kViewLeastWidth));
+    // The pane's canvas and scroll bar follow the pane's size.
+    m_fraTmb->installEventFilter(this);
     m_picMain = new QWidget(m_fraTmb);
     m_picMain->setObjectName(QStringLiteral("picMain"));
     twips::setGeometry(m_picMain, kPicMainLeft, kPicMainTop, 1, 1);
@@ -202,61 +210,62 @@ void frmAlbum::buildWindow()
     m_fraTmb->hide();
 
     // The preview of the chosen record with its file facts.
-    const int side = kSideLeft;
     m_ixPre = new ImageView(this);
     m_ixPre->setObjectName(QStringLiteral("ixPre"));
-    twips::setGeometry(m_ixPre, side, kViewTop, kPreviewSize, kPreviewSize);
+    m_ixPre->setMinimumSize(twips::pixelsX(kPreviewLeast), twips::pixelsY(kPreviewLeast));
+    m_ixPre->setMaximumSize(twips::pixelsX(kPreviewSize), twips::pixelsY(kPreviewSize));
+    m_ixPre->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     makeFittedPreview(m_ixPre);
     m_tlbMulti = buildToolbar("tlbMulti", kMultiButtons, std::size(kMultiButtons), &frmAlbum::tlbMulti_ButtonClick, m_multiButtons);
-    twips::setGeometry(m_tlbMulti, side + kPreviewSize / 2 - 720, kViewTop + kPreviewSize + 60, 1500, 420);
-    int top = kViewTop + kPreviewSize + 540;
-    makeLabel(this, "lblInfo1", QStringLiteral("File Format :"), side, top, 1300);
-    m_lblFileFormat = makeLabel(this, "lblFileFormat", {}, side + 1300, top, kSideWidth - 1300);
-    top += 270;
-    makeLabel(this, "lblInfo2", QStringLiteral("File Size :"), side, top, 1300);
-    m_lblFileSize = makeLabel(this, "lblFileSize", {}, side + 1300, top, kSideWidth - 1300);
-    top += 270;
-    makeLabel(this, "lblInfo3", QStringLiteral("No. of Pages :"), side, top, 1300);
-    m_lblNumPages = makeLabel(this, "lblNumPages", {}, side + 1300, top, kSideWidth - 1300);
-    top += 270;
-    makeLabel(this, "lblInfo4", QStringLiteral("Bits Per Pixel :"), side, top, 1300);
-    m_lblBPP = makeLabel(this, "lblBPP", {}, side + 1300, top, kSideWidth - 1300);
-    top += 360;
+    auto *facts = new QGridLayout;
+    facts->setVerticalSpacing(2);
+    facts->addWidget(makeLabel(this, "lblInfo1", QStringLiteral("File Format :")), 0, 0);
+    facts->addWidget(m_lblFileFormat = makeLabel(this, "lblFileFormat"), 0, 1);
+    facts->addWidget(makeLabel(this, "lblInfo2", QStringLiteral("File Size :")), 1, 0);
+    facts->addWidget(m_lblFileSize = makeLabel(this, "lblFileSize"), 1, 1);
+    facts->addWidget(makeLabel(this, "lblInfo3", QStringLiteral("No. of Pages :")), 2, 0);
+    facts->addWidget(m_lblNumPages = makeLabel(this, "lblNumPages"), 2, 1);
+    facts->addWidget(makeLabel(this, "lblInfo4", QStringLiteral("Bits Per Pixel :")), 3, 0);
+    facts->addWidget(m_lblBPP = makeLabel(this, "lblBPP"), 3, 1);
+    facts->setColumnMinimumWidth(0, twips::pixelsX(1300));
+    facts->setColumnStretch(1, 1);
 
     m_chkSort = new QCheckBox(QStringLiteral("   Sort"), this);
     m_chkSort->setObjectName(QStringLiteral("chkSort"));
-    twips::setGeometry(m_chkSort, side, top, kSideWidth, 300);
     connect(m_chkSort, &QCheckBox::toggled, this, [this] { chkSort_Click(); });
-    top += 390;
 
     // The slide-show options; they start disabled, unticked, neither option chosen.
     m_fraTransition = new QGroupBox(QStringLiteral("Transition"), this);
     m_fraTransition->setObjectName(QStringLiteral("fraTransition"));
-    twips::setGeometry(m_fraTransition, side, top, kSideWidth, 2520);
-    auto place = [this](QWidget *w, const char *name, int left, int t, int width) {
+    auto named = [](QWidget *w, const char *name) {
         w->setObjectName(QString::fromLatin1(name));
-        twips::setGeometry(w, left, t, width, 270);
         w->setEnabled(false);
+        return w;
     };
     m_chkLoop = new QCheckBox(QStringLiteral("Loop"), m_fraTransition);
-    place(m_chkLoop, "chkLoop", 150, 300, 3100);
     m_chkPath = new QCheckBox(QStringLiteral("Show File Path"), m_fraTransition);
-    place(m_chkPath, "chkPath", 150, 600, 3100);
     m_chkLimitZoom = new QCheckBox(QStringLiteral("Limit Zoom Factor to 100"), m_fraTransition);
-    place(m_chkLimitZoom, "chkLimitZoom", 150, 900, 3100);
     m_optManual = new QRadioButton(QStringLiteral("Manual"), m_fraTransition);
-    place(m_optManual, "optManual", 150, 1260, 1500);
     m_optAuto = new QRadioButton(QStringLiteral("Automatic"), m_fraTransition);
-    place(m_optAuto, "optAuto", 1650, 1260, 1600);
     m_transitionGroup = new QButtonGroup(this);
     m_transitionGroup->addButton(m_optManual);
     m_transitionGroup->addButton(m_optAuto);
     m_lblInt = new QLabel(QStringLiteral("Interval (Secs):"), m_fraTransition);
-    place(m_lblInt, "lblInt", 150, 1620, 1500);
     m_txtInt = new QLineEdit(m_fraTransition);
     m_txtInt->setMaxLength(3);
-    place(m_txtInt, "txtInt", 1650, 1590, 700);
-    twips::setHeight(m_txtInt, 330);
+    m_txtInt->setMaximumWidth(twips::pixelsX(700));
+    m_tlbSS = buildToolbar("tlbSS", kSSButtons, std::size(kSSButtons), &frmAlbum::tlbSS_ButtonClick, m_ssButtons);
+    m_tlbSS->setParent(m_fraTransition);
+    auto *options = new QGridLayout(m_fraTransition);
+    options->setVerticalSpacing(2);
+    options->addWidget(named(m_chkLoop, "chkLoop"), 0, 0, 1, 2);
+    options->addWidget(named(m_chkPath, "chkPath"), 1, 0, 1, 2);
+    options->addWidget(named(m_chkLimitZoom, "chkLimitZoom"), 2, 0, 1, 2);
+    options->addWidget(named(m_optManual, "optManual"), 3, 0);
+    options->addWidget(named(m_optAuto, "optAuto"), 3, 1);
+    options->addWidget(named(m_lblInt, "lblInt"), 4, 0);
+    options->addWidget(named(m_txtInt, "txtInt"), 4, 1);
+    options->addWidget(m_tlbSS, 5, 0, 1, 2);
     m_fraTransition->setEnabled(false);
     // Choosing a mode enables the interval only for the automatic show.
     connect(m_optManual, &QRadioButton::toggled, this, [this](bool on) {
@@ -275,16 +284,41 @@ void frmAlbum::buildWindow()
         }
     });
     connect(m_txtInt, &QLineEdit::editingFinished, this, &frmAlbum::txtInt_Validate);
-    m_tlbSS = buildToolbar("tlbSS", kSSButtons, std::size(kSSButtons), &frmAlbum::tlbSS_ButtonClick, m_ssButtons);
-    m_tlbSS->setParent(m_fraTransition);
-    twips::setGeometry(m_tlbSS, 150, 2000, 600, 420);
     m_ssButtons.value(QStringLiteral("run"))->setEnabled(false);
 
     m_cmdClose = new QPushButton(QStringLiteral("&Close"), this);
     m_cmdClose->setObjectName(QStringLiteral("cmdClose"));
     m_cmdClose->setAutoDefault(false);
-    twips::setGeometry(m_cmdClose, side + kSideWidth - 1300, kViewTop + kViewHeight - 400, 1300, 400);
+    m_cmdClose->setMinimumWidth(twips::pixelsX(1300));
     connect(m_cmdClose, &QPushButton::clicked, this, [this] { reject(); });
+
+    // The toolbar above; below it the records' view (the list, or in its place the
+    // thumbnails) beside the preview and the slide-show options, Close at the foot.
+    auto *side = new QVBoxLayout;
+    side->addWidget(m_ixPre, 1);
+    side->addWidget(m_tlbMulti, 0, Qt::AlignHCenter);
+    side->addLayout(facts);
+    side->addWidget(m_chkSort);
+    side->addWidget(m_fraTransition);
+    side->addStretch(0);
+    side->addWidget(m_cmdClose, 0, Qt::AlignRight);
+    auto *sidePanel = new QWidget(this);
+    sidePanel->setObjectName(QStringLiteral("sidePanel"));
+    sidePanel->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
+    sidePanel->setMinimumWidth(twips::pixelsX(kSideLeastWidth));
+    sidePanel->setMaximumWidth(twips::pixelsX(kSideWidth));
+    auto *views = new QGridLayout;
+    views->addWidget(m_lsvAlbum, 0, 0);
+    views->addWidget(m_fraTmb, 0, 0);
+    auto *body = new QHBoxLayout;
+    body->addLayout(views, 1);
+    body->addWidget(sidePanel);
+    auto *window = new QVBoxLayout(this);
+    window->setContentsMargins(3, 2, 3, 3);
+    window->setSpacing(2);
+    window->addWidget(m_tlbRec);
+    window->addLayout(body, 1);
 }
 
 void frmAlbum::Form_Load()
@@ -296,10 +330,7 @@ void frmAlbum::Form_Load()
     m_ixPre->setBackColor(palette().color(QPalette::Window));
     QPalette grey = m_lblTmb[0]->palette();
     grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-    const int picMainWidth = twips::Width(m_fraTmb) - 2 * twips::Left(m_picMain);
-    twips::setGeometry(m_picMain, kPicMainLeft, kPicMainTop, picMainWidth, twips::Height(m_fraTmb) - kPicMainTop - 50);
-    twips::setGeometry(m_picChild, 0, 0, picMainWidth, twips::Height(m_picMain));
-    twips::setGeometry(m_vsTmb, kPicMainLeft + picMainWidth, kPicMainTop, kScrollBarWidth, twips::Height(m_picMain));
+    fitThumbPane();
     for (int i = 0; i < kCellsPerPage; ++i) {
         ImageView *cell = m_ixTmb[size_t(i)];
         twips::setGeometry(cell, 280, 280, 1460, 1825);
@@ -318,6 +349,14 @@ void frmAlbum::Form_Load()
     m_recButtons.value(QStringLiteral("list"))->setChecked(true);
     m_thumbCount = 0;
     fnArrangeThumbs(0);
+}
+
+void frmAlbum::fitThumbPane()
+{
+    const int picMainWidth = twips::Width(m_fraTmb) - 2 * twips::Left(m_picMain);
+    twips::setGeometry(m_picMain, kPicMainLeft, kPicMainTop, picMainWidth, twips::Height(m_fraTmb) - kPicMainTop - 50);
+    twips::setGeometry(m_picChild, 0, 0, picMainWidth, twips::Height(m_picMain));
+    twips::setGeometry(m_vsTmb, kPicMainLeft + picMainWidth, kPicMainTop, kScrollBarWidth, twips::Height(m_picMain));
 }
 
 void frmAlbum::setListBackground(bool albumOpen)
@@ -352,6 +391,14 @@ bool frmAlbum::passSaveQuestion()
 
 bool frmAlbum::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_fraTmb && event->type() == QEvent::Resize) {
+        const int scrolled = m_vsTmb->value();
+        fitThumbPane();
+        fnArrangeThumbs(m_thumbCount);
+        m_vsTmb->setValue(scrolled);
+        vsTmb_Change();
+        return false;
+    }
     // The wheel over the thumbnails, their captions or the canvas turns the pane's scroll bar
     // (a cell leaves the wheel alone, and the canvas is no scroll area).
     if (event->type() == QEvent::Wheel && watched != m_vsTmb && watched->isWidgetType()

@@ -135,6 +135,8 @@ private:
     void fnScrollTmbToSelected(int itemIndex);
     void vsTmb_Change();
     void picMain_Resize();
+    // Places the thumbnail pane's canvas and scroll bar within the pane as it is now.
+    void fitThumbPane();
     void ixTmb_MouseDown(int index);
     void ixTmb_MouseUp();
     // A file found unreadable when its cell was first drawn takes no cell after all: the

@@ -38,6 +38,12 @@ frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
     m_preview = new preview::PartPreview(*ixBefore, *ixAfter, [this](const QString &reason) { dialogs::showError(reason, this); },
                                          this);
 
+    // The three colour groups stand beside the previews, so the dialog stays low enough for a
+    // small or scaled screen and its buttons within reach.
+    baLayout->setDirection(QBoxLayout::LeftToRight);
+    baLayout->setAlignment(baLayout->itemAt(0)->layout(), Qt::AlignTop);
+    auto *colourGroups = new QVBoxLayout;
+    baLayout->addLayout(colourGroups);
     const char *groups[] = {"From", "To", "With"};
     const char *components[] = {"R", "G", "B"};
     const char *names[] = {"Red", "Green", "Blue"};
@@ -68,7 +74,7 @@ frmImgColRep::frmImgColRep(ImageView &ixMain, QWidget *parent)
         shp[g]->setFixedSize(38, 34);
         shp[g]->setAutoFillBackground(true);
         grid->addWidget(shp[g], 1, 2, 3, 1);
-        baLayout->addWidget(frame);
+        colourGroups->addWidget(frame);
     }
 
     cmdPreview = new QPushButton(QStringLiteral("Preview"), this);

@@ -200,7 +200,7 @@ TEST_F(WindowsFitTheScreen, EveryWindowKeepsItsDesignedSizeWhereItFitsAndLiesWit
     for (const WindowCase &c : everyWindow()) {
         std::unique_ptr<QWidget> owner;
         const QSize designed = showOn(large, c, owner)->size();
-        for (const char *name : {testscreens::kDefault, testscreens::kLaptop, testscreens::kScaled}) {
+        for (const char *name : {testscreens::kDefault, testscreens::kLaptop, testscreens::kScaled, testscreens::kScaledFullHd}) {
             SCOPED_TRACE(std::string(c.name) + " on " + name);
             QScreen *screen = testscreens::screen(name);
             ASSERT_TRUE(screen);
@@ -255,5 +255,43 @@ TEST_F(WindowsFitTheScreen, TheMainWindowGivesUpHeightAndKeepsItsStatusBarOnTheS
         QWidget *status = w->statusBar();
         const QRect shown(status->mapToGlobal(QPoint(0, 0)), status->size());
         EXPECT_TRUE(screen->availableGeometry().contains(shown));
+    }
+}
+
+// On a 1024 x 768 screen and on a 1920 x 1080 one at a scale factor of 2, Manage Albums and
+// Replace Colours show every control, their buttons among them, within the window and the
+// screen: nothing is put out of view for the user to scroll to.
+TEST_F(WindowsFitTheScreen, ManageAlbumsAndReplaceColoursShowEveryControlWithoutScrolling)
+{
+    struct Case {
+        WindowCase window;
+        std::vector<const char *> controls;
+    };
+    const Case cases[] = {
+        {{"Manage Albums", [](QWidget *o) { return new frmAlbum(o); }},
+         {"tlbRec", "lsvAlbum", "ixPre", "tlbMulti", "lblBPP", "chkSort", "chkLoop", "chkPath", "chkLimitZoom", "optManual",
+          "optAuto", "lblInt", "txtInt", "tlbSS", "cmdClose"}},
+        {{"Replace Colours", [this](QWidget *o) { return new frmImgColRep(*main->ixMain(), o); }},
+         {"ixBefore", "ixAfter", "fraFrom", "fraTo", "fraWith", "sldWithR", "sldWithG", "sldWithB", "shpWith", "cmdPreview",
+          "cmdApply", "cmdCancel"}},
+    };
+    for (const char *name : {testscreens::kLaptop, testscreens::kScaledFullHd}) {
+        QScreen *screen = testscreens::screen(name);
+        ASSERT_TRUE(screen);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.window.name) + " on " + name);
+            std::unique_ptr<QWidget> owner;
+            const std::unique_ptr<QWidget> window = showOn(screen, c.window, owner);
+            EXPECT_FALSE(window->findChild<QScrollArea *>(QStringLiteral("windowScrollArea"))) << "the window scrolls";
+            EXPECT_TRUE(screen->availableGeometry().contains(window->frameGeometry()));
+            for (const char *control : c.controls) {
+                auto *part = window->findChild<QWidget *>(QString::fromLatin1(control));
+                ASSERT_TRUE(part) << control;
+                const QRect at(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+                EXPECT_TRUE(part->isVisibleTo(window.get()) && window->rect().contains(at))
+                    << control << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
+                    << window->width() << "x" << window->height();
+            }
+        }
     }
 }
