@@ -11,6 +11,15 @@
 #include <QString>
 #include <QStringList>
 
+// Ends process, asked first and then made to.
+inline void endProcess(QProcess &process, int waitMs)
+{
+    process.terminate();
+    if (!process.waitForFinished(waitMs))
+        process.kill();
+    process.waitForFinished(waitMs);
+}
+
 // An X server of the test's own (Xvfb), on a display number it picks itself, with one
 // screen of the given size; display() is empty when none could be started.
 class OwnXServer {
@@ -35,13 +44,7 @@ public:
         if (number.contains('\n'))
             m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     }
-    ~OwnXServer()
-    {
-        m_server.terminate();
-        if (!m_server.waitForFinished(10000))
-            m_server.kill();
-        m_server.waitForFinished(10000);
-    }
+    ~OwnXServer() { endProcess(m_server, 10000); }
     OwnXServer(const OwnXServer &) = delete;
     OwnXServer &operator=(const OwnXServer &) = delete;
     QString display() const { return m_display; }
@@ -77,13 +80,7 @@ public:
         // It takes the screen at once, or ends with a complaint.
         m_twm.waitForFinished(1000);
     }
-    ~OwnWindowManager()
-    {
-        m_twm.terminate();
-        if (!m_twm.waitForFinished(5000))
-            m_twm.kill();
-        m_twm.waitForFinished(5000);
-    }
+    ~OwnWindowManager() { endProcess(m_twm, 5000); }
     OwnWindowManager(const OwnWindowManager &) = delete;
     OwnWindowManager &operator=(const OwnWindowManager &) = delete;
     bool running() const { return m_twm.state() == QProcess::Running; }
