@@ -197,4 +197,14 @@ TEST(FileReplacement, TakesThePlaceOnlyOfWhatTheNameLedToWithTheOpenedFilesPermi
                                             .arg(target));
     EXPECT_EQ(fileBytes(target), "written meanwhile");
     EXPECT_EQ(entriesOf(folder), QStringList{"doc.txt"});
+
+    // Permissions the user took away from the file since it was opened are not given back.
+    QFile reopened(target);
+    ASSERT_TRUE(reopened.open(QIODevice::ReadOnly));
+    ::chmod(QFile::encodeName(target).constData(), 0644);
+    rules.replaced = imaging::ReplacedFile{imaging::asOpened(reopened.handle()), imaging::stampOf(target)};
+    ::chmod(QFile::encodeName(target).constData(), 0640);
+    ASSERT_TRUE(imaging::writeAtomically(target, [](imaging::FileReplacement &out) { return out.write("kept private"); }, rules).ok());
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }

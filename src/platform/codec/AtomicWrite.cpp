@@ -152,10 +152,16 @@ struct Ownership {
 
 std::optional<Ownership> ownershipOf(const QString &file, const std::optional<FileAsOpened> &asOpened)
 {
-    if (asOpened)
-        return Ownership{mode_t(asOpened->permissions), uid_t(asOpened->owner), gid_t(asOpened->group)};
     struct stat old {};
-    if (::stat(QFile::encodeName(file).constData(), &old) != 0 || !S_ISREG(old.st_mode))
+    const bool there = ::stat(QFile::encodeName(file).constData(), &old) == 0 && S_ISREG(old.st_mode);
+    if (asOpened) {
+        Ownership opened{mode_t(asOpened->permissions), uid_t(asOpened->owner), gid_t(asOpened->group)};
+        // Permissions taken away from the very file since it was opened stay away.
+        if (there && quint64(old.st_dev) == asOpened->stamp.device && quint64(old.st_ino) == asOpened->stamp.inode)
+            opened.permissions &= old.st_mode & 07777;
+        return opened;
+    }
+    if (!there)
         return std::nullopt;
     return Ownership{mode_t(old.st_mode & 07777), old.st_uid, old.st_gid};
 }
