@@ -7,6 +7,7 @@
 #include "platform/codec/MagickImages.h"
 #include "platform/codec/MemoryBudget.h"
 #include "platform/codec/PageRendition.h"
+#include "platform/codec/PcxDecoder.h"
 #include "platform/codec/TgaForms.h"
 
 #include <QFile>
@@ -186,8 +187,7 @@ Result<Raster> calsPage(const QByteArray &file, const QString &path)
 // copied out at 4 bytes a pixel and converted once.
 constexpr qint64 kMagickBytesPerPixel = 8 + 4 + 4;
 
-// ImageMagick hands back a file's palette of whatever size; the page's depth is the
-// one its header states.
+// The depth of a PCX page as the program holds it: pictures of 2 or 3 bits keep 4.
 int pcxBits(const header::PcxHeader &h)
 {
     const int bits = h.bitsPerPixel();
@@ -231,6 +231,10 @@ Result<FileInfo> infoFromHeader(const QString &path, int fileType, int page)
         info.width = h->width;
         info.height = h->height;
         info.bitsPerPixel = pcxBits(*h);
+        if (info.bitsPerPixel == 1) {
+            const auto [zero, one] = pcx::monoColours(*head);
+            info.colouredBitonal = !areBlackAndWhite(zero, one);
+        }
         if (h->dpiX > 0 && h->dpiY > 0) {
             info.resolutionUnit = 2;
             info.resolutionX = h->dpiX;
@@ -343,6 +347,17 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
             return raster.status();
         return finishPage(*raster, request);
     }
+    // PCX pages are decoded here, ImageMagick's reading of their palettes being wrong.
+    if (fileType == 2 || fileType == 24) {
+        const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
+        budget::Share share;
+        if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * (h.bitsPerPlane == 8 && h.planes >= 3 ? 4 : 1)); !s)
+            return s;
+        const Result<Raster> raster = pcx::decode(encoded->bytes, h);
+        if (!raster)
+            return Status::failure(QStringLiteral("%1: %2.").arg(cannotRead(fileType, path), raster.error()));
+        return finishPage(*raster, request);
+    }
     if (fileType == 1) {
         const header::TgaHeader h = *header::tgaHeader(encoded->bytes, -1);
         if (tga::decodesHere(h)) {
@@ -372,11 +387,6 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         raster->image = tgaUpright(raster->image, encoded->bytes);
         if (raster->image.isNull())
             return Status::failure(QStringLiteral("There is not enough memory to open \"%1\".").arg(path));
-    }
-    if (fileType == 2 || fileType == 24) {
-        const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
-        if (raster->image.format() == QImage::Format_Indexed8)
-            raster->bitsPerPixel = pcxBits(h) <= 4 ? 4 : 8;
     }
     return finishPage(*raster, request);
 }

@@ -2,9 +2,9 @@
 
 #include "platform/codec/ImageCodec.h"
 
-// Formats read through ImageMagick: TGA, PCX, DCX (one page at a time), WPG, WMF, Utah
-// RLE and the preview of an EPS file; CALS files, whose header is read here too, are
-// decoded by libtiff (CalsPages.h). Every header ImageMagick would trust is checked first
+// Formats read through ImageMagick: TGA, WPG, WMF, Utah RLE and the preview of an EPS
+// file; PCX and DCX files (one page at a time), whose headers are read here too, are
+// decoded by the program (PcxDecoder.h), and CALS files by libtiff (CalsPages.h). Every header ImageMagick would trust is checked first
 // (HeaderChecks.h), and the bytes are handed over with the coder named. A page larger than
 // ImageMagick may take is refused with the program's own message, never the library's.
 namespace imaging::formats::magickio {
