@@ -88,7 +88,7 @@ int imageCount(OpenReader &open, const QString &path, int fileType)
         if (const std::optional<int> known = counts.find(*stamp))
             return *known;
     }
-    const int count = fileType == 3 ? gifImageCount(open.bytes()) : open.reader.imageCount();
+    const int count = fileType == 3 ? gifPictureCount(open.bytes()) : open.reader.imageCount();
     if (stamp && stampOf(path) == stamp)
         counts.store(*stamp, count);
     return count;
