@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace imaging;
 
 namespace {
@@ -338,4 +340,43 @@ TEST(ReadAsOthersRead, AnRle8RunPastItsRowIsCutAtTheRowsEnd)
     if (hasConvert()) {
         EXPECT_EQ(largestDifference(ours, peers::magickReading(overrun)), 0);
     }
+}
+
+// Run-length BMPs whose runs go past the end of their rows, in 8 and in 4 bits a pixel: each
+// run is cut at its own row's end and reaches no other row (ImageMagick and Qt's reader carry
+// it into the next), and the page comes with the note that the file is damaged.
+TEST(ReadAsOthersRead, RunsPastTheirRowsStopAtTheirOwnRowsEnd)
+{
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0);
+    for (const char *name : {"bmp_rle8_runs_past_their_rows_8x3.bmp", "bmp_rle4_runs_past_their_rows_8x3.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString path = testDataPath(QString::fromLatin1(name));
+        const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+        ASSERT_TRUE(page.ok()) << page.error().toStdString();
+        const QImage ours = page->raster.image.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(ours.size(), QSize(8, 3));
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(ours.pixel(x, 0), green) << x;
+            EXPECT_EQ(ours.pixel(x, 1), red) << x;
+            EXPECT_EQ(ours.pixel(x, 2), green) << x;
+        }
+        EXPECT_EQ(page->damage, QStringLiteral("The BMP file \"%1\" is damaged: some of its rows hold more pixels than the "
+                                               "picture is wide, and those are not shown.")
+                                    .arg(path));
+    }
+    // 128 rows of 382 pixels each, in runs of colours 1, 2 and 3 in turn from the bottom row.
+    const QString wide = testDataPath(QStringLiteral("bmp_rle8_rows_of_382_pixels_128x128.bmp"));
+    const Result<DecodedPage> page = loadPage(wide, LoadRequest{});
+    ASSERT_TRUE(page.ok()) << page.error().toStdString();
+    const QImage ours = page->raster.image.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(ours.size(), QSize(128, 128));
+    const QRgb colours[] = {red, green, qRgb(0, 0, 255)};
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            ASSERT_EQ(ours.pixel(x, y), colours[(127 - y) % 3]) << x << "," << y;
+    EXPECT_FALSE(page->damage.isEmpty());
+    // A whole file comes without the note.
+    const Result<DecodedPage> whole = loadPage(testDataPath(QStringLiteral("bmp_rle8_run_within_row.bmp")), LoadRequest{});
+    ASSERT_TRUE(whole.ok());
+    EXPECT_TRUE(whole->damage.isEmpty()) << whole->damage.toStdString();
 }

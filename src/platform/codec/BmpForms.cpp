@@ -250,12 +250,18 @@ QImage withIconMask(const QByteArray &file, int entry, const QImage &decoded)
 
 std::optional<QByteArray> withRunsCutAtRowEnd(const QByteArray &file)
 {
-    if (!file.startsWith("BM") || !hasWindowsInfo(file) || le16(file, 28) != 8 || le32(file, 30) != 1)
+    if (!file.startsWith("BM") || !hasWindowsInfo(file))
+        return std::nullopt;
+    const bool fourBit = le16(file, 28) == 4 && le32(file, 30) == 2;
+    if (!fourBit && !(le16(file, 28) == 8 && le32(file, 30) == 1))
         return std::nullopt;
     const qint64 width = qint32(le32(file, 18));
     const qint64 offset = le32(file, 10);
     if (width <= 0 || offset < kFileHeader + kClassicInfo || offset >= file.size())
         return std::nullopt;
+    // The bytes of n pixels given as they are, padded to a whole word.
+    auto storedBytes = [fourBit](qint64 n) { return fourBit ? (n + 1) / 2 : n; };
+    auto padded = [](qint64 bytes) { return (bytes + 1) / 2 * 2; };
     QByteArray cut = file.left(offset);
     bool changed = false;
     qint64 x = 0;
@@ -263,8 +269,13 @@ std::optional<QByteArray> withRunsCutAtRowEnd(const QByteArray &file)
     while (at + 1 < file.size()) {
         const quint8 count = quint8(file[at]);
         const quint8 code = quint8(file[at + 1]);
-        if (count > 0) {            // a run of one colour: Qt's reader cuts those itself
-            cut += file.mid(at, 2);
+        if (count > 0) {            // a run of one colour (of two, alternating, in 4 bits)
+            const qint64 kept = std::clamp<qint64>(width - x, 0, count);
+            if (kept > 0) {
+                cut += char(kept);
+                cut += char(code);
+            }
+            changed = changed || kept < count;
             x += count;
             at += 2;
             continue;
@@ -278,17 +289,19 @@ std::optional<QByteArray> withRunsCutAtRowEnd(const QByteArray &file)
             at += length;
             continue;
         }
-        // code pixels as they are, padded to a whole word.
+        // code pixels as they are.
         const qint64 kept = std::clamp<qint64>(width - x, 0, code);
-        const QByteArray pixels = file.mid(at + 2, code);
+        const QByteArray pixels = file.mid(at + 2, storedBytes(kept));
         if (kept == code) {
-            cut += file.mid(at, 2 + code + (code & 1));
+            cut += file.mid(at, 2 + padded(storedBytes(code)));
         } else if (kept >= 3) {
             cut += char(0);
             cut += char(kept);
-            cut += pixels.left(kept);
-            if (kept & 1)
-                cut += char(0);
+            cut += pixels;
+            cut += QByteArray(padded(pixels.size()) - pixels.size(), '\0');
+        } else if (fourBit && kept > 0) {
+            cut += char(kept);      // the first byte's two pixels, as a run
+            cut += pixels.left(1);
         } else {
             for (qint64 i = 0; i < kept && i < pixels.size(); ++i) {   // fewer than 3 go as runs of one
                 cut += char(1);
@@ -297,7 +310,7 @@ std::optional<QByteArray> withRunsCutAtRowEnd(const QByteArray &file)
         }
         changed = changed || kept < code;
         x += code;
-        at += 2 + code + (code & 1);
+        at += 2 + padded(storedBytes(code));
     }
     if (!changed)
         return std::nullopt;

@@ -35,9 +35,10 @@ std::optional<QByteArray> iconWithClassicHeaders(const QByteArray &file);
 // what shows, as Windows draws it). Any other picture as it came.
 QImage withIconMask(const QByteArray &file, int entry, const QImage &decoded);
 
-// An 8-bit run-length BMP with a run of pixels given as they are that goes past the end of
-// its row: the same file with each such run cut at the row's end, as other readers cut it
-// (Qt's reader would read the rest of the run as codes). nullopt for any other file.
+// A run-length BMP (8 or 4 bits a pixel) with a run that goes past the end of its row: the
+// same file with each such run cut at its own row's end (Qt's reader would carry a run of
+// one colour on into the next row, and read the rest of a run of pixels given as they are
+// as codes). nullopt for any other file; a file that needs it is damaged.
 std::optional<QByteArray> withRunsCutAtRowEnd(const QByteArray &file);
 
 // The kind of a valid BMP that no reader of the program decodes (such as "a BMP of 2 bits

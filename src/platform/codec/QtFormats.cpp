@@ -26,6 +26,8 @@ namespace imaging::formats::qt {
 namespace {
 
 const QString kDamagedJpeg = QStringLiteral("The JPEG file \"%1\" is damaged: Image Sorvane shows as much of its picture as can be read.");
+const QString kRowsRunOver = QStringLiteral("The BMP file \"%1\" is damaged: some of its rows hold more pixels than the "
+                                            "picture is wide, and those are not shown.");
 
 QByteArray qtFormat(int fileType)
 {
@@ -61,6 +63,7 @@ struct OpenReader {
     qint64 start = 0;   // where the picture starts in the file (after junk before a JPEG)
     int orientation = 1;   // how the stored picture is put upright (a camera's EXIF data)
     bool libpng = false;   // a PNG Qt's reader would decode wrongly
+    bool runsCut = false;  // a run-length BMP whose runs go past their rows, cut at their ends
 
     QSize uprightSize() const { return swapsSides(orientation) ? size.transposed() : size; }
 
@@ -148,8 +151,10 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
                                         : fileType == 20 ? bmp::iconWithClassicHeaders(open.bytes())
                                                          : std::nullopt;
     if (fileType == 5) {
-        if (std::optional<QByteArray> cut = bmp::withRunsCutAtRowEnd(rewritten ? *rewritten : open.bytes()))
+        if (std::optional<QByteArray> cut = bmp::withRunsCutAtRowEnd(rewritten ? *rewritten : open.bytes())) {
             rewritten = std::move(cut);
+            open.runsCut = true;
+        }
     }
     if (rewritten) {
         open.rewritten.setData(*rewritten);
@@ -398,6 +403,8 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     DecodedPage page = finishPage(raster, request);
     if (isJpeg(fileType))
         page.damage = jpegDamage(path, open);
+    if (open.runsCut)
+        page.damage = kRowsRunOver.arg(path);
     if (scaleWhileDecoding) {
         page.reduced = true;
         page.fullSize = fullSize;
