@@ -159,6 +159,7 @@ const std::vector<DetectCase> &cases()
         {"tiff_qt", [] { return bytesFile("tiff_qt", withQt(samples::colour(), "tiff", [](QImageWriter &w) { w.setCompression(0); })); }, 4},
         {"bmp_qt", [] { return bytesFile("bmp_qt", withQt(samples::colour(), "bmp")); }, 5},
         {"bmp_os2_magick", [] { return withMagick("bmp_os2_magick", "BMP2", samples::colour()); }, 5},
+        {"dib_headerless", [] { return testDataPath(QStringLiteral("dib_headerless_32bit_bit_fields_29x7.dib")); }, 5},
         {"wpg_fixture", [] { return testDataPath(QStringLiteral("bitonal_16x4.wpg")); }, 6},
         {"wmf_fixture", [] { return testDataPath(QStringLiteral("red_rectangle.wmf")); }, 7},
         {"jpeg_qt", [] { return bytesFile("jpeg_qt", jpegByQt(false)); }, 8},

@@ -380,3 +380,31 @@ TEST(ReadAsOthersRead, RunsPastTheirRowsStopAtTheirOwnRowsEnd)
     ASSERT_TRUE(whole.ok());
     EXPECT_TRUE(whole->damage.isEmpty()) << whole->damage.toStdString();
 }
+
+// A headerless DIB (a BITMAPINFOHEADER and its pixels, as the clipboard keeps them, with no
+// file header) is the BMP it is: 32 bits of bit fields, or 8 bits of a palette of four
+// colours, shown as the file was made and as ImageMagick shows it.
+TEST(ReadAsOthersRead, AHeaderlessDibReadsAsTheBmpItIs)
+{
+    const QRgb four[] = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    const std::pair<const char *, std::function<QRgb(int, int)>> files[] = {
+        {"dib_headerless_32bit_bit_fields_29x7.dib", [](int x, int y) { return qRgb(x * 8, y * 32, 0x80); }},
+        {"dib_headerless_8bit_four_colours_29x7.dib", [&four](int x, int y) { return four[(x + y) % 4]; }},
+    };
+    for (const auto &[name, colour] : files) {
+        SCOPED_TRACE(name);
+        const QString path = testDataPath(QString::fromLatin1(name));
+        EXPECT_EQ(detectFileType(path), 5);
+        const Result<FileInfo> info = fileInfo(path, 1);
+        ASSERT_TRUE(info.ok()) << info.error().toStdString();
+        EXPECT_EQ(QSize(info->width, info->height), QSize(29, 7));
+        const QImage ours = ourReading(path);
+        ASSERT_EQ(ours.size(), QSize(29, 7));
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 29; ++x)
+                ASSERT_EQ(ours.pixel(x, y), colour(x, y)) << x << "," << y;
+        if (hasConvert()) {
+            EXPECT_EQ(largestDifference(ours, peers::magickReading(path)), 0);
+        }
+    }
+}

@@ -41,7 +41,88 @@ struct Channel {
     }
 };
 
+// What a DIB's info header (at the start of dib) says of its layout.
+struct DibLayout {
+    qint64 width = 0;
+    qint64 height = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    qint64 pixelsAt = 0;   // from the start of the info header
+};
+
+std::optional<DibLayout> dibLayout(const QByteArray &dib)
+{
+    const quint32 info = le32(dib, 0);
+    DibLayout l;
+    qint64 colours = 0;
+    int entryBytes = 4;
+    if (info == 12 && dib.size() >= 12) {
+        l.width = le16(dib, 4);
+        l.height = le16(dib, 6);
+        if (le16(dib, 8) != 1)
+            return std::nullopt;
+        l.bits = le16(dib, 10);
+        entryBytes = 3;
+        if (l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 24)
+            return std::nullopt;
+    } else if ((info == 40 || info == 52 || info == 56 || info == 108 || info == 124) && dib.size() >= 40) {
+        l.width = qint32(le32(dib, 4));
+        l.height = qint32(le32(dib, 8));
+        if (le16(dib, 12) != 1)
+            return std::nullopt;
+        l.bits = le16(dib, 14);
+        l.compression = le32(dib, 16);
+        colours = le32(dib, 32);
+        const bool masked = l.compression == 3 || l.compression == 6;
+        const bool fits = l.compression == 0 ? l.bits == 1 || l.bits == 4 || l.bits == 8 || l.bits == 16 || l.bits == 24 || l.bits == 32
+                        : l.compression == 1 ? l.bits == 8
+                        : l.compression == 2 ? l.bits == 4
+                                             : masked && (l.bits == 16 || l.bits == 32);
+        if (!fits || colours > 256)
+            return std::nullopt;
+        // The 40-byte header is followed by its channel masks; the longer ones hold them.
+        if (info == kClassicInfo && masked)
+            l.pixelsAt += l.compression == 6 ? 16 : 12;
+    } else {
+        return std::nullopt;
+    }
+    if (l.bits <= 8 && colours == 0)
+        colours = 1 << l.bits;
+    if (l.width <= 0 || l.width > kMaxDimension || l.height == 0 || std::abs(l.height) > kMaxDimension)
+        return std::nullopt;
+    l.pixelsAt += info + colours * entryBytes;
+    return l;
+}
+
 } // namespace
+
+bool isHeaderlessDib(const QByteArray &head, qint64 fileSize)
+{
+    const std::optional<DibLayout> l = dibLayout(head);
+    if (!l || fileSize < 0)
+        return l.has_value();
+    // Run-length pixels have no size known before they are read.
+    const qint64 stride = (l->width * l->bits + 31) / 32 * 4;
+    const bool runLength = l->compression == 1 || l->compression == 2;
+    return runLength ? l->pixelsAt < fileSize : l->pixelsAt + stride * std::abs(l->height) <= fileSize;
+}
+
+QByteArray asBmp(const QByteArray &file)
+{
+    if (file.startsWith("BM"))
+        return file;
+    const std::optional<DibLayout> l = dibLayout(file);
+    if (!l)
+        return file;
+    QByteArray head(kFileHeader, '\0');
+    head[0] = 'B';
+    head[1] = 'M';
+    for (int i = 0; i < 4; ++i) {
+        head[2 + i] = char(quint32(kFileHeader + file.size()) >> (8 * i));
+        head[10 + i] = char(quint32(kFileHeader + l->pixelsAt) >> (8 * i));
+    }
+    return head + file;
+}
 
 std::optional<Result<QImage>> decodeByMasks(const QByteArray &file)
 {

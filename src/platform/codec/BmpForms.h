@@ -13,6 +13,16 @@
 // readers misread are given to them with headers they read right.
 namespace imaging::formats::bmp {
 
+// A headerless DIB, as the clipboard keeps a picture: an info header (OS/2's 12 bytes, or
+// Windows' 40 and longer), its channel masks and palette, then the pixels, without the
+// 14-byte file header of a BMP. head: the file's first bytes; fileSize -1 when unknown
+// (its pixels must otherwise fit in the file).
+bool isHeaderlessDib(const QByteArray &head, qint64 fileSize);
+
+// The BMP a file of the BMP type is: a headerless DIB (or its first bytes) with the file
+// header that says where its pixels start put in front, any other file as it is.
+QByteArray asBmp(const QByteArray &file);
+
 // A BMP of 16 or 32 bits a pixel that has channel masks (BI_BITFIELDS), or of 16 bits
 // without (5 bits a channel), decoded by its masks: every channel scaled to the full
 // 0..255, alpha too (one bit of alpha set is opaque). nullopt for any other BMP (Qt's

@@ -1,5 +1,6 @@
 #include "platform/codec/Detect.h"
 
+#include "platform/codec/BmpForms.h"
 #include "platform/codec/EpsPreview.h"
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/JpegMarkers.h"
@@ -161,6 +162,9 @@ int fileTypeFromHead(const QByteArray &head, const QString &path)
     // interpreter, which this program does not carry.
     if (eps::hasReadablePreview(head))
         return 35;
+    // A BMP without its file header, as the clipboard keeps one.
+    if (formats::bmp::isHeaderlessDib(head, fileSize(path)))
+        return 5;
     // A JPEG behind bytes of something else (a mail header, a broken download) is shown
     // as far as it goes.
     if (const qint64 start = jpegStart(head, path); start > 0)

@@ -1,5 +1,6 @@
 #include "platform/codec/MagickFormats.h"
 
+#include "platform/codec/BmpForms.h"
 #include "platform/codec/CalsPages.h"
 #include "platform/codec/DcxContainer.h"
 #include "platform/codec/EpsPreview.h"
@@ -115,6 +116,9 @@ Result<Encoded> encodedPage(const QByteArray &file, const QString &path, int fil
         if (const auto h = header::calsHeader(file); !h)
             return h.status();
         break;
+    case 5: // a headerless DIB goes as the BMP it is
+        e.bytes = bmp::asBmp(file);
+        break;
     case 35: {
         const Result<eps::Preview> preview = eps::preview(file);
         if (!preview)
@@ -157,7 +161,7 @@ QSize declaredSize(const QByteArray &bytes, int fileType)
     switch (fileType) {
     case 1: return size(header::tgaHeader(bytes, -1));
     case 2: case 24: return size(header::pcxHeader(bytes));
-    case 5: return bmpSize(bytes);
+    case 5: return bmpSize(bmp::asBmp(bytes));
     case 12: return size(header::utahRleHeader(bytes));
     case 33: return size(header::calsHeader(bytes));
     default: return {};
