@@ -408,3 +408,35 @@ TEST(ReadAsOthersRead, AHeaderlessDibReadsAsTheBmpItIs)
         }
     }
 }
+
+// PAM files (Netpbm's P7) read as their tuple types say, as ImageMagick reads them: colour
+// with alpha, greys, and black (0) and white (1).
+TEST(ReadAsOthersRead, PamFilesReadAsTheirTupleTypesSay)
+{
+    struct Pam {
+        const char *file;
+        int type;
+        QList<QRgb> pixels;
+    };
+    const Pam files[] = {
+        {"pam_rgb_alpha_4x1.pam", 21, {qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 128), qRgba(0, 0, 255, 0), qRgb(255, 255, 255)}},
+        {"pam_grayscale_4x1.pam", 22, {qRgb(0, 0, 0), qRgb(85, 85, 85), qRgb(170, 170, 170), qRgb(255, 255, 255)}},
+        {"pam_blackandwhite_4x1.pam", 23, {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255)}},
+    };
+    for (const Pam &pam : files) {
+        SCOPED_TRACE(pam.file);
+        const QString path = testDataPath(QString::fromLatin1(pam.file));
+        EXPECT_EQ(detectFileType(path), pam.type);
+        const QImage ours = ourReading(path);
+        ASSERT_EQ(ours.size(), QSize(4, 1));
+        for (int x = 0; x < 4; ++x) {
+            if (qAlpha(pam.pixels[x]) == 0)
+                EXPECT_EQ(qAlpha(ours.pixel(x, 0)), 0) << x;
+            else
+                EXPECT_EQ(ours.pixel(x, 0), pam.pixels[x]) << x;
+        }
+        if (hasConvert()) {
+            EXPECT_EQ(largestDifference(ours, peers::magickReading(path)), 0);
+        }
+    }
+}

@@ -163,6 +163,7 @@ QSize declaredSize(const QByteArray &bytes, int fileType)
     case 2: case 24: return size(header::pcxHeader(bytes));
     case 5: return bmpSize(bmp::asBmp(bytes));
     case 12: return size(header::utahRleHeader(bytes));
+    case 21: case 22: case 23: return size(header::pamHeader(bytes));   // PAM; Qt reads the others
     case 33: return size(header::calsHeader(bytes));
     default: return {};
     }
@@ -323,6 +324,8 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
     info.width = raster->width();
     info.height = raster->height();
     info.bitsPerPixel = raster->bitsPerPixel;
+    if (const Result<header::PamHeader> pam = header::pamHeader(encoded->bytes))
+        info.bitsPerSample = pam->maxval > 255 ? 16 : 8;
     if (raster->resolutionX > 0) {
         info.resolutionUnit = raster->resolutionUnit;
         info.resolutionX = raster->resolutionX;
