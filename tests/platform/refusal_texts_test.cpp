@@ -168,3 +168,15 @@ TEST(RefusalTexts, APageWiderThanAJpegHoldsIsRefusedInTheProgramsWords)
     EXPECT_EQ(saved.error(), QStringLiteral("Cannot write the JPEG file: JPEG holds at most 65500 pixels a side, and the page is 65535 x 1."));
     EXPECT_FALSE(QFile::exists(path));
 }
+
+// A TIFF page whose directory libtiff cannot read is refused in the program's words, the
+// file named once: never libtiff's text, which names the file again.
+TEST(RefusalTexts, ATiffPageOfADamagedDirectoryIsRefusedInTheProgramsWords)
+{
+    const QString path = testDataPath(QStringLiteral("tiff_page_3_directory_damaged.tif"));
+    ASSERT_TRUE(loadPage(path, LoadRequest{2, {}}).ok());
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{3, {}});
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error(), QStringLiteral("Page 3 of \"%1\" cannot be read: its directory is damaged.").arg(path));
+    EXPECT_EQ(fileInfo(path, 3).error(), page.error());
+}
