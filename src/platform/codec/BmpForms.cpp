@@ -273,6 +273,17 @@ std::optional<QByteArray> iconWithClassicHeaders(const QByteArray &file)
     return icon;
 }
 
+bool iconCutShort(const QByteArray &file)
+{
+    const int count = le16(file, 4);
+    for (qint64 entry = 6; entry < 6 + 16LL * count && entry + 16 <= file.size(); entry += 16) {
+        const qint64 at = le32(file, int(entry + 12));
+        if (at <= file.size() && at + qint64(le32(file, int(entry + 8))) > file.size())
+            return true;
+    }
+    return false;
+}
+
 QImage withIconMask(const QByteArray &file, int entry, const QImage &decoded)
 {
     const int count = le16(file, 4);

@@ -39,6 +39,10 @@ std::optional<QByteArray> withPaletteCounted(const QByteArray &file);
 // pixels). nullopt for any other icon.
 std::optional<QByteArray> iconWithClassicHeaders(const QByteArray &file);
 
+// Whether the end of an icon file cuts off one of the pictures its directory names: a
+// picture that starts inside the file (or right at its end) runs past it.
+bool iconCutShort(const QByteArray &file);
+
 // The picture of the icon's entry `entry` (0-based), decoded by Qt's reader, with the
 // entry's AND mask applied where that reader leaves it out: pictures of 16 and 24 bits a
 // pixel, and of 32 bits whose alpha is 0 throughout (no alpha at all: the mask then says

@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+#include <climits>
+
 namespace imaging::formats::magickio {
 namespace {
 
@@ -139,10 +141,9 @@ QSize bmpSize(const QByteArray &bytes)
         return {};
     if (header::le32(bytes, 14) == 12)
         return QSize(header::le16(bytes, 18), header::le16(bytes, 20));
-    // A negative height marks rows stored top first.
+    // A negative height marks rows stored top first (-2^31 has no positive int: it is cut).
     const qint64 height = qint32(header::le32(bytes, 22));
-    return QSize(int(std::min<qint64>(qint32(header::le32(bytes, 18)), kMaxDimension + 1)),
-                 int(std::min<qint64>(height < 0 ? -height : height, kMaxDimension + 1)));
+    return QSize(qint32(header::le32(bytes, 18)), int(std::min<qint64>(height < 0 ? -height : height, INT_MAX)));
 }
 
 // ImageMagick hands a TGA's rows back in the order stored; its header says where they
@@ -173,6 +174,13 @@ qint64 declaredPixels(const QByteArray &bytes, int fileType)
 {
     const QSize size = declaredSize(bytes, fileType);
     return qint64(size.width()) * size.height();
+}
+
+// A file cut short, or damaged in a way that leaves it no picture, in the words ImageMagick's
+// refusals of such files are given.
+Status damaged(int fileType, const QString &path)
+{
+    return Status::failure(QStringLiteral("%1: the file is damaged or truncated.").arg(cannotRead(fileType, path)));
 }
 
 // A page ImageMagick may not take.
@@ -290,6 +298,21 @@ bool beyondPageLimit(const QString &path, int fileType)
     return !declared.isEmpty() && !magick::fitsPageLimit(declared);
 }
 
+std::optional<Status> cutShortTga(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const Result<header::TgaHeader> h = header::tgaHeader(file.read(4096), -1);
+    // Only the header, or less, is no picture cut short but no picture at all.
+    if (!h || file.size() <= 18 + h->idLength + h->colorMapBytes)
+        return std::nullopt;
+    const QSize declared(h->width, h->height);
+    if (!tga::decodesHere(*h) && !magick::fitsPageLimit(declared))
+        return beyondLimit(1, path, declared);
+    return damaged(1, path);
+}
+
 Result<int> pageCount(const QString &path, int fileType)
 {
     if (fileType != 24)
@@ -373,7 +396,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
                 return s;
             const Result<QImage> page = tga::decode(encoded->bytes, h);
             if (!page)
-                return Status::failure(QStringLiteral("The TGA file \"%1\" is damaged: %2.").arg(path, page.error()));
+                return Status::failure(QStringLiteral("%1: %2.").arg(cannotRead(fileType, path), page.error()));
             // A TGA states no resolution.
             Raster raster;
             raster.image = *page;
