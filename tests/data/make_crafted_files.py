@@ -584,6 +584,17 @@ def damage_in_the_programs_words():
     write('tiff_page_3_directory_damaged.tif', tif)
 
 
+def kinds_refused_by_name():
+    """Valid files of kinds the program refuses, saying which kind (the README lists them)."""
+    # A JPEG of 12 bits a sample (extended sequential, SOF1): ImageMagick's 8-bit file with
+    # its frame header's marker and precision changed.
+    jpg = bytearray(subprocess.run(['convert', '-size', '16x16', 'xc:red', 'jpg:-'], check=True, capture_output=True).stdout)
+    sof = jpg.find(b'\xff\xc0')
+    jpg[sof + 1] = 0xC1
+    jpg[sof + 4] = 12
+    write('jpeg_12bit_sof1.jpg', bytes(jpg))
+
+
 def valid_files_once_refused():
     """Files other programs read that Image Sorvane once refused."""
     colours = [(i, 255 - i, (i * 7) % 256) for i in range(256)]
@@ -608,3 +619,4 @@ if __name__ == '__main__':
     valid_files_once_refused()
     shown_as_their_formats_define()
     damage_in_the_programs_words()
+    kinds_refused_by_name()

@@ -83,6 +83,7 @@ TEST(RefusalTexts, AValidFileOfAKindNotReadIsCalledUnsupported)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"jpeg_lossless_sof3.jpg", "a lossless JPEG"},
+        {"jpeg_12bit_sof1.jpg", "a JPEG of 12 bits a sample"},
         {"bmp_2bit.bmp", "a BMP of 2 bits a pixel"},
         {"bmp_os2_rle24.bmp", "an OS/2 BMP of 24-bit run-length data"},
     };
