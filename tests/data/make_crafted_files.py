@@ -523,6 +523,11 @@ def shown_as_their_formats_define():
           bmp(8, 3, 8, bytes([8, 2, 0, 0, 8, 1, 8, 3, 0, 0, 8, 2, 0, 0, 0, 1]), compression=1, palette=four))
     write('bmp_rle4_runs_past_their_rows_8x3.bmp',
           bmp(8, 3, 4, bytes([8, 0x22, 0, 0, 8, 0x11, 8, 0x33, 0, 0, 8, 0x22, 0, 0, 0, 1]), compression=2, palette=four))
+    # 8 x 3, rows that leave pixels unset: green, then red green blue red green and the end
+    # of the row, then a move 3 pixels right and 2 blue.
+    write('bmp_rle8_rows_leaving_pixels_unset_8x3.bmp',
+          bmp(8, 3, 8, bytes([8, 2, 0, 0, 0, 5, 1, 2, 3, 1, 2, 0, 0, 0, 0, 2, 3, 0, 2, 3, 0, 0, 0, 1]), compression=1,
+              palette=four))
     # 128 x 128, rows of colour 1 to 3 in turn, each of 382 pixels in three runs.
     rows = b''.join(bytes([127, 1 + y % 3, 127, 1 + y % 3, 128, 1 + y % 3, 0, 0]) for y in range(128))
     write('bmp_rle8_rows_of_382_pixels_128x128.bmp', bmp(128, 128, 8, rows + bytes([0, 1]), compression=1, palette=four))

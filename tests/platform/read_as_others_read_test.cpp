@@ -440,3 +440,23 @@ TEST(ReadAsOthersRead, PamFilesReadAsTheirTupleTypesSay)
         }
     }
 }
+
+// The pixels a run-length BMP's data leave unset (a row ended early, a move to the right)
+// show its first colour, as ImageMagick shows them, whatever the memory held before.
+TEST(ReadAsOthersRead, PixelsARunLengthBmpLeavesUnsetShowItsFirstColour)
+{
+    const QString path = testDataPath(QStringLiteral("bmp_rle8_rows_leaving_pixels_unset_8x3.bmp"));
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+    ASSERT_TRUE(page.ok()) << page.error().toStdString();
+    const QImage ours = page->raster.image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb k = qRgb(0, 0, 0), r = qRgb(255, 0, 0), g = qRgb(0, 255, 0), b = qRgb(0, 0, 255);
+    const QRgb rows[3][8] = {{k, k, k, b, b, k, k, k}, {r, g, b, r, g, k, k, k}, {g, g, g, g, g, g, g, g}};
+    ASSERT_EQ(ours.size(), QSize(8, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(ours.pixel(x, y), rows[y][x]) << x << "," << y;
+    EXPECT_TRUE(page->damage.isEmpty()) << page->damage.toStdString();
+    if (hasConvert()) {
+        EXPECT_EQ(largestDifference(ours, peers::magickReading(path)), 0);
+    }
+}

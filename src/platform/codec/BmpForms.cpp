@@ -340,80 +340,80 @@ QImage withIconMask(const QByteArray &file, int entry, const QImage &decoded)
     return anyHidden || bits == 32 ? masked : decoded;
 }
 
-std::optional<QByteArray> withRunsCutAtRowEnd(const QByteArray &file)
+std::optional<Result<RunLengthPicture>> decodeRunLength(const QByteArray &file)
 {
     if (!file.startsWith("BM") || !hasWindowsInfo(file))
         return std::nullopt;
-    const bool fourBit = le16(file, 28) == 4 && le32(file, 30) == 2;
-    if (!fourBit && !(le16(file, 28) == 8 && le32(file, 30) == 1))
+    const int bits = le16(file, 28);
+    const bool fourBit = bits == 4 && le32(file, 30) == 2;
+    if (!fourBit && !(bits == 8 && le32(file, 30) == 1))
         return std::nullopt;
     const qint64 width = qint32(le32(file, 18));
+    const qint64 height = qint32(le32(file, 22));
     const qint64 offset = le32(file, 10);
-    if (width <= 0 || offset < kFileHeader + kClassicInfo || offset >= file.size())
+    // Run-length rows are stored bottom first; a page stored top first is none.
+    // The palette lies between the headers and the pixels.
+    const qint64 paletteAt = kFileHeader + le32(file, kFileHeader);
+    if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension || offset < paletteAt
+        || offset >= file.size())
         return std::nullopt;
-    // The bytes of n pixels given as they are, padded to a whole word.
-    auto storedBytes = [fourBit](qint64 n) { return fourBit ? (n + 1) / 2 : n; };
-    auto padded = [](qint64 bytes) { return (bytes + 1) / 2 * 2; };
-    QByteArray cut = file.left(offset);
-    bool changed = false;
-    qint64 x = 0;
-    qint64 at = offset;
-    while (at + 1 < file.size()) {
-        const quint8 count = quint8(file[at]);
-        const quint8 code = quint8(file[at + 1]);
-        if (count > 0) {            // a run of one colour (of two, alternating, in 4 bits)
-            const qint64 kept = std::clamp<qint64>(width - x, 0, count);
-            if (kept > 0) {
-                cut += char(kept);
-                cut += char(code);
-            }
-            changed = changed || kept < count;
-            x += count;
-            at += 2;
-            continue;
-        }
-        if (code == 1 || (code == 2 && at + 3 >= file.size()))
-            break;                  // the end of the picture: the rest goes as it is
-        if (code == 0 || code == 2) {
-            const qint64 length = code == 0 ? 2 : 4;
-            cut += file.mid(at, length);
-            x = code == 0 ? 0 : x + quint8(file[at + 2]);
-            at += length;
-            continue;
-        }
-        // code pixels as they are.
-        const qint64 kept = std::clamp<qint64>(width - x, 0, code);
-        const QByteArray pixels = file.mid(at + 2, storedBytes(kept));
-        if (kept == code) {
-            cut += file.mid(at, 2 + padded(storedBytes(code)));
-        } else if (kept >= 3) {
-            cut += char(0);
-            cut += char(kept);
-            cut += pixels;
-            cut += QByteArray(padded(pixels.size()) - pixels.size(), '\0');
-        } else if (fourBit && kept > 0) {
-            cut += char(kept);      // the first byte's two pixels, as a run
-            cut += pixels.left(1);
-        } else {
-            for (qint64 i = 0; i < kept && i < pixels.size(); ++i) {   // fewer than 3 go as runs of one
-                cut += char(1);
-                cut += pixels[i];
-            }
-        }
-        changed = changed || kept < code;
-        x += code;
-        at += 2 + padded(storedBytes(code));
+    const qint64 stated = le32(file, 46);
+    const qint64 colours = std::min<qint64>({stated > 0 ? stated : (1 << bits), 1 << bits, (offset - paletteAt) / 4});
+    QList<QRgb> table;
+    for (qint64 i = 0; i < colours; ++i) {
+        const int at = int(paletteAt + 4 * i);
+        table.append(qRgb(quint8(file[at + 2]), quint8(file[at + 1]), quint8(file[at])));
     }
-    if (!changed)
-        return std::nullopt;
-    cut += file.mid(at);
-    auto put32 = [&cut](int where, quint32 value) {
-        for (int i = 0; i < 4; ++i)
-            cut[where + i] = char(value >> (8 * i));
+    RunLengthPicture picture;
+    picture.image = newPageImage(QSize(int(width), int(height)), QImage::Format_Indexed8);
+    if (picture.image.isNull())
+        return Result<RunLengthPicture>::failure(QStringLiteral("there is not enough memory for a page of %1 x %2 pixels").arg(width).arg(height));
+    picture.image.fill(0);
+    int largest = 0;
+    qint64 x = 0, row = 0;
+    // Pixel x of the stored row `row` (0 the bottom one): a pixel past the row's end is dropped.
+    auto put = [&](int index) {
+        if (x < width) {
+            picture.image.scanLine(int(height - 1 - row))[x] = uchar(index);
+            largest = std::max(largest, index);
+        } else {
+            picture.clipped = true;
+        }
+        ++x;
     };
-    put32(2, quint32(cut.size()));
-    put32(kFileHeader + 20, quint32(cut.size() - offset));   // the size of the pixel data
-    return cut;
+    const auto *data = reinterpret_cast<const uchar *>(file.constData());
+    qint64 at = offset;
+    while (at + 1 < file.size() && row < height) {
+        const int count = data[at], code = data[at + 1];
+        at += 2;
+        if (count > 0) {            // a run of one colour (in 4 bits, of two in turn)
+            for (int i = 0; i < count; ++i)
+                put(fourBit ? (i & 1 ? code & 0x0f : code >> 4) : code);
+        } else if (code == 0) {     // the end of the row
+            x = 0;
+            ++row;
+        } else if (code == 1) {     // the end of the picture
+            break;
+        } else if (code == 2) {     // a move right and up
+            if (at + 1 >= file.size())
+                break;
+            x += data[at];
+            row += data[at + 1];
+            at += 2;
+        } else {                    // code pixels as they are, padded to a whole word
+            const qint64 bytes = fourBit ? (code + 1) / 2 : code;
+            for (int i = 0; i < code && at + (fourBit ? i / 2 : i) < file.size(); ++i) {
+                const int byte = data[at + (fourBit ? i / 2 : i)];
+                put(fourBit ? (i & 1 ? byte & 0x0f : byte >> 4) : byte);
+            }
+            at += (bytes + 1) / 2 * 2;
+        }
+    }
+    // An index past the palette names no colour: it shows as black, as a missing entry.
+    while (table.size() <= largest)
+        table.append(qRgb(0, 0, 0));
+    picture.image.setColorTable(table);
+    return Result<RunLengthPicture>(picture);
 }
 
 QString unsupportedKind(const QByteArray &file)

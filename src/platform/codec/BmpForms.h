@@ -49,11 +49,17 @@ bool iconCutShort(const QByteArray &file);
 // what shows, as Windows draws it). Any other picture as it came.
 QImage withIconMask(const QByteArray &file, int entry, const QImage &decoded);
 
-// A run-length BMP (8 or 4 bits a pixel) with a run that goes past the end of its row: the
-// same file with each such run cut at its own row's end (Qt's reader would carry a run of
-// one colour on into the next row, and read the rest of a run of pixels given as they are
-// as codes). nullopt for any other file; a file that needs it is damaged.
-std::optional<QByteArray> withRunsCutAtRowEnd(const QByteArray &file);
+// A run-length BMP (8 or 4 bits a pixel, stored bottom row first) decoded here: Qt's reader
+// carries a run that goes past the end of its row on into the next row (or reads the rest
+// of it as codes), and leaves the pixels the data does not set (after a row ended early, a
+// move, the end of the picture) as the memory held them. Here each run stops at its own
+// row's end, and pixels not set are the first colour, as ImageMagick shows them. nullopt for
+// any other BMP; a failure when memory runs out, worded to follow the file's name.
+struct RunLengthPicture {
+    QImage image;           // Format_Indexed8 with the file's palette
+    bool clipped = false;   // a run went past its row's end: the file is damaged
+};
+std::optional<Result<RunLengthPicture>> decodeRunLength(const QByteArray &file);
 
 // The kind of a valid BMP that no reader of the program decodes (such as "a BMP of 2 bits
 // a pixel"), for the message that refuses it; empty for any other file.

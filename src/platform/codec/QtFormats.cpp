@@ -63,7 +63,6 @@ struct OpenReader {
     qint64 start = 0;   // where the picture starts in the file (after junk before a JPEG)
     int orientation = 1;   // how the stored picture is put upright (a camera's EXIF data)
     bool libpng = false;   // a PNG Qt's reader would decode wrongly
-    bool runsCut = false;  // a run-length BMP whose runs go past their rows, cut at their ends
     bool bmp = false;      // a BMP, whose bytes are those of the BMP a headerless DIB is
 
     QSize uprightSize() const { return swapsSides(orientation) ? size.transposed() : size; }
@@ -153,10 +152,6 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
                                         : fileType == 20 ? bmp::iconWithClassicHeaders(open.bytes())
                                                          : std::nullopt;
     if (fileType == 5) {
-        if (std::optional<QByteArray> cut = bmp::withRunsCutAtRowEnd(rewritten ? *rewritten : open.bytes())) {
-            rewritten = std::move(cut);
-            open.runsCut = true;
-        }
         // A headerless DIB is read as the BMP it is.
         if (!rewritten && open.file.peek(2) != "BM")
             rewritten = open.bytes();
@@ -361,6 +356,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (Status s = share.take(path, *need); !s)
         return s;
     QImage image;
+    bool runsClipped = false;
     if (fileType == 3) {
         Result<QImage> frame = gif::composedFrame(path, request.page);
         if (!frame)
@@ -375,6 +371,11 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         if (!*byMasks)
             return Status::failure(QStringLiteral("The BMP file \"%1\" is damaged: %2.").arg(path, byMasks->error()));
         image = **byMasks;
+    } else if (std::optional<Result<bmp::RunLengthPicture>> runs = fileType == 5 ? bmp::decodeRunLength(open.bytes()) : std::nullopt) {
+        if (!*runs)
+            return Status::failure(QStringLiteral("The BMP file \"%1\" cannot be opened: %2.").arg(path, runs->error()));
+        image = (*runs)->image;
+        runsClipped = (*runs)->clipped;
     } else if (std::optional<Result<jpeg::DecodedJpeg>> decoded = isJpeg(fileType) ? decodeJpeg(open, storedBox) : std::nullopt) {
         if (!*decoded)
             return Status::failure(QStringLiteral("The JPEG file \"%1\" is damaged: %2.").arg(path, decoded->error()));
@@ -410,7 +411,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     DecodedPage page = finishPage(raster, request);
     if (isJpeg(fileType))
         page.damage = jpegDamage(path, open);
-    if (open.runsCut)
+    if (runsClipped)
         page.damage = kRowsRunOver.arg(path);
     if (scaleWhileDecoding) {
         page.reduced = true;
