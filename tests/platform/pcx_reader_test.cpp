@@ -6,11 +6,10 @@
 #include "platform/codec/DcxContainer.h"
 #include "platform/codec/ImageCodec.h"
 #include "support/ImageComparison.h"
+#include "support/OwnReadings.h"
 #include "support/PeerReaders.h"
 #include "support/TestPaths.h"
 
-#include <QFile>
-#include <QStandardPaths>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -20,27 +19,6 @@
 using namespace imaging;
 
 namespace {
-
-QImage ourReading(const QString &path, int page = 1)
-{
-    const Result<DecodedPage> loaded = loadPage(path, LoadRequest{page, {}});
-    EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
-    return loaded.ok() ? loaded->raster.image.convertToFormat(QImage::Format_ARGB32) : QImage();
-}
-
-QString written(const QString &name, const QByteArray &bytes)
-{
-    const QString path = scratchPath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
-
-bool hasConvert()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty();
-}
 
 // A line of PCX data in runs of up to 63 equal bytes (a byte below 0xC0 alone as itself).
 QByteArray runs(const QByteArray &line)
@@ -170,6 +148,15 @@ const Layout kLayouts[] = {
 
 class PcxLayouts : public ::testing::TestWithParam<Layout> {};
 
+// The page of the file at path, as 8-bit ARGB, once it is known to be held at bitsPerPixel.
+QImage pageHeldAt(const QString &path, int bitsPerPixel)
+{
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+    EXPECT_TRUE(page.ok()) << page.error().toStdString();
+    EXPECT_EQ(page.ok() ? page->raster.bitsPerPixel : 0, bitsPerPixel);
+    return page.ok() ? page->raster.image.convertToFormat(QImage::Format_ARGB32) : QImage();
+}
+
 } // namespace
 
 // A one-plane 1-bit PCX whose header palette is blank is black text on white paper: black
@@ -177,10 +164,7 @@ class PcxLayouts : public ::testing::TestWithParam<Layout> {};
 TEST(PcxReader, ABlankPaletteOneBitPcxIsBlackForZeroAndWhiteForOne)
 {
     const QString path = testDataPath(QStringLiteral("pcx_1bit_blank_header_palette.pcx"));
-    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
-    ASSERT_TRUE(page.ok()) << page.error().toStdString();
-    EXPECT_EQ(page->raster.bitsPerPixel, 1);
-    const QImage ours = page->raster.image.convertToFormat(QImage::Format_ARGB32);
+    const QImage ours = pageHeldAt(path, 1);
     ASSERT_EQ(ours.size(), QSize(32, 16));
     EXPECT_EQ(ours.pixel(0, 0), qRgb(255, 255, 255)) << "the paper";
     EXPECT_EQ(ours.pixel(5, 5), qRgb(0, 0, 0)) << "the ink";
@@ -200,10 +184,7 @@ TEST(PcxReader, ABlankPaletteOneBitPcxIsBlackForZeroAndWhiteForOne)
 TEST(PcxReader, AnEightBitPcxTakesItsPaletteFromTheEndOfTheFile)
 {
     const QString path = testDataPath(QStringLiteral("pcx_8bit_grey_palette_20_bytes_after_the_picture.pcx"));
-    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
-    ASSERT_TRUE(page.ok()) << page.error().toStdString();
-    EXPECT_EQ(page->raster.bitsPerPixel, 8);
-    const QImage ours = page->raster.image.convertToFormat(QImage::Format_ARGB32);
+    const QImage ours = pageHeldAt(path, 8);
     ASSERT_EQ(ours.size(), QSize(16, 16));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
@@ -219,7 +200,7 @@ TEST(PcxReader, AnEightBitPcxTakesItsPaletteFromTheEndOfTheFile)
 TEST_P(PcxLayouts, ReadsAsImageMagickReadsIt)
 {
     const Layout &layout = GetParam();
-    const QString path = written(QStringLiteral("%1.pcx").arg(QLatin1String(layout.name)), layout.bytes());
+    const QString path = scratchFileOf(QStringLiteral("%1.pcx").arg(QLatin1String(layout.name)), layout.bytes());
     ASSERT_FALSE(path.isEmpty());
     const Result<DecodedPage> page = loadPage(path, LoadRequest{});
     ASSERT_TRUE(page.ok()) << page.error().toStdString();
@@ -228,9 +209,9 @@ TEST_P(PcxLayouts, ReadsAsImageMagickReadsIt)
     ASSERT_TRUE(info.ok());
     EXPECT_EQ(info->bitsPerPixel, layout.bitsPerPixel);
     EXPECT_EQ(page->raster.image.size(), QSize(kWidth, kHeight));
-    if (!hasConvert())
+    if (!peers::hasConvert())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
-    EXPECT_EQ(largestDifference(ourReading(path), peers::magickReading(path)), 0);
+    EXPECT_EQ(largestDifference(ourArgbReading(path), peers::magickReading(path)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PcxLayouts, ::testing::ValuesIn(kLayouts),
@@ -239,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PcxLayouts, ::testing::ValuesIn(kLayouts),
 // Without a palette at the end, an 8-bit page shows its indexes as greys.
 TEST(PcxReader, AnEightBitPcxWithoutAPaletteShowsGreys)
 {
-    const QString path = written(QStringLiteral("no-palette.pcx"), layout(8, 1, {}));
-    const QImage ours = ourReading(path);
+    const QString path = scratchFileOf(QStringLiteral("no-palette.pcx"), layout(8, 1, {}));
+    const QImage ours = ourArgbReading(path);
     ASSERT_EQ(ours.size(), QSize(kWidth, kHeight));
     EXPECT_EQ(ours.pixel(3, 2), qRgb(sample(3, 2), sample(3, 2), sample(3, 2)));
 }
@@ -250,10 +231,10 @@ TEST(PcxReader, EachDcxPageTakesItsOwnPalette)
 {
     const QByteArray first = layout(8, 1, {}, '\x0c' + shuffledPalette(5));
     const QByteArray second = layout(8, 1, {}, QByteArray(7, '\0') + '\x0c' + greyPalette());
-    const QString path = written(QStringLiteral("two.dcx"), formats::dcx::build({first, second}));
+    const QString path = scratchFileOf(QStringLiteral("two.dcx"), formats::dcx::build({first, second}));
     ASSERT_FALSE(path.isEmpty());
-    const QImage one = ourReading(path, 1);
-    const QImage two = ourReading(path, 2);
+    const QImage one = ourArgbReading(path, 1);
+    const QImage two = ourArgbReading(path, 2);
     ASSERT_EQ(one.size(), QSize(kWidth, kHeight));
     ASSERT_EQ(two.size(), QSize(kWidth, kHeight));
     const int index = sample(4, 1);
@@ -278,8 +259,8 @@ TEST(PcxReader, AOneBitPageSavedAsPcxReadsBackAsSaved)
             const QString path = scratchPath(QStringLiteral("mono.%1").arg(type == 2 ? QStringLiteral("pcx") : QStringLiteral("dcx")));
             ASSERT_TRUE(savePage(path, rasterFromImage(mono), options).ok());
             const QImage expected = mono.convertToFormat(QImage::Format_ARGB32);
-            EXPECT_EQ(largestDifference(ourReading(path), expected), 0) << type;
-            if (type == 2 && hasConvert()) {
+            EXPECT_EQ(largestDifference(ourArgbReading(path), expected), 0) << type;
+            if (type == 2 && peers::hasConvert()) {
                 EXPECT_EQ(largestDifference(peers::magickReading(path), expected), 0);
             }
         }

@@ -5,11 +5,10 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/TiffFixtures.h"
 #include "support/ImageComparison.h"
+#include "support/OwnReadings.h"
 #include "support/PeerReaders.h"
 #include "support/TestPaths.h"
 
-#include <QFile>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -18,27 +17,6 @@
 using namespace imaging;
 
 namespace {
-
-QImage ourReading(const QString &path)
-{
-    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
-    EXPECT_TRUE(page.ok()) << page.error().toStdString();
-    return page.ok() ? page->raster.image.convertToFormat(QImage::Format_ARGB32) : QImage();
-}
-
-QString written(const QString &name, const QByteArray &bytes)
-{
-    const QString path = scratchPath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
-
-bool hasConvert()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty();
-}
 
 // The 16-bit grey TGA fixtures' picture: (grey, alpha) pairs, top row first.
 constexpr int kGreyAlpha[2][4][2] = {{{255, 255}, {128, 255}, {0, 255}, {200, 0}}, {{50, 128}, {255, 0}, {100, 255}, {10, 255}}};
@@ -85,10 +63,10 @@ TEST(ReadAsOthersRead, A16BitGreyTgaShowsItsGreysAndAlphaFromEveryCorner)
     for (const bool runLength : {false, true}) {
         for (const int corner : {0x00, 0x10, 0x20, 0x30}) {
             SCOPED_TRACE(testing::Message() << (runLength ? "run-length" : "raw") << ", corner " << corner);
-            const QString path = written(QStringLiteral("grey-alpha-%1-%2.tga").arg(corner).arg(runLength), greyAlphaTga(corner, runLength));
+            const QString path = scratchFileOf(QStringLiteral("grey-alpha-%1-%2.tga").arg(corner).arg(runLength), greyAlphaTga(corner, runLength));
             ASSERT_FALSE(path.isEmpty());
             EXPECT_EQ(detectFileType(path), 1);
-            EXPECT_EQ(ourReading(path), picture);
+            EXPECT_EQ(ourArgbReading(path), picture);
             const Result<FileInfo> info = fileInfo(path, 1);
             ASSERT_TRUE(info.ok()) << info.error().toStdString();
             EXPECT_EQ(info->bitsPerPixel, 32);
@@ -103,7 +81,7 @@ TEST(ReadAsOthersRead, A16BitGreyTgaShowsAsPillowShowsIt)
     for (const char *name : {"tga_grey_alpha_16bit.tga", "tga_grey_alpha_16bit_rle.tga"}) {
         SCOPED_TRACE(name);
         const QString path = testDataPath(QString::fromLatin1(name));
-        const QImage ours = ourReading(path);
+        const QImage ours = ourArgbReading(path);
         EXPECT_EQ(ours, greyAlphaPicture());
         if (!peers::hasPillow())
             continue;
@@ -119,7 +97,7 @@ TEST(ReadAsOthersRead, A16BitGreyTgaShowsAsPillowShowsIt)
 TEST(ReadAsOthersRead, AnIconsAndMaskHidesWhatItCoversAboveEightBits)
 {
     const QString masked24 = testDataPath(QStringLiteral("ico_24bit_and_mask_left_half.ico"));
-    const QImage ours = ourReading(masked24);
+    const QImage ours = ourArgbReading(masked24);
     ASSERT_EQ(ours.size(), QSize(16, 16));
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
@@ -129,14 +107,14 @@ TEST(ReadAsOthersRead, AnIconsAndMaskHidesWhatItCoversAboveEightBits)
             }
         }
     }
-    if (hasConvert()) {
+    if (peers::hasConvert()) {
         EXPECT_EQ(largestDifference(ours, peers::magickReading(masked24)), 0);
     }
     if (peers::hasPillow()) {
         EXPECT_EQ(largestDifference(ours, peers::pillowReading(masked24)), 0);
     }
 
-    const QImage ours32 = ourReading(testDataPath(QStringLiteral("ico_32bit_no_alpha_and_mask_left_half.ico")));
+    const QImage ours32 = ourArgbReading(testDataPath(QStringLiteral("ico_32bit_no_alpha_and_mask_left_half.ico")));
     EXPECT_EQ(largestDifference(ours32, ours), 0);
 }
 
@@ -148,7 +126,7 @@ TEST(ReadAsOthersRead, A32BitIconWithAlphaKeepsItsOwn)
     const qint64 pixels = 22 + 40;
     for (int i = 0; i < 16 * 16; ++i)
         icon[pixels + 4 * i + 3] = char(128);
-    const QImage ours = ourReading(written(QStringLiteral("alpha.ico"), icon));
+    const QImage ours = ourArgbReading(scratchFileOf(QStringLiteral("alpha.ico"), icon));
     ASSERT_EQ(ours.size(), QSize(16, 16));
     EXPECT_EQ(qAlpha(ours.pixel(0, 0)), 128);
     EXPECT_EQ(qAlpha(ours.pixel(15, 15)), 128);
@@ -187,7 +165,7 @@ const QList<std::array<int, 3>> kLabColours = {{100, 0, 0}, {50, 0, 0},   {20, 0
 TEST(ReadAsOthersRead, CieLabWhiteIsWhite)
 {
     const QString fixture = testDataPath(QStringLiteral("tiff_lab_white_without_white_point.tif"));
-    const QImage ours = ourReading(fixture);
+    const QImage ours = ourArgbReading(fixture);
     ASSERT_EQ(ours.size(), QSize(10, 10));
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
@@ -195,7 +173,7 @@ TEST(ReadAsOthersRead, CieLabWhiteIsWhite)
             ASSERT_GE(std::min({qRed(p), qGreen(p), qBlue(p)}), 254) << std::hex << p;
         }
     }
-    if (hasConvert()) {
+    if (peers::hasConvert()) {
         EXPECT_LE(largestDifference(ours, peers::magickReading(fixture)), 1);
     }
     if (peers::hasPillow()) {
@@ -203,7 +181,7 @@ TEST(ReadAsOthersRead, CieLabWhiteIsWhite)
     }
 
     const float illuminantA[2] = {0.44757f, 0.40745f};
-    const QImage underA = ourReading(labTiff(QStringLiteral("lab-a.tif"), {{100, 0, 0}}, illuminantA));
+    const QImage underA = ourArgbReading(labTiff(QStringLiteral("lab-a.tif"), {{100, 0, 0}}, illuminantA));
     ASSERT_FALSE(underA.isNull());
     EXPECT_GE(std::min({qRed(underA.pixel(0, 0)), qGreen(underA.pixel(0, 0)), qBlue(underA.pixel(0, 0))}), 254);
 }
@@ -219,11 +197,11 @@ TEST(ReadAsOthersRead, CieLabColoursAreTakenRelativeToTheTagsWhite)
     const QString underD65 = labTiff(QStringLiteral("lab-d65.tif"), kLabColours, d65);
     ASSERT_FALSE(untagged.isEmpty());
     ASSERT_FALSE(underD65.isEmpty());
-    if (!peers::hasPillow() || !hasConvert())
+    if (!peers::hasPillow() || !peers::hasConvert())
         GTEST_SKIP() << "Pillow or ImageMagick's convert is not installed";
-    EXPECT_LE(largestDifference(ourReading(untagged), peers::pillowReading(untagged)), 2);
-    EXPECT_LE(largestDifference(ourReading(underD65), peers::magickReading(underD65)), 2);
-    EXPECT_GT(largestDifference(ourReading(untagged), ourReading(underD65)), 4) << "the tag's white is not used";
+    EXPECT_LE(largestDifference(ourArgbReading(untagged), peers::pillowReading(untagged)), 2);
+    EXPECT_LE(largestDifference(ourArgbReading(underD65), peers::magickReading(underD65)), 2);
+    EXPECT_GT(largestDifference(ourArgbReading(untagged), ourArgbReading(underD65)), 4) << "the tag's white is not used";
 }
 
 namespace {
@@ -317,8 +295,8 @@ TEST(ReadAsOthersRead, CieLabInTilesAndPlanesShowsAsInStrips)
         const QString path = labPageStored(storage);
         ASSERT_FALSE(stripsPath.isEmpty());
         ASSERT_FALSE(path.isEmpty());
-        const QImage strips = ourReading(stripsPath);
-        const QImage ours = ourReading(path);
+        const QImage strips = ourArgbReading(stripsPath);
+        const QImage ours = ourArgbReading(path);
         ASSERT_EQ(ours.size(), QSize(21, 19));
         EXPECT_EQ(largestDifference(ours, strips), 0);
         const QRgb white = ours.pixel(0, 0);
@@ -331,13 +309,13 @@ TEST(ReadAsOthersRead, CieLabInTilesAndPlanesShowsAsInStrips)
 TEST(ReadAsOthersRead, AnRle8RunPastItsRowIsCutAtTheRowsEnd)
 {
     const QString overrun = testDataPath(QStringLiteral("bmp_rle8_run_overruns_row.bmp"));
-    const QImage ours = ourReading(overrun);
+    const QImage ours = ourArgbReading(overrun);
     ASSERT_EQ(ours.size(), QSize(8, 4));
-    EXPECT_EQ(ours, ourReading(testDataPath(QStringLiteral("bmp_rle8_run_within_row.bmp"))));
+    EXPECT_EQ(ours, ourArgbReading(testDataPath(QStringLiteral("bmp_rle8_run_within_row.bmp"))));
     for (int x = 0; x < 8; ++x) {
         EXPECT_EQ(ours.pixel(x, 3), qRgb(0, 255, 0)) << x;
     }
-    if (hasConvert()) {
+    if (peers::hasConvert()) {
         EXPECT_EQ(largestDifference(ours, peers::magickReading(overrun)), 0);
     }
 }
@@ -398,12 +376,12 @@ TEST(ReadAsOthersRead, AHeaderlessDibReadsAsTheBmpItIs)
         const Result<FileInfo> info = fileInfo(path, 1);
         ASSERT_TRUE(info.ok()) << info.error().toStdString();
         EXPECT_EQ(QSize(info->width, info->height), QSize(29, 7));
-        const QImage ours = ourReading(path);
+        const QImage ours = ourArgbReading(path);
         ASSERT_EQ(ours.size(), QSize(29, 7));
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 29; ++x)
                 ASSERT_EQ(ours.pixel(x, y), colour(x, y)) << x << "," << y;
-        if (hasConvert()) {
+        if (peers::hasConvert()) {
             EXPECT_EQ(largestDifference(ours, peers::magickReading(path)), 0);
         }
     }
@@ -427,7 +405,7 @@ TEST(ReadAsOthersRead, PamFilesReadAsTheirTupleTypesSay)
         SCOPED_TRACE(pam.file);
         const QString path = testDataPath(QString::fromLatin1(pam.file));
         EXPECT_EQ(detectFileType(path), pam.type);
-        const QImage ours = ourReading(path);
+        const QImage ours = ourArgbReading(path);
         ASSERT_EQ(ours.size(), QSize(4, 1));
         for (int x = 0; x < 4; ++x) {
             if (qAlpha(pam.pixels[x]) == 0)
@@ -435,7 +413,7 @@ TEST(ReadAsOthersRead, PamFilesReadAsTheirTupleTypesSay)
             else
                 EXPECT_EQ(ours.pixel(x, 0), pam.pixels[x]) << x;
         }
-        if (hasConvert()) {
+        if (peers::hasConvert()) {
             EXPECT_EQ(largestDifference(ours, peers::magickReading(path)), 0);
         }
     }
@@ -456,7 +434,7 @@ TEST(ReadAsOthersRead, PixelsARunLengthBmpLeavesUnsetShowItsFirstColour)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(ours.pixel(x, y), rows[y][x]) << x << "," << y;
     EXPECT_TRUE(page->damage.isEmpty()) << page->damage.toStdString();
-    if (hasConvert()) {
+    if (peers::hasConvert()) {
         EXPECT_EQ(largestDifference(ours, peers::magickReading(path)), 0);
     }
 }
