@@ -223,6 +223,7 @@ void ArchiveCommands::mnuArchRetrieve_Click()
     modVars.Parm2.clear();
     // Set again only when the server names the record it sends.
     modVars.OrigAchID.clear();
+    modTCP.ArrivedShort = {};
     modTCP.TcpCommand = QStringLiteral("RETRIEVE");
     {
         frmArchRetrieve retrieve(m_host, m_host.hostWindow());
@@ -262,6 +263,12 @@ void ArchiveCommands::mnuArchSend_Click()
     // may have changed it since.
     if (modTCP.HeldLock.isEmpty() || modTCP.HeldLock != modVars.AchID) {
         dialogs::showError(msg::lockNotHeld(modVars.AchID), owner);
+        return;
+    }
+    // A record that arrived short would replace the whole one with less, edited or not.
+    if (const ModTCP::ShortRecord &arrived = modTCP.ArrivedShort;
+        arrived.announced > 0 && arrived.achId == modVars.AchID) {
+        dialogs::showError(msg::recordArrivedShort(arrived.achId, arrived.announced, arrived.received), owner);
         return;
     }
     // Said before anything is saved or sent: the record keeps its format, and a save in

@@ -128,6 +128,18 @@ inline QString lockNotHeld(const QString &achId)
            + QLatin1Char('\n') + QStringLiteral("Please retrieve the record again to send changes to it.");
 }
 
+// Send of a record that arrived with fewer bytes than the server announced: committed, the
+// Archive would keep the shortened copy in place of the whole record.
+inline QString recordArrivedShort(const QString &achId, qint64 announced, qint64 received)
+{
+    return QStringLiteral("Archive ID %1 arrived with %2 of its %3 bytes, so the image is not the whole record and "
+                          "cannot be committed back: the Archive would keep the shortened copy. Nothing has been sent.")
+               .arg(achId)
+               .arg(received)
+               .arg(announced)
+           + QLatin1Char('\n') + QStringLiteral("You may still save the image elsewhere with Save As.");
+}
+
 // A commit would re-key the document onto a record another user holds.
 inline QString recordLockedBy(const QString &achId, const QString &holder)
 {

@@ -71,6 +71,10 @@ void frmTCPIP::tmrReq_Timer()
             fail(m_req, fnWorkingFileFailure());
             break;
         }
+        // One byte short is let to complete: the document is the record less its end.
+        modTCP.ArrivedShort = ReceivedBytes < ExpectedBytes
+                                  ? ModTCP::ShortRecord{modVars.AchID, ExpectedBytes, ReceivedBytes}
+                                  : ModTCP::ShortRecord{};
         // Asked for with the archive right, the record is now locked for this user.
         if (modVars.RightArchive) {
             modTCP.HeldLock = modVars.AchID;
