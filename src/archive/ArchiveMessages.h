@@ -140,6 +140,14 @@ inline QString recordArrivedShort(const QString &achId, qint64 announced, qint64
            + QLatin1Char('\n') + QStringLiteral("You may still save the image elsewhere with Save As.");
 }
 
+// A retrieved record that holds no bytes at all.
+inline QString emptyRecord(const QString &achId)
+{
+    return QStringLiteral("Archive ID %1 is an empty record: the server holds no bytes for it, so there is no "
+                          "image to open.")
+        .arg(achId);
+}
+
 // A commit would re-key the document onto a record another user holds.
 inline QString recordLockedBy(const QString &achId, const QString &holder)
 {

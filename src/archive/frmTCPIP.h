@@ -55,6 +55,7 @@ public:
         CommitDone,
         LookupConnect,
         SendLookup,
+        EmptyRecordDone,
     };
 
     // What "LOOKUP" found.

@@ -62,8 +62,13 @@ void frmTCPIP::tmrReq_Timer()
         m_shownPercent = -1;
         fnShowProgress(kRetrieving, 0, ExpectedBytes);
         m_req->expectContent();
-        arm(m_req, ReqReplyWait, t.waitMs);
+        // A record of no bytes is complete once the go-ahead has gone: nothing is awaited.
+        arm(m_req, ExpectedBytes == 0 ? EmptyRecordDone : ReqReplyWait, ExpectedBytes == 0 ? t.stepMs : t.waitMs);
         m_req->send(proceedMessage());
+        break;
+    case EmptyRecordDone:
+        // Nothing to open; the caller gives back the lock the go-ahead took.
+        fail(m_req, msg::emptyRecord(modVars.AchID));
         break;
     case RetrieveDone:
         m_workingFile.close();

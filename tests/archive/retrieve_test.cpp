@@ -832,3 +832,22 @@ TEST_F(Retrieve, ARecordThatArrivedShortIsNeverSentBack)
         EXPECT_EQ(local.document("T1")->lockedBy, "JDOE") << "the lock stays for the open document to give back";
     }
 }
+
+// A record of no bytes has nothing to wait for: the retrieve ends at once, says the record
+// is empty, opens nothing and gives back the lock the go-ahead took.
+TEST_F(Retrieve, AnEmptyRecordEndsAtOnceAndGivesItsLockBack)
+{
+    logIn();
+    server.addDocument("Z1", "P", "Q", QByteArray());
+    script.answerMessage(Answer::OK);
+    expectUnlockWindow();
+    QElapsedTimer clock;
+    clock.start();
+    retrieve(QStringLiteral("Z1"));
+    EXPECT_LT(clock.elapsed(), archiveTimings().waitMs / 2) << "no wait for bytes that never come";
+    EXPECT_EQ(messageTexts(), QStringList{msg::emptyRecord("Z1")});
+    EXPECT_EQ(script.shownMessages().front().icon, Icon::Exclamation);
+    expectNothingRetrieved();
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"INIT - JDOE,Z1,,,TRUE", "ACK: PLEASE PROCEED", "UNLOCK - Z1"}));
+    EXPECT_TRUE(server.document("Z1")->lockedBy.isEmpty()) << "the lock is given back";
+}
