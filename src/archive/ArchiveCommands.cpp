@@ -81,8 +81,9 @@ bool fnUnlockAchID(ArchiveHost &host)
     return unlockRecord(host, modTCP.HeldLock);
 }
 
-bool unlockRecord(ArchiveHost &host, const QString &achId)
+bool unlockRecord(ArchiveHost &host, QString achId)
 {
+    // Taken by value: the caller may pass the lock held, which is cleared below.
     const QString shown = modVars.AchID;
     modVars.AchID = achId;
     const bool unlocked = runSocketWindow(host, QStringLiteral("UNLOCK"));
@@ -94,7 +95,7 @@ bool unlockRecord(ArchiveHost &host, const QString &achId)
             forgetNotedLock();
     }
     if (!unlocked)
-        dialogs::showError(msg::kUnlockFailed, host.hostWindow());
+        dialogs::showError(msg::unlockFailed(achId), host.hostWindow());
     return unlocked;
 }
 

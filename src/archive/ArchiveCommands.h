@@ -97,7 +97,7 @@ bool fnUnlockAchID(ArchiveHost &host);
 
 // Unlocks the record achId on the server (a record sent to this user that no document
 // holds), telling the user when that fails.
-bool unlockRecord(ArchiveHost &host, const QString &achId);
+bool unlockRecord(ArchiveHost &host, QString achId);
 
 // The main window has closed its document: a retrieved record's working file goes with it.
 void fnDocumentClosed();

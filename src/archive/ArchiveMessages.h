@@ -40,8 +40,6 @@ inline const QString kPasswordsDiffer = QStringLiteral("The values you have keye
 inline const QString kPasswordChanged = QStringLiteral("Password changed successfully!");
 
 inline const QString kLogoutFailed = QStringLiteral("Logout was unsuccessful!, Please inform your administrator");
-inline const QString kUnlockFailed = QStringLiteral("Error encountered trying to unlock this AchID.") + QLatin1Char('\r')
-                                     + QStringLiteral("Please inform the administrator.");
 inline const QString kNoAchID = QStringLiteral("There is no AchID attached to the current image!") + QLatin1Char('\n')
                                 + QStringLiteral("Please use the index form to archive this image.");
 inline const QString kNotTheRetrievedDocument =
@@ -138,6 +136,13 @@ inline QString recordArrivedShort(const QString &achId, qint64 announced, qint64
                .arg(received)
                .arg(announced)
            + QLatin1Char('\n') + QStringLiteral("You may still save the image elsewhere with Save As.");
+}
+
+// The server did not confirm the unlock of achId.
+inline QString unlockFailed(const QString &achId)
+{
+    return QStringLiteral("Error encountered trying to unlock this AchID.") + QLatin1Char('\r')
+           + QStringLiteral("AchID: ") + achId + QLatin1Char('\r') + QStringLiteral("Please inform the administrator.");
 }
 
 // A retrieved record that holds no bytes at all.

@@ -486,7 +486,7 @@ TEST_F(Retrieve, AFailedUnlockAfterAFailedRetrieveIsReported)
     expectUnlockWindow();
     retrieve(QStringLiteral("A1"));
     EXPECT_EQ(messageTexts(), (QStringList{msg::kOverrun, msg::kUnexpectedMessage + "\nUNLOCK REFUSED",
-                                           msg::kUnlockFailed}));
+                                           msg::unlockFailed("A1")}));
     EXPECT_EQ(host.Tag(), "False");
 }
 
