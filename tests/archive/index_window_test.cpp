@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveMessages.h"
 #include "archive/frmArchIndex.h"
+#include "support/ChildProcess.h"
 #include "support/FullDisk.h"
 #include "support/TestPaths.h"
 
@@ -15,7 +16,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace archive;
 using dialogs::Answer;
@@ -731,4 +737,76 @@ TEST_F(IndexWindow, SaveBatchOntoAFullDiskLeavesNothingAndSaysWhy)
         EXPECT_FALSE(QFileInfo::exists(QDir(full).filePath("F1"))) << "no folder, no truncated copy";
         EXPECT_EQ(fileBytes(indexFile("big.png")), original) << "the file stays whole where it was";
     }
+}
+
+// Across file systems Save Batch copies the document into the new batch folder: the folder's
+// entry in the batch directory and the document's in the folder reach the disk before the
+// file leaves the index directory, so a crash leaves the document in one place or the
+// other, never in neither. The filing runs in a child process that strace watches.
+TEST_F(IndexWindow, SaveBatchAcrossFileSystemsKeepsTheNewFolderBeforeTheFileLeaves)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/sorvane-index-XXXXXX"));
+    struct stat here {};
+    struct stat there {};
+    if (!elsewhere.isValid() || ::stat(QFile::encodeName(modVars.BatchDir).constData(), &here) != 0
+        || ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system beside the test's folder";
+    const QString trace = scratchPath(QStringLiteral("calls.txt"));
+    QProcessEnvironment folders;
+    folders.insert(QStringLiteral("SORVANE_TEST_INDEX_DIR"), elsewhere.path());
+    folders.insert(QStringLiteral("SORVANE_TEST_BATCH_DIR"), modVars.BatchDir);
+    const ChildRun child = runTestInChild(QStringLiteral("IndexWindow.DISABLED_SaveBatchFromTheIndexDirectoryGiven"), folders,
+                                          {strace, QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), trace,
+                                           QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,unlink,unlinkat")});
+    const QByteArray calls = fileBytes(trace);
+    if (!calls.contains("fsync("))
+        GTEST_SKIP() << "strace cannot trace here: " << child.output.left(2000).toStdString();
+    ASSERT_TRUE(child.output.contains("[  PASSED  ] 1 test.")) << child.output.toStdString();
+
+    const QByteArray source = QFile::encodeName(QDir(elsewhere.path()).filePath(QStringLiteral("a.png")));
+    const QByteArray folder = QFile::encodeName(batchPath(QStringLiteral("AB1")));
+    const QByteArray root = QFile::encodeName(modVars.BatchDir);
+    qsizetype sourceGone = -1;
+    qsizetype folderSynced = -1;
+    qsizetype rootSynced = -1;
+    QByteArray seen;   // the calls on these paths, for a failure to show
+    const QList<QByteArray> lines = calls.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        if (line.contains(source) || line.contains(root))
+            seen += line + '\n';
+        if (line.contains("unlink") && line.contains('"' + source + '"') && line.endsWith("= 0") && sourceGone < 0)
+            sourceGone = i;
+        if (line.contains("sync(") && line.contains('<' + folder + '>'))
+            folderSynced = folderSynced < 0 ? i : folderSynced;
+        if (line.contains("sync(") && line.contains('<' + root + '>'))
+            rootSynced = rootSynced < 0 ? i : rootSynced;
+    }
+    ASSERT_GE(sourceGone, 0) << seen.toStdString();
+    EXPECT_TRUE(folderSynced >= 0 && folderSynced < sourceGone) << "the document's entry in the new folder first\n"
+                                                                << seen.toStdString();
+    EXPECT_TRUE(rootSynced >= 0 && rootSynced < sourceGone) << "the new folder's entry in the batch directory first";
+}
+
+// The child of the test above: Save Batch of a.png from the index directory it is given.
+TEST_F(IndexWindow, DISABLED_SaveBatchFromTheIndexDirectoryGiven)
+{
+    modVars.IndexDir = qEnvironmentVariable("SORVANE_TEST_INDEX_DIR");
+    modVars.BatchDir = qEnvironmentVariable("SORVANE_TEST_BATCH_DIR");
+    ASSERT_FALSE(modVars.IndexDir.isEmpty() || modVars.BatchDir.isEmpty());
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(indexFile(QStringLiteral("a.png"))));
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"), false);
+    type(w, QStringLiteral("AB1"), QStringLiteral("X"));
+    w->chkReindex->click();
+    w->cmdArchToBatch->click();
+    EXPECT_TRUE(script.shownMessages().empty());
+    EXPECT_EQ(QDir(batchPath("AB1")).entryList(QDir::Files, QDir::Name), (QStringList{"AB1.ACH", "AB1.TXT"}));
+    EXPECT_FALSE(QFileInfo::exists(indexFile("a.png")));
+    w->close();
 }
