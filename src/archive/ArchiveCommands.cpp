@@ -72,6 +72,21 @@ bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost)
     return host.Tag() == QLatin1String("True");
 }
 
+LookupResult lookUpRecord(ArchiveHost &host, const QString &achId)
+{
+    const QString job = modTCP.TcpCommand;
+    modTCP.TcpCommand = QStringLiteral("LOOKUP");
+    LookupResult found;
+    {
+        frmTCPIP socketWindow(host, nullptr);
+        socketWindow.LookupAchID = achId;
+        dialogs::provider().showModal(&socketWindow);
+        found = socketWindow.lookup();
+    }
+    modTCP.TcpCommand = job;
+    return found;
+}
+
 bool fnUnlockAchID(ArchiveHost &host)
 {
     // Nothing held: the record was never locked for this user, or its commit freed it and

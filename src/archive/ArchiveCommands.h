@@ -4,6 +4,7 @@
 #include <QString>
 
 class ArchiveHost;
+#include "archive/RecordLookup.h"
 #include "archive/WorkingFile.h"
 #include "archive/frmArchIndex.h"
 
@@ -89,6 +90,10 @@ bool saveOpenDocument(ArchiveHost &host);
 // Shows the socket window for job ("RETRIEVE", "ARCHIVE", "UNLOCK" or "LOGOUT") with
 // Tag set to "False" first; true when it set Tag to "True".
 bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost = true);
+
+// Looks up achId on the login's server with the socket window, without a lock: who holds
+// it, or the record it is. A failure has been shown when the outcome is Failed.
+LookupResult lookUpRecord(ArchiveHost &host, const QString &achId);
 
 // Unlocks the record the open document holds locked, when it holds one (a record the last
 // commit stored is no longer this user's to unlock); on failure tells the user (closing and

@@ -117,16 +117,9 @@ void frmTCPIP::tmrReq_Timer()
     case LookupConnect:
         lblProcess->setText(QStringLiteral("Looking up Archive ID..."));
         screen::setMousePointer(screen::Hourglass);
-        arm(m_req, ReqConnectionWait, t.waitMs);
-        m_req->connectTo(m_remoteHost, m_retPort);
-        break;
-    case SendLookup:
-        screen::setMousePointer(screen::Hourglass);
-        m_req->expectReply({reply::IndicesBytes, reply::NumPaths, reply::FileLocked, reply::FileNotFound,
-                            reply::PathNotFound});
-        arm(m_req, ReqReplyWait, t.waitMs);
-        // Asks for no lock: the record is only looked at.
-        m_req->send(initMessage(m_host.loginPanelText().trimmed(), LookupAchID, QString(), QString(), false));
+        m_lookupRun = new RecordLookup(this);
+        connect(m_lookupRun, &RecordLookup::finished, this, &frmTCPIP::fnLookedUp);
+        m_lookupRun->start(m_remoteHost, m_retPort, m_host.loginPanelText().trimmed(), LookupAchID);
         break;
     case LogoutDone:
     case UnlockDone:
@@ -149,8 +142,6 @@ void frmTCPIP::sckReq_Connect()
         fnPrepareWorkingFile();
         if (m_workingFile.isOpen())
             arm(m_req, SendInit, step);
-    } else if (m_job == QLatin1String("LOOKUP")) {
-        arm(m_req, SendLookup, step);
     } else {
         arm(m_req, m_job == QLatin1String("LOGOUT") ? SendLogout : SendUnlock, step);
     }
@@ -194,10 +185,6 @@ void frmTCPIP::sckReq_Reply(const QByteArray &replyText)
         return;
     }
     const QString rest = restAfter(replyText, *rule);
-    if (m_job == QLatin1String("LOOKUP")) {
-        fnLookedUp(*rule, replyText, rest);
-        return;
-    }
 
     // Not found and locked say clearly that the record asked for was not given to this user.
     if (rule->text == reply::FileNotFound.text || rule->text == reply::PathNotFound.text) {
@@ -316,32 +303,14 @@ void frmTCPIP::fnUnexpectedRequestReply(const QByteArray &replyText)
     finish(QDialog::Rejected);
 }
 
-void frmTCPIP::fnLookedUp(const ReplyRule &rule, const QByteArray &replyText, const QString &rest)
+void frmTCPIP::fnLookedUp(const LookupResult &result)
 {
-    if (rule.text == reply::FileNotFound.text || rule.text == reply::PathNotFound.text) {
-        m_lookup.outcome = Lookup::NotFound;
-    } else if (rule.text == reply::FileLocked.text) {
-        m_lookup.outcome = Lookup::Locked;
-        m_lookup.holder = parseLockedBy(rest);
-    } else if (rule.text == reply::IndicesBytes.text) {
-        const std::optional<RecordAnnouncement> record = parseIndicesBytes(rest);
-        if (!record) {
-            fnUnexpectedRequestReply(replyText);
-            return;
-        }
-        m_lookup.outcome = Lookup::Found;
-        m_lookup.record = record->record;
-    } else if (rule.text == reply::NumPaths.text) {
-        const std::optional<QList<RecordIdentity>> records = parseNumPaths(rest);
-        if (!records) {
-            fnUnexpectedRequestReply(replyText);
-            return;
-        }
-        m_lookup.outcome = Lookup::Found;
-        m_lookup.record = records->front();
-    }
-    // Closed before "ACK: PLEASE PROCEED": nothing is downloaded.
-    m_req->close();
     screen::setMousePointer(screen::Default);
+    if (result.outcome == LookupResult::Failed) {
+        dialogs::showError(result.failure, this);
+        finish(QDialog::Rejected);
+        return;
+    }
+    m_lookup = result;
     finish(QDialog::Accepted);
 }
