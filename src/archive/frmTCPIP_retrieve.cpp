@@ -49,8 +49,11 @@ void frmTCPIP::tmrReq_Timer()
         m_req->expectReply({reply::IndicesBytes, reply::NumPaths, reply::FileLocked, reply::FileNotFound,
                             reply::PathNotFound});
         arm(m_req, ReqReplyWait, t.waitMs);
-        // A server may lock the record as soon as it is asked for it.
+        // A server may lock the record as soon as it is asked for it: noted first, so that
+        // a run that ends from now on leaves the lock to be offered at the next login.
         m_lockAsked = modVars.RightArchive ? modVars.AchID : QString();
+        if (!m_lockAsked.isEmpty())
+            noteWorkingFile(m_lockAsked, m_host.loginPanelText().trimmed());
         m_req->send(initMessage(m_host.loginPanelText().trimmed(), modVars.AchID, modVars.Parm1, modVars.Parm2,
                                 modVars.RightArchive));
         break;
@@ -219,6 +222,9 @@ void frmTCPIP::sckReq_Reply(const QByteArray &replyText)
         modVars.Parm2 = record->record.parm2;
         ExpectedBytes = record->byteCount;
         TextMode = false;
+        // The go-ahead locks the record the server named: noted as named before it goes.
+        if (modVars.RightArchive)
+            noteWorkingFile(modVars.AchID, m_host.loginPanelText().trimmed());
         arm(m_req, SendProceed, archiveTimings().stepMs);
     } else if (rule->text == reply::LogoutCompleted.text) {
         arm(m_req, LogoutDone, archiveTimings().stepMs);

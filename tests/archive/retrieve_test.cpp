@@ -777,6 +777,29 @@ TEST_F(Retrieve, AConnectionClosedBetweenStepsFailsAtOnce)
     expectNothingRetrieved();
 }
 
+// The note beside the working file names the record and the login before the server is
+// asked for the lock (at the request, and again as the server named the record, before the
+// go-ahead), and keeps them while the record is open: a run killed during the download, or
+// after it, leaves the lock to be offered at the next login.
+TEST_F(Retrieve, TheNoteNamesTheRecordAndTheLoginBeforeTheLockIsAskedFor)
+{
+    logIn();
+    server.addDocument("A1", "P1", "P2", QByteArray(3000, 'n'));
+    const QString notePath = QFileInfo(workingFilePath()).dir().filePath(QStringLiteral("DVL_WORKING.RUN"));
+    auto noted = [notePath] {
+        const QList<QByteArray> lines = fileBytes(notePath).split('\n');
+        return lines.size() >= 3 ? lines[1] + ',' + lines[2] : QByteArray("(") + fileBytes(notePath) + ')';
+    };
+    QList<QByteArray> notedAt;
+    QObject::connect(&server, &ArchiveTestServer::requestReceived, [&](const QByteArray &request) {
+        notedAt << request.left(7) + ": " + noted();
+    });
+    retrieve(QStringLiteral("A1"));
+    ASSERT_EQ(host.Tag(), "True");
+    EXPECT_EQ(notedAt, (QList<QByteArray>{"INIT - : A1,JDOE", "ACK: PL: A1,JDOE"}));
+    EXPECT_EQ(noted(), "A1,JDOE") << "noted while the record is open";
+}
+
 // A record that arrived one byte short (a download is let to complete so) is the server's
 // record less its end: Send refuses it, edited or not, naming the record and both sizes,
 // before anything is asked, saved or sent. Whole, or one byte over, it goes back as ever.
