@@ -4,6 +4,7 @@
 #include "common/modVars.h"
 #include "archive/ArchiveHost.h"
 #include "archive/ArchiveMessages.h"
+#include "archive/WireText.h"
 #include "archive/frmArchBatch.h"
 #include "archive/frmArchIndex.h"
 #include "archive/frmArchRetrieve.h"
@@ -403,25 +404,49 @@ void ArchiveCommands::mnuArchBatch_Click()
 
 namespace archive {
 
+namespace {
+
+// Gives back the lock a run left, while the server still holds it for login: one another
+// user has taken since is named and left alone. False while it stays undecided (the server
+// could not be asked, or the unlock failed), so that it is offered again.
+bool releaseIfStillHeld(ArchiveHost &host, const LeftLock &left, const QString &login)
+{
+    const LookupResult found = lookUpRecord(host, left.achId);
+    if (found.outcome == LookupResult::Failed)
+        return false;   // the socket window has said why
+    if (found.lockedByAnother(login)) {
+        dialogs::showError(msg::leftLockTakenBy(left.achId, serverField(found.holder)), host.hostWindow());
+        return true;
+    }
+    // A record that is gone holds no lock.
+    return found.outcome == LookupResult::NotFound || unlockRecord(host, left.achId);
+}
+
+} // namespace
+
 void fnOfferToReleaseLeftLock(ArchiveHost &host)
 {
     const std::optional<LeftLock> left = lockLeftByEndedRun();
     if (!left)
         return;
+    // Offered to the login that held it only: no user gives back another's lock.
+    const QString login = host.loginPanelText().trimmed();
+    if (!left->login.isEmpty() && left->login.compare(login, Qt::CaseInsensitive) != 0)
+        return;
     removeWorkingFileOfEndedRun();
     const QString question = msg::leftLockQuestion(left->achId, left->login);
     if (dialogs::askConfirmation(question, dialogs::Buttons::YesNo, host.hostWindow()) == dialogs::Answer::Yes) {
-        // Given back where it was taken.
+        // Looked at and given back where it was taken.
         const QString currentHost = modTCP.RemoteHost;
         const QString currentPort = modTCP.RetPort;
         if (!left->host.isEmpty() && !left->retPort.isEmpty()) {
             modTCP.RemoteHost = left->host;
             modTCP.RetPort = left->retPort;
         }
-        const bool released = unlockRecord(host, left->achId);
+        const bool settled = releaseIfStillHeld(host, *left, login);
         modTCP.RemoteHost = currentHost;
         modTCP.RetPort = currentPort;
-        if (!released)
+        if (!settled)
             return;   // noted still: offered again at the next login
     }
     forgetLeftLock();

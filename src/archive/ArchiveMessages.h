@@ -179,6 +179,15 @@ inline QString leftLockQuestion(const QString &achId, const QString &login)
            + QLatin1Char('\n') + QStringLiteral("Release the lock now?");
 }
 
+// The lock a run that ended left is no longer this login's: another user holds the record.
+inline QString leftLockTakenBy(const QString &achId, const QString &holder)
+{
+    return QStringLiteral("Archive ID %1 is no longer locked for you, so its lock has not been released. Nothing "
+                          "has been sent.")
+               .arg(achId)
+           + QLatin1Char('\n') + QStringLiteral("File is locked by:") + QLatin1Char('\n') + holder;
+}
+
 // A field holds a character the wire cannot carry.
 inline QString wireCharacterRefused(const QString &field, const QString &character, const QString &code)
 {
