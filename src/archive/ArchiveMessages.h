@@ -162,6 +162,15 @@ inline QString recordLockedBy(const QString &achId, const QString &holder)
            + QLatin1Char('\n') + QStringLiteral("File is locked by:") + QLatin1Char('\n') + holder;
 }
 
+// An overwrite of a record another user holds locked.
+inline QString recordLockedForOverwrite(const QString &achId, const QString &holder)
+{
+    return QStringLiteral("Archive ID %1 is locked by another user, so the record cannot be overwritten. The file "
+                          "has not been archived.")
+               .arg(achId)
+           + QLatin1Char('\n') + QStringLiteral("File is locked by:") + QLatin1Char('\n') + holder;
+}
+
 // The question before a record that exists is overwritten.
 inline QString overwriteQuestion(const QString &achId, const QString &parm1, const QString &parm2)
 {

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveMessages.h"
 #include "archive/frmArchIndex.h"
+#include "archive/frmTCPIP.h"
 #include "support/ChildProcess.h"
 #include "support/FullDisk.h"
 #include "support/TestPaths.h"
@@ -107,6 +108,18 @@ protected:
         EXPECT_TRUE(spinUntil([w] { return !w->isExchangeRunning(); }));
     }
 
+    // The socket windows that look at a record's lock before it is overwritten, n of them.
+    void expectLookUps(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            script.onModal([](QDialog *d) {
+                const int result = driveModal(d);
+                EXPECT_EQ(qobject_cast<frmTCPIP *>(d)->lblProcess->text(), "Looking up Archive ID...");
+                return result;
+            });
+        }
+    }
+
     static QByteArray header(const char *ops, const QByteArray &id, const QByteArray &p1, const QByteArray &p2,
                              qsizetype size)
     {
@@ -186,6 +199,7 @@ TEST_F(IndexWindow, ArchiveNowSavesUploadsAndDeletesTheChosenFile)
     EXPECT_EQ(server.document("AB12")->content, host.saveBytes);
 }
 
+// ReIndex replaces the record at once: its lock is looked at first, without taking it.
 TEST_F(IndexWindow, ReIndexTickedSendsReindex)
 {
     frmArchIndex *w = open();
@@ -193,21 +207,26 @@ TEST_F(IndexWindow, ReIndexTickedSendsReindex)
     type(w, QStringLiteral("T9"));
     w->chkReindex->click();
     script.answerMessage(Answer::OK);
+    expectLookUps(1);
     archiveNow(w);
-    EXPECT_EQ(server.requests(), QList<QByteArray>{header("REINDEX", "T9", "", "", host.saveBytes.size())});
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"INIT - JDOE,T9,,,FALSE", header("REINDEX", "T9", "", "", host.saveBytes.size())}));
 }
 
+// The question names the record as the server holds it, not the values typed; it is asked
+// once the record's lock has been looked at, and looked at again on Yes, just before the
+// record is replaced.
 TEST_F(IndexWindow, AnExistingRecordIsOverwrittenOnlyWhenTheUserSaysYes)
 {
     server.addDocument("AB12", "OLD", "2019", "old");
     const QString question = QStringLiteral("An existing record was found with the following details:\nAchID: AB12\n"
-                                            "Parm 1: X\nParm 2: Y\nDo you want to overwrite?");
+                                            "Parm 1: OLD\nParm 2: 2019\nDo you want to overwrite?");
     frmArchIndex *w = open();
 
     // No: the connection is closed; file and values stay.
     choose(w, QStringLiteral("a.png"));
     type(w, QStringLiteral("AB12"), QStringLiteral("X"), QStringLiteral("Y"));
     script.answerMessage(Answer::No);
+    expectLookUps(1);
     archiveNow(w);
     ASSERT_EQ(script.shownMessages().size(), 1u);
     EXPECT_EQ(script.shownMessages()[0].text, question);
@@ -224,14 +243,51 @@ TEST_F(IndexWindow, AnExistingRecordIsOverwrittenOnlyWhenTheUserSaysYes)
     const int connectionsBefore = int(server.connections().size());
     script.answerMessage(Answer::Yes);
     script.answerMessage(Answer::OK);
+    expectLookUps(2);
     archiveNow(w);
     EXPECT_EQ(messageTexts(), (QStringList{question, msg::kArchivedSuccessfully}));
-    EXPECT_EQ(server.connections().size(), connectionsBefore + 1);
-    EXPECT_EQ(server.requests().mid(server.requests().size() - 2),
-              (QList<QByteArray>{header("ARCHIVE", "AB12", "X", "Y", host.saveBytes.size()),
-                                 header("REINDEX", "AB12", "X", "Y", host.saveBytes.size())}));
+    EXPECT_EQ(server.connections().size(), connectionsBefore + 3) << "one archive connection and two look-ups";
+    EXPECT_EQ(server.requests().mid(server.requests().size() - 4),
+              (QList<QByteArray>{header("ARCHIVE", "AB12", "X", "Y", host.saveBytes.size()), "INIT - JDOE,AB12,,,FALSE",
+                                 "INIT - JDOE,AB12,,,FALSE", header("REINDEX", "AB12", "X", "Y", host.saveBytes.size())}));
     EXPECT_EQ(server.document("AB12")->content, host.saveBytes);
     EXPECT_FALSE(QFileInfo::exists(indexFile("a.png")));
+}
+
+// A record another user holds locked is never overwritten from here: with ReIndex ticked its
+// lock is looked at before the header goes, else once the server reports the record. The
+// refusal names the holder and the Archive ID; the record, its lock, the file and the values
+// stay as they were.
+TEST_F(IndexWindow, ARecordAnotherUserHoldsLockedIsNeverOverwritten)
+{
+    server.addDocument("A1", "P", "Q", "the other user's record");
+    server.setLockedBy("A1", "MSMITH");
+    frmArchIndex *w = open();
+    for (const bool reindex : {true, false}) {
+        SCOPED_TRACE(reindex ? "ReIndex ticked" : "ReIndex not ticked");
+        script.clear();
+        const auto requestsBefore = server.requests().size();
+        choose(w, QStringLiteral("a.png"));
+        type(w, QStringLiteral("A1"), QStringLiteral("NEWNAME"), QStringLiteral("D"));
+        if (w->chkReindex->isChecked() != reindex)
+            w->chkReindex->click();
+        script.answerMessage(Answer::OK);
+        expectLookUps(1);
+        archiveNow(w);
+        EXPECT_EQ(messageTexts(), QStringList{msg::recordLockedForOverwrite("A1", "MSMITH")});
+        const QList<QByteArray> sent = server.requests().mid(requestsBefore);
+        const QList<QByteArray> expected = reindex ? QList<QByteArray>{"INIT - JDOE,A1,,,FALSE"}
+                                                   : QList<QByteArray>{header("ARCHIVE", "A1", "NEWNAME", "D",
+                                                                              host.saveBytes.size()),
+                                                                       "INIT - JDOE,A1,,,FALSE"};
+        EXPECT_EQ(sent, expected);
+        EXPECT_TRUE(server.lastUpload().isEmpty()) << "the file was not sent";
+        EXPECT_EQ(server.document("A1")->content, "the other user's record");
+        EXPECT_EQ(server.document("A1")->lockedBy, "MSMITH") << "the other user keeps the lock";
+        EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+        EXPECT_EQ(w->txtAchID->text(), "A1");
+        EXPECT_FALSE(w->isExchangeRunning());
+    }
 }
 
 TEST_F(IndexWindow, TheFileUploadedIsTheFileDeletedWhateverIsClickedMeanwhile)
@@ -585,6 +641,8 @@ TEST_F(IndexWindow, LongRepliesAreShownInAFewLines)
         type(w, QStringLiteral("A1"));
         server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text(c.reply), 1);
         script.answerMessage(c.answer);
+        if (c.reply.startsWith("ARCH: PLEASE CONFIRM"))
+            expectLookUps(1);
         archiveNow(w);
         ASSERT_EQ(script.shownMessages().size(), 1u);
         expectShortServerText(script.shownMessages()[0].text, c.shownStart);
