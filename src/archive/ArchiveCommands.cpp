@@ -398,7 +398,7 @@ void ArchiveCommands::mnuArchBatch_Click()
         dialogs::showError(msg::kBatchDirNotSpecified, m_host.hostWindow());
         return;
     }
-    frmArchBatch sender(m_host.hostWindow());
+    frmArchBatch sender(m_host.hostWindow(), &m_host);
     dialogs::provider().showModal(&sender);
 }
 

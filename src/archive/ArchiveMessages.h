@@ -103,6 +103,11 @@ inline const QString kDocumentMissing = QStringLiteral("its document is gone");
 inline const QString kDocumentUnreadable = QStringLiteral("its document cannot be read");
 inline const QString kServerRefused = QStringLiteral("the server answered: ");
 inline const QString kBatchKeptAfterSending = QStringLiteral(" (sent; it holds files that were not sent)");
+// Why a batch folder was not sent: its record is locked by another user.
+inline QString batchRecordLocked(const QString &achId, const QString &holder)
+{
+    return QStringLiteral("Archive ID %1 is locked by %2").arg(achId, holder);
+}
 
 // A message followed by a second line, the way the windows show a reply or a name.
 inline QString twoLines(const QString &first, const QString &second)
