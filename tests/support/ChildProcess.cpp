@@ -137,9 +137,11 @@ ChildRun runTestUnprivileged(const QString &fullName, const QProcessEnvironment 
 
 } // namespace
 
-ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions)
+ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions, const QStringList &wrapper)
 {
-    return run(QCoreApplication::applicationFilePath(), childArguments(fullName), childEnvironment(fullName, additions));
+    const QStringList arguments = QStringList{QCoreApplication::applicationFilePath()} + childArguments(fullName);
+    const QStringList command = wrapper + arguments;
+    return run(command.front(), command.mid(1), childEnvironment(fullName, additions));
 }
 
 bool ranInChildProcess(Account account, const QProcessEnvironment &additions)

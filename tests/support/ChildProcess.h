@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QString>
 
 // Some checks cannot share the test process: ending the SANE session ends it for the whole
@@ -32,5 +33,7 @@ struct ChildRun {
 
 // Runs the named test ("Suite.Name", a disabled one too) in a child process of the test
 // program, as the same user, with additions set in its environment, and waits for it (at
-// most two minutes).
-ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions = {});
+// most two minutes). With a wrapper (a program and its arguments, strace say) the test
+// program runs under it.
+ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions = {},
+                        const QStringList &wrapper = {});
