@@ -250,3 +250,57 @@ TEST(ProgramStart, StartsOnSmallPicturesNeverCrash)
     }
     expectNoCrash(outcomes);
 }
+
+// A write to a pipe or socket whose reader has gone (a network scanner's server killed, a
+// print queue dropping its connection) fails with EPIPE; it does not end the program with
+// the document unsaved. SIGPIPE is taken over before any thread exists, so that no library
+// writing from a thread of its own can meet the default. Seen with strace.
+TEST(ProgramStart, BrokenPipeIsTakenOverBeforeAnyThreadRuns)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString home = scratchPath(QStringLiteral("traced"));
+    const QString trace = scratchPath(QStringLiteral("signals.txt"));
+    QProcess traced;
+    traced.setProcessChannelMode(QProcess::MergedChannels);
+    traced.setProcessEnvironment(startEnvironment(home, {}));
+    traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=rt_sigaction,clone,clone3"),
+                          QStringLiteral("-o"), trace, kProgram});
+    ASSERT_TRUE(traced.waitForStarted(10000));
+    QList<QByteArray> calls;
+    auto threadStarted = [&] {
+        QFile file(trace);
+        calls = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+        for (const QByteArray &call : calls)
+            if (call.contains("clone") && call.contains(") = "))
+                return true;
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (traced.state() == QProcess::Running && !threadStarted() && clock.elapsed() < kStartTimeoutMs)
+        traced.waitForFinished(50);
+    const qint64 program = calls.isEmpty() ? 0 : calls.first().split(' ').first().toLongLong();
+    if (program > 0)
+        ::kill(pid_t(program), SIGTERM);
+    traced.waitForFinished(20000);
+    if (traced.state() == QProcess::Running) {
+        traced.kill();
+        traced.waitForFinished(10000);
+    }
+    if (calls.size() < 2)
+        GTEST_SKIP() << "strace cannot trace here: " << traced.readAll().toStdString();
+
+    qsizetype pipeTakenOver = -1, firstThread = -1;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const QByteArray &call = calls.at(i);
+        if (pipeTakenOver < 0 && call.contains("rt_sigaction(SIGPIPE, {sa_handler=") && !call.contains("SIG_DFL"))
+            pipeTakenOver = i;
+        if (firstThread < 0 && call.contains("clone"))
+            firstThread = i;
+    }
+    ASSERT_GE(pipeTakenOver, 0) << "SIGPIPE keeps its default, which ends the program";
+    ASSERT_GE(firstThread, 0) << "no thread was seen";
+    EXPECT_LT(pipeTakenOver, firstThread) << "a thread ran before SIGPIPE was taken over";
+}
