@@ -37,6 +37,8 @@ public:
     }
 
     void answerMessage(dialogs::Answer a) { m_messages.push_back(a); }
+    // Boxes beyond the queued answers get this one (for a test where a box may or may not come).
+    void answerEveryOtherMessage(dialogs::Answer a) { m_otherMessages = a; }
     // Text answers serve input boxes and the open, save and folder dialogs, in order asked.
     void answerText(std::optional<QString> a) { m_texts.push_back(std::move(a)); }
     void answerPrint(std::optional<dialogs::PrintChoice> a) { m_print.push_back(a); }
@@ -76,6 +78,8 @@ public:
     dialogs::Answer messageBox(const QString &text, dialogs::Buttons buttons, dialogs::Icon icon, const QString &title, QWidget *) override
     {
         m_shown.push_back({QStringLiteral("message"), text, title, icon, buttons, {}, *m_progressesUp > 0});
+        if (m_messages.empty() && m_otherMessages)
+            return *m_otherMessages;
         if (m_messages.empty()) {
             ADD_FAILURE() << "unexpected message box: " << text.toStdString();
             return dialogs::Answer::Cancel;
@@ -200,6 +204,7 @@ private:
     std::vector<Shown> m_shown;
     QString m_printOutput;
     std::deque<dialogs::Answer> m_messages;
+    std::optional<dialogs::Answer> m_otherMessages;
     std::deque<std::optional<QString>> m_texts;
     std::deque<std::optional<dialogs::PrintChoice>> m_print;
     std::deque<std::optional<QColor>> m_colors;

@@ -113,6 +113,14 @@ void SaneThread::shutdown()
         self->m_thread.detach();
 }
 
+SANE_Status restartSaneSession()
+{
+    if (g_sessionTried && g_sessionStatus == SANE_STATUS_GOOD)
+        sane_exit();
+    g_sessionTried = false;
+    return ensureSaneSession();
+}
+
 SANE_Status ensureSaneSession()
 {
     if (!g_sessionTried) {

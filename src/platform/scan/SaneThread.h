@@ -113,6 +113,12 @@ private:
 // Runs on the SANE thread. SANE reads its configuration (SANE_CONFIG_DIR) at this moment.
 SANE_Status ensureSaneSession();
 
+// Closes the SANE session and opens it again. A backend that has lost its connection to a
+// device (the network backend once the server serving it has died) keeps failing on it
+// until a new session; the next use of the device then connects afresh. Runs on the SANE
+// thread, with no device open.
+SANE_Status restartSaneSession();
+
 // Hands results from the SANE thread to an object of the window thread without outliving
 // it: the owner closes the mailbox in its destructor, after which deliveries are dropped
 // (and deliveries already queued die with the object).
