@@ -85,9 +85,13 @@ public:
     // Ends the thread as the program ends: jobs not yet started are dropped, a device job
     // running is waited for briefly, then the session is closed. A search running, or a
     // backend that does not return in time, is left behind (the session stays open until
-    // the process ends), so closing the program never waits on it. Called by the
-    // application's exit; later posts are ignored.
+    // the process ends), so closing the program never waits on it; while it still runs
+    // when the process exits, the process ends without the libraries' exit-time clean-up,
+    // which would free what the job is using. Called by the application's exit; later
+    // posts are ignored.
     static void shutdown();
+    // Whether shutdown left a job that is still running.
+    static bool jobLeftRunning();
 
 private:
     SaneThread();
