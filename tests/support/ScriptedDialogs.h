@@ -45,6 +45,9 @@ public:
     void answerColor(std::optional<QColor> a) { m_colors.push_back(a); }
     // Printing goes to this PDF file.
     void setPrintOutput(const QString &pdfPath) { m_printOutput = pdfPath; }
+    // Runs while the print dialog is up, on the printer it sets up (to choose a print queue,
+    // or to take one away as the user looks at the dialog).
+    void whilePrintDialogShows(std::function<void(QPrinter &)> action) { m_whilePrinting = std::move(action); }
     void answerFont(std::optional<dialogs::FontChoice> a) { m_fonts.push_back(std::move(a)); }
     // The handler drives the modal window and returns its result code.
     void onModal(std::function<int(QDialog *)> handler) { m_modals.push_back(std::move(handler)); }
@@ -114,6 +117,8 @@ public:
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(m_printOutput);
         }
+        if (m_whilePrinting)
+            m_whilePrinting(printer);
         m_shown.push_back({QStringLiteral("print"), {}, r.title, dialogs::Icon::None, dialogs::Buttons::OK, {}});
         if (m_print.empty()) {
             ADD_FAILURE() << "unexpected print dialog";
@@ -203,6 +208,7 @@ private:
 
     std::vector<Shown> m_shown;
     QString m_printOutput;
+    std::function<void(QPrinter &)> m_whilePrinting;
     std::deque<dialogs::Answer> m_messages;
     std::optional<dialogs::Answer> m_otherMessages;
     std::deque<std::optional<QString>> m_texts;
