@@ -144,14 +144,17 @@ PreparedSheet storedFaxSheet(const DocumentPage &page)
 PreparedSheet decodedSheet(const DocumentPage &page, bool toPdfFile)
 {
     PreparedSheet sheet;
-    const Result<Raster> printable = printablePage(page);
+    bool bitonal = false;
+    const Result<Raster> printable = printablePage(page, &bitonal);
     if (!printable) {
         sheet.error = printable.error();
         return sheet;
     }
     sheet.pixels = printable->image.size();
+    // A fax page under coloured annotations goes in without loss, as a printer gets it:
+    // a JPEG would blur its text.
     if (toPdfFile)
-        sheet.coded = print::codePdfImage(printable->image);
+        sheet.coded = print::codePdfImage(printable->image, bitonal ? print::Coding::Lossless : print::Coding::AsPrinters);
     else
         sheet.page = printableForPrinter(printable->image);
     return sheet;
