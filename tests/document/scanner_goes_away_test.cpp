@@ -59,12 +59,32 @@ long otherThreadsBusy(int ms)
 
 class ScannerGoesAway : public ::testing::Test {
 protected:
-    // Opens a two-page document, starts Scan Append from the network scanner, and kills the
-    // saned serving it once pages are on their way.
-    void scanAndKillTheServer(NetworkScanner &scanner, int signal = SIGKILL)
+    // How many boxes the end of the scan may bring.
+    enum class Boxes { OneError, AnyNumber };
+
+    // In the child process that runs the test: serves the slow test scanner on the network,
+    // opens a two-page document, starts Scan Append from it, and once pages are on their way
+    // sends the saned serving it `signal`. False when the test is over already: this is the
+    // test process (the child ran it), no saned could be started, or it failed.
+    bool scanFromAServerThatGoes(Boxes boxes, int signal = SIGKILL, int backendTimeoutSeconds = 5)
     {
-        qputenv("SANE_CONFIG_DIR", scanner.clientConfig().toLocal8Bit());
-        ASSERT_TRUE(registry::setAppValue(QStringLiteral("ScanSource"), scanner.deviceName()).ok());
+        if (ranInChildProcess())
+            return false;
+        if (boxes == Boxes::OneError)
+            script.answerMessage(dialogs::Answer::OK);
+        else
+            script.answerEveryOtherMessage(dialogs::Answer::OK);
+        startTheScanAndLetTheServerGo(signal, backendTimeoutSeconds);
+        return !IsSkipped() && !HasFatalFailure();
+    }
+
+    void startTheScanAndLetTheServerGo(int signal, int backendTimeoutSeconds)
+    {
+        scanner = std::make_unique<NetworkScanner>(kSlowScanner, backendTimeoutSeconds);
+        if (!scanner->running())
+            GTEST_SKIP() << scanner->why().toStdString();
+        qputenv("SANE_CONFIG_DIR", scanner->clientConfig().toLocal8Bit());
+        ASSERT_TRUE(registry::setAppValue(QStringLiteral("ScanSource"), scanner->deviceName()).ok());
         window = shownMainWindow();
         document = scratchPath(QStringLiteral("two.tif"));
         writeFaxTiff(document, 2);
@@ -73,11 +93,10 @@ protected:
         window->mnuScanAppend_Click();
         ASSERT_TRUE(window->isScanning());
         spinUntil([] { return false; }, 1500);
-        ASSERT_TRUE(window->isScanning()) << "the scan ended before its server was killed";
-        const qint64 serving = scanner.servingChild();
-        ASSERT_GT(serving, 0);
-        ASSERT_EQ(::kill(pid_t(serving), signal), 0);
-        servingChild = serving;
+        ASSERT_TRUE(window->isScanning()) << "the scan ended before its server went";
+        servingChild = scanner->servingChild();
+        ASSERT_GT(servingChild, 0);
+        ASSERT_EQ(::kill(pid_t(servingChild), signal), 0);
     }
 
     void expectTheDocumentAsItWas()
@@ -88,6 +107,7 @@ protected:
     }
 
     ScriptedDialogs script;
+    std::unique_ptr<NetworkScanner> scanner;
     std::unique_ptr<frmImgClnt> window;
     QString document;
     qint64 servingChild = 0;
@@ -98,14 +118,7 @@ protected:
 // The scan ends at once with the device and the reason; nothing keeps reading.
 TEST_F(ScannerGoesAway, KilledServerEndsTheScanWithAnErrorNamingTheDevice)
 {
-    if (ranInChildProcess())
-        return;
-    NetworkScanner scanner(kSlowScanner);
-    if (!scanner.running())
-        GTEST_SKIP() << scanner.why().toStdString();
-    script.answerMessage(dialogs::Answer::OK);
-    scanAndKillTheServer(scanner);
-    if (HasFatalFailure())
+    if (!scanFromAServerThatGoes(Boxes::OneError))
         return;
 
     QElapsedTimer clock;
@@ -116,7 +129,7 @@ TEST_F(ScannerGoesAway, KilledServerEndsTheScanWithAnErrorNamingTheDevice)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, "Error");
     EXPECT_EQ(messages[0].text, QStringLiteral("Error 9: Error during device I/O: the scanner \"%1\" closed its connection "
-                                               "during the scan.").arg(scanner.deviceName()));
+                                               "during the scan.").arg(scanner->deviceName()));
     expectTheDocumentAsItWas();
     EXPECT_LT(otherThreadsBusy(1000), 20) << "a thread still spins after the scan";
 }
@@ -125,14 +138,7 @@ TEST_F(ScannerGoesAway, KilledServerEndsTheScanWithAnErrorNamingTheDevice)
 // gone) ends the scan once it has sent nothing for the network backend's timeout.
 TEST_F(ScannerGoesAway, SilentServerEndsTheScanAfterTheBackendsTimeout)
 {
-    if (ranInChildProcess())
-        return;
-    NetworkScanner scanner(kSlowScanner, 2);
-    if (!scanner.running())
-        GTEST_SKIP() << scanner.why().toStdString();
-    script.answerMessage(dialogs::Answer::OK);
-    scanAndKillTheServer(scanner, SIGSTOP);
-    if (HasFatalFailure())
+    if (!scanFromAServerThatGoes(Boxes::OneError, SIGSTOP, 2))
         return;
     QElapsedTimer clock;
     clock.start();
@@ -146,7 +152,7 @@ TEST_F(ScannerGoesAway, SilentServerEndsTheScanAfterTheBackendsTimeout)
     ASSERT_EQ(script.shownMessages().size(), 1u);
     EXPECT_EQ(script.shownMessages()[0].text,
               QStringLiteral("Error 9: Error during device I/O: the scanner \"%1\" sent nothing for 2 seconds.")
-                  .arg(scanner.deviceName()));
+                  .arg(scanner->deviceName()));
     expectTheDocumentAsItWas();
 }
 
@@ -154,21 +160,14 @@ TEST_F(ScannerGoesAway, SilentServerEndsTheScanAfterTheBackendsTimeout)
 // which must fail, not end the program.
 TEST_F(ScannerGoesAway, CancelAfterTheServerDiedEndsTheScanQuietly)
 {
-    if (ranInChildProcess())
-        return;
-    NetworkScanner scanner(kSlowScanner);
-    if (!scanner.running())
-        GTEST_SKIP() << scanner.why().toStdString();
     // The cancel may come before the scan has seen the closed connection, or after.
-    script.answerEveryOtherMessage(dialogs::Answer::OK);
-    scanAndKillTheServer(scanner);
-    if (HasFatalFailure())
+    if (!scanFromAServerThatGoes(Boxes::AnyNumber))
         return;
     window->twnMain()->Cancel();
 
     ASSERT_TRUE(spinUntil([&] { return !window->isScanning(); }, 20000)) << "\"Scanning...\" stays up";
     for (const ScriptedDialogs::Shown &message : script.shownMessages())
-        EXPECT_TRUE(message.text.contains(scanner.deviceName())) << message.text.toStdString();
+        EXPECT_TRUE(message.text.contains(scanner->deviceName())) << message.text.toStdString();
     expectTheDocumentAsItWas();
 }
 
@@ -176,14 +175,7 @@ TEST_F(ScannerGoesAway, CancelAfterTheServerDiedEndsTheScanQuietly)
 // scanner scans again: the backend connects afresh.
 TEST_F(ScannerGoesAway, TheScannerScansAgainAfterItsServerDied)
 {
-    if (ranInChildProcess())
-        return;
-    NetworkScanner scanner(kSlowScanner);
-    if (!scanner.running())
-        GTEST_SKIP() << scanner.why().toStdString();
-    script.answerMessage(dialogs::Answer::OK);
-    scanAndKillTheServer(scanner);
-    if (HasFatalFailure())
+    if (!scanFromAServerThatGoes(Boxes::OneError))
         return;
     ASSERT_TRUE(spinUntil([&] { return !window->isScanning(); }, 20000));
     ASSERT_EQ(script.shownMessages().size(), 1u);

@@ -161,3 +161,14 @@ bool ranInChildProcess(Account account, const QProcessEnvironment &additions)
     EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test.")) << "the child did not pass the test:\n" << output;
     return true;
 }
+
+void endServer(QProcess &server)
+{
+    if (server.state() == QProcess::NotRunning)
+        return;
+    server.terminate();
+    if (!server.waitForFinished(10000)) {
+        server.kill();
+        server.waitForFinished(5000);
+    }
+}

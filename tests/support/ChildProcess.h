@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -34,3 +35,6 @@ struct ChildRun {
 // program, as the same user, with additions set in its environment, and waits for it (at
 // most two minutes).
 ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions = {});
+
+// Ends a server a test started (saned, cupsd): asked first, killed when it does not go.
+void endServer(QProcess &server);

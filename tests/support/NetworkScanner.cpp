@@ -1,5 +1,7 @@
 #include "support/NetworkScanner.h"
 
+#include "support/ChildProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -85,14 +87,7 @@ NetworkScanner::NetworkScanner(const QStringList &testOptions, int connectTimeou
 
 NetworkScanner::~NetworkScanner()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    // saned ends its children as it ends.
-    m_server.terminate();
-    if (!m_server.waitForFinished(10000)) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    endServer(m_server);
 }
 
 QString NetworkScanner::clientConfig() const

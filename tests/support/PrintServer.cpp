@@ -1,5 +1,7 @@
 #include "support/PrintServer.h"
 
+#include "support/ChildProcess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,13 +68,7 @@ PrintServer::PrintServer()
 
 PrintServer::~PrintServer()
 {
-    if (m_daemon.state() == QProcess::NotRunning)
-        return;
-    m_daemon.terminate();
-    if (!m_daemon.waitForFinished(10000)) {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
+    endServer(m_daemon);
 }
 
 void PrintServer::useIt() const
