@@ -36,5 +36,8 @@ struct ChildRun {
 // most two minutes).
 ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions = {});
 
+// Makes server, not started yet, a server of this process: it ends with this process, even
+// one that crashes or is killed, so that no server a test started outlives the test.
+void endsWithThisProcess(QProcess &server);
 // Ends a server a test started (saned, cupsd): asked first, killed when it does not go.
 void endServer(QProcess &server);

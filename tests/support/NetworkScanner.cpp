@@ -56,6 +56,7 @@ NetworkScanner::NetworkScanner(const QStringList &testOptions, int connectTimeou
         m_why = QStringLiteral("cannot write the configuration");
         return;
     }
+    const QString log = m_folder.filePath(QStringLiteral("saned.log"));
     // An address of this process's own, and the next ones should another server hold it.
     const int start = int(::getpid());
     for (int attempt = 0; attempt < 20 && m_address.isEmpty(); ++attempt) {
@@ -65,7 +66,11 @@ NetworkScanner::NetworkScanner(const QStringList &testOptions, int connectTimeou
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("SANE_CONFIG_DIR"), server);
         m_server.setProcessEnvironment(environment);
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        // Its messages go to a file: saned's children log as they end, and one whose log
+        // is a pipe to a process already gone spins for ever on the broken pipe.
+        m_server.setStandardOutputFile(log);
+        m_server.setStandardErrorFile(log, QIODevice::Append);
+        endsWithThisProcess(m_server);
         m_server.start(saned, {QStringLiteral("-l"), QStringLiteral("-e"), QStringLiteral("-b"), address});
         if (!m_server.waitForStarted(5000)) {
             m_why = QStringLiteral("saned did not start");
@@ -77,7 +82,8 @@ NetworkScanner::NetworkScanner(const QStringList &testOptions, int connectTimeou
         }
         m_server.kill();
         m_server.waitForFinished(5000);
-        m_why = QString::fromLocal8Bit(m_server.readAll().right(300));
+        QFile said(log);
+        m_why = said.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(said.readAll().right(300)) : QString();
     }
     if (m_address.isEmpty())
         return;

@@ -47,7 +47,10 @@ PrintServer::PrintServer()
         m_why = QStringLiteral("cannot write the configuration");
         return;
     }
-    m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+    // Its messages go to a file, never to a pipe that may close before it ends.
+    m_daemon.setStandardOutputFile(root + QStringLiteral("/log/cupsd.out"));
+    m_daemon.setStandardErrorFile(root + QStringLiteral("/log/cupsd.out"), QIODevice::Append);
+    endsWithThisProcess(m_daemon);
     m_daemon.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/conf/cupsd.conf"),
                            QStringLiteral("-s"), root + QStringLiteral("/conf/cups-files.conf")});
     if (!m_daemon.waitForStarted(10000)) {
@@ -57,13 +60,17 @@ PrintServer::PrintServer()
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000 && m_daemon.state() == QProcess::Running) {
-        if (admin(QStringLiteral("lpstat"), {QStringLiteral("-r")})) {
+        // lpstat -r succeeds either way; its words tell.
+        QString state;
+        if (admin(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &state) && state.trimmed() == QLatin1String("scheduler is running")) {
             m_running = true;
             return;
         }
         QThread::msleep(100);
     }
-    m_why = QStringLiteral("cupsd did not answer: ") + QString::fromLocal8Bit(m_daemon.readAll().right(400));
+    QFile said(root + QStringLiteral("/log/cupsd.out"));
+    m_why = QStringLiteral("cupsd did not answer: ")
+        + (said.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(said.readAll().right(400)) : QString());
 }
 
 PrintServer::~PrintServer()
