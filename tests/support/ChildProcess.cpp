@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,4 +165,20 @@ bool ranInChildProcess(Account account, const QProcessEnvironment &additions)
     EXPECT_EQ(child.exitCode, 0) << output;
     EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test.")) << "the child did not pass the test:\n" << output;
     return true;
+}
+
+void endsWithThisProcess(QProcess &server)
+{
+    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+void endServer(QProcess &server)
+{
+    if (server.state() == QProcess::NotRunning)
+        return;
+    server.terminate();
+    if (!server.waitForFinished(10000)) {
+        server.kill();
+        server.waitForFinished(5000);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QString>
@@ -37,3 +38,9 @@ struct ChildRun {
 // program runs under it.
 ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions = {},
                         const QStringList &wrapper = {});
+
+// Makes server, not started yet, a server of this process: it ends with this process, even
+// one that crashes or is killed, so that no server a test started outlives the test.
+void endsWithThisProcess(QProcess &server);
+// Ends a server a test started (saned, cupsd): asked first, killed when it does not go.
+void endServer(QProcess &server);
