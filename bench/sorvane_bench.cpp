@@ -59,6 +59,7 @@
 #include "bench_print.h"
 #include "bench_reference.h"
 #include "document/CutShortWarning.h"
+#include "platform/EndSignals.h"
 #include "platform/base/ProcessMemory.h"
 #include "platform/codec/GifFrames.h"
 #include "platform/codec/AtomicWrite.h"
@@ -308,6 +309,8 @@ int saveEditedBench(const QString &path)
 
 int main(int argc, char **argv)
 {
+    // As the program: a closed pipe or socket fails a write, it does not end the run.
+    endsignals::keepRunningOnBrokenPipes();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The open benchmark drives widgets, so it makes its own QApplication.

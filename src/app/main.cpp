@@ -10,6 +10,9 @@
 
 int main(int argc, char **argv)
 {
+    // Before any thread exists: a write to a closed pipe or socket fails, it does not end
+    // the program.
+    endsignals::keepRunningOnBrokenPipes();
     // Nothing may run on another thread, nor touch Qt, before the application object is
     // whole: Qt's library paths and plugin loader are not safe while it is being built.
     QApplication app(argc, argv);

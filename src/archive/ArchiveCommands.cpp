@@ -4,6 +4,7 @@
 #include "common/modVars.h"
 #include "archive/ArchiveHost.h"
 #include "archive/ArchiveMessages.h"
+#include "archive/WireText.h"
 #include "archive/frmArchBatch.h"
 #include "archive/frmArchIndex.h"
 #include "archive/frmArchRetrieve.h"
@@ -72,6 +73,21 @@ bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost)
     return host.Tag() == QLatin1String("True");
 }
 
+LookupResult lookUpRecord(ArchiveHost &host, const QString &achId)
+{
+    const QString job = modTCP.TcpCommand;
+    modTCP.TcpCommand = QStringLiteral("LOOKUP");
+    LookupResult found;
+    {
+        frmTCPIP socketWindow(host, nullptr);
+        socketWindow.LookupAchID = achId;
+        dialogs::provider().showModal(&socketWindow);
+        found = socketWindow.lookup();
+    }
+    modTCP.TcpCommand = job;
+    return found;
+}
+
 bool fnUnlockAchID(ArchiveHost &host)
 {
     // Nothing held: the record was never locked for this user, or its commit freed it and
@@ -81,8 +97,9 @@ bool fnUnlockAchID(ArchiveHost &host)
     return unlockRecord(host, modTCP.HeldLock);
 }
 
-bool unlockRecord(ArchiveHost &host, const QString &achId)
+bool unlockRecord(ArchiveHost &host, QString achId)
 {
+    // Taken by value: the caller may pass the lock held, which is cleared below.
     const QString shown = modVars.AchID;
     modVars.AchID = achId;
     const bool unlocked = runSocketWindow(host, QStringLiteral("UNLOCK"));
@@ -94,7 +111,7 @@ bool unlockRecord(ArchiveHost &host, const QString &achId)
             forgetNotedLock();
     }
     if (!unlocked)
-        dialogs::showError(msg::kUnlockFailed, host.hostWindow());
+        dialogs::showError(msg::unlockFailed(achId), host.hostWindow());
     return unlocked;
 }
 
@@ -223,6 +240,7 @@ void ArchiveCommands::mnuArchRetrieve_Click()
     modVars.Parm2.clear();
     // Set again only when the server names the record it sends.
     modVars.OrigAchID.clear();
+    modTCP.ArrivedShort = {};
     modTCP.TcpCommand = QStringLiteral("RETRIEVE");
     {
         frmArchRetrieve retrieve(m_host, m_host.hostWindow());
@@ -262,6 +280,12 @@ void ArchiveCommands::mnuArchSend_Click()
     // may have changed it since.
     if (modTCP.HeldLock.isEmpty() || modTCP.HeldLock != modVars.AchID) {
         dialogs::showError(msg::lockNotHeld(modVars.AchID), owner);
+        return;
+    }
+    // A record that arrived short would replace the whole one with less, edited or not.
+    if (const ModTCP::ShortRecord &arrived = modTCP.ArrivedShort;
+        arrived.announced > 0 && arrived.achId == modVars.AchID) {
+        dialogs::showError(msg::recordArrivedShort(arrived.achId, arrived.announced, arrived.received), owner);
         return;
     }
     // Said before anything is saved or sent: the record keeps its format, and a save in
@@ -374,31 +398,55 @@ void ArchiveCommands::mnuArchBatch_Click()
         dialogs::showError(msg::kBatchDirNotSpecified, m_host.hostWindow());
         return;
     }
-    frmArchBatch sender(m_host.hostWindow());
+    frmArchBatch sender(m_host.hostWindow(), &m_host);
     dialogs::provider().showModal(&sender);
 }
 
 namespace archive {
+
+namespace {
+
+// Gives back the lock a run left, while the server still holds it for login: one another
+// user has taken since is named and left alone. False while it stays undecided (the server
+// could not be asked, or the unlock failed), so that it is offered again.
+bool releaseIfStillHeld(ArchiveHost &host, const LeftLock &left, const QString &login)
+{
+    const LookupResult found = lookUpRecord(host, left.achId);
+    if (found.outcome == LookupResult::Failed)
+        return false;   // the socket window has said why
+    if (found.lockedByAnother(login)) {
+        dialogs::showError(msg::leftLockTakenBy(left.achId, serverField(found.holder)), host.hostWindow());
+        return true;
+    }
+    // A record that is gone holds no lock.
+    return found.outcome == LookupResult::NotFound || unlockRecord(host, left.achId);
+}
+
+} // namespace
 
 void fnOfferToReleaseLeftLock(ArchiveHost &host)
 {
     const std::optional<LeftLock> left = lockLeftByEndedRun();
     if (!left)
         return;
+    // Offered to the login that held it only: no user gives back another's lock.
+    const QString login = host.loginPanelText().trimmed();
+    if (!left->login.isEmpty() && left->login.compare(login, Qt::CaseInsensitive) != 0)
+        return;
     removeWorkingFileOfEndedRun();
     const QString question = msg::leftLockQuestion(left->achId, left->login);
     if (dialogs::askConfirmation(question, dialogs::Buttons::YesNo, host.hostWindow()) == dialogs::Answer::Yes) {
-        // Given back where it was taken.
+        // Looked at and given back where it was taken.
         const QString currentHost = modTCP.RemoteHost;
         const QString currentPort = modTCP.RetPort;
         if (!left->host.isEmpty() && !left->retPort.isEmpty()) {
             modTCP.RemoteHost = left->host;
             modTCP.RetPort = left->retPort;
         }
-        const bool released = unlockRecord(host, left->achId);
+        const bool settled = releaseIfStillHeld(host, *left, login);
         modTCP.RemoteHost = currentHost;
         modTCP.RetPort = currentPort;
-        if (!released)
+        if (!settled)
             return;   // noted still: offered again at the next login
     }
     forgetLeftLock();

@@ -4,6 +4,7 @@
 #include <QString>
 
 class ArchiveHost;
+#include "archive/RecordLookup.h"
 #include "archive/WorkingFile.h"
 #include "archive/frmArchIndex.h"
 
@@ -90,6 +91,10 @@ bool saveOpenDocument(ArchiveHost &host);
 // Tag set to "False" first; true when it set Tag to "True".
 bool runSocketWindow(ArchiveHost &host, const QString &job, bool ownedByHost = true);
 
+// Looks up achId on the login's server with the socket window, without a lock: who holds
+// it, or the record it is. A failure has been shown when the outcome is Failed.
+LookupResult lookUpRecord(ArchiveHost &host, const QString &achId);
+
 // Unlocks the record the open document holds locked, when it holds one (a record the last
 // commit stored is no longer this user's to unlock); on failure tells the user (closing and
 // saving go on either way). Returns whether nothing stays locked that the server confirmed.
@@ -97,7 +102,7 @@ bool fnUnlockAchID(ArchiveHost &host);
 
 // Unlocks the record achId on the server (a record sent to this user that no document
 // holds), telling the user when that fails.
-bool unlockRecord(ArchiveHost &host, const QString &achId);
+bool unlockRecord(ArchiveHost &host, QString achId);
 
 // The main window has closed its document: a retrieved record's working file goes with it.
 void fnDocumentClosed();

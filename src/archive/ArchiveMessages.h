@@ -40,8 +40,6 @@ inline const QString kPasswordsDiffer = QStringLiteral("The values you have keye
 inline const QString kPasswordChanged = QStringLiteral("Password changed successfully!");
 
 inline const QString kLogoutFailed = QStringLiteral("Logout was unsuccessful!, Please inform your administrator");
-inline const QString kUnlockFailed = QStringLiteral("Error encountered trying to unlock this AchID.") + QLatin1Char('\r')
-                                     + QStringLiteral("Please inform the administrator.");
 inline const QString kNoAchID = QStringLiteral("There is no AchID attached to the current image!") + QLatin1Char('\n')
                                 + QStringLiteral("Please use the index form to archive this image.");
 inline const QString kNotTheRetrievedDocument =
@@ -105,6 +103,11 @@ inline const QString kDocumentMissing = QStringLiteral("its document is gone");
 inline const QString kDocumentUnreadable = QStringLiteral("its document cannot be read");
 inline const QString kServerRefused = QStringLiteral("the server answered: ");
 inline const QString kBatchKeptAfterSending = QStringLiteral(" (sent; it holds files that were not sent)");
+// Why a batch folder was not sent: its record is locked by another user.
+inline QString batchRecordLocked(const QString &achId, const QString &holder)
+{
+    return QStringLiteral("Archive ID %1 is locked by %2").arg(achId, holder);
+}
 
 // A message followed by a second line, the way the windows show a reply or a name.
 inline QString twoLines(const QString &first, const QString &second)
@@ -128,11 +131,47 @@ inline QString lockNotHeld(const QString &achId)
            + QLatin1Char('\n') + QStringLiteral("Please retrieve the record again to send changes to it.");
 }
 
+// Send of a record that arrived with fewer bytes than the server announced: committed, the
+// Archive would keep the shortened copy in place of the whole record.
+inline QString recordArrivedShort(const QString &achId, qint64 announced, qint64 received)
+{
+    return QStringLiteral("Archive ID %1 arrived with %2 of its %3 bytes, so the image is not the whole record and "
+                          "cannot be committed back: the Archive would keep the shortened copy. Nothing has been sent.")
+               .arg(achId)
+               .arg(received)
+               .arg(announced)
+           + QLatin1Char('\n') + QStringLiteral("You may still save the image elsewhere with Save As.");
+}
+
+// The server did not confirm the unlock of achId.
+inline QString unlockFailed(const QString &achId)
+{
+    return QStringLiteral("Error encountered trying to unlock this AchID.") + QLatin1Char('\r')
+           + QStringLiteral("AchID: ") + achId + QLatin1Char('\r') + QStringLiteral("Please inform the administrator.");
+}
+
+// A retrieved record that holds no bytes at all.
+inline QString emptyRecord(const QString &achId)
+{
+    return QStringLiteral("Archive ID %1 is an empty record: the server holds no bytes for it, so there is no "
+                          "image to open.")
+        .arg(achId);
+}
+
 // A commit would re-key the document onto a record another user holds.
 inline QString recordLockedBy(const QString &achId, const QString &holder)
 {
     return QStringLiteral("Archive ID %1 belongs to another record, which is locked by another user, so the "
                           "document cannot be stored under it. Nothing has been sent.")
+               .arg(achId)
+           + QLatin1Char('\n') + QStringLiteral("File is locked by:") + QLatin1Char('\n') + holder;
+}
+
+// An overwrite of a record another user holds locked.
+inline QString recordLockedForOverwrite(const QString &achId, const QString &holder)
+{
+    return QStringLiteral("Archive ID %1 is locked by another user, so the record cannot be overwritten. The file "
+                          "has not been archived.")
                .arg(achId)
            + QLatin1Char('\n') + QStringLiteral("File is locked by:") + QLatin1Char('\n') + holder;
 }
@@ -152,6 +191,15 @@ inline QString leftLockQuestion(const QString &achId, const QString &login)
                           "back.")
                .arg(achId, login.isEmpty() ? QStringLiteral("you") : login)
            + QLatin1Char('\n') + QStringLiteral("Release the lock now?");
+}
+
+// The lock a run that ended left is no longer this login's: another user holds the record.
+inline QString leftLockTakenBy(const QString &achId, const QString &holder)
+{
+    return QStringLiteral("Archive ID %1 is no longer locked for you, so its lock has not been released. Nothing "
+                          "has been sent.")
+               .arg(achId)
+           + QLatin1Char('\n') + QStringLiteral("File is locked by:") + QLatin1Char('\n') + holder;
 }
 
 // A field holds a character the wire cannot carry.

@@ -110,6 +110,19 @@ bool copyInto(int from, int to)
     }
 }
 
+// Makes the entries of folder reach the disk; false with errno set when it cannot.
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return synced;
+}
+
 } // namespace
 
 Status moveFile(const QString &source, const QString &target)
@@ -144,6 +157,16 @@ Status moveFile(const QString &source, const QString &target)
         const Status why = failed.ok() ? systemFailure(target) : failed;
         ::unlink(to.constData());
         return why;
+    }
+    // The copy's name in its folder, and that folder's own entry in its parent (a batch
+    // folder made just before), are on the disk too before the only other copy goes.
+    const QString folder = QFileInfo(target).absolutePath();
+    for (const QString &entries : {folder, QFileInfo(folder).absolutePath()}) {
+        if (!syncFolder(entries)) {
+            const Status why = systemFailure(entries);
+            ::unlink(to.constData());
+            return why;
+        }
     }
     if (::unlink(from.constData()) != 0) {
         const Status why = systemFailure(source);

@@ -36,8 +36,9 @@ QStringList readIndexLines(const QString &path, bool *ok, int maxLines = 6);
 Status writeWhole(const QString &path, const QByteArray &bytes);
 
 // Moves the file source to target (which must not exist). Across file systems it is copied
-// through a file made for it, flushed to the disk, and only then is the source removed; a
-// copy that fails (a full disk) leaves no target behind and says why.
+// through a file made for it, flushed to the disk with its entry in its folder and that
+// folder's entry in its parent, and only then is the source removed; a copy that fails (a
+// full disk) leaves no target behind and says why.
 Status moveFile(const QString &source, const QString &target);
 
 // The sub-folders of root that the batch reads, in name order: real folders only, never

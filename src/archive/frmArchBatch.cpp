@@ -1,11 +1,13 @@
 #include "archive/frmArchBatch.h"
 
+#include "archive/ArchiveHost.h"
 #include "archive/ArchiveInput.h"
 #include "archive/ArchiveMessages.h"
 #include "archive/ArchiveProtocol.h"
 #include "archive/ArchiveTimings.h"
 #include "archive/BatchDirectory.h"
 #include "archive/ExchangeLine.h"
+#include "archive/RecordLookup.h"
 #include "archive/UploadFile.h"
 #include "archive/WireText.h"
 #include "common/modVars.h"
@@ -43,8 +45,8 @@ const char *const kTag = "Tag";
 const QString kAssigned = QStringLiteral("ASSIGNED");
 } // namespace
 
-frmArchBatch::frmArchBatch(QWidget *owner)
-    : QDialog(owner)
+frmArchBatch::frmArchBatch(QWidget *owner, ArchiveHost *host)
+    : QDialog(owner), m_host(host)
 {
     setObjectName(QStringLiteral("frmArchBatch"));
     setWindowTitle(QStringLiteral("   Archive Verified Batches"));
@@ -85,6 +87,8 @@ frmArchBatch::frmArchBatch(QWidget *owner)
         if (BatchState == ReplyWait)
             m_line->extendUploadWait();
     });
+    m_lookup = new RecordLookup(this);
+    connect(m_lookup, &RecordLookup::finished, this, &frmArchBatch::fnLookedUp);
     connect(cmdStart, &QPushButton::clicked, this, &frmArchBatch::cmdStart_Click);
 }
 
@@ -96,6 +100,7 @@ frmArchBatch::~frmArchBatch()
 
 void frmArchBatch::done(int result)
 {
+    m_lookup->abort();
     m_line->close();
     BatchState = Idle;
     if (m_running)
@@ -125,6 +130,7 @@ void frmArchBatch::arm(int state, int ms)
 
 void frmArchBatch::fnStopRun(const QString &message, bool exclamation)
 {
+    m_lookup->abort();
     m_line->close();
     BatchState = Idle;
     m_running = false;
@@ -280,6 +286,34 @@ void frmArchBatch::sckBatch_Connect()
         return;
     }
     m_upload = read.bytes;
+    // The header replaces the record: who holds it is looked at first, without a lock.
+    BatchState = LockCheck;
+    m_lookup->start(modTCP.RemoteHost.trimmed(), portNumber(modTCP.RetPort), fnLogin(), BatchAchID);
+}
+
+QString frmArchBatch::fnLogin() const
+{
+    return m_host ? m_host->loginPanelText().trimmed() : QString();
+}
+
+void frmArchBatch::fnLookedUp(const LookupResult &result)
+{
+    if (BatchState != LockCheck)
+        return;
+    if (result.outcome == LookupResult::Failed) {
+        fnStopFolder(result.failure);
+        return;
+    }
+    // Another user's record stays as that user keeps it; the run goes on with the others.
+    if (result.lockedByAnother(fnLogin())) {
+        fnPassOverFolder(msg::batchRecordLocked(BatchAchID, serverField(result.holder)));
+        return;
+    }
+    fnSendHeader();
+}
+
+void frmArchBatch::fnSendHeader()
+{
     screen::setMousePointer(screen::Hourglass);
     m_line->expectReply(kHeaderReplies);
     arm(ReplyWait, archiveTimings().waitMs);

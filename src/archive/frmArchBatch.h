@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QDialog>
 
+class ArchiveHost;
 namespace archive {
 class ExchangeLine;
+class RecordLookup;
+struct LookupResult;
 }
 class QGroupBox;
 class QProgressBar;
@@ -16,11 +19,14 @@ class QTimer;
 // folder of the batch directory that the verifier marked and that still holds exactly
 // what it verified, over the archive port with the values of its index file, and once the
 // server has stored it removes the files it verified (and the folder, when nothing else
-// is in it). Every end of a run says what was sent and what is left.
+// is in it). Before a header replaces a record, the record's lock is looked at on the
+// retrieval port: one another user holds is left in its folder. Every end of a run says
+// what was sent and what is left.
 class frmArchBatch : public QDialog {
     Q_OBJECT
 public:
-    explicit frmArchBatch(QWidget *owner = nullptr);
+    // host: whose login asks about the records' locks.
+    explicit frmArchBatch(QWidget *owner = nullptr, ArchiveHost *host = nullptr);
     ~frmArchBatch() override;
 
     enum BatchStep : int {
@@ -28,6 +34,7 @@ public:
         SendFileStep = 1,
         DeleteStep = 2,
         NextPassStep = 10,
+        LockCheck = 98,
         ConnectionWait = 99,
         ReplyWait = 100,
     };
@@ -63,6 +70,9 @@ private:
     void arm(int state, int ms);
     void tmrBatch_Timer();
     void sckBatch_Connect();
+    void fnLookedUp(const archive::LookupResult &result);
+    void fnSendHeader();
+    QString fnLogin() const;
     void sckBatch_Reply(const QByteArray &reply);
     void sckBatch_Lost();
     void fnStopRun(const QString &message, bool exclamation = true);
@@ -75,7 +85,9 @@ private:
     // the wire, the server refused it): noted with why, and the run goes on with the others.
     void fnPassOverFolder(QString why = QString());
 
+    ArchiveHost *m_host = nullptr;
     archive::ExchangeLine *m_line = nullptr;
+    archive::RecordLookup *m_lookup = nullptr;
     QByteArray m_upload;
     bool m_running = false;
     QString m_indexFile;    // the chosen folder's index file and marker, by name

@@ -314,6 +314,9 @@ void frmArchIndex::cmdArchNow_Click()
         return;
     if (!fnSaveShownFile())
         return;
+    // ReIndex replaces the record at once: who holds it is looked at first.
+    if (chkReindex->isChecked() && !fnMayOverwrite(txtAchID->text().trimmed()))
+        return;
     screen::setMousePointer(screen::Hourglass);
     m_exchangeFile = m_chosenFile;
     m_upload = QByteArray();
@@ -378,14 +381,38 @@ void frmArchIndex::sckIndex_Reply(const QByteArray &replyText)
     }
 }
 
-void frmArchIndex::fnAskOverwrite(const RecordIdentity &found)
+bool frmArchIndex::fnMayOverwrite(const QString &achId, RecordIdentity *current)
+{
+    const LookupResult found = lookUpRecord(m_host, achId);
+    if (found.outcome == LookupResult::Failed)
+        return false;   // the socket window has said why
+    if (found.lockedByAnother(m_host.loginPanelText())) {
+        dialogs::showError(msg::recordLockedForOverwrite(achId, serverField(found.holder)), this);
+        return false;
+    }
+    if (current && found.outcome == LookupResult::Found)
+        *current = found.record;
+    return true;
+}
+
+void frmArchIndex::fnAskOverwrite(const RecordIdentity &reported)
 {
     screen::setMousePointer(screen::Default);
-    const QString question =
-        msg::overwriteQuestion(serverField(found.achId), serverField(found.parm1), serverField(found.parm2));
-    if (dialogs::askConfirmation(question, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes) {
-        if (!isExchangeRunning())
-            return;   // the window was closed meanwhile
+    const QString achId = txtAchID->text().trimmed();
+    // The question names the record as the server holds it, once its lock has been looked
+    // at; the lock is looked at again on Yes, since it may have been taken meanwhile. The
+    // window may have been closed while either was open.
+    RecordIdentity current = reported;
+    bool overwrite = fnMayOverwrite(achId, &current) && isExchangeRunning();
+    if (overwrite) {
+        const QString question = msg::overwriteQuestion(serverField(current.achId), serverField(current.parm1),
+                                                        serverField(current.parm2));
+        overwrite = dialogs::askConfirmation(question, dialogs::Buttons::YesNo, this) == dialogs::Answer::Yes
+                    && isExchangeRunning() && fnMayOverwrite(achId);
+    }
+    if (!isExchangeRunning())
+        return;
+    if (overwrite) {
         screen::setMousePointer(screen::Hourglass);
         ReindexConfirmed = true;
         sckIndex_Connect();

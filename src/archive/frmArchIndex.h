@@ -85,7 +85,11 @@ private:
     void sckIndex_Connect();
     void sckIndex_Reply(const QByteArray &reply);
     void sckIndex_Lost();
-    void fnAskOverwrite(const archive::RecordIdentity &found);
+    void fnAskOverwrite(const archive::RecordIdentity &reported);
+    // Looks at the lock of the record achId before it is overwritten: false, and said why,
+    // when another user holds it or the server could not be asked. current becomes the
+    // record as the server holds it, when the server told.
+    bool fnMayOverwrite(const QString &achId, archive::RecordIdentity *current = nullptr);
     void fnEndExchange();
     void fnStopExchange(const QString &message);
     bool fnRefuseWithoutRight();

@@ -2,6 +2,7 @@
 #include "platform/DialogButtons.h"
 
 #include "common/modVars.h"
+#include "archive/ArchiveCommands.h"
 #include "archive/ArchiveHost.h"
 #include "archive/ArchiveInput.h"
 #include "archive/ArchiveMessages.h"
@@ -149,31 +150,20 @@ bool frmArchRetrieve::eventFilter(QObject *watched, QEvent *event)
 
 bool frmArchRetrieve::fnMayStoreUnder(const QString &achId)
 {
-    const QString job = modTCP.TcpCommand;
-    modTCP.TcpCommand = QStringLiteral("LOOKUP");
-    frmTCPIP::Lookup found;
-    {
-        frmTCPIP socketWindow(m_host, nullptr);
-        socketWindow.LookupAchID = achId;
-        dialogs::provider().showModal(&socketWindow);
-        found = socketWindow.lookup();
-    }
-    modTCP.TcpCommand = job;
-    const bool self = found.outcome == frmTCPIP::Lookup::Locked
-                      && found.holder.trimmed().compare(m_host.loginPanelText().trimmed(), Qt::CaseInsensitive) == 0;
+    archive::LookupResult found = archive::lookUpRecord(m_host, achId);
     switch (found.outcome) {
-    case frmTCPIP::Lookup::Failed:
+    case archive::LookupResult::Failed:
         return false;   // the socket window has said why
-    case frmTCPIP::Lookup::NotFound:
+    case archive::LookupResult::NotFound:
         return true;
-    case frmTCPIP::Lookup::Locked:
-        if (!self) {
+    case archive::LookupResult::Locked:
+        if (found.lockedByAnother(m_host.loginPanelText())) {
             dialogs::showError(archive::msg::recordLockedBy(achId, archive::serverField(found.holder)), this);
             return false;
         }
         found.record = {achId, QString(), QString()};
         break;
-    case frmTCPIP::Lookup::Found:
+    case archive::LookupResult::Found:
         // The record itself, as the server names it.
         if (found.record.achId == modVars.OrigAchID)
             return true;

@@ -115,6 +115,8 @@ void frmTCPIP::done(int result)
         return;
     }
     // Closed by the user while the exchange runs: nothing more is sent or awaited.
+    if (m_lookupRun)
+        m_lookupRun->abort();
     if (m_job == QLatin1String("RETRIEVE"))
         abandonRetrieve();
     finish(QDialog::Rejected);

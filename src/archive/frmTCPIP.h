@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveProtocol.h"
+#include "archive/RecordLookup.h"
 
 #include <QDialog>
 #include <QFile>
@@ -8,6 +9,7 @@
 class ArchiveHost;
 namespace archive {
 class ExchangeLine;
+class RecordLookup;
 }
 class QLabel;
 class QTcpSocket;
@@ -54,16 +56,11 @@ public:
         SendFile,
         CommitDone,
         LookupConnect,
-        SendLookup,
+        EmptyRecordDone,
     };
 
     // What "LOOKUP" found.
-    struct Lookup {
-        enum Outcome { Failed, NotFound, Found, Locked };
-        Outcome outcome = Failed;
-        archive::RecordIdentity record;   // Found: the record (the first, when several)
-        QString holder;                   // Locked: the user holding it
-    };
+    using Lookup = archive::LookupResult;
     QString LookupAchID;                  // set before the window is shown
     const Lookup &lookup() const { return m_lookup; }
 
@@ -101,7 +98,7 @@ private:
     QString fnWorkingFileFailure() const;
     void fnChooseRecord(const QByteArray &reply);
     void fnUnexpectedRequestReply(const QByteArray &reply);
-    void fnLookedUp(const archive::ReplyRule &rule, const QByteArray &reply, const QString &rest);
+    void fnLookedUp(const archive::LookupResult &result);
 
     // Archive port
     void tmrCmt_Timer();
@@ -127,6 +124,7 @@ private:
     QString m_lockAsked;
     bool m_finished = false;
     Lookup m_lookup;
+    archive::RecordLookup *m_lookupRun = nullptr;
 
     static const QString kRetrieving;
     static const QString kCommitting;

@@ -49,8 +49,11 @@ void frmTCPIP::tmrReq_Timer()
         m_req->expectReply({reply::IndicesBytes, reply::NumPaths, reply::FileLocked, reply::FileNotFound,
                             reply::PathNotFound});
         arm(m_req, ReqReplyWait, t.waitMs);
-        // A server may lock the record as soon as it is asked for it.
+        // A server may lock the record as soon as it is asked for it: noted first, so that
+        // a run that ends from now on leaves the lock to be offered at the next login.
         m_lockAsked = modVars.RightArchive ? modVars.AchID : QString();
+        if (!m_lockAsked.isEmpty())
+            noteWorkingFile(m_lockAsked, m_host.loginPanelText().trimmed());
         m_req->send(initMessage(m_host.loginPanelText().trimmed(), modVars.AchID, modVars.Parm1, modVars.Parm2,
                                 modVars.RightArchive));
         break;
@@ -62,8 +65,13 @@ void frmTCPIP::tmrReq_Timer()
         m_shownPercent = -1;
         fnShowProgress(kRetrieving, 0, ExpectedBytes);
         m_req->expectContent();
-        arm(m_req, ReqReplyWait, t.waitMs);
+        // A record of no bytes is complete once the go-ahead has gone: nothing is awaited.
+        arm(m_req, ExpectedBytes == 0 ? EmptyRecordDone : ReqReplyWait, ExpectedBytes == 0 ? t.stepMs : t.waitMs);
         m_req->send(proceedMessage());
+        break;
+    case EmptyRecordDone:
+        // Nothing to open; the caller gives back the lock the go-ahead took.
+        fail(m_req, msg::emptyRecord(modVars.AchID));
         break;
     case RetrieveDone:
         m_workingFile.close();
@@ -71,6 +79,10 @@ void frmTCPIP::tmrReq_Timer()
             fail(m_req, fnWorkingFileFailure());
             break;
         }
+        // One byte short is let to complete: the document is the record less its end.
+        modTCP.ArrivedShort = ReceivedBytes < ExpectedBytes
+                                  ? ModTCP::ShortRecord{modVars.AchID, ExpectedBytes, ReceivedBytes}
+                                  : ModTCP::ShortRecord{};
         // Asked for with the archive right, the record is now locked for this user.
         if (modVars.RightArchive) {
             modTCP.HeldLock = modVars.AchID;
@@ -108,16 +120,9 @@ void frmTCPIP::tmrReq_Timer()
     case LookupConnect:
         lblProcess->setText(QStringLiteral("Looking up Archive ID..."));
         screen::setMousePointer(screen::Hourglass);
-        arm(m_req, ReqConnectionWait, t.waitMs);
-        m_req->connectTo(m_remoteHost, m_retPort);
-        break;
-    case SendLookup:
-        screen::setMousePointer(screen::Hourglass);
-        m_req->expectReply({reply::IndicesBytes, reply::NumPaths, reply::FileLocked, reply::FileNotFound,
-                            reply::PathNotFound});
-        arm(m_req, ReqReplyWait, t.waitMs);
-        // Asks for no lock: the record is only looked at.
-        m_req->send(initMessage(m_host.loginPanelText().trimmed(), LookupAchID, QString(), QString(), false));
+        m_lookupRun = new RecordLookup(this);
+        connect(m_lookupRun, &RecordLookup::finished, this, &frmTCPIP::fnLookedUp);
+        m_lookupRun->start(m_remoteHost, m_retPort, m_host.loginPanelText().trimmed(), LookupAchID);
         break;
     case LogoutDone:
     case UnlockDone:
@@ -140,8 +145,6 @@ void frmTCPIP::sckReq_Connect()
         fnPrepareWorkingFile();
         if (m_workingFile.isOpen())
             arm(m_req, SendInit, step);
-    } else if (m_job == QLatin1String("LOOKUP")) {
-        arm(m_req, SendLookup, step);
     } else {
         arm(m_req, m_job == QLatin1String("LOGOUT") ? SendLogout : SendUnlock, step);
     }
@@ -185,10 +188,6 @@ void frmTCPIP::sckReq_Reply(const QByteArray &replyText)
         return;
     }
     const QString rest = restAfter(replyText, *rule);
-    if (m_job == QLatin1String("LOOKUP")) {
-        fnLookedUp(*rule, replyText, rest);
-        return;
-    }
 
     // Not found and locked say clearly that the record asked for was not given to this user.
     if (rule->text == reply::FileNotFound.text || rule->text == reply::PathNotFound.text) {
@@ -223,6 +222,9 @@ void frmTCPIP::sckReq_Reply(const QByteArray &replyText)
         modVars.Parm2 = record->record.parm2;
         ExpectedBytes = record->byteCount;
         TextMode = false;
+        // The go-ahead locks the record the server named: noted as named before it goes.
+        if (modVars.RightArchive)
+            noteWorkingFile(modVars.AchID, m_host.loginPanelText().trimmed());
         arm(m_req, SendProceed, archiveTimings().stepMs);
     } else if (rule->text == reply::LogoutCompleted.text) {
         arm(m_req, LogoutDone, archiveTimings().stepMs);
@@ -307,32 +309,14 @@ void frmTCPIP::fnUnexpectedRequestReply(const QByteArray &replyText)
     finish(QDialog::Rejected);
 }
 
-void frmTCPIP::fnLookedUp(const ReplyRule &rule, const QByteArray &replyText, const QString &rest)
+void frmTCPIP::fnLookedUp(const LookupResult &result)
 {
-    if (rule.text == reply::FileNotFound.text || rule.text == reply::PathNotFound.text) {
-        m_lookup.outcome = Lookup::NotFound;
-    } else if (rule.text == reply::FileLocked.text) {
-        m_lookup.outcome = Lookup::Locked;
-        m_lookup.holder = parseLockedBy(rest);
-    } else if (rule.text == reply::IndicesBytes.text) {
-        const std::optional<RecordAnnouncement> record = parseIndicesBytes(rest);
-        if (!record) {
-            fnUnexpectedRequestReply(replyText);
-            return;
-        }
-        m_lookup.outcome = Lookup::Found;
-        m_lookup.record = record->record;
-    } else if (rule.text == reply::NumPaths.text) {
-        const std::optional<QList<RecordIdentity>> records = parseNumPaths(rest);
-        if (!records) {
-            fnUnexpectedRequestReply(replyText);
-            return;
-        }
-        m_lookup.outcome = Lookup::Found;
-        m_lookup.record = records->front();
-    }
-    // Closed before "ACK: PLEASE PROCEED": nothing is downloaded.
-    m_req->close();
     screen::setMousePointer(screen::Default);
+    if (result.outcome == LookupResult::Failed) {
+        dialogs::showError(result.failure, this);
+        finish(QDialog::Rejected);
+        return;
+    }
+    m_lookup = result;
     finish(QDialog::Accepted);
 }

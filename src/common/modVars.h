@@ -74,6 +74,15 @@ struct ModTCP {
     // retrieve that asked for the lock, cleared by an unlock and by a commit (the server
     // frees a record when it stores it). Empty when none is held.
     QString HeldLock;
+    // The record the last retrieve brought, when it arrived with fewer bytes than the server
+    // announced (a download is let to complete one byte short): that record less its end,
+    // never committed back as it stands. Announced is 0 when the record arrived whole.
+    struct ShortRecord {
+        QString achId;
+        qint64 announced = 0;
+        qint64 received = 0;
+    };
+    ShortRecord ArrivedShort;
 };
 
 extern ModVars modVars;

@@ -23,9 +23,11 @@ QList<int> printOrder(const PrintRange &range, int copies, bool collate, bool re
     return sheets;
 }
 
-Result<Raster> printablePage(const DocumentPage &page)
+Result<Raster> printablePage(const DocumentPage &page, bool *bitonal)
 {
     Result<Raster> image = Document::decodePage(page);
+    if (bitonal)
+        *bitonal = image && image->image.depth() == 1;
     if (!image || page.annotations.isEmpty())
         return image;
     const auto items = annotation::decodeLayer(page.annotations);

@@ -15,5 +15,6 @@ QList<int> printOrder(const PrintRange &range, int copies, bool collate, bool re
 
 // A page as it prints: its pixels with its annotations burnt in (a black-and-white page
 // stays black and white unless its annotations draw in colour). Safe on a worker thread,
-// on a copy of the page.
-Result<Raster> printablePage(const DocumentPage &page);
+// on a copy of the page. bitonal, when given, tells whether the page was black and white
+// before its annotations went on.
+Result<Raster> printablePage(const DocumentPage &page, bool *bitonal = nullptr);

@@ -8,6 +8,7 @@
 #include "platform/LongWork.h"
 #include "platform/annotation/AnnotationControl.h"
 #include "platform/print/PdfImagePages.h"
+#include "platform/print/PrintQueue.h"
 #include "platform/print/StoredFaxPage.h"
 #include "platform/view/ImageView.h"
 #include "platform/Screen.h"
@@ -35,6 +36,7 @@ const QString kPrintingPages = QStringLiteral("Printing the document...");
 const QString kPrinterNotStarted = QStringLiteral("The printer could not be started.");
 const QString kPrinterRefusedPage = QStringLiteral("The printer did not take another page.");
 const QString kPageNotPrinted = QStringLiteral("Page %1 could not be printed: %2");
+const QString kQueueRefused = QStringLiteral("The printer \"%1\" did not take the document: %2");
 // The file type of a TIFF of Group 4 pages.
 constexpr int kGroup4Tiff = 15;
 
@@ -59,11 +61,17 @@ public:
     virtual void abort() = 0;
 };
 
+// A print queue of the print server: the document goes to it when the painter ends. A
+// queue that is gone or refuses jobs is found out before the pages are drawn, again just
+// before the document is handed over (it may have gone meanwhile), and from the server's
+// answer to the job itself.
 class PrinterOutput final : public SheetOutput {
 public:
     explicit PrinterOutput(QPrinter &printer) : m_printer(printer) {}
     Status begin() override
     {
+        if (Status open = queueOpen(); !open)
+            return open;
         return m_painter.begin(&m_printer) ? Status() : Status::failure(kPrinterNotStarted);
     }
     Status put(const PreparedSheet &sheet, const QRect &twips) override
@@ -75,7 +83,13 @@ public:
     }
     Status finish() override
     {
-        m_painter.end();
+        if (Status open = queueOpen(); !open)
+            return open;
+        const bool ended = m_painter.end();
+        if (const QString refused = print::lastRequestRefusal(); !refused.isEmpty())
+            return Status::failure(kQueueRefused.arg(m_printer.printerName(), refused));
+        if (!ended || m_printer.printerState() == QPrinter::Error)
+            return Status::failure(kQueueRefused.arg(m_printer.printerName(), QStringLiteral("the printer reported an error.")));
         return {};
     }
     void abort() override
@@ -85,6 +99,12 @@ public:
     }
 
 private:
+    Status queueOpen() const
+    {
+        const QString refused = print::queueRefusal(m_printer.printerName());
+        return refused.isEmpty() ? Status() : Status::failure(kQueueRefused.arg(m_printer.printerName(), refused));
+    }
+
     QPrinter &m_printer;
     QPainter m_painter;
     int m_sheets = 0;
@@ -124,14 +144,17 @@ PreparedSheet storedFaxSheet(const DocumentPage &page)
 PreparedSheet decodedSheet(const DocumentPage &page, bool toPdfFile)
 {
     PreparedSheet sheet;
-    const Result<Raster> printable = printablePage(page);
+    bool bitonal = false;
+    const Result<Raster> printable = printablePage(page, &bitonal);
     if (!printable) {
         sheet.error = printable.error();
         return sheet;
     }
     sheet.pixels = printable->image.size();
+    // A fax page under coloured annotations goes in without loss, as a printer gets it:
+    // a JPEG would blur its text.
     if (toPdfFile)
-        sheet.coded = print::codePdfImage(printable->image);
+        sheet.coded = print::codePdfImage(printable->image, bitonal ? print::Coding::Lossless : print::Coding::AsPrinters);
     else
         sheet.page = printableForPrinter(printable->image);
     return sheet;

@@ -38,7 +38,20 @@ void caught(int signal)
     errno = saved;
 }
 
+void brokenPipe(int)
+{
+}
+
 } // namespace
+
+void keepRunningOnBrokenPipes()
+{
+    struct sigaction action {};
+    action.sa_handler = brokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
 
 void install(std::function<void(int signal)> whenAsked)
 {

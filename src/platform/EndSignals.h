@@ -20,4 +20,12 @@ int received();
 // Ends the program as the signal it received would have ended it.
 [[noreturn]] void endAsAsked();
 
+// A write to a pipe or socket whose reader has gone (a scanner's server killed, a print
+// queue or an archive server dropping the connection) must fail with EPIPE for the code
+// that made it to report, not end the program with the user's work unsaved. SIGPIPE is
+// caught by a handler that does nothing: unlike an ignored signal, a caught one is set
+// back to its default in the programs the program starts. Called first thing in main,
+// before any thread or library can write anywhere.
+void keepRunningOnBrokenPipes();
+
 } // namespace endsignals

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -131,43 +133,40 @@ void expectNoCrash(const std::vector<StartOutcome> &outcomes)
     EXPECT_EQ(crashes, 0) << "of " << outcomes.size() << " starts";
 }
 
-} // namespace
 
-// The picture named on the command line is read only once the application object is built:
-// no thread starts, and the picture is not opened, before Qt has loaded its platform plugin
-// (Qt's library paths and plugin loader are not safe before). Seen with strace.
-TEST(ProgramStart, NothingRunsBesideTheApplicationBeingBuilt)
+// The calls strace sees the program make (one line each, the program's own process id
+// first) from its start until enough(calls) holds; the program is then stopped. Empty when
+// strace is missing or cannot trace here, with the reason in skip.
+QList<QByteArray> tracedStart(const QString &calls, const QStringList &arguments,
+                              const std::function<bool(const QList<QByteArray> &)> &enough, QString &skip)
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        GTEST_SKIP() << "strace is not installed";
-    const QStringList pictures = smallPictures();
-    ASSERT_EQ(pictures.size(), 3);
-    const QString home = scratchPath(QStringLiteral("traced"));
+    if (strace.isEmpty()) {
+        skip = QStringLiteral("strace is not installed");
+        return {};
+    }
     const QString trace = scratchPath(QStringLiteral("calls.txt"));
     QProcess traced;
     traced.setProcessChannelMode(QProcess::MergedChannels);
-    traced.setProcessEnvironment(startEnvironment(home, {}));
-    traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=execve,openat,clone,clone3"),
-                          QStringLiteral("-o"), trace, kProgram, pictures.first()});
-    ASSERT_TRUE(traced.waitForStarted(10000));
-
-    const QByteArray picture = "\"" + QFile::encodeName(pictures.first()) + "\"";
-    QList<QByteArray> calls;
+    traced.setProcessEnvironment(startEnvironment(scratchPath(QStringLiteral("traced")), {}));
+    traced.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=") + calls,
+                                     QStringLiteral("-o"), trace, kProgram} + arguments);
+    if (!traced.waitForStarted(10000)) {
+        skip = QStringLiteral("strace did not start");
+        return {};
+    }
+    QList<QByteArray> seen;
+    auto read = [&] {
+        QFile file(trace);
+        seen = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+        return enough(seen);
+    };
     QElapsedTimer clock;
     clock.start();
-    auto pictureOpened = [&] {
-        QFile file(trace);
-        calls = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
-        for (const QByteArray &call : calls)
-            if (call.contains("openat(") && call.contains(picture) && call.contains(") = "))
-                return true;
-        return false;
-    };
-    while (traced.state() == QProcess::Running && !pictureOpened() && clock.elapsed() < kStartTimeoutMs)
+    while (traced.state() == QProcess::Running && !read() && clock.elapsed() < kStartTimeoutMs)
         traced.waitForFinished(50);
     // Stopping strace would only detach it: the program is stopped by its own process id.
-    const qint64 program = calls.isEmpty() ? 0 : calls.first().split(' ').first().toLongLong();
+    const qint64 program = seen.isEmpty() ? 0 : seen.first().split(' ').first().toLongLong();
     if (program > 0)
         ::kill(pid_t(program), SIGTERM);
     traced.waitForFinished(20000);
@@ -175,8 +174,31 @@ TEST(ProgramStart, NothingRunsBesideTheApplicationBeingBuilt)
         traced.kill();
         traced.waitForFinished(10000);
     }
-    if (calls.size() < 2 || !calls.first().contains("execve"))
-        GTEST_SKIP() << "strace cannot trace here: " << traced.readAll().toStdString();
+    if (seen.size() < 2 || !seen.first().contains("execve")) {
+        skip = QStringLiteral("strace cannot trace here: ") + QString::fromLocal8Bit(traced.readAll());
+        return {};
+    }
+    return seen;
+}
+} // namespace
+
+// The picture named on the command line is read only once the application object is built:
+// no thread starts, and the picture is not opened, before Qt has loaded its platform plugin
+// (Qt's library paths and plugin loader are not safe before). Seen with strace.
+TEST(ProgramStart, NothingRunsBesideTheApplicationBeingBuilt)
+{
+    const QStringList pictures = smallPictures();
+    ASSERT_EQ(pictures.size(), 3);
+    const QByteArray picture = "\"" + QFile::encodeName(pictures.first()) + "\"";
+    QString skip;
+    const QList<QByteArray> calls = tracedStart(QStringLiteral("execve,openat,clone,clone3"), {pictures.first()},
+                                                [&](const QList<QByteArray> &seen) {
+        return std::any_of(seen.begin(), seen.end(), [&](const QByteArray &call) {
+            return call.contains("openat(") && call.contains(picture) && call.contains(") = ");
+        });
+    }, skip);
+    if (calls.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
 
     qsizetype platformLoaded = -1, firstThread = -1, firstRead = -1;
     for (qsizetype i = 0; i < calls.size(); ++i) {
@@ -214,4 +236,32 @@ TEST(ProgramStart, StartsOnSmallPicturesNeverCrash)
             outcomes[i] = startMany({pictures.at(int(i) % pictures.size())}, server.display(), 1, 1).front();
     }
     expectNoCrash(outcomes);
+}
+
+// A write to a pipe or socket whose reader has gone (a network scanner's server killed, a
+// print queue dropping its connection) fails with EPIPE; it does not end the program with
+// the document unsaved. SIGPIPE is taken over before any thread exists, so that no library
+// writing from a thread of its own can meet the default. Seen with strace.
+TEST(ProgramStart, BrokenPipeIsTakenOverBeforeAnyThreadRuns)
+{
+    QString skip;
+    const QList<QByteArray> calls = tracedStart(QStringLiteral("execve,rt_sigaction,clone,clone3"), {},
+                                                [](const QList<QByteArray> &seen) {
+        return std::any_of(seen.begin(), seen.end(),
+                           [](const QByteArray &call) { return call.contains("clone") && call.contains(") = "); });
+    }, skip);
+    if (calls.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+
+    qsizetype pipeTakenOver = -1, firstThread = -1;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const QByteArray &call = calls.at(i);
+        if (pipeTakenOver < 0 && call.contains("rt_sigaction(SIGPIPE, {sa_handler=") && !call.contains("SIG_DFL"))
+            pipeTakenOver = i;
+        if (firstThread < 0 && call.contains("clone"))
+            firstThread = i;
+    }
+    ASSERT_GE(pipeTakenOver, 0) << "SIGPIPE keeps its default, which ends the program";
+    ASSERT_GE(firstThread, 0) << "no thread was seen";
+    EXPECT_LT(pipeTakenOver, firstThread) << "a thread ran before SIGPIPE was taken over";
 }

@@ -122,6 +122,9 @@ protected:
                + (left.isEmpty() ? msg::kBatchNone : left.join(", "));
     }
 
+    // The look-up of a record's lock, without taking it, before its header goes.
+    static QByteArray lookUp(const QByteArray &id) { return "INIT - JDOE," + id + ",,,FALSE"; }
+
     static QByteArray header(const QByteArray &id, const QByteArray &p1, const QByteArray &p2, qsizetype size)
     {
         return "ARCH: OPS, INDICES, BYTES - REINDEX," + id + ',' + id + ',' + p1 + ',' + p2 + ','
@@ -242,13 +245,13 @@ TEST_F(Batch, MarkedFoldersAreSentInOrderAndDeleted)
     script.answerMessage(Answer::OK);
     sendBatch();
 
-    EXPECT_EQ(server.requests(), (QList<QByteArray>{header("B1", "X", "", first.size()),
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{lookUp("B1"), header("B1", "X", "", first.size()), lookUp("B2"),
                                                     header("B2", "Y", "2020", second.size())}))
-        << "always REINDEX, the id in both fields";
+        << "always REINDEX, the id in both fields, each record's lock looked at first";
     EXPECT_EQ(server.document("B1")->content, first);
     EXPECT_EQ(server.document("B2")->content, second);
     EXPECT_EQ(server.lastUpload(), second + QByteArray(1, '\0'));
-    EXPECT_EQ(server.connections().size(), 2);
+    EXPECT_EQ(server.connections().size(), 4);
     EXPECT_EQ(messageTexts(), QStringList{msg::kNoMoreItems + "\n\n" + summary({"B1", "B2"}, {})});
     EXPECT_EQ(script.shownMessages()[0].icon, Icon::Information);
     EXPECT_TRUE(QDir(modVars.BatchDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
@@ -264,7 +267,7 @@ TEST_F(Batch, OnlyCompleteMarkedFoldersAreChosen)
     script.answerMessage(Answer::OK);
     sendBatch();
 
-    EXPECT_EQ(server.requests(), QList<QByteArray>{header("A3", "", "", png.size())});
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{lookUp("A3"), header("A3", "", "", png.size())}));
     EXPECT_EQ(messageTexts(), QStringList{msg::kBatchCompleted + "\n\n" + summary({"A3"}, {"A0", "A1", "A2"})});
     EXPECT_EQ(QDir(modVars.BatchDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"A0", "A1", "A2"}));
 }
@@ -317,7 +320,7 @@ TEST_F(Batch, ASentFolderKeepsWhatWasNotSentAndTheTargetsOfItsLinks)
     writeFile(batchPath("L1/attachments/letter.doc"), "mine");
     script.answerMessage(Answer::OK);
     sendBatch();
-    EXPECT_EQ(server.requests(), QList<QByteArray>{header("L1", "P1", "2024", png.size())});
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{lookUp("L1"), header("L1", "P1", "2024", png.size())}));
     EXPECT_EQ(QDir(batchPath("L1")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
               (QStringList{"attachments", "linked-folder"}));
     EXPECT_EQ(fileBytes(batchPath("L1/attachments/letter.doc")), "mine");
@@ -370,6 +373,33 @@ TEST_F(Batch, ARefusedFolderIsLeftAndTheOthersAreSent)
     EXPECT_FALSE(QFileInfo::exists(batchPath("C3")));
 }
 
+// A record another user holds locked is never overwritten by a batch: its lock is looked at
+// before the header goes, and its folder stays, marked, named with the holder and the
+// Archive ID, while the other folders go.
+TEST_F(Batch, AFolderWhoseRecordAnotherUserHoldsStaysAndTheOthersGo)
+{
+    server.addDocument("R1", "OLD", "R", "Carol's record");
+    server.setLockedBy("R1", "CAROL");
+    for (const char *name : {"R0", "R1", "R2"})
+        folder(name, index(name, "NEWNAME", "D"), pngBytes(), true);
+    script.answerMessage(Answer::OK);
+    sendBatch();
+    ASSERT_EQ(script.shownMessages().size(), 1u);
+    EXPECT_EQ(script.shownMessages()[0].text, msg::kBatchCompleted + "\n\n" + summary({"R0", "R2"}, {"R1"}) + "\n"
+                                                  + msg::kBatchNotSent + "R1 (" + msg::batchRecordLocked("R1", "CAROL")
+                                                  + ")");
+    EXPECT_TRUE(server.requests().contains(lookUp("R1")));
+    for (const QByteArray &request : server.requests())
+        EXPECT_FALSE(request.startsWith("ARCH: OPS, INDICES, BYTES - REINDEX,R1,")) << "no header for R1";
+    EXPECT_EQ(server.document("R1")->content, "Carol's record");
+    EXPECT_EQ(server.document("R1")->lockedBy, "CAROL") << "Carol keeps the lock";
+    EXPECT_TRUE(marked("R1")) << "left as it was, for the user to see to";
+    EXPECT_TRUE(server.document("R0"));
+    EXPECT_TRUE(server.document("R2"));
+    EXPECT_FALSE(QFileInfo::exists(batchPath("R0")));
+    EXPECT_FALSE(QFileInfo::exists(batchPath("R2")));
+}
+
 // Only the server's confirmation of the whole document lets a folder go.
 TEST_F(Batch, AConfirmationBeforeTheDocumentWasSentDeletesNothing)
 {
@@ -396,6 +426,8 @@ TEST_F(Batch, TimeOutsStopTheRunAndKeepTheFolder)
          Icon::Exclamation},
         {"no reply", [this] { server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::silence(), 1); },
          msg::kNetworkErrors, Icon::Exclamation},
+        {"no server to ask who holds the record", [] { modTCP.RetPort = QString::number(closedPort()); },
+         msg::kRequestServerUnreachable, Icon::Exclamation},
     };
     folder("C1", index("C1"), pngBytes(), true);
     for (const Case &c : cases) {
@@ -403,6 +435,7 @@ TEST_F(Batch, TimeOutsStopTheRunAndKeepTheFolder)
         script.clear();
         shortWaits();
         modTCP.AchPort = QString::number(server.archivePort());
+        modTCP.RetPort = QString::number(server.retrievalPort());
         c.arrange();
         script.answerMessage(Answer::OK);
         sendBatch([this, &c](frmArchBatch *sender) {
@@ -428,7 +461,7 @@ TEST_F(Batch, StartIsDisabledWhileARunGoesOn)
         EXPECT_FALSE(sender->cmdStart->isEnabled());
         sender->cmdStart_Click();   // ignored
     });
-    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{lookUp("D1"), header("D1", "P1", "2024", pngBytes().size())}));
     EXPECT_EQ(messageTexts(), QStringList{msg::kNoMoreItems + "\n\n" + summary({"D1"}, {})});
 }
 
@@ -447,7 +480,7 @@ TEST_F(Batch, AFolderThatCannotBeDeletedStopsTheRun)
         sender->reject();
     });
     QFile::setPermissions(batchPath("E1"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(server.requests().size(), 1) << "sent once, not again";
+    EXPECT_EQ(server.requests().size(), 2) << "looked up and sent once, not again";
     EXPECT_EQ(messageTexts(), QStringList{msg::twoLines(msg::kBatchFolderNotDeleted, batchPath("E1")) + "\n\n"
                                           + summary({"E1"}, {"E1"})});
     EXPECT_EQ(script.shownMessages()[0].icon, Icon::Exclamation);
@@ -505,7 +538,7 @@ TEST_F(Batch, AFolderThatCannotBeSentIsReportedAndTheRunGoesOn)
                       + msg::kBatchNotSent + "A0 (" + msg::kDocumentEmpty + ")");
         EXPECT_EQ(script.shownMessages()[0].icon, Icon::Information);
     }
-    EXPECT_EQ(server.requests(), QList<QByteArray>{header("B0", "P1", "2024", pngBytes().size())});
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{lookUp("B0"), header("B0", "P1", "2024", pngBytes().size())}));
     EXPECT_FALSE(QFileInfo::exists(batchPath("B0")));
     EXPECT_TRUE(marked("A0")) << "left as it is, for the user to see to";
 }

@@ -214,7 +214,7 @@ TEST_F(ArchiveMenu, UnlockTheOpenDocument)
     EXPECT_EQ(host.Tag(), "True");
     EXPECT_TRUE(script.shownMessages().empty());
 
-    // Failures: the socket window's own box, then the unlock's two lines.
+    // Failures: the socket window's own box, then the unlock's lines, naming the record.
     script.clear();
     server.overrideReply("UNLOCK - ", ArchiveTestServer::Reply::text("UNLOCK COMPLETED!"), 1);
     modTCP.HeldLock = QStringLiteral("A1");
@@ -224,6 +224,7 @@ TEST_F(ArchiveMenu, UnlockTheOpenDocument)
     EXPECT_FALSE(fnUnlockAchID(host));
     EXPECT_EQ(messageTexts(), (QStringList{msg::kUnexpectedMessage + "\nUNLOCK COMPLETED!",
                                            "Error encountered trying to unlock this AchID.\r"
+                                           "AchID: A1\r"
                                            "Please inform the administrator."}));
     EXPECT_EQ(host.Tag(), "False");
 

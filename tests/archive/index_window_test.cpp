@@ -2,6 +2,8 @@
 
 #include "archive/ArchiveMessages.h"
 #include "archive/frmArchIndex.h"
+#include "archive/frmTCPIP.h"
+#include "support/ChildProcess.h"
 #include "support/FullDisk.h"
 #include "support/TestPaths.h"
 
@@ -15,7 +17,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace archive;
 using dialogs::Answer;
@@ -101,6 +108,18 @@ protected:
         EXPECT_TRUE(spinUntil([w] { return !w->isExchangeRunning(); }));
     }
 
+    // The socket windows that look at a record's lock before it is overwritten, n of them.
+    void expectLookUps(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            script.onModal([](QDialog *d) {
+                const int result = driveModal(d);
+                EXPECT_EQ(qobject_cast<frmTCPIP *>(d)->lblProcess->text(), "Looking up Archive ID...");
+                return result;
+            });
+        }
+    }
+
     static QByteArray header(const char *ops, const QByteArray &id, const QByteArray &p1, const QByteArray &p2,
                              qsizetype size)
     {
@@ -180,6 +199,7 @@ TEST_F(IndexWindow, ArchiveNowSavesUploadsAndDeletesTheChosenFile)
     EXPECT_EQ(server.document("AB12")->content, host.saveBytes);
 }
 
+// ReIndex replaces the record at once: its lock is looked at first, without taking it.
 TEST_F(IndexWindow, ReIndexTickedSendsReindex)
 {
     frmArchIndex *w = open();
@@ -187,21 +207,26 @@ TEST_F(IndexWindow, ReIndexTickedSendsReindex)
     type(w, QStringLiteral("T9"));
     w->chkReindex->click();
     script.answerMessage(Answer::OK);
+    expectLookUps(1);
     archiveNow(w);
-    EXPECT_EQ(server.requests(), QList<QByteArray>{header("REINDEX", "T9", "", "", host.saveBytes.size())});
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"INIT - JDOE,T9,,,FALSE", header("REINDEX", "T9", "", "", host.saveBytes.size())}));
 }
 
+// The question names the record as the server holds it, not the values typed; it is asked
+// once the record's lock has been looked at, and looked at again on Yes, just before the
+// record is replaced.
 TEST_F(IndexWindow, AnExistingRecordIsOverwrittenOnlyWhenTheUserSaysYes)
 {
     server.addDocument("AB12", "OLD", "2019", "old");
     const QString question = QStringLiteral("An existing record was found with the following details:\nAchID: AB12\n"
-                                            "Parm 1: X\nParm 2: Y\nDo you want to overwrite?");
+                                            "Parm 1: OLD\nParm 2: 2019\nDo you want to overwrite?");
     frmArchIndex *w = open();
 
     // No: the connection is closed; file and values stay.
     choose(w, QStringLiteral("a.png"));
     type(w, QStringLiteral("AB12"), QStringLiteral("X"), QStringLiteral("Y"));
     script.answerMessage(Answer::No);
+    expectLookUps(1);
     archiveNow(w);
     ASSERT_EQ(script.shownMessages().size(), 1u);
     EXPECT_EQ(script.shownMessages()[0].text, question);
@@ -218,14 +243,51 @@ TEST_F(IndexWindow, AnExistingRecordIsOverwrittenOnlyWhenTheUserSaysYes)
     const int connectionsBefore = int(server.connections().size());
     script.answerMessage(Answer::Yes);
     script.answerMessage(Answer::OK);
+    expectLookUps(2);
     archiveNow(w);
     EXPECT_EQ(messageTexts(), (QStringList{question, msg::kArchivedSuccessfully}));
-    EXPECT_EQ(server.connections().size(), connectionsBefore + 1);
-    EXPECT_EQ(server.requests().mid(server.requests().size() - 2),
-              (QList<QByteArray>{header("ARCHIVE", "AB12", "X", "Y", host.saveBytes.size()),
-                                 header("REINDEX", "AB12", "X", "Y", host.saveBytes.size())}));
+    EXPECT_EQ(server.connections().size(), connectionsBefore + 3) << "one archive connection and two look-ups";
+    EXPECT_EQ(server.requests().mid(server.requests().size() - 4),
+              (QList<QByteArray>{header("ARCHIVE", "AB12", "X", "Y", host.saveBytes.size()), "INIT - JDOE,AB12,,,FALSE",
+                                 "INIT - JDOE,AB12,,,FALSE", header("REINDEX", "AB12", "X", "Y", host.saveBytes.size())}));
     EXPECT_EQ(server.document("AB12")->content, host.saveBytes);
     EXPECT_FALSE(QFileInfo::exists(indexFile("a.png")));
+}
+
+// A record another user holds locked is never overwritten from here: with ReIndex ticked its
+// lock is looked at before the header goes, else once the server reports the record. The
+// refusal names the holder and the Archive ID; the record, its lock, the file and the values
+// stay as they were.
+TEST_F(IndexWindow, ARecordAnotherUserHoldsLockedIsNeverOverwritten)
+{
+    server.addDocument("A1", "P", "Q", "the other user's record");
+    server.setLockedBy("A1", "MSMITH");
+    frmArchIndex *w = open();
+    for (const bool reindex : {true, false}) {
+        SCOPED_TRACE(reindex ? "ReIndex ticked" : "ReIndex not ticked");
+        script.clear();
+        const auto requestsBefore = server.requests().size();
+        choose(w, QStringLiteral("a.png"));
+        type(w, QStringLiteral("A1"), QStringLiteral("NEWNAME"), QStringLiteral("D"));
+        if (w->chkReindex->isChecked() != reindex)
+            w->chkReindex->click();
+        script.answerMessage(Answer::OK);
+        expectLookUps(1);
+        archiveNow(w);
+        EXPECT_EQ(messageTexts(), QStringList{msg::recordLockedForOverwrite("A1", "MSMITH")});
+        const QList<QByteArray> sent = server.requests().mid(requestsBefore);
+        const QList<QByteArray> expected = reindex ? QList<QByteArray>{"INIT - JDOE,A1,,,FALSE"}
+                                                   : QList<QByteArray>{header("ARCHIVE", "A1", "NEWNAME", "D",
+                                                                              host.saveBytes.size()),
+                                                                       "INIT - JDOE,A1,,,FALSE"};
+        EXPECT_EQ(sent, expected);
+        EXPECT_TRUE(server.lastUpload().isEmpty()) << "the file was not sent";
+        EXPECT_EQ(server.document("A1")->content, "the other user's record");
+        EXPECT_EQ(server.document("A1")->lockedBy, "MSMITH") << "the other user keeps the lock";
+        EXPECT_TRUE(QFileInfo::exists(indexFile("a.png")));
+        EXPECT_EQ(w->txtAchID->text(), "A1");
+        EXPECT_FALSE(w->isExchangeRunning());
+    }
 }
 
 TEST_F(IndexWindow, TheFileUploadedIsTheFileDeletedWhateverIsClickedMeanwhile)
@@ -579,6 +641,8 @@ TEST_F(IndexWindow, LongRepliesAreShownInAFewLines)
         type(w, QStringLiteral("A1"));
         server.overrideReply("ARCH: OPS", ArchiveTestServer::Reply::text(c.reply), 1);
         script.answerMessage(c.answer);
+        if (c.reply.startsWith("ARCH: PLEASE CONFIRM"))
+            expectLookUps(1);
         archiveNow(w);
         ASSERT_EQ(script.shownMessages().size(), 1u);
         expectShortServerText(script.shownMessages()[0].text, c.shownStart);
@@ -731,4 +795,76 @@ TEST_F(IndexWindow, SaveBatchOntoAFullDiskLeavesNothingAndSaysWhy)
         EXPECT_FALSE(QFileInfo::exists(QDir(full).filePath("F1"))) << "no folder, no truncated copy";
         EXPECT_EQ(fileBytes(indexFile("big.png")), original) << "the file stays whole where it was";
     }
+}
+
+// Across file systems Save Batch copies the document into the new batch folder: the folder's
+// entry in the batch directory and the document's in the folder reach the disk before the
+// file leaves the index directory, so a crash leaves the document in one place or the
+// other, never in neither. The filing runs in a child process that strace watches.
+TEST_F(IndexWindow, SaveBatchAcrossFileSystemsKeepsTheNewFolderBeforeTheFileLeaves)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/sorvane-index-XXXXXX"));
+    struct stat here {};
+    struct stat there {};
+    if (!elsewhere.isValid() || ::stat(QFile::encodeName(modVars.BatchDir).constData(), &here) != 0
+        || ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system beside the test's folder";
+    const QString trace = scratchPath(QStringLiteral("calls.txt"));
+    QProcessEnvironment folders;
+    folders.insert(QStringLiteral("SORVANE_TEST_INDEX_DIR"), elsewhere.path());
+    folders.insert(QStringLiteral("SORVANE_TEST_BATCH_DIR"), modVars.BatchDir);
+    const ChildRun child = runTestInChild(QStringLiteral("IndexWindow.DISABLED_SaveBatchFromTheIndexDirectoryGiven"), folders,
+                                          {strace, QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), trace,
+                                           QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,unlink,unlinkat")});
+    const QByteArray calls = fileBytes(trace);
+    if (!calls.contains("fsync("))
+        GTEST_SKIP() << "strace cannot trace here: " << child.output.left(2000).toStdString();
+    ASSERT_TRUE(child.output.contains("[  PASSED  ] 1 test.")) << child.output.toStdString();
+
+    const QByteArray source = QFile::encodeName(QDir(elsewhere.path()).filePath(QStringLiteral("a.png")));
+    const QByteArray folder = QFile::encodeName(batchPath(QStringLiteral("AB1")));
+    const QByteArray root = QFile::encodeName(modVars.BatchDir);
+    qsizetype sourceGone = -1;
+    qsizetype folderSynced = -1;
+    qsizetype rootSynced = -1;
+    QByteArray seen;   // the calls on these paths, for a failure to show
+    const QList<QByteArray> lines = calls.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        if (line.contains(source) || line.contains(root))
+            seen += line + '\n';
+        if (line.contains("unlink") && line.contains('"' + source + '"') && line.endsWith("= 0") && sourceGone < 0)
+            sourceGone = i;
+        if (line.contains("sync(") && line.contains('<' + folder + '>'))
+            folderSynced = folderSynced < 0 ? i : folderSynced;
+        if (line.contains("sync(") && line.contains('<' + root + '>'))
+            rootSynced = rootSynced < 0 ? i : rootSynced;
+    }
+    ASSERT_GE(sourceGone, 0) << seen.toStdString();
+    EXPECT_TRUE(folderSynced >= 0 && folderSynced < sourceGone) << "the document's entry in the new folder first\n"
+                                                                << seen.toStdString();
+    EXPECT_TRUE(rootSynced >= 0 && rootSynced < sourceGone) << "the new folder's entry in the batch directory first";
+}
+
+// The child of the test above: Save Batch of a.png from the index directory it is given.
+TEST_F(IndexWindow, DISABLED_SaveBatchFromTheIndexDirectoryGiven)
+{
+    modVars.IndexDir = qEnvironmentVariable("SORVANE_TEST_INDEX_DIR");
+    modVars.BatchDir = qEnvironmentVariable("SORVANE_TEST_BATCH_DIR");
+    ASSERT_FALSE(modVars.IndexDir.isEmpty() || modVars.BatchDir.isEmpty());
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(indexFile(QStringLiteral("a.png"))));
+    frmArchIndex *w = open();
+    choose(w, QStringLiteral("a.png"), false);
+    type(w, QStringLiteral("AB1"), QStringLiteral("X"));
+    w->chkReindex->click();
+    w->cmdArchToBatch->click();
+    EXPECT_TRUE(script.shownMessages().empty());
+    EXPECT_EQ(QDir(batchPath("AB1")).entryList(QDir::Files, QDir::Name), (QStringList{"AB1.ACH", "AB1.TXT"}));
+    EXPECT_FALSE(QFileInfo::exists(indexFile("a.png")));
+    w->close();
 }

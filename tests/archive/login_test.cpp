@@ -89,6 +89,8 @@ protected:
         return "LOGIN ATTEMPT - " + login + ',' + password;
     }
 
+    QString leaveLockOfEndedRun(const QByteArray &achId, const QByteArray &login);
+
     void expectNotLoggedIn()
     {
         EXPECT_FALSE(modVars.RightRetrieve);
@@ -598,38 +600,91 @@ TEST_F(Login, ANewPasswordTheWireCannotCarryIsRefused)
     EXPECT_EQ(server.scrambledPasswordOf("NEWBIE"), fnEncryptPwd("~"));
 }
 
-// A run that was killed while it held a record locked left the record locked on the server
-// and the retrieved document on disk. The next start removes the document; the next login
-// offers to give the record back, and does so on Yes.
-TEST_F(Login, ALockLeftByAKilledRunIsOfferedForReleaseAtTheNextLogin)
+// The note a run that has ended left beside the working file: it held achId locked for login
+// on this server, and left the retrieved document on disk.
+QString Login::leaveLockOfEndedRun(const QByteArray &achId, const QByteArray &login)
 {
-    server.addDocument("A1", "P1", "P2", "x");
-    server.setLockedBy("A1", "JDOE");
-    // The process id of a run that has ended.
     QProcess ended;
     ended.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(ended.waitForStarted());
+    EXPECT_TRUE(ended.waitForStarted());
     const qint64 deadPid = ended.processId();
-    ASSERT_TRUE(ended.waitForFinished());
+    EXPECT_TRUE(ended.waitForFinished());
     QString error;
-    ASSERT_TRUE(prepareWorkingFolder(&error)) << error.toStdString();
+    EXPECT_TRUE(prepareWorkingFolder(&error)) << error.toStdString();
     writeFile(workingFilePath(), "a record left on disk");
     const QString note = QFileInfo(workingFilePath()).dir().filePath(QStringLiteral("DVL_WORKING.RUN"));
-    writeFile(note, QByteArray::number(deadPid) + "\nA1\nJDOE\n127.0.0.1\n" + QByteArray::number(server.retrievalPort()));
+    writeFile(note, QByteArray::number(deadPid) + '\n' + achId + '\n' + login + "\n127.0.0.1\n"
+                        + QByteArray::number(server.retrievalPort()));
+    return note;
+}
 
-    removeWorkingFileOfEndedRun();   // as the program does when it starts
-    EXPECT_FALSE(QFileInfo::exists(workingFilePath())) << "the retrieved document does not stay on disk";
+// A run that was killed while it held a record locked left the record locked on the server
+// and the retrieved document on disk. The next start removes the document; the next login
+// offers to give the record back and, on Yes, asks the server who holds it first: the lock
+// is given back only while it is still this login's. One another user holds now is named
+// and left alone, and nothing is sent.
+TEST_F(Login, ALockLeftByAKilledRunIsReleasedOnlyWhileItIsStillThisLogins)
+{
+    server.addUser("BOB", "pw", {"ACHVIEW", "ACHUPD"});
+    server.addDocument("A1", "P1", "P2", "x");
+    struct Case {
+        const char *what;
+        QByteArray holder;
+        bool released;
+    };
+    for (const Case &c : {Case{"still this login's", "JDOE", true}, Case{"another user's now", "BOB", false}}) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        server.setLockedBy("A1", c.holder);
+        const QString note = leaveLockOfEndedRun("A1", "JDOE");
+        removeWorkingFileOfEndedRun();   // as the program does when it starts
+        EXPECT_FALSE(QFileInfo::exists(workingFilePath())) << "the retrieved document does not stay on disk";
 
-    script.answerMessage(Answer::Yes);
+        const auto requestsBefore = server.requests().size();
+        script.answerMessage(Answer::Yes);
+        if (!c.released)
+            script.answerMessage(Answer::OK);
+        queueLogin([this](frmLogin *d) {
+            fill(d, QStringLiteral("JDOE"), QStringLiteral("secret"));
+            return driveModal(d, [d] { d->cmdOK->click(); });
+        });
+        script.onModal([](QDialog *d) { return driveModal(d); });   // the look-up
+        if (c.released)
+            script.onModal([](QDialog *d) { return driveModal(d); });   // the unlock
+        commands.mnuArchLogin_Click();
+
+        EXPECT_EQ(host.loginPanelText(), "JDOE");
+        const QList<QByteArray> sent = server.requests().mid(requestsBefore + 2);   // after the login's two
+        if (c.released) {
+            EXPECT_EQ(messageTexts(), QStringList{msg::leftLockQuestion("A1", "JDOE")});
+            EXPECT_EQ(sent, (QList<QByteArray>{"INIT - JDOE,A1,,,FALSE", "UNLOCK - A1"}));
+            EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "the record is free again";
+        } else {
+            EXPECT_EQ(messageTexts(), (QStringList{msg::leftLockQuestion("A1", "JDOE"), msg::leftLockTakenBy("A1", "BOB")}));
+            EXPECT_EQ(sent, QList<QByteArray>{"INIT - JDOE,A1,,,FALSE"}) << "no unlock is sent";
+            EXPECT_EQ(server.document("A1")->lockedBy, "BOB") << "the other user keeps the lock";
+        }
+        EXPECT_FALSE(QFileInfo::exists(note)) << "offered once";
+        host.setLoginPanelText(QString());
+    }
+}
+
+// The lock a run left is offered to the login that held it only: another user who logs in
+// on the same account is asked nothing, and the note waits for that login.
+TEST_F(Login, ALockLeftByAKilledRunIsOfferedOnlyToItsOwnLogin)
+{
+    server.addUser("BOB", "pw", {"ACHVIEW", "ACHUPD"});
+    server.addDocument("A1", "P1", "P2", "x");
+    server.setLockedBy("A1", "JDOE");
+    const QString note = leaveLockOfEndedRun("A1", "JDOE");
     queueLogin([this](frmLogin *d) {
-        fill(d, QStringLiteral("JDOE"), QStringLiteral("secret"));
+        fill(d, QStringLiteral("BOB"), QStringLiteral("pw"));
         return driveModal(d, [d] { d->cmdOK->click(); });
     });
-    script.onModal([](QDialog *d) { return driveModal(d); });   // the unlock
     commands.mnuArchLogin_Click();
-    EXPECT_EQ(host.loginPanelText(), "JDOE");
-    EXPECT_EQ(messageTexts(), QStringList{msg::leftLockQuestion("A1", "JDOE")});
-    EXPECT_EQ(server.requests().last(), "UNLOCK - A1");
-    EXPECT_TRUE(server.document("A1")->lockedBy.isEmpty()) << "the record is free again";
-    EXPECT_FALSE(QFileInfo::exists(note)) << "offered once";
+    EXPECT_EQ(host.loginPanelText(), "BOB");
+    EXPECT_TRUE(script.shownMessages().empty());
+    EXPECT_EQ(server.requests().size(), 2) << "the login and its index details, nothing else";
+    EXPECT_EQ(server.document("A1")->lockedBy, "JDOE");
+    EXPECT_TRUE(QFileInfo::exists(note)) << "kept for JDOE";
 }

@@ -486,7 +486,7 @@ TEST_F(Retrieve, AFailedUnlockAfterAFailedRetrieveIsReported)
     expectUnlockWindow();
     retrieve(QStringLiteral("A1"));
     EXPECT_EQ(messageTexts(), (QStringList{msg::kOverrun, msg::kUnexpectedMessage + "\nUNLOCK REFUSED",
-                                           msg::kUnlockFailed}));
+                                           msg::unlockFailed("A1")}));
     EXPECT_EQ(host.Tag(), "False");
 }
 
@@ -775,4 +775,102 @@ TEST_F(Retrieve, AConnectionClosedBetweenStepsFailsAtOnce)
     EXPECT_EQ(messageTexts(), QStringList{msg::kNetworkErrors});
     EXPECT_LT(clock.elapsed(), archiveTimings().waitMs / 2) << "the close was reacted to at once";
     expectNothingRetrieved();
+}
+
+// The note beside the working file names the record and the login before the server is
+// asked for the lock (at the request, and again as the server named the record, before the
+// go-ahead), and keeps them while the record is open: a run killed during the download, or
+// after it, leaves the lock to be offered at the next login.
+TEST_F(Retrieve, TheNoteNamesTheRecordAndTheLoginBeforeTheLockIsAskedFor)
+{
+    logIn();
+    server.addDocument("A1", "P1", "P2", QByteArray(3000, 'n'));
+    const QString notePath = QFileInfo(workingFilePath()).dir().filePath(QStringLiteral("DVL_WORKING.RUN"));
+    auto noted = [notePath] {
+        const QList<QByteArray> lines = fileBytes(notePath).split('\n');
+        return lines.size() >= 3 ? lines[1] + ',' + lines[2] : QByteArray("(") + fileBytes(notePath) + ')';
+    };
+    QList<QByteArray> notedAt;
+    QObject::connect(&server, &ArchiveTestServer::requestReceived, [&](const QByteArray &request) {
+        notedAt << request.left(7) + ": " + noted();
+    });
+    retrieve(QStringLiteral("A1"));
+    ASSERT_EQ(host.Tag(), "True");
+    EXPECT_EQ(notedAt, (QList<QByteArray>{"INIT - : A1,JDOE", "ACK: PL: A1,JDOE"}));
+    EXPECT_EQ(noted(), "A1,JDOE") << "noted while the record is open";
+}
+
+// A record that arrived one byte short (a download is let to complete so) is the server's
+// record less its end: Send refuses it, edited or not, naming the record and both sizes,
+// before anything is asked, saved or sent. Whole, or one byte over, it goes back as ever.
+TEST_F(Retrieve, ARecordThatArrivedShortIsNeverSentBack)
+{
+    struct Case {
+        int extra;
+        bool edited;
+        bool sent;
+    };
+    for (const Case &c : {Case{-1, false, false}, Case{-1, true, false}, Case{0, false, true}, Case{1, true, true}}) {
+        SCOPED_TRACE(QStringLiteral("%1 byte(s), %2").arg(c.extra).arg(c.edited ? "edited" : "not edited").toStdString());
+        resetSharedState();
+        logIn();
+        script.clear();
+        host.saveCalls = 0;
+        ArchiveTestServer local;
+        ASSERT_TRUE(local.listen());
+        modTCP.RemoteHost = QStringLiteral("127.0.0.1");
+        modTCP.RetPort = QString::number(local.retrievalPort());
+        modTCP.AchPort = QString::number(local.archivePort());
+        const QByteArray record(987, 't');
+        local.addDocument("T1", "P", "Q", record);
+        local.setContentShape({0, 0, c.extra, -1});
+        retrieve(QStringLiteral("T1"));
+        ASSERT_EQ(host.Tag(), "True");
+        ASSERT_EQ(fileBytes(workingFilePath()).size(), 987 + c.extra);
+
+        modVars.ImageModified = c.edited;
+        if (c.sent) {
+            script.answerMessage(Answer::Yes);
+            script.answerMessage(Answer::OK);
+            script.onModal([](QDialog *d) {
+                return driveModal(d, [d] { qobject_cast<frmArchRetrieve *>(d)->cmdOK->click(); });
+            });
+            script.onModal([](QDialog *d) { return driveModal(d); });
+        } else {
+            script.answerMessage(Answer::OK);
+        }
+        const auto requestsBefore = local.requests().size();
+        commands.mnuArchSend_Click();
+
+        if (c.sent) {
+            EXPECT_EQ(messageTexts(), (QStringList{msg::kCommitQuestion, msg::kArchivedSuccessfully}));
+            EXPECT_EQ(local.requests().value(requestsBefore).left(45), "ARCH: OPS, INDICES, BYTES - REINDEX,T1,T1,P,Q");
+            continue;
+        }
+        EXPECT_EQ(messageTexts(), QStringList{msg::recordArrivedShort("T1", 987, 986)});
+        EXPECT_EQ(script.shownMessages().front().icon, Icon::Exclamation);
+        EXPECT_EQ(host.saveCalls, 0) << "nothing was saved";
+        EXPECT_EQ(local.requests().size(), requestsBefore) << "nothing was sent";
+        EXPECT_EQ(local.document("T1")->content, record) << "the archive keeps the whole record";
+        EXPECT_EQ(local.document("T1")->lockedBy, "JDOE") << "the lock stays for the open document to give back";
+    }
+}
+
+// A record of no bytes has nothing to wait for: the retrieve ends at once, says the record
+// is empty, opens nothing and gives back the lock the go-ahead took.
+TEST_F(Retrieve, AnEmptyRecordEndsAtOnceAndGivesItsLockBack)
+{
+    logIn();
+    server.addDocument("Z1", "P", "Q", QByteArray());
+    script.answerMessage(Answer::OK);
+    expectUnlockWindow();
+    QElapsedTimer clock;
+    clock.start();
+    retrieve(QStringLiteral("Z1"));
+    EXPECT_LT(clock.elapsed(), archiveTimings().waitMs / 2) << "no wait for bytes that never come";
+    EXPECT_EQ(messageTexts(), QStringList{msg::emptyRecord("Z1")});
+    EXPECT_EQ(script.shownMessages().front().icon, Icon::Exclamation);
+    expectNothingRetrieved();
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"INIT - JDOE,Z1,,,TRUE", "ACK: PLEASE PROCEED", "UNLOCK - Z1"}));
+    EXPECT_TRUE(server.document("Z1")->lockedBy.isEmpty()) << "the lock is given back";
 }

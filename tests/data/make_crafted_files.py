@@ -10,13 +10,26 @@ import subprocess
 import zlib
 
 
-def pcx_header(xmax, ymax, bpp=1, planes=1, bpl=None, version=5):
+def pcx_header(xmax, ymax, bpp=1, planes=1, bpl=None, version=5, palette=b''):
     if bpl is None:
         bpl = ((xmax + 1) * bpp + 15) // 16 * 2
     h = struct.pack('<BBBBHHHHHH', 0x0A, version, 1, bpp, 0, 0, xmax, ymax, 200, 200)
-    h += b'\0' * 48 + bytes([0, planes]) + struct.pack('<HH', bpl, 1) + b'\0' * 58
+    h += palette.ljust(48, b'\0') + bytes([0, planes]) + struct.pack('<HH', bpl, 1) + b'\0' * 58
     assert len(h) == 128
     return h
+
+
+def pcx_runs(line):
+    """One line of PCX data in runs: a run of up to 63 equal bytes, or a byte below 0xC0 alone."""
+    out = bytearray()
+    i = 0
+    while i < len(line):
+        n = 1
+        while i + n < len(line) and line[i + n] == line[i] and n < 63:
+            n += 1
+        out += bytes([0xC0 | n, line[i]]) if n > 1 or line[i] >= 0xC0 else bytes([line[i]])
+        i += n
+    return bytes(out)
 
 
 def chunk(kind, data):
@@ -471,6 +484,122 @@ def shown_as_other_programs_show():
     write('bmp_rle8_run_within_row.bmp', bmp(8, 4, 8, rle_rows([1] * 8), compression=1, palette=palette))
 
 
+def shown_as_their_formats_define():
+    """Files other programs' readers, ImageMagick among them, show wrongly or refuse, made
+    as each format defines them."""
+    # A 1-bit PCX of one plane whose header palette is blank: black for 0, white for 1. A
+    # white page (1) with a black bar (0) broken by a white gap, as of text.
+    def mono_line(y):
+        bits = [0 if 4 <= y < 12 and 4 <= x < 28 and not 8 <= x < 12 else 1 for x in range(32)]
+        return bytes(int(''.join(map(str, bits[i:i + 8])), 2) for i in range(0, 32, 8))
+    write('pcx_1bit_blank_header_palette.pcx', pcx_header(31, 15, bpl=4) + b''.join(pcx_runs(mono_line(y)) for y in range(16)))
+    # An 8-bit PCX of index y * 16 + x over a grey ramp palette, with 20 bytes between the
+    # picture data and the palette, which takes the last 769 bytes of the file.
+    ramp = b''.join(pcx_runs(bytes(range(y * 16, y * 16 + 16))) for y in range(16))
+    write('pcx_8bit_grey_palette_20_bytes_after_the_picture.pcx', pcx_header(15, 15, bpp=8) + ramp + b'\0' * 20
+          + b'\x0c' + b''.join(bytes([i, i, i]) for i in range(256)))
+
+    # GIFs of one picture made of four image blocks (red, green, blue, white, left to right
+    # and top to bottom) on one logical screen: without a Graphic Control Extension, and
+    # with one of delay 0 before each block.
+    colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+
+    def blocks(side, block, delay=None):
+        out = b'GIF89a' + struct.pack('<HHBBB', side, side, 0xF1, 0, 0) + b''.join(bytes(c) for c in colours)
+        for k, (top, left) in enumerate((t, l) for t in range(0, side, block) for l in range(0, side, block)):
+            if delay is not None:
+                out += b'\x21\xf9\x04\x00' + struct.pack('<H', delay) + b'\x00\x00'
+            out += b'\x2c' + struct.pack('<HHHHB', left, top, block, block, 0) + gif_lzw([k] * (block * block), 2)
+        return out + b'\x3b'
+    write('gif_one_picture_in_four_16x16_blocks.gif', blocks(32, 16))
+    write('gif_one_picture_in_four_1x1_blocks.gif', blocks(2, 1))
+    write('gif_one_picture_in_four_blocks_of_delay_0.gif', blocks(32, 16, delay=0))
+
+    # Run-length BMPs whose runs go past the end of their rows: 8 x 3, stored bottom row
+    # first, green (2), then red (1) with 8 blue (3) pixels more than the row holds, then
+    # green; in 8 and in 4 bits a pixel.
+    four = b''.join(bytes([b, g, r, 0]) for r, g, b in [(0, 0, 0)] + colours[:3])
+    write('bmp_rle8_runs_past_their_rows_8x3.bmp',
+          bmp(8, 3, 8, bytes([8, 2, 0, 0, 8, 1, 8, 3, 0, 0, 8, 2, 0, 0, 0, 1]), compression=1, palette=four))
+    write('bmp_rle4_runs_past_their_rows_8x3.bmp',
+          bmp(8, 3, 4, bytes([8, 0x22, 0, 0, 8, 0x11, 8, 0x33, 0, 0, 8, 0x22, 0, 0, 0, 1]), compression=2, palette=four))
+    # 8 x 3, rows that leave pixels unset: green, then red green blue red green and the end
+    # of the row, then a move 3 pixels right and 2 blue.
+    write('bmp_rle8_rows_leaving_pixels_unset_8x3.bmp',
+          bmp(8, 3, 8, bytes([8, 2, 0, 0, 0, 5, 1, 2, 3, 1, 2, 0, 0, 0, 0, 2, 3, 0, 2, 3, 0, 0, 0, 1]), compression=1,
+              palette=four))
+    # 128 x 128, rows of colour 1 to 3 in turn, each of 382 pixels in three runs.
+    rows = b''.join(bytes([127, 1 + y % 3, 127, 1 + y % 3, 128, 1 + y % 3, 0, 0]) for y in range(128))
+    write('bmp_rle8_rows_of_382_pixels_128x128.bmp', bmp(128, 128, 8, rows + bytes([0, 1]), compression=1, palette=four))
+
+    # Headerless DIBs, as the clipboard keeps them (a BITMAPINFOHEADER, no file header): 29 x 7
+    # at 32 bits with bit fields, and 29 x 7 at 8 bits with a palette of four colours; each
+    # pixel red x * 8, green y * 32 (or palette entry (x + y) % 4).
+    def dib(bits, pixels_of, compression=0, masks=b'', palette=b''):
+        stride = (29 * bits + 31) // 32 * 4
+        data = b''.join(pixels_of(y).ljust(stride, b'\0') for y in reversed(range(7)))
+        return struct.pack('<IiiHHIIiiII', 40, 29, 7, 1, bits, compression, len(data), 2835, 2835,
+                           len(palette) // 4, 0) + masks + palette + data
+    write('dib_headerless_32bit_bit_fields_29x7.dib',
+          dib(32, lambda y: b''.join(struct.pack('<I', (x * 8) << 16 | (y * 32) << 8 | 0x80) for x in range(29)),
+              compression=3, masks=struct.pack('<III', 0xFF0000, 0xFF00, 0xFF)))
+    write('dib_headerless_8bit_four_colours_29x7.dib', dib(8, lambda y: bytes((x + y) % 4 for x in range(29)),
+                                                          palette=four))
+
+    # PAM files (Netpbm's P7): red, green, blue, white over their alphas 255, 128, 0, 255;
+    # the greys 0, 85, 170, 255; black, white, black, white.
+    def pam(depth, maxval, tupltype, samples):
+        return (b'P7\nWIDTH 4\nHEIGHT 1\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n' % (depth, maxval, tupltype)
+                + bytes(samples))
+    write('pam_rgb_alpha_4x1.pam', pam(4, 255, b'RGB_ALPHA', [255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 255, 255, 255, 255]))
+    write('pam_grayscale_4x1.pam', pam(1, 255, b'GRAYSCALE', [0, 85, 170, 255]))
+    write('pam_blackandwhite_4x1.pam', pam(1, 1, b'BLACKANDWHITE', [0, 1, 0, 1]))
+
+
+def damage_in_the_programs_words():
+    """Damaged files the program once refused in words that did not say so."""
+    # An icon of three pictures whose last picture is cut off by the end of the file.
+    subprocess.run(['convert', '-size', '16x16', 'xc:red', '-size', '32x32', 'xc:lime', '-size', '48x48', 'xc:blue',
+                    'ico_three_pictures_cut_short.ico'], check=True)
+    ico = open('ico_three_pictures_cut_short.ico', 'rb').read()
+    write('ico_three_pictures_cut_short.ico', ico[:len(ico) - 3000])
+    # A 16-bit grey TGA with alpha, cut in its last row.
+    grey_alpha = [[(255, 255), (128, 255), (0, 255), (200, 0)], [(50, 128), (255, 0), (100, 255), (10, 255)]]
+    write('tga_grey_alpha_16bit_cut_short.tga', tga_grey_alpha(grey_alpha, 0x20)[:-5])
+    # An 8-bit grey TGA of 20000 x 2 pixels, wider than ImageMagick reads, with 1000 of its
+    # 40000 bytes of pixels.
+    write('tga_20000x2_cut_short.tga', struct.pack('<BBBHHBHHHHBB', 0, 0, 3, 0, 0, 0, 0, 0, 20000, 2, 8, 0x20)
+          + b'\x80' * 1000)
+    # A BMP that declares 2147483647 x -2147483647 pixels (rows stored top first).
+    info = struct.pack('<IiiHHIIiiII', 40, 2147483647, -2147483647, 1, 24, 0, 0, 2835, 2835, 0, 0)
+    write('bmp_declares_2147483647x-2147483647.bmp', b'BM' + struct.pack('<IHHI', 14 + 40 + 16, 0, 0, 54) + info + b'\0' * 16)
+
+    # A TIFF of three 4 x 2 grey pages whose third page's directory has no width, its link
+    # leading past the end of the file.
+    def page(at, width_tag, link):
+        entries = [(width_tag, 3, 1, 4), (257, 3, 1, 2), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+                   (273, 4, 1, at + 2 + 12 * 9 + 4), (277, 3, 1, 1), (278, 3, 1, 2), (279, 4, 1, 8)]
+        table = b''.join(struct.pack('<HHI', t, k, c) + (struct.pack('<HH', v, 0) if k == 3 else struct.pack('<I', v))
+                         for t, k, c, v in entries)
+        return struct.pack('<H', len(entries)) + table + struct.pack('<I', link) + bytes([0, 85, 170, 255] * 2)
+    size = 2 + 12 * 9 + 4 + 8
+    tif = b'II*\0' + struct.pack('<I', 8)
+    for n, (tag, link) in enumerate([(256, 8 + size), (256, 8 + 2 * size), (255, 1000000)]):
+        tif += page(8 + n * size, tag, link)
+    write('tiff_page_3_directory_damaged.tif', tif)
+
+
+def kinds_refused_by_name():
+    """Valid files of kinds the program refuses, saying which kind (the README lists them)."""
+    # A JPEG of 12 bits a sample (extended sequential, SOF1): ImageMagick's 8-bit file with
+    # its frame header's marker and precision changed.
+    jpg = bytearray(subprocess.run(['convert', '-size', '16x16', 'xc:red', 'jpg:-'], check=True, capture_output=True).stdout)
+    sof = jpg.find(b'\xff\xc0')
+    jpg[sof + 1] = 0xC1
+    jpg[sof + 4] = 12
+    write('jpeg_12bit_sof1.jpg', bytes(jpg))
+
+
 def valid_files_once_refused():
     """Files other programs read that Image Sorvane once refused."""
     colours = [(i, 255 - i, (i * 7) % 256) for i in range(256)]
@@ -493,3 +622,6 @@ if __name__ == '__main__':
     shown_as_other_programs_show()
     texts_that_mislead()
     valid_files_once_refused()
+    shown_as_their_formats_define()
+    damage_in_the_programs_words()
+    kinds_refused_by_name()

@@ -128,10 +128,11 @@ TEST_F(IndexWindowRoad, AnEditThatCannotBeWrittenInItsOwnFormatIsRefusedAtOnce)
         ASSERT_TRUE(window->fnCloseFile(false));
     }
 
-    // Unedited, it is archived as it is.
+    // Unedited, it is archived as it is (ReIndex ticked: who holds the record is looked at first).
     script.clear();
     choose(QStringLiteral("lzw.tif"), QStringLiteral("L1"));
     script.answerMessage(Answer::OK);
+    script.onModal([](QDialog *lookUp) { return driveModal(lookUp); });
     press(Way::ArchiveNow);
     EXPECT_EQ(script.messageTexts(), QStringList{msg::kArchivedSuccessfully});
     EXPECT_EQ(server.document("L1")->content, original);
@@ -193,8 +194,9 @@ TEST_F(IndexWindowRoad, AnEditMadeWhileTheServerStoresTheFileIsNotDiscarded)
     choose(QStringLiteral("page.png"), QStringLiteral("E1"));
     script.answerMessage(Answer::OK);       // Document archived successfully
     script.answerMessage(Answer::Cancel);   // Image has been modified! Save changes?
+    script.onModal([](QDialog *lookUp) { return driveModal(lookUp); });   // who holds the record
     index->cmdArchNow->click();
-    ASSERT_TRUE(spinUntil([this] { return server.requests().size() == 1; }));
+    ASSERT_TRUE(spinUntil([this] { return server.requests().size() == 2; }));   // the look-up, the header
     const QByteArray saved = fileBytes(indexFile("page.png"));
     window->mnuToolsFlip_Click();
     EXPECT_TRUE(spinUntil([this] { return !index->isExchangeRunning(); }));

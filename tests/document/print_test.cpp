@@ -51,8 +51,9 @@ std::vector<int> printedPages(const QString &pdf)
 }
 
 // What pdfimages (poppler-utils) lists of each picture in a PDF: its colour space and bits
-// per component, as "gray 1" or "rgb 8".
-std::vector<std::string> pictureKinds(const QString &pdf)
+// per component, as "gray 1" or "rgb 8", and with withCoding its coding after them
+// ("rgb 8 jpeg", "rgb 8 image" for Flate).
+std::vector<std::string> pictureKinds(const QString &pdf, bool withCoding = false)
 {
     QProcess lister;
     lister.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
@@ -62,8 +63,9 @@ std::vector<std::string> pictureKinds(const QString &pdf)
     const QStringList lines = QString::fromLocal8Bit(lister.readAllStandardOutput()).split(QLatin1Char('\n'));
     for (const QString &line : lines.mid(2)) {
         const QStringList fields = line.simplified().split(QLatin1Char(' '));
-        if (fields.size() > 7)
-            kinds.push_back((fields[5] + QLatin1Char(' ') + fields[7]).toStdString());
+        if (fields.size() > 8)
+            kinds.push_back((fields[5] + QLatin1Char(' ') + fields[7] + (withCoding ? QLatin1Char(' ') + fields[8] : QString()))
+                                .toStdString());
     }
     return kinds;
 }
@@ -259,6 +261,24 @@ TEST_F(PrintTest, AnnotationsPrintOnTheirPages)
     EXPECT_EQ(renderedPixel(pdf, 1, {48 + 20, 48 + 125}), 0xFFFFFFu) << "paper outside the box";
     EXPECT_LT(qGray(renderedPixel(pdf, 0, {48 + 100, 48 + 200})), 40) << "the shown page as shown";
     EXPECT_EQ(faxPageMark(window->document().pageImage(0)->image), 10) << "printing stored nothing";
+}
+
+// A fax page under a coloured annotation goes into a PDF file without loss, pixel for
+// pixel as it prints: not as a JPEG, which blurs the text around its edges.
+TEST_F(PrintTest, AnnotatedFaxPageGoesIntoAPdfFileWithoutLoss)
+{
+    annotation::Annotation box;
+    box.kind = annotation::Kind::Rectangle;
+    box.rect = QRectF(50, 100, 100, 50);
+    box.attributes.penColor = 0x0000FF;   // red
+    box.attributes.penWidth = 3;
+    window->document().setPageData(1, annotation::encodeLayer({box}));
+
+    print(1, 2, 2);
+    EXPECT_EQ(pictureKinds(pdf, true), (std::vector<std::string>{"rgb 8 image"}));
+    const Result<Raster> printable = printablePage(window->document().page(1));
+    ASSERT_TRUE(printable.ok());
+    EXPECT_EQ(extractedPicture(pdf, 1), printable->image.convertToFormat(QImage::Format_RGB32));
 }
 
 // A print of many sheets is one piece of long work that goes from sheet to sheet, not a

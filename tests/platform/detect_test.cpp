@@ -159,6 +159,7 @@ const std::vector<DetectCase> &cases()
         {"tiff_qt", [] { return bytesFile("tiff_qt", withQt(samples::colour(), "tiff", [](QImageWriter &w) { w.setCompression(0); })); }, 4},
         {"bmp_qt", [] { return bytesFile("bmp_qt", withQt(samples::colour(), "bmp")); }, 5},
         {"bmp_os2_magick", [] { return withMagick("bmp_os2_magick", "BMP2", samples::colour()); }, 5},
+        {"dib_headerless", [] { return testDataPath(QStringLiteral("dib_headerless_32bit_bit_fields_29x7.dib")); }, 5},
         {"wpg_fixture", [] { return testDataPath(QStringLiteral("bitonal_16x4.wpg")); }, 6},
         {"wmf_fixture", [] { return testDataPath(QStringLiteral("red_rectangle.wmf")); }, 7},
         {"jpeg_qt", [] { return bytesFile("jpeg_qt", jpegByQt(false)); }, 8},
@@ -173,6 +174,9 @@ const std::vector<DetectCase> &cases()
         {"pgm_binary", [] { return bytesFile("pgm_binary", QByteArray("P5 3 1 255\n\0\x80\xff", 14)); }, 22},
         {"pbm_ascii", [] { return bytesFile("pbm_ascii", "P1\n4 2\n1 0 1 0\n0 1 0 1\n"); }, 23},
         {"pbm_binary", [] { return bytesFile("pbm_binary", QByteArray("P4\n8 2\n\xa5\x5a", 9)); }, 23},
+        {"pam_rgb_alpha", [] { return testDataPath(QStringLiteral("pam_rgb_alpha_4x1.pam")); }, 21},
+        {"pam_grayscale", [] { return testDataPath(QStringLiteral("pam_grayscale_4x1.pam")); }, 22},
+        {"pam_blackandwhite", [] { return testDataPath(QStringLiteral("pam_blackandwhite_4x1.pam")); }, 23},
         {"exif_jpeg", [] { return bytesFile("exif_jpeg", withExif(jpegByQt(false))); }, 27},
         {"exif_progressive_jpeg", [] { return bytesFile("exif_progressive_jpeg", withExif(jpegByQt(true))); }, 28},
         // The frame header lies past the first bytes read for detection.

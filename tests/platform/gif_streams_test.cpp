@@ -116,6 +116,7 @@ struct GifFrame {
     std::function<int(int x, int y)> index;  // within the frame
     int disposal = DISPOSE_DO_NOT;
     int transparent = NO_TRANSPARENT_COLOR;
+    int delay = 2;   // hundredths of a second
 };
 
 // An animation of frames, each with a colour table of its own; the trailer is replaced by
@@ -130,7 +131,7 @@ QString animation(const QString &name, QSize screen, const QList<GifFrame> &fram
     EGifSetGifVersion(gif, true);
     bool ok = EGifPutScreenDesc(gif, screen.width(), screen.height(), 8, 0, nullptr) != GIF_ERROR;
     for (const GifFrame &frame : frames) {
-        GraphicsControlBlock control{frame.disposal, false, 2, frame.transparent};
+        GraphicsControlBlock control{frame.disposal, false, frame.delay, frame.transparent};
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&control, extension);
         std::vector<GifColorType> table(256, GifColorType{0, 0, 0});
@@ -250,4 +251,64 @@ TEST(GifStreams, AnAnimationEndsWhereBytesStartNoBlock)
     const Result<DecodedPage> beyond = loadPage(junk, LoadRequest{4, {}});
     ASSERT_FALSE(beyond.ok());
     EXPECT_EQ(beyond.error(), QStringLiteral("Page 4 does not exist in \"%1\": the file has 3 pages.").arg(junk));
+}
+
+namespace {
+
+// The fixtures' one picture: red, green, blue and white quarters, left to right and top to
+// bottom.
+QRgb quarterColour(QSize size, int x, int y)
+{
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    return colours[(x * 2 / size.width()) + 2 * (y * 2 / size.height())];
+}
+
+} // namespace
+
+// Image blocks without a Graphic Control Extension, or with a delay of 0, are one picture
+// drawn on one logical screen: the file opens as one page that shows every block.
+TEST(GifStreams, BlocksShownWithoutADelayAreOnePicture)
+{
+    const std::pair<const char *, QSize> files[] = {{"gif_one_picture_in_four_16x16_blocks.gif", QSize(32, 32)},
+                                                    {"gif_one_picture_in_four_1x1_blocks.gif", QSize(2, 2)},
+                                                    {"gif_one_picture_in_four_blocks_of_delay_0.gif", QSize(32, 32)}};
+    for (const auto &[name, size] : files) {
+        SCOPED_TRACE(name);
+        const QString path = testDataPath(QString::fromLatin1(name));
+        const Result<int> pages = pageCount(path);
+        ASSERT_TRUE(pages.ok()) << pages.error().toStdString();
+        EXPECT_EQ(*pages, 1);
+        const QImage page = asArgb(ourPage(path));
+        ASSERT_EQ(page.size(), size);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                ASSERT_EQ(page.pixel(x, y), quarterColour(size, x, y)) << x << "," << y;
+        const Result<DecodedPage> second = loadPage(path, LoadRequest{2, {}});
+        ASSERT_FALSE(second.ok());
+        EXPECT_EQ(second.error(), QStringLiteral("Page 2 does not exist in \"%1\": the file has 1 page.").arg(path));
+    }
+}
+
+// A frame shown for a while ends a picture: blocks before it without a delay are drawn with
+// it on its page, and frames with delays stay pages of their own.
+TEST(GifStreams, AFrameWithADelayEndsItsPicture)
+{
+    const QList<QRgb> colours = distinctColours(16, 6);
+    const QList<GifFrame> frames = {
+        {QRect(0, 0, 4, 8), colours, [](int, int) { return 1; }, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, 0},
+        {QRect(4, 0, 4, 8), colours, [](int, int) { return 2; }, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, 10},
+        {QRect(0, 0, 4, 4), colours, [](int, int) { return 3; }, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, 10},
+    };
+    const QString path = animation(QStringLiteral("delays.gif"), QSize(8, 8), frames);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_EQ(*pageCount(path), 2);
+    const QImage first = asArgb(ourPage(path, 1));
+    EXPECT_EQ(first.pixel(0, 0), colours[1]);
+    EXPECT_EQ(first.pixel(7, 7), colours[2]);
+    const QImage second = asArgb(ourPage(path, 2));
+    EXPECT_EQ(second.pixel(0, 0), colours[3]);
+    EXPECT_EQ(second.pixel(0, 7), colours[1]);
+    EXPECT_EQ(second.pixel(7, 7), colours[2]);
+    // An animation of frames with delays keeps its frames.
+    EXPECT_EQ(*pageCount(testDataPath(QStringLiteral("gif_four_frames_disposals.gif"))), 4);
 }

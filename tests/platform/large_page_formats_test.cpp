@@ -1,7 +1,8 @@
 // Pages beyond the pixels a side that the system's ImageMagick policy allows (drawings
 // scanned at 400 dpi and more), and pages too large for the room it may take: every save
 // type and every reader that goes through ImageMagick either handles such a page another way
-// or refuses it in the program's own words, naming the limit and the page's size. Nothing
+// or refuses it in the program's own words, naming the limit and the page's size (PCX and
+// DCX pages, which the program decodes itself, open). Nothing
 // aborts, no message carries the library's text, and a refused save leaves the old file.
 #include "platform/codec/DcxContainer.h"
 #include "platform/codec/GifPalette.h"
@@ -337,9 +338,6 @@ QSize tallSize() { return QSize(64, limit().height() + 1); }
 QSize wideSize() { return QSize(limit().width() + 1, 2); }
 
 const OpenCase kOpenCases[] = {
-    {"tall_pcx", [](QSize s) { return pcxFile(s.width(), s.height()); }, tallSize},
-    {"wide_pcx", [](QSize s) { return pcxFile(s.width(), s.height()); }, wideSize},
-    {"tall_dcx", [](QSize s) { return formats::dcx::build({pcxFile(s.width(), s.height())}); }, tallSize},
     {"wide_tga", [](QSize s) { return tgaFile(s.width(), s.height()); }, wideSize},
     {"tall_tga", [](QSize s) { return tgaFile(s.width(), s.height()); }, tallSize},
     {"wide_rle", [](QSize s) { return utahRleFile(s.width(), s.height()); }, wideSize},
@@ -382,6 +380,28 @@ TEST_P(LargePageOpen, IsRefusedWithTheLimitAndThePagesSizeNamed)
 INSTANTIATE_TEST_SUITE_P(FilesOfOtherPrograms, LargePageOpen, ::testing::ValuesIn(kOpenCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// PCX and DCX pages are decoded by the program itself: a page beyond ImageMagick's limit
+// opens whole, as it opens within it.
+TEST(LargePcxPage, OpensBeyondImageMagicksLimit)
+{
+    if (!limitIsTestable())
+        GTEST_SKIP() << "ImageMagick's policy sets no pixel limit a test can go beyond";
+    const QSize sizes[] = {tallSize(), wideSize()};
+    for (const QSize &size : sizes) {
+        for (const bool dcx : {false, true}) {
+            SCOPED_TRACE(testing::Message() << sizeText(size).toStdString() << (dcx ? " DCX" : " PCX"));
+            const QString path = scratchPath(QStringLiteral("large.%1").arg(dcx ? QStringLiteral("dcx") : QStringLiteral("pcx")));
+            const QByteArray pcx = pcxFile(size.width(), size.height());
+            ASSERT_TRUE(samples::writeAll(path, dcx ? formats::dcx::build({pcx}) : pcx));
+            const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+            ASSERT_TRUE(page.ok()) << page.error().toStdString();
+            EXPECT_EQ(page->raster.image.size(), size);
+            EXPECT_EQ(page->raster.bitsPerPixel, 1);
+            EXPECT_EQ(page->raster.image.pixel(size.width() - 1, size.height() - 1), qRgb(255, 255, 255));
+        }
+    }
+}
+
 namespace {
 
 // Lowers the room ImageMagick's pixel cache may take (memory, map and disk) while it
@@ -414,6 +434,8 @@ TEST(LargePageRoom, APageTooLargeForImageMagicksCacheIsWrittenAnotherWayOrRefuse
 {
     const Raster colour = samples::raster(samples::colour().scaled(300, 200), 300);
     const Raster fax = samples::raster(samples::mono().scaled(300, 200), 300);
+    const QString tga = scratchPath(QStringLiteral("before.tga"));
+    ASSERT_TRUE(savePage(tga, colour, saveAs(1)).ok());
     const QString pcx = scratchPath(QStringLiteral("before.pcx"));
     ASSERT_TRUE(savePage(pcx, fax, saveAs(2)).ok());
 
@@ -449,11 +471,15 @@ TEST(LargePageRoom, APageTooLargeForImageMagicksCacheIsWrittenAnotherWayOrRefuse
         EXPECT_EQ(samples::maxDifference(page->raster.image, c.page.image), 0);
     }
 
-    // Reading goes through the same door.
-    const Result<DecodedPage> read = loadPage(pcx, LoadRequest{});
+    // Reading through ImageMagick goes through the same door; a PCX page, which the
+    // program decodes itself, does not.
+    const Result<DecodedPage> read = loadPage(tga, LoadRequest{});
     ASSERT_FALSE(read.ok());
     EXPECT_FALSE(saysLibraryText(read.error())) << read.error().toStdString();
-    EXPECT_TRUE(read.error().contains(pcx)) << read.error().toStdString();
+    EXPECT_TRUE(read.error().contains(tga)) << read.error().toStdString();
+    const Result<DecodedPage> pcxRead = loadPage(pcx, LoadRequest{});
+    ASSERT_TRUE(pcxRead.ok()) << pcxRead.error().toStdString();
+    EXPECT_EQ(samples::maxDifference(pcxRead->raster.image, fax.image), 0);
 }
 
 // The one-page formats ImageMagick writes (TGA, PCX, PBM, DCX), a case each: the page is

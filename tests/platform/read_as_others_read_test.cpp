@@ -5,38 +5,18 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/TiffFixtures.h"
 #include "support/ImageComparison.h"
+#include "support/OwnReadings.h"
 #include "support/PeerReaders.h"
 #include "support/TestPaths.h"
 
-#include <QFile>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace imaging;
 
 namespace {
-
-QImage ourReading(const QString &path)
-{
-    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
-    EXPECT_TRUE(page.ok()) << page.error().toStdString();
-    return page.ok() ? page->raster.image.convertToFormat(QImage::Format_ARGB32) : QImage();
-}
-
-QString written(const QString &name, const QByteArray &bytes)
-{
-    const QString path = scratchPath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
-
-bool hasConvert()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty();
-}
 
 // The 16-bit grey TGA fixtures' picture: (grey, alpha) pairs, top row first.
 constexpr int kGreyAlpha[2][4][2] = {{{255, 255}, {128, 255}, {0, 255}, {200, 0}}, {{50, 128}, {255, 0}, {100, 255}, {10, 255}}};
@@ -83,10 +63,10 @@ TEST(ReadAsOthersRead, A16BitGreyTgaShowsItsGreysAndAlphaFromEveryCorner)
     for (const bool runLength : {false, true}) {
         for (const int corner : {0x00, 0x10, 0x20, 0x30}) {
             SCOPED_TRACE(testing::Message() << (runLength ? "run-length" : "raw") << ", corner " << corner);
-            const QString path = written(QStringLiteral("grey-alpha-%1-%2.tga").arg(corner).arg(runLength), greyAlphaTga(corner, runLength));
+            const QString path = scratchFileOf(QStringLiteral("grey-alpha-%1-%2.tga").arg(corner).arg(runLength), greyAlphaTga(corner, runLength));
             ASSERT_FALSE(path.isEmpty());
             EXPECT_EQ(detectFileType(path), 1);
-            EXPECT_EQ(ourReading(path), picture);
+            EXPECT_EQ(ourArgbReading(path), picture);
             const Result<FileInfo> info = fileInfo(path, 1);
             ASSERT_TRUE(info.ok()) << info.error().toStdString();
             EXPECT_EQ(info->bitsPerPixel, 32);
@@ -101,7 +81,7 @@ TEST(ReadAsOthersRead, A16BitGreyTgaShowsAsPillowShowsIt)
     for (const char *name : {"tga_grey_alpha_16bit.tga", "tga_grey_alpha_16bit_rle.tga"}) {
         SCOPED_TRACE(name);
         const QString path = testDataPath(QString::fromLatin1(name));
-        const QImage ours = ourReading(path);
+        const QImage ours = ourArgbReading(path);
         EXPECT_EQ(ours, greyAlphaPicture());
         if (!peers::hasPillow())
             continue;
@@ -117,7 +97,7 @@ TEST(ReadAsOthersRead, A16BitGreyTgaShowsAsPillowShowsIt)
 TEST(ReadAsOthersRead, AnIconsAndMaskHidesWhatItCoversAboveEightBits)
 {
     const QString masked24 = testDataPath(QStringLiteral("ico_24bit_and_mask_left_half.ico"));
-    const QImage ours = ourReading(masked24);
+    const QImage ours = ourArgbReading(masked24);
     ASSERT_EQ(ours.size(), QSize(16, 16));
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
@@ -127,14 +107,14 @@ TEST(ReadAsOthersRead, AnIconsAndMaskHidesWhatItCoversAboveEightBits)
             }
         }
     }
-    if (hasConvert()) {
+    if (peers::hasConvert()) {
         EXPECT_EQ(largestDifference(ours, peers::magickReading(masked24)), 0);
     }
     if (peers::hasPillow()) {
         EXPECT_EQ(largestDifference(ours, peers::pillowReading(masked24)), 0);
     }
 
-    const QImage ours32 = ourReading(testDataPath(QStringLiteral("ico_32bit_no_alpha_and_mask_left_half.ico")));
+    const QImage ours32 = ourArgbReading(testDataPath(QStringLiteral("ico_32bit_no_alpha_and_mask_left_half.ico")));
     EXPECT_EQ(largestDifference(ours32, ours), 0);
 }
 
@@ -146,7 +126,7 @@ TEST(ReadAsOthersRead, A32BitIconWithAlphaKeepsItsOwn)
     const qint64 pixels = 22 + 40;
     for (int i = 0; i < 16 * 16; ++i)
         icon[pixels + 4 * i + 3] = char(128);
-    const QImage ours = ourReading(written(QStringLiteral("alpha.ico"), icon));
+    const QImage ours = ourArgbReading(scratchFileOf(QStringLiteral("alpha.ico"), icon));
     ASSERT_EQ(ours.size(), QSize(16, 16));
     EXPECT_EQ(qAlpha(ours.pixel(0, 0)), 128);
     EXPECT_EQ(qAlpha(ours.pixel(15, 15)), 128);
@@ -185,7 +165,7 @@ const QList<std::array<int, 3>> kLabColours = {{100, 0, 0}, {50, 0, 0},   {20, 0
 TEST(ReadAsOthersRead, CieLabWhiteIsWhite)
 {
     const QString fixture = testDataPath(QStringLiteral("tiff_lab_white_without_white_point.tif"));
-    const QImage ours = ourReading(fixture);
+    const QImage ours = ourArgbReading(fixture);
     ASSERT_EQ(ours.size(), QSize(10, 10));
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
@@ -193,7 +173,7 @@ TEST(ReadAsOthersRead, CieLabWhiteIsWhite)
             ASSERT_GE(std::min({qRed(p), qGreen(p), qBlue(p)}), 254) << std::hex << p;
         }
     }
-    if (hasConvert()) {
+    if (peers::hasConvert()) {
         EXPECT_LE(largestDifference(ours, peers::magickReading(fixture)), 1);
     }
     if (peers::hasPillow()) {
@@ -201,7 +181,7 @@ TEST(ReadAsOthersRead, CieLabWhiteIsWhite)
     }
 
     const float illuminantA[2] = {0.44757f, 0.40745f};
-    const QImage underA = ourReading(labTiff(QStringLiteral("lab-a.tif"), {{100, 0, 0}}, illuminantA));
+    const QImage underA = ourArgbReading(labTiff(QStringLiteral("lab-a.tif"), {{100, 0, 0}}, illuminantA));
     ASSERT_FALSE(underA.isNull());
     EXPECT_GE(std::min({qRed(underA.pixel(0, 0)), qGreen(underA.pixel(0, 0)), qBlue(underA.pixel(0, 0))}), 254);
 }
@@ -217,11 +197,11 @@ TEST(ReadAsOthersRead, CieLabColoursAreTakenRelativeToTheTagsWhite)
     const QString underD65 = labTiff(QStringLiteral("lab-d65.tif"), kLabColours, d65);
     ASSERT_FALSE(untagged.isEmpty());
     ASSERT_FALSE(underD65.isEmpty());
-    if (!peers::hasPillow() || !hasConvert())
+    if (!peers::hasPillow() || !peers::hasConvert())
         GTEST_SKIP() << "Pillow or ImageMagick's convert is not installed";
-    EXPECT_LE(largestDifference(ourReading(untagged), peers::pillowReading(untagged)), 2);
-    EXPECT_LE(largestDifference(ourReading(underD65), peers::magickReading(underD65)), 2);
-    EXPECT_GT(largestDifference(ourReading(untagged), ourReading(underD65)), 4) << "the tag's white is not used";
+    EXPECT_LE(largestDifference(ourArgbReading(untagged), peers::pillowReading(untagged)), 2);
+    EXPECT_LE(largestDifference(ourArgbReading(underD65), peers::magickReading(underD65)), 2);
+    EXPECT_GT(largestDifference(ourArgbReading(untagged), ourArgbReading(underD65)), 4) << "the tag's white is not used";
 }
 
 namespace {
@@ -315,8 +295,8 @@ TEST(ReadAsOthersRead, CieLabInTilesAndPlanesShowsAsInStrips)
         const QString path = labPageStored(storage);
         ASSERT_FALSE(stripsPath.isEmpty());
         ASSERT_FALSE(path.isEmpty());
-        const QImage strips = ourReading(stripsPath);
-        const QImage ours = ourReading(path);
+        const QImage strips = ourArgbReading(stripsPath);
+        const QImage ours = ourArgbReading(path);
         ASSERT_EQ(ours.size(), QSize(21, 19));
         EXPECT_EQ(largestDifference(ours, strips), 0);
         const QRgb white = ours.pixel(0, 0);
@@ -329,13 +309,132 @@ TEST(ReadAsOthersRead, CieLabInTilesAndPlanesShowsAsInStrips)
 TEST(ReadAsOthersRead, AnRle8RunPastItsRowIsCutAtTheRowsEnd)
 {
     const QString overrun = testDataPath(QStringLiteral("bmp_rle8_run_overruns_row.bmp"));
-    const QImage ours = ourReading(overrun);
+    const QImage ours = ourArgbReading(overrun);
     ASSERT_EQ(ours.size(), QSize(8, 4));
-    EXPECT_EQ(ours, ourReading(testDataPath(QStringLiteral("bmp_rle8_run_within_row.bmp"))));
+    EXPECT_EQ(ours, ourArgbReading(testDataPath(QStringLiteral("bmp_rle8_run_within_row.bmp"))));
     for (int x = 0; x < 8; ++x) {
         EXPECT_EQ(ours.pixel(x, 3), qRgb(0, 255, 0)) << x;
     }
-    if (hasConvert()) {
+    if (peers::hasConvert()) {
         EXPECT_EQ(largestDifference(ours, peers::magickReading(overrun)), 0);
+    }
+}
+
+// Run-length BMPs whose runs go past the end of their rows, in 8 and in 4 bits a pixel: each
+// run is cut at its own row's end and reaches no other row (ImageMagick and Qt's reader carry
+// it into the next), and the page comes with the note that the file is damaged.
+TEST(ReadAsOthersRead, RunsPastTheirRowsStopAtTheirOwnRowsEnd)
+{
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0);
+    for (const char *name : {"bmp_rle8_runs_past_their_rows_8x3.bmp", "bmp_rle4_runs_past_their_rows_8x3.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString path = testDataPath(QString::fromLatin1(name));
+        const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+        ASSERT_TRUE(page.ok()) << page.error().toStdString();
+        const QImage ours = page->raster.image.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(ours.size(), QSize(8, 3));
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(ours.pixel(x, 0), green) << x;
+            EXPECT_EQ(ours.pixel(x, 1), red) << x;
+            EXPECT_EQ(ours.pixel(x, 2), green) << x;
+        }
+        EXPECT_EQ(page->damage, QStringLiteral("The BMP file \"%1\" is damaged: some of its rows hold more pixels than the "
+                                               "picture is wide, and those are not shown.")
+                                    .arg(path));
+    }
+    // 128 rows of 382 pixels each, in runs of colours 1, 2 and 3 in turn from the bottom row.
+    const QString wide = testDataPath(QStringLiteral("bmp_rle8_rows_of_382_pixels_128x128.bmp"));
+    const Result<DecodedPage> page = loadPage(wide, LoadRequest{});
+    ASSERT_TRUE(page.ok()) << page.error().toStdString();
+    const QImage ours = page->raster.image.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(ours.size(), QSize(128, 128));
+    const QRgb colours[] = {red, green, qRgb(0, 0, 255)};
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            ASSERT_EQ(ours.pixel(x, y), colours[(127 - y) % 3]) << x << "," << y;
+    EXPECT_FALSE(page->damage.isEmpty());
+    // A whole file comes without the note.
+    const Result<DecodedPage> whole = loadPage(testDataPath(QStringLiteral("bmp_rle8_run_within_row.bmp")), LoadRequest{});
+    ASSERT_TRUE(whole.ok());
+    EXPECT_TRUE(whole->damage.isEmpty()) << whole->damage.toStdString();
+}
+
+// A headerless DIB (a BITMAPINFOHEADER and its pixels, as the clipboard keeps them, with no
+// file header) is the BMP it is: 32 bits of bit fields, or 8 bits of a palette of four
+// colours, shown as the file was made and as ImageMagick shows it.
+TEST(ReadAsOthersRead, AHeaderlessDibReadsAsTheBmpItIs)
+{
+    const QRgb four[] = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    const std::pair<const char *, std::function<QRgb(int, int)>> files[] = {
+        {"dib_headerless_32bit_bit_fields_29x7.dib", [](int x, int y) { return qRgb(x * 8, y * 32, 0x80); }},
+        {"dib_headerless_8bit_four_colours_29x7.dib", [&four](int x, int y) { return four[(x + y) % 4]; }},
+    };
+    for (const auto &[name, colour] : files) {
+        SCOPED_TRACE(name);
+        const QString path = testDataPath(QString::fromLatin1(name));
+        EXPECT_EQ(detectFileType(path), 5);
+        const Result<FileInfo> info = fileInfo(path, 1);
+        ASSERT_TRUE(info.ok()) << info.error().toStdString();
+        EXPECT_EQ(QSize(info->width, info->height), QSize(29, 7));
+        const QImage ours = ourArgbReading(path);
+        ASSERT_EQ(ours.size(), QSize(29, 7));
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 29; ++x)
+                ASSERT_EQ(ours.pixel(x, y), colour(x, y)) << x << "," << y;
+        if (peers::hasConvert()) {
+            EXPECT_EQ(largestDifference(ours, peers::magickReading(path)), 0);
+        }
+    }
+}
+
+// PAM files (Netpbm's P7) read as their tuple types say, as ImageMagick reads them: colour
+// with alpha, greys, and black (0) and white (1).
+TEST(ReadAsOthersRead, PamFilesReadAsTheirTupleTypesSay)
+{
+    struct Pam {
+        const char *file;
+        int type;
+        QList<QRgb> pixels;
+    };
+    const Pam files[] = {
+        {"pam_rgb_alpha_4x1.pam", 21, {qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 128), qRgba(0, 0, 255, 0), qRgb(255, 255, 255)}},
+        {"pam_grayscale_4x1.pam", 22, {qRgb(0, 0, 0), qRgb(85, 85, 85), qRgb(170, 170, 170), qRgb(255, 255, 255)}},
+        {"pam_blackandwhite_4x1.pam", 23, {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255)}},
+    };
+    for (const Pam &pam : files) {
+        SCOPED_TRACE(pam.file);
+        const QString path = testDataPath(QString::fromLatin1(pam.file));
+        EXPECT_EQ(detectFileType(path), pam.type);
+        const QImage ours = ourArgbReading(path);
+        ASSERT_EQ(ours.size(), QSize(4, 1));
+        for (int x = 0; x < 4; ++x) {
+            if (qAlpha(pam.pixels[x]) == 0)
+                EXPECT_EQ(qAlpha(ours.pixel(x, 0)), 0) << x;
+            else
+                EXPECT_EQ(ours.pixel(x, 0), pam.pixels[x]) << x;
+        }
+        if (peers::hasConvert()) {
+            EXPECT_EQ(largestDifference(ours, peers::magickReading(path)), 0);
+        }
+    }
+}
+
+// The pixels a run-length BMP's data leave unset (a row ended early, a move to the right)
+// show its first colour, as ImageMagick shows them, whatever the memory held before.
+TEST(ReadAsOthersRead, PixelsARunLengthBmpLeavesUnsetShowItsFirstColour)
+{
+    const QString path = testDataPath(QStringLiteral("bmp_rle8_rows_leaving_pixels_unset_8x3.bmp"));
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+    ASSERT_TRUE(page.ok()) << page.error().toStdString();
+    const QImage ours = page->raster.image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb k = qRgb(0, 0, 0), r = qRgb(255, 0, 0), g = qRgb(0, 255, 0), b = qRgb(0, 0, 255);
+    const QRgb rows[3][8] = {{k, k, k, b, b, k, k, k}, {r, g, b, r, g, k, k, k}, {g, g, g, g, g, g, g, g}};
+    ASSERT_EQ(ours.size(), QSize(8, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(ours.pixel(x, y), rows[y][x]) << x << "," << y;
+    EXPECT_TRUE(page->damage.isEmpty()) << page->damage.toStdString();
+    if (peers::hasConvert()) {
+        EXPECT_EQ(largestDifference(ours, peers::magickReading(path)), 0);
     }
 }

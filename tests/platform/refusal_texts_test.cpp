@@ -3,6 +3,7 @@
 // and a damaged file is called damaged, not a file of no known format.
 
 #include "platform/codec/ImageCodec.h"
+#include "platform/codec/MagickImages.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -82,6 +83,7 @@ TEST(RefusalTexts, AValidFileOfAKindNotReadIsCalledUnsupported)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"jpeg_lossless_sof3.jpg", "a lossless JPEG"},
+        {"jpeg_12bit_sof1.jpg", "a JPEG of 12 bits a sample"},
         {"bmp_2bit.bmp", "a BMP of 2 bits a pixel"},
         {"bmp_os2_rle24.bmp", "an OS/2 BMP of 24-bit run-length data"},
     };
@@ -167,4 +169,77 @@ TEST(RefusalTexts, APageWiderThanAJpegHoldsIsRefusedInTheProgramsWords)
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), QStringLiteral("Cannot write the JPEG file: JPEG holds at most 65500 pixels a side, and the page is 65535 x 1."));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// An icon whose last picture is cut off by the end of the file opens with the pictures that
+// can be read, and with the note that the file is damaged; a whole icon has no note.
+TEST(RefusalTexts, ACutIconOpensWithTheDamageNote)
+{
+    const QString path = testDataPath(QStringLiteral("ico_three_pictures_cut_short.ico"));
+    const Result<int> pages = pageCount(path);
+    ASSERT_TRUE(pages.ok()) << pages.error().toStdString();
+    EXPECT_EQ(*pages, 2);
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+    ASSERT_TRUE(page.ok()) << page.error().toStdString();
+    EXPECT_EQ(page->damage, QStringLiteral("The ICO file \"%1\" is damaged: it is cut short, and 1 of its 3 pictures cannot be read.").arg(path));
+    const Result<DecodedPage> whole = loadPage(testDataPath(QStringLiteral("ico_classic_header.ico")), LoadRequest{});
+    ASSERT_TRUE(whole.ok());
+    EXPECT_TRUE(whole->damage.isEmpty()) << whole->damage.toStdString();
+}
+
+// A TGA cut short is damaged or truncated, whichever decoder reads its kind of pixels: a
+// 16-bit grey one (the program's own) and a 24-bit one (ImageMagick's) alike.
+TEST(RefusalTexts, ACutTgaIsCalledDamagedOrTruncated)
+{
+    QFile colour(testDataPath(QStringLiteral("tga_origin_bottom_left.tga")));
+    ASSERT_TRUE(colour.open(QIODevice::ReadOnly));
+    const QString cutColour = scratchPath(QStringLiteral("cut.tga"));
+    QFile cut(cutColour);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    const QByteArray bytes = colour.readAll();
+    ASSERT_EQ(cut.write(bytes.left(bytes.size() - 5)), bytes.size() - 5);
+    cut.close();
+    for (const QString &path : {testDataPath(QStringLiteral("tga_grey_alpha_16bit_cut_short.tga")), cutColour}) {
+        SCOPED_TRACE(path.toStdString());
+        const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+        ASSERT_FALSE(page.ok());
+        EXPECT_EQ(page.error(), QStringLiteral("Cannot read the TGA file \"%1\": the file is damaged or truncated.").arg(path));
+        EXPECT_EQ(fileInfo(path, 1).error(), page.error());
+    }
+}
+
+// A TGA wider than ImageMagick reads is refused for its size whether its data is whole or
+// cut short.
+TEST(RefusalTexts, ATgaBeyondTheLimitIsRefusedForItsSizeEvenWhenCutShort)
+{
+    const QSize size(20000, 2);
+    if (formats::magick::fitsPageLimit(size))
+        GTEST_SKIP() << "ImageMagick's policy lets it read 20000 x 2 pixels";
+    const QString path = testDataPath(QStringLiteral("tga_20000x2_cut_short.tga"));
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error(), QStringLiteral("Cannot read the TGA file \"%1\": Image Sorvane reads this format only for %2")
+                                .arg(path, formats::magick::pageLimitText(size)));
+}
+
+// A BMP is refused with the size it declares, however large.
+TEST(RefusalTexts, ABmpIsRefusedWithTheSizeItDeclares)
+{
+    const QString path = testDataPath(QStringLiteral("bmp_declares_2147483647x-2147483647.bmp"));
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{});
+    ASSERT_FALSE(page.ok());
+    EXPECT_TRUE(page.error().endsWith(QLatin1String("this page is 2147483647 x 2147483647 pixels."))) << page.error().toStdString();
+    EXPECT_EQ(fileInfo(path, 1).error(), page.error());
+}
+
+// A TIFF page whose directory libtiff cannot read is refused in the program's words, the
+// file named once: never libtiff's text, which names the file again.
+TEST(RefusalTexts, ATiffPageOfADamagedDirectoryIsRefusedInTheProgramsWords)
+{
+    const QString path = testDataPath(QStringLiteral("tiff_page_3_directory_damaged.tif"));
+    ASSERT_TRUE(loadPage(path, LoadRequest{2, {}}).ok());
+    const Result<DecodedPage> page = loadPage(path, LoadRequest{3, {}});
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error(), QStringLiteral("Page 3 of \"%1\" cannot be read: its directory is damaged.").arg(path));
+    EXPECT_EQ(fileInfo(path, 3).error(), page.error());
 }

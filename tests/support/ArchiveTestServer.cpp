@@ -58,6 +58,7 @@ struct ArchiveTestServer::Session {
     QByteArray login;
     QByteArray pendingAchId;      // the record announced by "ACK: INDICES, BYTES - "
     bool pendingLock = false;
+    QByteArray pendingLogin;      // the login the "INIT - " named: the lock goes to it
     // An upload under way: the header's fields and the bytes so far.
     bool uploading = false;
     qint64 uploadSize = 0;
@@ -310,6 +311,7 @@ QByteArray ArchiveTestServer::answer(Session *session, const QByteArray &request
             return "ACK: FILE LOCKED - " + doc->lockedBy;
         session->pendingAchId = doc->achId;
         session->pendingLock = f[4] == "TRUE";
+        session->pendingLogin = login;
         return "ACK: INDICES, BYTES - " + doc->achId + ',' + doc->parm1 + ',' + doc->parm2 + ','
                + QByteArray::number(doc->content.size());
     }
@@ -322,7 +324,7 @@ QByteArray ArchiveTestServer::answer(Session *session, const QByteArray &request
         if (!doc)
             return "ACK: FILE NOT FOUND";
         if (session->pendingLock)
-            doc->lockedBy = session->login.isEmpty() ? QByteArray("?") : session->login;
+            doc->lockedBy = session->pendingLogin.isEmpty() ? QByteArray("?") : session->pendingLogin;
         sendContent(session, doc->content);
         return {};
     }

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,9 +140,11 @@ ChildRun runTestUnprivileged(const QString &fullName, const QProcessEnvironment 
 
 } // namespace
 
-ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions)
+ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions, const QStringList &wrapper)
 {
-    return run(QCoreApplication::applicationFilePath(), childArguments(fullName), childEnvironment(fullName, additions));
+    const QStringList arguments = QStringList{QCoreApplication::applicationFilePath()} + childArguments(fullName);
+    const QStringList command = wrapper + arguments;
+    return run(command.front(), command.mid(1), childEnvironment(fullName, additions));
 }
 
 bool ranInChildProcess(Account account, const QProcessEnvironment &additions)
@@ -160,4 +165,20 @@ bool ranInChildProcess(Account account, const QProcessEnvironment &additions)
     EXPECT_EQ(child.exitCode, 0) << output;
     EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test.")) << "the child did not pass the test:\n" << output;
     return true;
+}
+
+void endsWithThisProcess(QProcess &server)
+{
+    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+void endServer(QProcess &server)
+{
+    if (server.state() == QProcess::NotRunning)
+        return;
+    server.terminate();
+    if (!server.waitForFinished(10000)) {
+        server.kill();
+        server.waitForFinished(5000);
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QString>
 
 // Some checks cannot share the test process: ending the SANE session ends it for the whole
@@ -32,5 +34,13 @@ struct ChildRun {
 
 // Runs the named test ("Suite.Name", a disabled one too) in a child process of the test
 // program, as the same user, with additions set in its environment, and waits for it (at
-// most two minutes).
-ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions = {});
+// most two minutes). With a wrapper (a program and its arguments, strace say) the test
+// program runs under it.
+ChildRun runTestInChild(const QString &fullName, const QProcessEnvironment &additions = {},
+                        const QStringList &wrapper = {});
+
+// Makes server, not started yet, a server of this process: it ends with this process, even
+// one that crashes or is killed, so that no server a test started outlives the test.
+void endsWithThisProcess(QProcess &server);
+// Ends a server a test started (saned, cupsd): asked first, killed when it does not go.
+void endServer(QProcess &server);

@@ -50,6 +50,11 @@ QImage pillowReading(const QString &path, int frame)
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
 }
 
+bool hasConvert()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty();
+}
+
 bool hasPillow()
 {
     return !outputOf(python(), {QStringLiteral("-c"), QStringLiteral("import PIL; print(1)")}).isEmpty();

@@ -17,4 +17,7 @@ QImage pillowReading(const QString &path, int frame = 0);
 // Whether Pillow can be run.
 bool hasPillow();
 
+// Whether ImageMagick's convert can be run.
+bool hasConvert();
+
 } // namespace peers

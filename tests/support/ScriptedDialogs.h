@@ -38,12 +38,17 @@ public:
     }
 
     void answerMessage(dialogs::Answer a) { m_messages.push_back(a); }
+    // Boxes beyond the queued answers get this one (for a test where a box may or may not come).
+    void answerEveryOtherMessage(dialogs::Answer a) { m_otherMessages = a; }
     // Text answers serve input boxes and the open, save and folder dialogs, in order asked.
     void answerText(std::optional<QString> a) { m_texts.push_back(std::move(a)); }
     void answerPrint(std::optional<dialogs::PrintChoice> a) { m_print.push_back(a); }
     void answerColor(std::optional<QColor> a) { m_colors.push_back(a); }
     // Printing goes to this PDF file.
     void setPrintOutput(const QString &pdfPath) { m_printOutput = pdfPath; }
+    // Runs while the print dialog is up, on the printer it sets up (to choose a print queue,
+    // or to take one away as the user looks at the dialog).
+    void whilePrintDialogShows(std::function<void(QPrinter &)> action) { m_whilePrinting = std::move(action); }
     void answerFont(std::optional<dialogs::FontChoice> a) { m_fonts.push_back(std::move(a)); }
     // The handler drives the modal window and returns its result code.
     void onModal(std::function<int(QDialog *)> handler) { m_modals.push_back(std::move(handler)); }
@@ -78,6 +83,8 @@ public:
                                std::optional<dialogs::Answer> byDefault) override
     {
         m_shown.push_back({QStringLiteral("message"), text, title, icon, buttons, {}, *m_progressesUp > 0, byDefault});
+        if (m_messages.empty() && m_otherMessages)
+            return *m_otherMessages;
         if (m_messages.empty()) {
             ADD_FAILURE() << "unexpected message box: " << text.toStdString();
             return dialogs::Answer::Cancel;
@@ -112,6 +119,8 @@ public:
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(m_printOutput);
         }
+        if (m_whilePrinting)
+            m_whilePrinting(printer);
         m_shown.push_back({QStringLiteral("print"), {}, r.title, dialogs::Icon::None, dialogs::Buttons::OK, {}});
         if (m_print.empty()) {
             ADD_FAILURE() << "unexpected print dialog";
@@ -201,7 +210,9 @@ private:
 
     std::vector<Shown> m_shown;
     QString m_printOutput;
+    std::function<void(QPrinter &)> m_whilePrinting;
     std::deque<dialogs::Answer> m_messages;
+    std::optional<dialogs::Answer> m_otherMessages;
     std::deque<std::optional<QString>> m_texts;
     std::deque<std::optional<dialogs::PrintChoice>> m_print;
     std::deque<std::optional<QColor>> m_colors;

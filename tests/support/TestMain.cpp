@@ -1,3 +1,4 @@
+#include "platform/EndSignals.h"
 #include "platform/codec/ImageCodec.h"
 #include "support/SaneTestBackend.h"
 #include "support/TestIsolation.h"
@@ -16,6 +17,8 @@
 // the process every test gets folders of its own again (TestIsolation).
 int main(int argc, char **argv)
 {
+    // The windows under test meet closed pipes and sockets as the program does.
+    endsignals::keepRunningOnBrokenPipes();
     ::testing::InitGoogleTest(&argc, argv);
 
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/sorvane-test-XXXXXX"));

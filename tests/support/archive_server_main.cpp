@@ -5,7 +5,7 @@
 //                          [--ret-port 7001] [--ach-port 7002] [--listen 127.0.0.1]
 //                          [--index-details "Case No,8,Year,4"]
 //                          [--reply "ARCH: OPS=ARCH: STORAGE FULL"] [--reply-split 30:1500]
-//                          [--content-chunks 65536:10] [--lock-at-init]
+//                          [--content-chunks 65536:10] [--content-extra -1] [--lock-at-init]
 //                          [--locked A2:U2] [--keep-case]
 //
 // DIR holds one file per document, named by its AchID (A1.tif); an optional A1.idx holds
@@ -15,6 +15,7 @@
 // text is @FILE; an empty reply is no answer at all); --reply-split sends each of the server's
 // own replies in two pieces, the first AT bytes and the rest MS milliseconds later;
 // --content-chunks sends a retrieved document SIZE bytes at a time, MS milliseconds apart;
+// --content-extra sends N zero bytes more than a document holds (N below 0: -N bytes fewer);
 // --lock-at-init locks a record as soon as an "INIT - " with TRUE asks for it.
 #include "support/ArchiveTestServer.h"
 
@@ -55,6 +56,9 @@ int main(int argc, char **argv)
     const QCommandLineOption chunks(QStringLiteral("content-chunks"),
                                     QStringLiteral("SIZE:MS: a retrieved document leaves SIZE bytes at a time, MS ms apart."),
                                     QStringLiteral("size:ms"));
+    const QCommandLineOption extra(QStringLiteral("content-extra"),
+                                   QStringLiteral("N: a retrieved document leaves with N zero bytes more (below 0: fewer)."),
+                                   QStringLiteral("n"));
     const QCommandLineOption lockAtInit(QStringLiteral("lock-at-init"),
                                         QStringLiteral("Lock a record as soon as an INIT with TRUE asks for it."));
     const QCommandLineOption locked(QStringLiteral("locked"),
@@ -62,7 +66,7 @@ int main(int argc, char **argv)
                                     QStringLiteral("lock"));
     const QCommandLineOption keepCase(QStringLiteral("keep-case"),
                                       QStringLiteral("Keep the documents' ids in the case of their file names."));
-    parser.addOptions({retPort, achPort, listenOn, documents, users, details, replies, split, chunks, lockAtInit, locked,
+    parser.addOptions({retPort, achPort, listenOn, documents, users, details, replies, split, chunks, extra, lockAtInit, locked,
                        keepCase});
     parser.process(app);
 
@@ -125,11 +129,22 @@ int main(int argc, char **argv)
             return 2;
         server.setReplySplit(first, second);
     }
+    ArchiveTestServer::ContentShape shape;
     if (parser.isSet(chunks)) {
         if (!pairOf(chunks, first, second))
             return 2;
-        server.setContentShape({first, second, 0, -1});
+        shape.chunkSize = first;
+        shape.delayMs = second;
     }
+    if (parser.isSet(extra)) {
+        bool ok = false;
+        shape.extraBytes = parser.value(extra).toInt(&ok);
+        if (!ok) {
+            err << "Bad --content-extra " << parser.value(extra) << Qt::endl;
+            return 2;
+        }
+    }
+    server.setContentShape(shape);
     if (parser.isSet(documents)) {
         const QString folder = parser.value(documents);
         if (!QDir(folder).exists()) {

@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QPolygonF>
 
+#include <QtMath>
+
 #include <algorithm>
+#include <cmath>
 
 namespace annotation {
 
@@ -96,6 +99,41 @@ void Annotation::transform(const QTransform &t)
         rect = t.mapRect(rect).normalized();
     for (QPointF &p : points)
         p = t.map(p);
+}
+
+void Annotation::followPage(const QTransform &placement)
+{
+    const bool mirrored = placement.determinant() < 0;
+    // The page's turn, counter-clockwise as seen (y grows downwards); a mirror turns nothing.
+    const double turn = mirrored ? 0.0 : qRadiansToDegrees(std::atan2(-placement.m12(), placement.m11()));
+    const double offQuarter = std::fmod(std::abs(turn), 90.0);
+    const bool byQuarters = offQuarter < 1e-6 || 90.0 - offQuarter < 1e-6;
+    if (usesBox(kind)) {
+        if (byQuarters) {
+            rect = placement.mapRect(rect).normalized();
+        } else {
+            rect.moveCenter(placement.map(rect.center()));
+        }
+    }
+    for (QPointF &p : points)
+        p = placement.map(p);
+    if (hasText(kind)) {
+        const long tenths = std::lround(turn * 10);
+        attributes.textOrientation = qint32((qint64(attributes.textOrientation) + tenths) % 3600 + 3600) % 3600;
+        // The letters grow and shrink with the page (by the mean of its two scales).
+        const double scale = std::sqrt(std::abs(placement.determinant()));
+        if (scale > 0 && std::abs(scale - 1.0) > 1e-9 && font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * scale);
+    }
+    if (kind == Kind::Image && !picture.isNull() && byQuarters) {
+        // Only the turn and the mirror: the box gives the picture its size.
+        const double scaleX = std::hypot(placement.m11(), placement.m12());
+        const double scaleY = std::hypot(placement.m21(), placement.m22());
+        const QTransform unit(placement.m11() / scaleX, placement.m12() / scaleX, placement.m21() / scaleY,
+                              placement.m22() / scaleY, 0, 0);
+        if (!unit.isIdentity())
+            picture = picture.transformed(unit);
+    }
 }
 
 bool Annotation::sameContent(const Annotation &other) const

@@ -97,6 +97,12 @@ struct Annotation {
     void translate(QPointF offset);
     // Maps the geometry through t (moving and resizing); boxes stay normalised.
     void transform(const QTransform &t);
+    // Goes with its page when the page is turned, mirrored, cropped or resized: each point
+    // of the page moved to placement.map(point). Shapes go point by point; a box goes whole
+    // with a turn by quarters, and its centre alone with any other turn (a box stays
+    // upright); text turns with the page and its size follows a resize; a picture turns and
+    // mirrors with the page.
+    void followPage(const QTransform &placement);
     // Same drawing: kind, attributes, geometry, text, font facts and picture pixels.
     bool sameContent(const Annotation &other) const;
 };

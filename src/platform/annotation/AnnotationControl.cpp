@@ -471,6 +471,17 @@ void AnnotationControl::pageLoaded(const QByteArray &storedLayer)
     d->setCurrent(d->addLayer(std::move(*items)));
 }
 
+void AnnotationControl::pageMoved(const QTransform &placement)
+{
+    // A shape half drawn has its points where the page was.
+    d->editor.cancel();
+    for (auto &[handle, layer] : d->layers) {
+        for (Annotation &a : layer.items)
+            a.followPage(placement);
+    }
+    d->repaint();
+}
+
 QByteArray AnnotationControl::layerForSave()
 {
     QByteArray data;

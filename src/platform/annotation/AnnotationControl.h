@@ -158,6 +158,9 @@ public:
     bool overlayKeyPress(QKeyEvent *event) override;
     void pageLoaded(const QByteArray &storedLayer) override;
     QByteArray layerForSave() override;
+    // Every layer goes with the client's page when it is turned, mirrored, cropped or
+    // resized, and back when that is undone.
+    void pageMoved(const QTransform &placement) override;
 
 signals:
     // 1001 added, 1002 changed, 1003 deleted by the user; never raised while a layer is

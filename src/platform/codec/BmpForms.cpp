@@ -41,7 +41,88 @@ struct Channel {
     }
 };
 
+// What a DIB's info header (at the start of dib) says of its layout.
+struct DibLayout {
+    qint64 width = 0;
+    qint64 height = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    qint64 pixelsAt = 0;   // from the start of the info header
+};
+
+std::optional<DibLayout> dibLayout(const QByteArray &dib)
+{
+    const quint32 info = le32(dib, 0);
+    DibLayout l;
+    qint64 colours = 0;
+    int entryBytes = 4;
+    if (info == 12 && dib.size() >= 12) {
+        l.width = le16(dib, 4);
+        l.height = le16(dib, 6);
+        if (le16(dib, 8) != 1)
+            return std::nullopt;
+        l.bits = le16(dib, 10);
+        entryBytes = 3;
+        if (l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 24)
+            return std::nullopt;
+    } else if ((info == 40 || info == 52 || info == 56 || info == 108 || info == 124) && dib.size() >= 40) {
+        l.width = qint32(le32(dib, 4));
+        l.height = qint32(le32(dib, 8));
+        if (le16(dib, 12) != 1)
+            return std::nullopt;
+        l.bits = le16(dib, 14);
+        l.compression = le32(dib, 16);
+        colours = le32(dib, 32);
+        const bool masked = l.compression == 3 || l.compression == 6;
+        const bool fits = l.compression == 0 ? l.bits == 1 || l.bits == 4 || l.bits == 8 || l.bits == 16 || l.bits == 24 || l.bits == 32
+                        : l.compression == 1 ? l.bits == 8
+                        : l.compression == 2 ? l.bits == 4
+                                             : masked && (l.bits == 16 || l.bits == 32);
+        if (!fits || colours > 256)
+            return std::nullopt;
+        // The 40-byte header is followed by its channel masks; the longer ones hold them.
+        if (info == kClassicInfo && masked)
+            l.pixelsAt += l.compression == 6 ? 16 : 12;
+    } else {
+        return std::nullopt;
+    }
+    if (l.bits <= 8 && colours == 0)
+        colours = 1 << l.bits;
+    if (l.width <= 0 || l.width > kMaxDimension || l.height == 0 || std::abs(l.height) > kMaxDimension)
+        return std::nullopt;
+    l.pixelsAt += info + colours * entryBytes;
+    return l;
+}
+
 } // namespace
+
+bool isHeaderlessDib(const QByteArray &head, qint64 fileSize)
+{
+    const std::optional<DibLayout> l = dibLayout(head);
+    if (!l || fileSize < 0)
+        return l.has_value();
+    // Run-length pixels have no size known before they are read.
+    const qint64 stride = (l->width * l->bits + 31) / 32 * 4;
+    const bool runLength = l->compression == 1 || l->compression == 2;
+    return runLength ? l->pixelsAt < fileSize : l->pixelsAt + stride * std::abs(l->height) <= fileSize;
+}
+
+QByteArray asBmp(const QByteArray &file)
+{
+    if (file.startsWith("BM"))
+        return file;
+    const std::optional<DibLayout> l = dibLayout(file);
+    if (!l)
+        return file;
+    QByteArray head(kFileHeader, '\0');
+    head[0] = 'B';
+    head[1] = 'M';
+    for (int i = 0; i < 4; ++i) {
+        head[2 + i] = char(quint32(kFileHeader + file.size()) >> (8 * i));
+        head[10 + i] = char(quint32(kFileHeader + l->pixelsAt) >> (8 * i));
+    }
+    return head + file;
+}
 
 std::optional<Result<QImage>> decodeByMasks(const QByteArray &file)
 {
@@ -192,6 +273,17 @@ std::optional<QByteArray> iconWithClassicHeaders(const QByteArray &file)
     return icon;
 }
 
+bool iconCutShort(const QByteArray &file)
+{
+    const int count = le16(file, 4);
+    for (qint64 entry = 6; entry < 6 + 16LL * count && entry + 16 <= file.size(); entry += 16) {
+        const qint64 at = le32(file, int(entry + 12));
+        if (at <= file.size() && at + qint64(le32(file, int(entry + 8))) > file.size())
+            return true;
+    }
+    return false;
+}
+
 QImage withIconMask(const QByteArray &file, int entry, const QImage &decoded)
 {
     const int count = le16(file, 4);
@@ -248,67 +340,80 @@ QImage withIconMask(const QByteArray &file, int entry, const QImage &decoded)
     return anyHidden || bits == 32 ? masked : decoded;
 }
 
-std::optional<QByteArray> withRunsCutAtRowEnd(const QByteArray &file)
+std::optional<Result<RunLengthPicture>> decodeRunLength(const QByteArray &file)
 {
-    if (!file.startsWith("BM") || !hasWindowsInfo(file) || le16(file, 28) != 8 || le32(file, 30) != 1)
+    if (!file.startsWith("BM") || !hasWindowsInfo(file))
+        return std::nullopt;
+    const int bits = le16(file, 28);
+    const bool fourBit = bits == 4 && le32(file, 30) == 2;
+    if (!fourBit && !(bits == 8 && le32(file, 30) == 1))
         return std::nullopt;
     const qint64 width = qint32(le32(file, 18));
+    const qint64 height = qint32(le32(file, 22));
     const qint64 offset = le32(file, 10);
-    if (width <= 0 || offset < kFileHeader + kClassicInfo || offset >= file.size())
+    // Run-length rows are stored bottom first; a page stored top first is none.
+    // The palette lies between the headers and the pixels.
+    const qint64 paletteAt = kFileHeader + le32(file, kFileHeader);
+    if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension || offset < paletteAt
+        || offset >= file.size())
         return std::nullopt;
-    QByteArray cut = file.left(offset);
-    bool changed = false;
-    qint64 x = 0;
-    qint64 at = offset;
-    while (at + 1 < file.size()) {
-        const quint8 count = quint8(file[at]);
-        const quint8 code = quint8(file[at + 1]);
-        if (count > 0) {            // a run of one colour: Qt's reader cuts those itself
-            cut += file.mid(at, 2);
-            x += count;
-            at += 2;
-            continue;
-        }
-        if (code == 1 || (code == 2 && at + 3 >= file.size()))
-            break;                  // the end of the picture: the rest goes as it is
-        if (code == 0 || code == 2) {
-            const qint64 length = code == 0 ? 2 : 4;
-            cut += file.mid(at, length);
-            x = code == 0 ? 0 : x + quint8(file[at + 2]);
-            at += length;
-            continue;
-        }
-        // code pixels as they are, padded to a whole word.
-        const qint64 kept = std::clamp<qint64>(width - x, 0, code);
-        const QByteArray pixels = file.mid(at + 2, code);
-        if (kept == code) {
-            cut += file.mid(at, 2 + code + (code & 1));
-        } else if (kept >= 3) {
-            cut += char(0);
-            cut += char(kept);
-            cut += pixels.left(kept);
-            if (kept & 1)
-                cut += char(0);
-        } else {
-            for (qint64 i = 0; i < kept && i < pixels.size(); ++i) {   // fewer than 3 go as runs of one
-                cut += char(1);
-                cut += pixels[i];
-            }
-        }
-        changed = changed || kept < code;
-        x += code;
-        at += 2 + code + (code & 1);
+    const qint64 stated = le32(file, 46);
+    const qint64 colours = std::min<qint64>({stated > 0 ? stated : (1 << bits), 1 << bits, (offset - paletteAt) / 4});
+    QList<QRgb> table;
+    for (qint64 i = 0; i < colours; ++i) {
+        const int at = int(paletteAt + 4 * i);
+        table.append(qRgb(quint8(file[at + 2]), quint8(file[at + 1]), quint8(file[at])));
     }
-    if (!changed)
-        return std::nullopt;
-    cut += file.mid(at);
-    auto put32 = [&cut](int where, quint32 value) {
-        for (int i = 0; i < 4; ++i)
-            cut[where + i] = char(value >> (8 * i));
+    RunLengthPicture picture;
+    picture.image = newPageImage(QSize(int(width), int(height)), QImage::Format_Indexed8);
+    if (picture.image.isNull())
+        return Result<RunLengthPicture>::failure(QStringLiteral("there is not enough memory for a page of %1 x %2 pixels").arg(width).arg(height));
+    picture.image.fill(0);
+    int largest = 0;
+    qint64 x = 0, row = 0;
+    // Pixel x of the stored row `row` (0 the bottom one): a pixel past the row's end is dropped.
+    auto put = [&](int index) {
+        if (x < width) {
+            picture.image.scanLine(int(height - 1 - row))[x] = uchar(index);
+            largest = std::max(largest, index);
+        } else {
+            picture.clipped = true;
+        }
+        ++x;
     };
-    put32(2, quint32(cut.size()));
-    put32(kFileHeader + 20, quint32(cut.size() - offset));   // the size of the pixel data
-    return cut;
+    const auto *data = reinterpret_cast<const uchar *>(file.constData());
+    qint64 at = offset;
+    while (at + 1 < file.size() && row < height) {
+        const int count = data[at], code = data[at + 1];
+        at += 2;
+        if (count > 0) {            // a run of one colour (in 4 bits, of two in turn)
+            for (int i = 0; i < count; ++i)
+                put(fourBit ? (i & 1 ? code & 0x0f : code >> 4) : code);
+        } else if (code == 0) {     // the end of the row
+            x = 0;
+            ++row;
+        } else if (code == 1) {     // the end of the picture
+            break;
+        } else if (code == 2) {     // a move right and up
+            if (at + 1 >= file.size())
+                break;
+            x += data[at];
+            row += data[at + 1];
+            at += 2;
+        } else {                    // code pixels as they are, padded to a whole word
+            const qint64 bytes = fourBit ? (code + 1) / 2 : code;
+            for (int i = 0; i < code && at + (fourBit ? i / 2 : i) < file.size(); ++i) {
+                const int byte = data[at + (fourBit ? i / 2 : i)];
+                put(fourBit ? (i & 1 ? byte & 0x0f : byte >> 4) : byte);
+            }
+            at += (bytes + 1) / 2 * 2;
+        }
+    }
+    // An index past the palette names no colour: it shows as black, as a missing entry.
+    while (table.size() <= largest)
+        table.append(qRgb(0, 0, 0));
+    picture.image.setColorTable(table);
+    return Result<RunLengthPicture>(picture);
 }
 
 QString unsupportedKind(const QByteArray &file)

@@ -1,5 +1,6 @@
 #include "platform/codec/Detect.h"
 
+#include "platform/codec/BmpForms.h"
 #include "platform/codec/EpsPreview.h"
 #include "platform/codec/HeaderChecks.h"
 #include "platform/codec/JpegMarkers.h"
@@ -80,6 +81,20 @@ bool isIco(const QByteArray &head, qint64 fileSize)
     return bytes > 0 && offset >= 6u + 16u && (fileSize < 0 || offset < fileSize);
 }
 
+// A PAM file (P7) is a bitmap, a grey map or a pixmap by its tuple type, or else by the
+// samples of its pixels; one whose header cannot be read is a damaged pixmap.
+int pamType(const QByteArray &head)
+{
+    const Result<header::PamHeader> h = header::pamHeader(head);
+    if (!h)
+        return 21;
+    if (h->tupleType.startsWith("BLACKANDWHITE"))
+        return 23;
+    if (h->tupleType.startsWith("GRAYSCALE"))
+        return 22;
+    return h->tupleType.isEmpty() && h->depth <= 2 ? 22 : 21;
+}
+
 // Netpbm: "P" and a digit, followed by white space or a comment.
 int pnmType(const QByteArray &head)
 {
@@ -92,6 +107,7 @@ int pnmType(const QByteArray &head)
     case '1': case '4': return 23;
     case '2': case '5': return 22;
     case '3': case '6': return 21;
+    case '7': return head[2] == '\n' ? pamType(head) : 0;   // "P7 332" starts an XV thumbnail
     default: return 0;
     }
 }
@@ -161,6 +177,9 @@ int fileTypeFromHead(const QByteArray &head, const QString &path)
     // interpreter, which this program does not carry.
     if (eps::hasReadablePreview(head))
         return 35;
+    // A BMP without its file header, as the clipboard keeps one.
+    if (formats::bmp::isHeaderlessDib(head, fileSize(path)))
+        return 5;
     // A JPEG behind bytes of something else (a mail header, a broken download) is shown
     // as far as it goes.
     if (const qint64 start = jpegStart(head, path); start > 0)

@@ -133,28 +133,33 @@ public:
     }
 
     const FileStamp &stamp() const { return m_stamp; }
-    int reached() const { return m_reached; }
+    int reached() const { return m_pages; }
     qint64 bytesHeld() const
     {
         return m_screen.bytesHeld() + m_before.bytesHeld() + qint64(m_indexes.capacity() + m_line.capacity());
     }
     quint64 lastUse = 0;
 
-    // The screen once frame (at least reached()) has been drawn.
-    Result<QImage> composeTo(int frame)
+    // The screen once picture `page` (at least reached()) has been drawn. A picture ends with
+    // an image shown for a while (its Graphic Control Extension gives a delay) or with the
+    // last image; images shown for no time are drawn with the ones after them.
+    Result<QImage> composeTo(int page)
     {
-        while (m_reached < frame) {
-            if (Status s = drawNextFrame(); !s)
-                return s;
-            if (m_ended && m_reached == 0)
+        while (m_pages < page) {
+            if (m_ended && m_pages == 0)
                 return Status::failure(QStringLiteral("The GIF file \"%1\" holds no picture.").arg(m_path));
             if (m_ended)
-                return pageOutOfRange(m_path, frame, m_reached);
+                return pageOutOfRange(m_path, page, m_pages);
+            if (Status s = drawNextFrame(); !s)
+                return s;
+            const bool pictureEnds = m_ended ? m_pictureOpen : m_shownFor > 0;
+            m_pictureOpen = !m_ended && m_shownFor == 0;
+            m_pages += pictureEnds ? 1 : 0;
         }
-        QImage page = m_screen.picture();
-        if (page.isNull())
+        QImage picture = m_screen.picture();
+        if (picture.isNull())
             return Status::failure(QStringLiteral("There is not enough memory for the GIF file \"%1\".").arg(m_path));
-        return page;
+        return picture;
     }
 
 private:
@@ -292,6 +297,7 @@ private:
         m_screen.draw(shown, m_indexes.data(), colours, rows.written());
         m_drawn = shown;
         m_disposal = m_control.DisposalMode;
+        m_shownFor = m_control.DelayTime;
         m_control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
         return {};
     }
@@ -307,7 +313,10 @@ private:
     Screen m_before;                         // the screen before it, when it is to be put back
     std::vector<unsigned char> m_indexes;    // the shown part of the frame being drawn
     std::vector<unsigned char> m_line;
-    int m_reached = 0;                       // frames drawn
+    int m_reached = 0;                       // images drawn
+    int m_shownFor = 0;                      // the delay of the image drawn last
+    bool m_pictureOpen = false;              // images drawn since the last picture ended
+    int m_pages = 0;                         // pictures drawn whole
     bool m_ended = false;
 };
 

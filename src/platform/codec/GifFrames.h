@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QString>
 
-// The frames of an animated GIF as pages. Each frame is drawn over what the frames before
+// The frames of an animated GIF as pages. A page is what is shown for a while: the images
+// before one shown for a while (its Graphic Control Extension gives a delay), or before the
+// end, that are shown for no time (without that extension, or with a delay of 0) are parts
+// of one picture, drawn on its page with it. Each frame is drawn over what the frames before
 // it left on the logical screen, as their disposal says: left in place, cleared to
 // transparent ("restore to background", as browsers and ImageMagick show it), or put back
 // as it was before the frame. Frames are decoded one after the other (giflib reads the
@@ -19,7 +22,7 @@
 // page starts again from the first frame.
 namespace imaging::formats::gif {
 
-// Frame `frame` (1-based) of the GIF at path, the size of its logical screen.
+// Page `frame` (1-based) of the GIF at path, the size of its logical screen.
 Result<QImage> composedFrame(const QString &path, int frame);
 
 // Frames this process has decoded so far, for tests and the benchmark.

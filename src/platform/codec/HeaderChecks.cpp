@@ -198,6 +198,42 @@ Result<CalsHeader> calsHeader(const QByteArray &head)
     return h;
 }
 
+Result<PamHeader> pamHeader(const QByteArray &head)
+{
+    if (!head.startsWith("P7\n"))
+        return bad("This is not a PAM file.");
+    PamHeader h;
+    const int end = int(head.indexOf("ENDHDR"));
+    if (end < 0)
+        return bad("The PAM header is damaged: it has no end.");
+    for (const QByteArray &line : head.mid(3, end - 3).split('\n')) {
+        const QByteArray text = line.simplified();
+        if (text.isEmpty() || text.startsWith('#'))
+            continue;
+        const int blank = int(text.indexOf(' '));
+        const QByteArray name = text.left(blank);
+        const QByteArray value = blank < 0 ? QByteArray() : text.mid(blank + 1);
+        bool ok = true;
+        if (name == "WIDTH")
+            h.width = value.toInt(&ok);
+        else if (name == "HEIGHT")
+            h.height = value.toInt(&ok);
+        else if (name == "DEPTH")
+            h.depth = value.toInt(&ok);
+        else if (name == "MAXVAL")
+            h.maxval = value.toInt(&ok);
+        else if (name == "TUPLTYPE")
+            h.tupleType += (h.tupleType.isEmpty() ? QByteArray() : QByteArray(" ")) + value;
+        if (!ok)
+            return bad("The PAM header is damaged: a number in it cannot be read.");
+    }
+    if (h.depth < 1 || h.depth > 4 || h.maxval < 1 || h.maxval > 65535)
+        return bad("The PAM header is damaged: it gives no depth or largest sample that can be read.");
+    if (Status s = checkDimensions(h.width, h.height); !s)
+        return s;
+    return h;
+}
+
 Result<UtahRleHeader> utahRleHeader(const QByteArray &head)
 {
     if (head.size() < 15 || quint8(head[0]) != 0x52 || quint8(head[1]) != 0xcc)

@@ -64,6 +64,18 @@ struct UtahRleHeader {
 };
 Result<UtahRleHeader> utahRleHeader(const QByteArray &head);
 
+// A PAM file's header (Netpbm's P7): "P7" and a newline, then lines of a name and a value
+// up to ENDHDR.
+struct PamHeader {
+    int width = 0;
+    int height = 0;
+    int depth = 0;           // samples a pixel
+    int maxval = 0;          // the largest sample: above 255, two bytes a sample
+    QByteArray tupleType;    // such as RGB_ALPHA, GRAYSCALE, BLACKANDWHITE; empty when not given
+};
+// head: at least the whole header.
+Result<PamHeader> pamHeader(const QByteArray &head);
+
 // Common cap on declared sizes: both sides within kMaxDimension and the area within kMaxPixels.
 // The refusal names the file at path when one is given.
 Status checkDimensions(qint64 width, qint64 height, const QString &path = {});

@@ -125,7 +125,7 @@ Result<int> readableType(const QString &path, int page = 1, std::optional<FileSt
         return namingTheFile(path, s);
     const int type = typeOfReadable(path);
     if (type == 0)
-        return unknownFormat(path);
+        return formats::refusalOfUnrecognised(path).value_or(unknownFormat(path));
     if (stamp && stampOf(path) == stamp) {
         knownTypes().store(*stamp, type);
         if (stampOut)

@@ -1,5 +1,6 @@
 #include "platform/codec/MagickFormats.h"
 
+#include "platform/codec/BmpForms.h"
 #include "platform/codec/CalsPages.h"
 #include "platform/codec/DcxContainer.h"
 #include "platform/codec/EpsPreview.h"
@@ -7,9 +8,12 @@
 #include "platform/codec/MagickImages.h"
 #include "platform/codec/MemoryBudget.h"
 #include "platform/codec/PageRendition.h"
+#include "platform/codec/PcxDecoder.h"
 #include "platform/codec/TgaForms.h"
 
 #include <QFile>
+
+#include <climits>
 
 namespace imaging::formats::magickio {
 namespace {
@@ -114,6 +118,9 @@ Result<Encoded> encodedPage(const QByteArray &file, const QString &path, int fil
         if (const auto h = header::calsHeader(file); !h)
             return h.status();
         break;
+    case 5: // a headerless DIB goes as the BMP it is
+        e.bytes = bmp::asBmp(file);
+        break;
     case 35: {
         const Result<eps::Preview> preview = eps::preview(file);
         if (!preview)
@@ -134,10 +141,9 @@ QSize bmpSize(const QByteArray &bytes)
         return {};
     if (header::le32(bytes, 14) == 12)
         return QSize(header::le16(bytes, 18), header::le16(bytes, 20));
-    // A negative height marks rows stored top first.
+    // A negative height marks rows stored top first (-2^31 has no positive int: it is cut).
     const qint64 height = qint32(header::le32(bytes, 22));
-    return QSize(int(std::min<qint64>(qint32(header::le32(bytes, 18)), kMaxDimension + 1)),
-                 int(std::min<qint64>(height < 0 ? -height : height, kMaxDimension + 1)));
+    return QSize(qint32(header::le32(bytes, 18)), int(std::min<qint64>(height < 0 ? -height : height, INT_MAX)));
 }
 
 // ImageMagick hands a TGA's rows back in the order stored; its header says where they
@@ -156,8 +162,9 @@ QSize declaredSize(const QByteArray &bytes, int fileType)
     switch (fileType) {
     case 1: return size(header::tgaHeader(bytes, -1));
     case 2: case 24: return size(header::pcxHeader(bytes));
-    case 5: return bmpSize(bytes);
+    case 5: return bmpSize(bmp::asBmp(bytes));
     case 12: return size(header::utahRleHeader(bytes));
+    case 21: case 22: case 23: return size(header::pamHeader(bytes));   // PAM; Qt reads the others
     case 33: return size(header::calsHeader(bytes));
     default: return {};
     }
@@ -167,6 +174,13 @@ qint64 declaredPixels(const QByteArray &bytes, int fileType)
 {
     const QSize size = declaredSize(bytes, fileType);
     return qint64(size.width()) * size.height();
+}
+
+// A file cut short, or damaged in a way that leaves it no picture, in the words ImageMagick's
+// refusals of such files are given.
+Status damaged(int fileType, const QString &path)
+{
+    return Status::failure(QStringLiteral("%1: the file is damaged or truncated.").arg(cannotRead(fileType, path)));
 }
 
 // A page ImageMagick may not take.
@@ -186,8 +200,7 @@ Result<Raster> calsPage(const QByteArray &file, const QString &path)
 // copied out at 4 bytes a pixel and converted once.
 constexpr qint64 kMagickBytesPerPixel = 8 + 4 + 4;
 
-// ImageMagick hands back a file's palette of whatever size; the page's depth is the
-// one its header states.
+// The depth of a PCX page as the program holds it: pictures of 2 or 3 bits keep 4.
 int pcxBits(const header::PcxHeader &h)
 {
     const int bits = h.bitsPerPixel();
@@ -231,6 +244,10 @@ Result<FileInfo> infoFromHeader(const QString &path, int fileType, int page)
         info.width = h->width;
         info.height = h->height;
         info.bitsPerPixel = pcxBits(*h);
+        if (info.bitsPerPixel == 1) {
+            const auto [zero, one] = pcx::monoColours(*head);
+            info.colouredBitonal = !areBlackAndWhite(zero, one);
+        }
         if (h->dpiX > 0 && h->dpiY > 0) {
             info.resolutionUnit = 2;
             info.resolutionX = h->dpiX;
@@ -281,6 +298,21 @@ bool beyondPageLimit(const QString &path, int fileType)
     return !declared.isEmpty() && !magick::fitsPageLimit(declared);
 }
 
+std::optional<Status> cutShortTga(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const Result<header::TgaHeader> h = header::tgaHeader(file.read(4096), -1);
+    // Only the header, or less, is no picture cut short but no picture at all.
+    if (!h || file.size() <= 18 + h->idLength + h->colorMapBytes)
+        return std::nullopt;
+    const QSize declared(h->width, h->height);
+    if (!tga::decodesHere(*h) && !magick::fitsPageLimit(declared))
+        return beyondLimit(1, path, declared);
+    return damaged(1, path);
+}
+
 Result<int> pageCount(const QString &path, int fileType)
 {
     if (fileType != 24)
@@ -315,6 +347,8 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
     info.width = raster->width();
     info.height = raster->height();
     info.bitsPerPixel = raster->bitsPerPixel;
+    if (const Result<header::PamHeader> pam = header::pamHeader(encoded->bytes))
+        info.bitsPerSample = pam->maxval > 255 ? 16 : 8;
     if (raster->resolutionX > 0) {
         info.resolutionUnit = raster->resolutionUnit;
         info.resolutionX = raster->resolutionX;
@@ -343,6 +377,17 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
             return raster.status();
         return finishPage(*raster, request);
     }
+    // PCX pages are decoded here, ImageMagick's reading of their palettes being wrong.
+    if (fileType == 2 || fileType == 24) {
+        const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
+        budget::Share share;
+        if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * (h.bitsPerPlane == 8 && h.planes >= 3 ? 4 : 1)); !s)
+            return s;
+        const Result<Raster> raster = pcx::decode(encoded->bytes, h);
+        if (!raster)
+            return Status::failure(QStringLiteral("%1: %2.").arg(cannotRead(fileType, path), raster.error()));
+        return finishPage(*raster, request);
+    }
     if (fileType == 1) {
         const header::TgaHeader h = *header::tgaHeader(encoded->bytes, -1);
         if (tga::decodesHere(h)) {
@@ -351,7 +396,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
                 return s;
             const Result<QImage> page = tga::decode(encoded->bytes, h);
             if (!page)
-                return Status::failure(QStringLiteral("The TGA file \"%1\" is damaged: %2.").arg(path, page.error()));
+                return Status::failure(QStringLiteral("%1: %2.").arg(cannotRead(fileType, path), page.error()));
             // A TGA states no resolution.
             Raster raster;
             raster.image = *page;
@@ -372,11 +417,6 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         raster->image = tgaUpright(raster->image, encoded->bytes);
         if (raster->image.isNull())
             return Status::failure(QStringLiteral("There is not enough memory to open \"%1\".").arg(path));
-    }
-    if (fileType == 2 || fileType == 24) {
-        const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
-        if (raster->image.format() == QImage::Format_Indexed8)
-            raster->bitsPerPixel = pcxBits(h) <= 4 ? 4 : 8;
     }
     return finishPage(*raster, request);
 }

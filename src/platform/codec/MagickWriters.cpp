@@ -55,6 +55,26 @@ Raster withAbsoluteResolution(Raster page, bool wholeDotsPerInch)
     return page;
 }
 
+// A black and white 1-bit page for ImageMagick's PCX coder, which sets the bit of every
+// black pixel whatever the order of its two colours and states that order in the header
+// palette: white comes first, so that the palette says what the bits mean.
+QImage whiteFirst(const QImage &mono)
+{
+    if (mono.colorCount() != 2 || (mono.color(0) | 0xFF000000u) != qRgb(0, 0, 0)
+        || (mono.color(1) | 0xFF000000u) != qRgb(255, 255, 255))
+        return mono;
+    QImage swapped = mono.copy();
+    if (swapped.isNull())
+        return mono;
+    for (int y = 0; y < swapped.height(); ++y) {
+        uchar *line = swapped.scanLine(y);
+        for (qsizetype i = 0; i < swapped.bytesPerLine(); ++i)
+            line[i] = uchar(~line[i]);
+    }
+    swapped.setColorTable({mono.color(1), mono.color(0)});
+    return swapped;
+}
+
 bool isPaletteOrMono(const QImage &image)
 {
     const QImage::Format f = image.format();
@@ -79,8 +99,10 @@ Raster prepared(const Raster &raster, int fileType, bool transparentMarked)
         const Raster stated = withAbsoluteResolution(raster, fileType != 5);
         if (image.format() == QImage::Format_Grayscale8)
             return withImage(stated, greyAsPalette(image));
-        if (isPaletteOrMono(image))
-            return withImage(stated, image.format() == QImage::Format_MonoLSB ? image.convertToFormat(QImage::Format_Mono) : image);
+        if (isPaletteOrMono(image)) {
+            const QImage page = image.format() == QImage::Format_MonoLSB ? image.convertToFormat(QImage::Format_Mono) : image;
+            return withImage(stated, fileType != 5 && page.format() == QImage::Format_Mono ? whiteFirst(page) : page);
+        }
         return withImage(stated, convert::toRgb32(image));
     }
     case 3: // GIF: a palette of at most 256 colours; colour pages are quantised later

@@ -1,7 +1,9 @@
 #include "platform/codec/OtherFormats.h"
 
 #include "platform/codec/AtomicWrite.h"
+#include "platform/codec/BmpForms.h"
 #include "platform/codec/DcxContainer.h"
+#include "platform/codec/HeaderChecks.h"
 #include "platform/codec/IccProfiles.h"
 #include "platform/codec/JpegWriter.h"
 #include "platform/codec/MagickFormats.h"
@@ -25,6 +27,15 @@ Status unreadable(int fileType)
 {
     return Status::failure(QStringLiteral("Image Sorvane cannot read files of type %1.").arg(fileType));
 }
+
+// Larger icon files than this are not read whole to learn whether they are cut short.
+constexpr qint64 kMaxIconBytes = 64LL * 1024 * 1024;
+
+Result<DecodedPage> decodePage(const QString &path, int fileType, const LoadRequest &request);
+
+// The note for an icon whose end cuts off one of its pictures: the file is damaged, and
+// only the pictures before the cut can be read. Empty for a whole icon.
+QString iconCutShortNote(const QString &path);
 
 // What Qt's reader gave, or, when it refused a type ImageMagick also reads, what
 // ImageMagick gives; Qt's reason stands when both refuse, unless the page is larger than
@@ -59,7 +70,7 @@ Result<int> pageCount(const QString &path, int fileType)
             // hold is cut to what it can before any entry is tried.
             const qint64 entriesHeld = (QFileInfo(path).size() - 6) / 16;
             *count = int(std::clamp<qint64>(entriesHeld, 1, *count));
-            while (*count > 1 && !loadPage(path, fileType, LoadRequest{*count, QSize(1, 1)}))
+            while (*count > 1 && !decodePage(path, fileType, LoadRequest{*count, QSize(1, 1)}))
                 --*count;
         }
         return count;
@@ -85,6 +96,16 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
 
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request)
 {
+    Result<DecodedPage> page = decodePage(path, fileType, request);
+    if (page.ok() && fileType == 20)
+        page->damage = iconCutShortNote(path);
+    return page;
+}
+
+namespace {
+
+Result<DecodedPage> decodePage(const QString &path, int fileType, const LoadRequest &request)
+{
     if (qt::reads(fileType)) {
         // No reader is given a file cut short: each would fill in what is missing.
         if (Status s = qt::checkComplete(path, fileType); !s)
@@ -97,6 +118,29 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (magickio::reads(fileType))
         return magickio::loadPage(path, fileType, request);
     return unreadable(fileType);
+}
+
+QString iconCutShortNote(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxIconBytes)
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (!bmp::iconCutShort(bytes))
+        return {};
+    const int named = header::le16(bytes, 4);
+    const Result<int> readable = pageCount(path, 20);
+    return QStringLiteral("The ICO file \"%1\" is damaged: it is cut short, and %2 of its %3 pictures cannot be read.")
+        .arg(path)
+        .arg(named - (readable.ok() ? *readable : 0))
+        .arg(named);
+}
+
+} // namespace
+
+std::optional<Status> refusalOfUnrecognised(const QString &path)
+{
+    return magickio::cutShortTga(path);
 }
 
 bool canWrite(int saveType)

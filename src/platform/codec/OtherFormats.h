@@ -2,8 +2,11 @@
 
 #include "platform/codec/ImageCodec.h"
 
+#include <optional>
+
 // Every format but TIFF: Qt's readers, libjpeg for JPEG writing, ImageMagick (Magick++)
-// for PCX, DCX, TGA, GIF writing, WPG, WMF, RLE, CALS, ASCII PNM and the rest, Poppler for PDF.
+// for TGA, GIF writing, WPG, WMF, RLE, CALS, ASCII PNM, PAM and the rest, the program's own
+// decoder for PCX and DCX, Poppler for PDF.
 namespace imaging::formats {
 
 void initialise();
@@ -11,6 +14,9 @@ void initialise();
 Result<int> pageCount(const QString &path, int fileType);
 Result<FileInfo> fileInfo(const QString &path, int fileType, int page);
 Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadRequest &request);
+// Why a file no reader recognises is refused, when it is one of a known format cut short
+// (a TGA, whose header alone does not tell it); nullopt for a file of no known format.
+std::optional<Status> refusalOfUnrecognised(const QString &path);
 bool canWrite(int saveType);
 // The bytes of a one-page file of a non-TIFF type (for DCX, of its PCX page).
 Result<QByteArray> encodePage(const Raster &raster, const SaveOptions &options);

@@ -26,6 +26,8 @@ namespace imaging::formats::qt {
 namespace {
 
 const QString kDamagedJpeg = QStringLiteral("The JPEG file \"%1\" is damaged: Image Sorvane shows as much of its picture as can be read.");
+const QString kRowsRunOver = QStringLiteral("The BMP file \"%1\" is damaged: some of its rows hold more pixels than the "
+                                            "picture is wide, and those are not shown.");
 
 QByteArray qtFormat(int fileType)
 {
@@ -61,6 +63,7 @@ struct OpenReader {
     qint64 start = 0;   // where the picture starts in the file (after junk before a JPEG)
     int orientation = 1;   // how the stored picture is put upright (a camera's EXIF data)
     bool libpng = false;   // a PNG Qt's reader would decode wrongly
+    bool bmp = false;      // a BMP, whose bytes are those of the BMP a headerless DIB is
 
     QSize uprightSize() const { return swapsSides(orientation) ? size.transposed() : size; }
 
@@ -69,7 +72,7 @@ struct OpenReader {
     const QByteArray &bytes()
     {
         if (whole.isNull())
-            whole = mappedBytes(file);
+            whole = bmp ? bmp::asBmp(mappedBytes(file)) : mappedBytes(file);
         return whole;
     }
 
@@ -88,7 +91,7 @@ int imageCount(OpenReader &open, const QString &path, int fileType)
         if (const std::optional<int> known = counts.find(*stamp))
             return *known;
     }
-    const int count = fileType == 3 ? gifImageCount(open.bytes()) : open.reader.imageCount();
+    const int count = fileType == 3 ? gifPictureCount(open.bytes()) : open.reader.imageCount();
     if (stamp && stampOf(path) == stamp)
         counts.store(*stamp, count);
     return count;
@@ -125,6 +128,7 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
     open.file.setFileName(path);
     if (!open.file.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, open.file.errorString()));
+    open.bmp = fileType == 5;
     if (fileType == 10) {
         png::ChunkFacts chunks;
         if (Status s = png::checkChunks(open.file, &chunks); !s)
@@ -148,8 +152,9 @@ Status openAt(OpenReader &open, const QString &path, int fileType, int page)
                                         : fileType == 20 ? bmp::iconWithClassicHeaders(open.bytes())
                                                          : std::nullopt;
     if (fileType == 5) {
-        if (std::optional<QByteArray> cut = bmp::withRunsCutAtRowEnd(rewritten ? *rewritten : open.bytes()))
-            rewritten = std::move(cut);
+        // A headerless DIB is read as the BMP it is.
+        if (!rewritten && open.file.peek(2) != "BM")
+            rewritten = open.bytes();
     }
     if (rewritten) {
         open.rewritten.setData(*rewritten);
@@ -199,12 +204,14 @@ std::optional<Result<jpeg::DecodedJpeg>> decodeJpeg(OpenReader &open, QSize box)
     return jpeg::decode(QByteArray::fromRawData(file.constData() + open.start, file.size() - open.start), box);
 }
 
-QByteArray headOf(const QString &path)
+// The file's first bytes, where the header facts lie (a headerless DIB's as the BMP it is).
+QByteArray headOf(const QString &path, int fileType)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return file.read(64 * 1024);
+    const QByteArray head = file.read(64 * 1024);
+    return fileType == 5 ? bmp::asBmp(head) : head;
 }
 
 // What Qt's reader and our conversions hold at the peak of decoding a page to `output`
@@ -212,7 +219,7 @@ QByteArray headOf(const QString &path)
 Result<qint64> decodeBytes(const QString &path, int fileType, QSize output)
 {
     const qint64 pixels = qint64(output.width()) * output.height();
-    const QByteArray head = headOf(path).left(32);
+    const QByteArray head = headOf(path, fileType).left(32);
     if (fileType == 3 && head.size() >= 10) {
         // Every frame is drawn on a screen the size of the logical screen, of 32 bits a pixel
         // at most (one while its colours fit a palette), kept beside the page handed back,
@@ -276,7 +283,7 @@ Status checkComplete(const QString &path, int fileType)
     if (!file.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
     const QByteArray bytes = mappedBytes(file);
-    if (!(fileType == 3 ? gifComplete(bytes) : bmpComplete(bytes)))
+    if (!(fileType == 3 ? gifComplete(bytes) : bmpComplete(bmp::asBmp(bytes))))
         return Status::failure(QStringLiteral("The %1 file \"%2\" is truncated.").arg(formatName(fileType), path));
     if (stamp && stampOf(path) == stamp)
         complete.store(*stamp, true);
@@ -308,7 +315,7 @@ Result<FileInfo> fileInfo(const QString &path, int fileType, int page)
                                    .arg(formatName(fileType), path));
     info.width = size.width();
     info.height = size.height();
-    const QByteArray head = headOf(path);
+    const QByteArray head = headOf(path, fileType);
     const int stated = statedBitsPerPixel(head, fileType);
     info.bitsPerPixel = stated > 0 ? stated : bitsOfFormat(open.reader.imageFormat());
     info.bitsPerSample = statedBitsPerSample(head, fileType);
@@ -349,6 +356,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (Status s = share.take(path, *need); !s)
         return s;
     QImage image;
+    bool runsClipped = false;
     if (fileType == 3) {
         Result<QImage> frame = gif::composedFrame(path, request.page);
         if (!frame)
@@ -363,6 +371,11 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         if (!*byMasks)
             return Status::failure(QStringLiteral("The BMP file \"%1\" is damaged: %2.").arg(path, byMasks->error()));
         image = **byMasks;
+    } else if (std::optional<Result<bmp::RunLengthPicture>> runs = fileType == 5 ? bmp::decodeRunLength(open.bytes()) : std::nullopt) {
+        if (!*runs)
+            return Status::failure(QStringLiteral("The BMP file \"%1\" cannot be opened: %2.").arg(path, runs->error()));
+        image = (*runs)->image;
+        runsClipped = (*runs)->clipped;
     } else if (std::optional<Result<jpeg::DecodedJpeg>> decoded = isJpeg(fileType) ? decodeJpeg(open, storedBox) : std::nullopt) {
         if (!*decoded)
             return Status::failure(QStringLiteral("The JPEG file \"%1\" is damaged: %2.").arg(path, decoded->error()));
@@ -386,7 +399,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     Raster raster = rasterFromImage(inRasterLayout(image));
     // The file's own resolution, or none: Qt's reader gives a page without one the
     // screen's, which a save would then state as the page's.
-    const StatedResolution res = uprightResolution(statedResolution(headOf(path), fileType), open.orientation);
+    const StatedResolution res = uprightResolution(statedResolution(headOf(path, fileType), fileType), open.orientation);
     raster.resolutionUnit = res.known() ? res.unit : 0;
     raster.resolutionX = res.known() ? res.x : 0;
     raster.resolutionY = res.known() ? res.y : 0;
@@ -398,6 +411,8 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     DecodedPage page = finishPage(raster, request);
     if (isJpeg(fileType))
         page.damage = jpegDamage(path, open);
+    if (runsClipped)
+        page.damage = kRowsRunOver.arg(path);
     if (scaleWhileDecoding) {
         page.reduced = true;
         page.fullSize = fullSize;

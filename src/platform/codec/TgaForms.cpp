@@ -64,7 +64,7 @@ Result<QImage> decode(const QByteArray &file, const header::TgaHeader &h)
 {
     const std::vector<uchar> pixels = storedPixels(file, h);
     if (pixels.empty())
-        return Result<QImage>::failure(QStringLiteral("the file ends before its last pixel"));
+        return Result<QImage>::failure(QStringLiteral("the file is damaged or truncated"));
     const bool alpha = h.alphaBits > 0;
     bool opaque = true;
     for (size_t i = 1; alpha && i < pixels.size() && opaque; i += kPixelBytes)

@@ -20,7 +20,8 @@ int bitsPerPixel(const header::TgaHeader &h);
 // The page of the TGA file (its whole bytes, whose header is h), put upright from whichever
 // corner its rows are stored from, raw or in run-length packets (which may run on from one
 // row into the next). Format_ARGB32 where a pixel is not opaque, Format_Grayscale8
-// otherwise; a failure when the file ends before its last pixel.
+// otherwise; a failure when the file ends before its last pixel, its reason worded to
+// follow the file's name ("the file is damaged or truncated").
 Result<QImage> decode(const QByteArray &file, const header::TgaHeader &h);
 
 } // namespace imaging::formats::tga

@@ -79,14 +79,12 @@ Status selectPage(TiffHandle &file, const QString &path, int page, const FileSta
     } else if (TIFFSetDirectory(tif, tdir_t(page - 1))) {
         return {};
     }
-    const QString detail = file.error();
     file.clearError();
     const tdir_t count = directories ? tdir_t(directories->offsets.size()) : TIFFNumberOfDirectories(tif);
     if (tdir_t(page) > count)
         return Status::failure(QStringLiteral("Page %1 does not exist in \"%2\".").arg(page).arg(path));
-    return Status::failure(QStringLiteral("Page %1 of \"%2\" cannot be read: %3.")
-                               .arg(page)
-                               .arg(path, detail.isEmpty() ? QStringLiteral("its directory is damaged") : detail));
+    // libtiff's own words name the file again and speak of its internals.
+    return Status::failure(QStringLiteral("Page %1 of \"%2\" cannot be read: its directory is damaged.").arg(page).arg(path));
 }
 
 // Each thread keeps its last file open (a libtiff handle is never shared between

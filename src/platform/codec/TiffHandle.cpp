@@ -71,7 +71,7 @@ void countDirectory(TIFF *tif)
     g_extending = false;
 }
 
-int keepError(TIFF *, void *user, const char *, const char *format, va_list args)
+int keepError(TIFF *tif, void *user, const char *, const char *format, va_list args)
 {
     auto *state = static_cast<TiffHandle::State *>(user);
     if (!state)
@@ -81,6 +81,10 @@ int keepError(TIFF *, void *user, const char *, const char *format, va_list args
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
         state->error = QString::fromLocal8Bit(text).trimmed();
+        // Many of libtiff's messages start with the file's name, which ours give already.
+        const QString name = tif && TIFFFileName(tif) ? QString::fromLocal8Bit(TIFFFileName(tif)) + QStringLiteral(": ") : QString();
+        if (!name.isEmpty() && state->error.startsWith(name))
+            state->error.remove(0, name.size());
     }
     return 1;   // handled: the process-wide handler is not called
 }

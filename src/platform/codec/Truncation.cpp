@@ -51,7 +51,7 @@ bool runLengthReachesLastRow(const QByteArray &file, qint64 at, qint64 rows, boo
 
 } // namespace
 
-int gifImageCount(const QByteArray &file)
+int gifPictureCount(const QByteArray &file)
 {
     if (file.size() < 13)
         return -1;
@@ -59,10 +59,14 @@ int gifImageCount(const QByteArray &file)
     const quint8 screenFlags = quint8(file[10]);
     if (screenFlags & 0x80)
         at += 3LL * (2 << (screenFlags & 7));
-    int images = 0;
+    int pictures = 0;
+    bool pictureOpen = false;   // images drawn since the last picture ended
+    int delay = 0;              // of the next image, as its Graphic Control Extension says
     while (at < file.size()) {
         const quint8 block = quint8(file[at]);
         if (block == 0x21) {
+            if (at + 6 <= file.size() && quint8(file[at + 1]) == 0xF9 && quint8(file[at + 2]) >= 4)
+                delay = header::le16(file, int(at + 4));
             at = skipSubBlocks(file, at + 2);
         } else if (block == 0x2c) {
             if (at + 10 > file.size())
@@ -72,22 +76,26 @@ int gifImageCount(const QByteArray &file)
             if (imageFlags & 0x80)
                 at += 3LL * (2 << (imageFlags & 7));
             at = skipSubBlocks(file, at + 1); // after the LZW minimum code size
-            ++images;
+            // An image shown for a while ends its picture; one shown for no time is drawn
+            // with the images after it.
+            pictureOpen = delay == 0;
+            pictures += delay > 0 ? 1 : 0;
+            delay = 0;
         } else {
             // The trailer, or bytes that start no block (a writer's leftovers in its place,
             // or another file behind this one): the data stream ends there, as it does for
             // other readers (the frames' reader says what is wrong when no picture came first).
-            return images;
+            return pictures + (pictureOpen ? 1 : 0);
         }
         if (at < 0)
             return -1;
     }
-    return at == file.size() ? images : -1;
+    return at == file.size() ? pictures + (pictureOpen ? 1 : 0) : -1;
 }
 
 bool gifComplete(const QByteArray &file)
 {
-    return gifImageCount(file) >= 0;
+    return gifPictureCount(file) >= 0;
 }
 
 bool bmpComplete(const QByteArray &file)

@@ -11,8 +11,10 @@ namespace imaging::formats {
 bool gifComplete(const QByteArray &file);
 
 // The pictures of such a data stream, without decoding them; -1 when a block runs off the
-// end of the file.
-int gifImageCount(const QByteArray &file);
+// end of the file. A picture ends with an image shown for a while (its Graphic Control
+// Extension gives a delay) or with the last image: images shown for no time (without that
+// extension, or with a delay of 0) are one picture with the images after them.
+int gifPictureCount(const QByteArray &file);
 
 // A BMP holds all the rows its header declares: an uncompressed one is long enough, the
 // run-length data of a compressed one reaches its last row.

@@ -82,12 +82,13 @@ Result<QImage> resize(const QImage &image, int width, int height);
 Result<QImage> crop(const QImage &image, const QRect &rect);
 // Crops to the content: the bounding box of the pixels that differ from the corner colour
 // by more than fraction (0..1) of full scale, widened by borderX and borderY pixels on each
-// side within the image. An image without such content is returned whole.
-Result<QImage> autoCrop(const QImage &image, double fraction, int borderX, int borderY);
+// side within the image. An image without such content is returned whole. kept, when
+// given, receives the part of the image the result holds.
+Result<QImage> autoCrop(const QImage &image, double fraction, int borderX, int borderY, QRect *kept = nullptr);
 // Crops away edge rows and columns in which at least fraction (0..1) of the pixels are of
 // the border colour: type 0 the page's background (the commonest corner colour),
-// 1 its foreground (the opposite), 2 black, 3 white.
-Result<QImage> cropBorder(const QImage &image, double fraction, int type);
+// 1 its foreground (the opposite), 2 black, 3 white. kept as for autoCrop.
+Result<QImage> cropBorder(const QImage &image, double fraction, int type, QRect *kept = nullptr);
 
 // --- Analysis ---
 struct Histogram {

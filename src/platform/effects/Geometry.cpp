@@ -129,10 +129,12 @@ Result<QImage> crop(const QImage &image, const QRect &rect)
     return out;
 }
 
-Result<QImage> autoCrop(const QImage &image, double fraction, int borderX, int borderY)
+Result<QImage> autoCrop(const QImage &image, double fraction, int borderX, int borderY, QRect *kept)
 {
     if (image.isNull())
         return Result<QImage>::failure(QStringLiteral("There is no image in the view."));
+    if (kept)
+        *kept = image.rect();
     return guardedWork([&]() -> Result<QImage> {
         const QImage working = promote(image, Kind::Shape);
         if (working.isNull())
@@ -142,14 +144,19 @@ Result<QImage> autoCrop(const QImage &image, double fraction, int borderX, int b
             return image;
         QRect content = box;
         content.adjust(-std::max(0, borderX), -std::max(0, borderY), std::max(0, borderX), std::max(0, borderY));
-        return crop(image, content);
+        Result<QImage> cropped = crop(image, content);
+        if (cropped && kept)
+            *kept = content.intersected(image.rect());
+        return cropped;
     });
 }
 
-Result<QImage> cropBorder(const QImage &image, double fraction, int type)
+Result<QImage> cropBorder(const QImage &image, double fraction, int type, QRect *kept)
 {
     if (image.isNull())
         return Result<QImage>::failure(QStringLiteral("There is no image in the view."));
+    if (kept)
+        *kept = image.rect();
     const QImage grey = imaging::convert::toGray8(image);
     if (grey.isNull())
         return Result<QImage>::failure(QStringLiteral("There is not enough memory for this operation."));
@@ -187,7 +194,11 @@ Result<QImage> cropBorder(const QImage &image, double fraction, int type)
         --right;
     if (top >= bottom || left >= right)
         return image;   // all border: nothing would be left to keep
-    return crop(image, QRect(QPoint(left, top), QPoint(right, bottom)));
+    const QRect content(QPoint(left, top), QPoint(right, bottom));
+    Result<QImage> cropped = crop(image, content);
+    if (cropped && kept)
+        *kept = content;
+    return cropped;
 }
 
 } // namespace effects

@@ -102,7 +102,7 @@ QImage overWhite(const QImage &page)
 
 } // namespace
 
-PdfImage codePdfImage(const QImage &page)
+PdfImage codePdfImage(const QImage &page, Coding coding)
 {
     if (page.isNull())
         return {};
@@ -120,9 +120,14 @@ PdfImage codePdfImage(const QImage &page)
     }
     if (page.format() == QImage::Format_Indexed8 && !page.isGrayscale() && !page.hasAlphaChannel())
         return lossless(page, indexedSpace(page.colorTable()));
-    if (page.isGrayscale() && !page.hasAlphaChannel())
-        return jpeg(page.convertToFormat(QImage::Format_Grayscale8), "/DeviceGray");
-    return jpeg(page.hasAlphaChannel() ? overWhite(page) : page.convertToFormat(QImage::Format_RGB32), "/DeviceRGB");
+    if (page.isGrayscale() && !page.hasAlphaChannel()) {
+        const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+        return coding == Coding::Lossless ? lossless(grey, "/DeviceGray") : jpeg(grey, "/DeviceGray");
+    }
+    const QImage flat = page.hasAlphaChannel() ? overWhite(page) : page.convertToFormat(QImage::Format_RGB32);
+    if (coding == Coding::Lossless)
+        return lossless(flat.convertToFormat(QImage::Format_RGB888), "/DeviceRGB");
+    return jpeg(flat, "/DeviceRGB");
 }
 
 PdfImagePages::PdfImagePages(const QString &path)

@@ -30,10 +30,15 @@ struct PdfImage {
     bool isNull() const { return data.isEmpty(); }
 };
 
+// How a page that is neither bitonal nor a palette goes in.
+enum class Coding {
+    AsPrinters,   // as a JPEG, as printers are sent photographs and grey scans
+    Lossless,     // Flate-compressed, every pixel kept (a fax page under coloured annotations)
+};
+
 // Codes a page without loss where the page is bitonal or a palette (a black-and-white
-// page stays 1 bit per pixel, Flate-compressed), and as a JPEG where it is a photograph
-// or a grey scan, as printers are sent them.
-PdfImage codePdfImage(const QImage &page);
+// page stays 1 bit per pixel, Flate-compressed), and otherwise as coding says.
+PdfImage codePdfImage(const QImage &page, Coding coding = Coding::AsPrinters);
 
 // Writes a PDF of pages that each show one picture: the document a printer driver makes
 // of scanned pages, without a painter in between. Pages are written as they come, so

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace scan {
@@ -17,7 +18,30 @@ SaneThread *g_instance = nullptr;
 bool g_sessionTried = false;
 SANE_Status g_sessionStatus = SANE_STATUS_GOOD;
 
+// Runs as the process exits, before the exit-time clean-up of the libraries loaded so far
+// (it is registered after them, and such handlers run last first). A job left running
+// inside a backend (a search for devices behind a slow network) still uses those
+// libraries: libcrypto, avahi or libusb freeing their memory under it can crash the
+// process on its way out. While it runs, the process ends here without that clean-up,
+// its output flushed and its exit status kept; nothing of the program's own is left to do.
+void endWithoutCleanUpUnderTheSaneThread(int status, void *)
+{
+    if (SaneThread::jobLeftRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+}
+
 } // namespace
+
+bool SaneThread::jobLeftRunning()
+{
+    SaneThread *self = g_instance;
+    if (!self)
+        return false;
+    std::lock_guard lock(self->m_mutex);
+    return self->m_leftBehind && self->m_running.has_value();
+}
 
 SaneThread &SaneThread::instance()
 {
@@ -77,6 +101,7 @@ void SaneThread::run()
     }
     {
         std::lock_guard lock(m_mutex);
+        m_running.reset();
         if (m_leftBehind)
             return;
     }
@@ -107,10 +132,20 @@ void SaneThread::shutdown()
     if (!finished)
         self->m_leftBehind = true;
     lock.unlock();
-    if (finished)
+    if (finished) {
         self->m_thread.join();
-    else
+    } else {
         self->m_thread.detach();
+        ::on_exit(endWithoutCleanUpUnderTheSaneThread, nullptr);
+    }
+}
+
+SANE_Status restartSaneSession()
+{
+    if (g_sessionTried && g_sessionStatus == SANE_STATUS_GOOD)
+        sane_exit();
+    g_sessionTried = false;
+    return ensureSaneSession();
 }
 
 SANE_Status ensureSaneSession()

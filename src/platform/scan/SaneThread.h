@@ -85,9 +85,13 @@ public:
     // Ends the thread as the program ends: jobs not yet started are dropped, a device job
     // running is waited for briefly, then the session is closed. A search running, or a
     // backend that does not return in time, is left behind (the session stays open until
-    // the process ends), so closing the program never waits on it. Called by the
-    // application's exit; later posts are ignored.
+    // the process ends), so closing the program never waits on it; while it still runs
+    // when the process exits, the process ends without the libraries' exit-time clean-up,
+    // which would free what the job is using. Called by the application's exit; later
+    // posts are ignored.
     static void shutdown();
+    // Whether shutdown left a job that is still running.
+    static bool jobLeftRunning();
 
 private:
     SaneThread();
@@ -112,6 +116,12 @@ private:
 // Opens the SANE session once per process; later calls give the first call's status.
 // Runs on the SANE thread. SANE reads its configuration (SANE_CONFIG_DIR) at this moment.
 SANE_Status ensureSaneSession();
+
+// Closes the SANE session and opens it again. A backend that has lost its connection to a
+// device (the network backend once the server serving it has died) keeps failing on it
+// until a new session; the next use of the device then connects afresh. Runs on the SANE
+// thread, with no device open.
+SANE_Status restartSaneSession();
 
 // Hands results from the SANE thread to an object of the window thread without outliving
 // it: the owner closes the mailbox in its destructor, after which deliveries are dropped

@@ -1,6 +1,7 @@
 #include "platform/scan/ScanJob.h"
 
 #include "platform/scan/PageAssembler.h"
+#include "platform/scan/ReadWatch.h"
 #include "platform/scan/SaneDevice.h"
 #include "platform/scan/SaneThread.h"
 
@@ -8,6 +9,7 @@
 
 #include <sane/saneopts.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace scan {
@@ -23,8 +25,26 @@ ScanError noMemory()
     return ScanError::fromSaneStatus(SANE_STATUS_NO_MEM);
 }
 
-// Reads one started frame to its end.
-ScanError readFrame(SANE_Handle handle, ScanRun &run, SANE_Parameters &params, QByteArray &data)
+// A failure of the device in the middle of a scan, with the device named: "Error 9: Error
+// during device I/O: the scanner "net:host:test:0" closed its connection during the scan".
+ScanError deviceStopped(const QString &device, int status, const QString &what)
+{
+    ScanError e = ScanError::fromSaneStatus(status);
+    if (e.number != ScanError::kDeviceError)
+        return e;
+    e.errorString = QStringLiteral("%1: the scanner \"%2\" %3.").arg(e.errorString, device, what);
+    e.description = e.userMessage();
+    return e;
+}
+
+ScanError readFailed(const QString &device, int status)
+{
+    return deviceStopped(device, status, QStringLiteral("stopped the scan"));
+}
+
+// Reads one started frame to its end. A device that stops sending (its connection closed,
+// or silent for longer than its timeout) ends the frame with an error.
+ScanError readFrame(SANE_Handle handle, const QString &device, ScanRun &run, SANE_Parameters &params, QByteArray &data)
 {
     if (SANE_Status s = sane_get_parameters(handle, &params); s != SANE_STATUS_GOOD)
         return ScanError::fromSaneStatus(s);
@@ -36,26 +56,31 @@ ScanError readFrame(SANE_Handle handle, ScanRun &run, SANE_Parameters &params, Q
         data.reserve(qsizetype(expected));
     }
     QByteArray chunk(kReadChunk, Qt::Uninitialized);
+    ReadWatch watch(handle, silenceLimit(device));
     for (;;) {
         SANE_Int length = 0;
         const SANE_Status s = sane_read(handle, reinterpret_cast<SANE_Byte *>(chunk.data()), kReadChunk, &length);
         if (s == SANE_STATUS_EOF)
             return {};
         if (s != SANE_STATUS_GOOD)
-            return ScanError::fromSaneStatus(s);
+            return readFailed(device, s);
         if (data.size() + length > kMaxFrameBytes)
             return noMemory();
-        data.append(chunk.constData(), length);
+        data.append(chunk.constData(), std::max<SANE_Int>(length, 0));
+        const std::optional<QString> gone = watch.awaitData(length, run);
         // Asked after a read rather than before: some backends start a reader thread in
         // sane_start and do not survive being cancelled before it has delivered anything.
         if (run.cancelRequested())
             return ScanError::cancelled();
+        if (gone)
+            return deviceStopped(device, SANE_STATUS_IO_ERROR, *gone);
     }
 }
 
 // Reads one page: its frames until the last. startStatus is the status of the first
 // sane_start, so the caller can tell an empty feeder from a failure.
-ScanError readPage(SANE_Handle handle, ScanRun &run, double dpiX, double dpiY, SANE_Status &startStatus, Raster &page)
+ScanError readPage(SANE_Handle handle, const QString &device, ScanRun &run, double dpiX, double dpiY,
+                   SANE_Status &startStatus, Raster &page)
 {
     PageAssembler assembler;
     bool first = true;
@@ -70,7 +95,7 @@ ScanError readPage(SANE_Handle handle, ScanRun &run, double dpiX, double dpiY, S
             return ScanError::fromSaneStatus(s);
         SANE_Parameters params{};
         QByteArray data;
-        if (ScanError e = readFrame(handle, run, params, data); e.isError())
+        if (ScanError e = readFrame(handle, device, run, params, data); e.isError())
             return e;
         if (ScanError e = assembler.addFrame(params, data); e.isError())
             return e;
@@ -98,8 +123,12 @@ void runScan(const QString &deviceName, const ScanSettings &settings, Feed feed,
         return finish(ScanError::cancelled());
 
     std::unique_ptr<SaneDevice> device;
-    if (ScanError e = SaneDevice::open(deviceName, device); e.isError())
-        return finish(e);
+    if (ScanError e = SaneDevice::open(deviceName, device); e.isError()) {
+        // A device whose connection broke in an earlier scan answers again after a new session.
+        if (e.errorCode != SANE_STATUS_IO_ERROR || restartSaneSession() != SANE_STATUS_GOOD
+            || (e = SaneDevice::open(deviceName, device)).isError())
+            return finish(e);
+    }
     if (ScanError e = applySettings(*device, settings); e.isError())
         return finish(e);
     if (events.profileRead)
@@ -115,7 +144,7 @@ void runScan(const QString &deviceName, const ScanSettings &settings, Feed feed,
     for (;;) {
         Raster page;
         SANE_Status startStatus = SANE_STATUS_GOOD;
-        ScanError e = readPage(device->handle(), run, dpiX, dpiY, startStatus, page);
+        ScanError e = readPage(device->handle(), deviceName, run, dpiX, dpiY, startStatus, page);
         if (e.isError()) {
             // An empty feeder after the last sheet is the normal end of a feeder scan.
             if (!(startStatus == SANE_STATUS_NO_DOCS && pages > 0))
@@ -127,6 +156,15 @@ void runScan(const QString &deviceName, const ScanSettings &settings, Feed feed,
             events.pageScanned(page);
         if (!feeder || feed == Feed::OnePage)
             break;
+    }
+    if (outcome.errorCode == SANE_STATUS_IO_ERROR) {
+        // The device has stopped answering: the window hears of it before the device is
+        // closed, which may wait on a server that no longer answers. The backend reconnects
+        // to it only in a new session.
+        finish(outcome);
+        device.reset();
+        restartSaneSession();
+        return;
     }
     device.reset();   // sane_cancel ends the scan session, then sane_close
     finish(outcome);

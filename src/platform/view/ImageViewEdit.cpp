@@ -23,14 +23,14 @@ const QString kPageReplaced = QStringLiteral("Another page was shown while the c
 
 } // namespace
 
-void ImageView::Private::pushUndo(const Raster &before)
+void ImageView::Private::pushUndo(const Raster &before, const QTransform &placement)
 {
-    undo.push_back(before);
+    undo.push_back({before, placement});
     qint64 bytes = 0;
-    for (const Raster &r : undo)
-        bytes += r.image.sizeInBytes();
+    for (const UndoStep &step : undo)
+        bytes += step.page.image.sizeInBytes();
     while (undo.size() > 1 && (undo.size() > kUndoMaxSteps || bytes > kUndoBudgetBytes)) {
-        bytes -= undo.front().image.sizeInBytes();
+        bytes -= undo.front().page.image.sizeInBytes();
         undo.erase(undo.begin());
     }
 }
@@ -89,8 +89,11 @@ bool ImageView::Private::applyEdit(std::function<Result<QImage>(const QImage &)>
         return true;   // nothing to change, nothing to undo
 
     const Raster before = raster;
+    const QTransform placement = options.placement ? *options.placement : QTransform();
     if (editGroupDepth == 0 || !editGroupSaved)
-        pushUndo(before);
+        pushUndo(before, placement);
+    else
+        undo.back().placement *= placement;   // the group's step undoes every move in it
     if (editGroupDepth > 0)
         editGroupSaved = true;
     raster.image = **result;
@@ -105,6 +108,9 @@ bool ImageView::Private::applyEdit(std::function<Result<QImage>(const QImage &)>
     if (raster.image.size() != before.image.size())
         clearSelectionState();
     imageReplaced();
+    // The annotations over the page go where their part of the page went.
+    if (ViewOverlay *o = liveOverlay(); o && !placement.isIdentity())
+        o->pageMoved(placement);
     emit q->imageChanged();
     return true;
 }
@@ -138,7 +144,8 @@ void ImageView::Undo()
     if (d->undo.empty() || d->computing)
         return;
     const QSize edited = d->raster.image.size();
-    d->raster = d->undo.back();
+    const Private::UndoStep step = d->undo.back();
+    d->raster = step.page;
     d->undo.pop_back();
     ++d->editCount;
     if (d->raster.image.size() != edited)
@@ -146,6 +153,8 @@ void ImageView::Undo()
     else
         d->updateSelection();
     d->imageReplaced();
+    if (ViewOverlay *o = d->liveOverlay(); o && !step.placement.isIdentity())
+        o->pageMoved(step.placement.inverted());
     emit imageChanged();
 }
 
@@ -181,18 +190,32 @@ void ImageView::Rotate(double degrees)
         return;
     const double turn = std::fmod(std::abs(degrees), 180.0);
     const bool swapsAxes = std::abs(turn - 90.0) < 1e-9;
-    d->applyEdit([degrees](const QImage &image) -> Result<QImage> { return rasterops::rotated(image, degrees); },
-                 {.swapsAxes = swapsAxes});
+    auto placement = std::make_shared<QTransform>();
+    d->applyEdit([degrees, placement](const QImage &image) -> Result<QImage> {
+        QImage turned = rasterops::rotated(image, degrees);
+        *placement = rasterops::turnPlacement(image.size(), degrees, turned.size());
+        return turned;
+    }, {.swapsAxes = swapsAxes, .placement = placement});
 }
 
 void ImageView::Mirror()
 {
-    d->applyEdit([](const QImage &image) -> Result<QImage> { return rasterops::mirrored(image); });
+    auto placement = std::make_shared<QTransform>();
+    d->applyEdit([placement](const QImage &image) -> Result<QImage> {
+        *placement = QTransform(-1, 0, 0, 1, image.width(), 0);
+        return rasterops::mirrored(image);
+    }, {.placement = placement});
 }
 
 void ImageView::Deskew()
 {
-    d->applyEdit([](const QImage &image) -> Result<QImage> { return rasterops::deskewed(image); });
+    auto placement = std::make_shared<QTransform>();
+    d->applyEdit([placement](const QImage &image) -> Result<QImage> {
+        double skew = 0;
+        QImage straight = rasterops::deskewed(image, &skew);
+        *placement = rasterops::turnPlacement(image.size(), skew, straight.size());
+        return straight;
+    }, {.placement = placement});
 }
 
 void ImageView::Despeckle()

@@ -40,12 +40,50 @@ bool ImageView::Solarize(int threshold) { return SORVANE_EDIT(effects::solarize(
 bool ImageView::Swirl(double degrees) { return SORVANE_EDIT(effects::swirl(image, degrees)); }
 bool ImageView::Twist(int blockSize, int angle) { return SORVANE_EDIT(effects::twist(image, blockSize, angle)); }
 
-bool ImageView::Resize(int width, int height) { return SORVANE_EDIT(effects::resize(image, width, height)); }
-bool ImageView::Crop(int left, int top, int width, int height) { return SORVANE_EDIT(effects::crop(image, QRect(left, top, width, height))); }
-bool ImageView::AutoCrop(double fraction, int borderX, int borderY) { return SORVANE_EDIT(effects::autoCrop(image, fraction, borderX, borderY)); }
-bool ImageView::CropBorder(double fraction, int type) { return SORVANE_EDIT(effects::cropBorder(image, fraction, type)); }
-
 #undef SORVANE_EDIT
+
+// The changes of size tell where the page's points went, for the annotations over it.
+bool ImageView::Resize(int width, int height)
+{
+    auto placement = std::make_shared<QTransform>();
+    return d->applyEdit([=](const QImage &image) -> Result<QImage> {
+        *placement = QTransform::fromScale(double(width) / image.width(), double(height) / image.height());
+        return effects::resize(image, width, height);
+    }, {.placement = placement});
+}
+
+// A crop keeps the part `kept` of the page: its points move by the part's corner.
+bool ImageView::Crop(int left, int top, int width, int height)
+{
+    auto placement = std::make_shared<QTransform>();
+    return d->applyEdit([=](const QImage &image) -> Result<QImage> {
+        const QRect kept = QRect(left, top, width, height).intersected(image.rect());
+        *placement = QTransform::fromTranslate(-kept.left(), -kept.top());
+        return effects::crop(image, QRect(left, top, width, height));
+    }, {.placement = placement});
+}
+
+bool ImageView::AutoCrop(double fraction, int borderX, int borderY)
+{
+    auto placement = std::make_shared<QTransform>();
+    return d->applyEdit([=](const QImage &image) -> Result<QImage> {
+        QRect kept;
+        Result<QImage> cropped = effects::autoCrop(image, fraction, borderX, borderY, &kept);
+        *placement = QTransform::fromTranslate(-kept.left(), -kept.top());
+        return cropped;
+    }, {.placement = placement});
+}
+
+bool ImageView::CropBorder(double fraction, int type)
+{
+    auto placement = std::make_shared<QTransform>();
+    return d->applyEdit([=](const QImage &image) -> Result<QImage> {
+        QRect kept;
+        Result<QImage> cropped = effects::cropBorder(image, fraction, type, &kept);
+        *placement = QTransform::fromTranslate(-kept.left(), -kept.top());
+        return cropped;
+    }, {.placement = placement});
+}
 
 bool ImageView::ColorDepth(int bits, int palette, int dither)
 {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,7 +86,11 @@ struct ImageView::Private {
     QPointF floatPos;                            // image pixels
 
     // --- Undo (oldest first) ---
-    std::vector<Raster> undo;
+    struct UndoStep {
+        Raster page;             // the page before the step
+        QTransform placement;    // where the step moved the page's points (identity: nowhere)
+    };
+    std::vector<UndoStep> undo;
     int editGroupDepth = 0;                      // inside Begin/EndEditGroup
     bool editGroupSaved = false;                 // the group's one undo step is taken
     quint64 editCount = 0;                       // edits and undos that changed the page
@@ -150,13 +155,17 @@ struct ImageView::Private {
     void clearSelectionState();
 
     // --- Edit helpers (ImageViewEdit.cpp) ---
-    void pushUndo(const Raster &before);
+    void pushUndo(const Raster &before, const QTransform &placement);
     // Runs job through the runner (in the call without one); false when it was cancelled.
     bool compute(std::function<void()> job);
     struct EditOptions {
         bool swapsAxes = false;      // a quarter turn: the resolutions change places
         int bitsAfter = 0;           // the page's depth afterwards when the edit sets it (0: from the result)
         bool offThread = true;       // false for a quick edit made while the user drags or pastes
+        // Filled by the computation of an edit that moves the page's points (a turn, a
+        // mirror, a crop, a resize): where each point of the page lies afterwards. The
+        // annotations over the page are moved the same way, and back on Undo.
+        std::shared_ptr<QTransform> placement = nullptr;
     };
     // Runs op on a copy of the full page (through the runner when it may); on success the
     // result replaces the page with one undo step. A result that is the page itself, at the

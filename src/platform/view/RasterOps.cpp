@@ -334,6 +334,15 @@ QImage rotated(const QImage &image, double degrees)
     return out;
 }
 
+QTransform turnPlacement(QSize before, double degrees, QSize after)
+{
+    QTransform placement;
+    placement.translate(after.width() / 2.0, after.height() / 2.0);
+    placement.rotate(-degrees);
+    placement.translate(-before.width() / 2.0, -before.height() / 2.0);
+    return placement;
+}
+
 QImage mirrored(const QImage &image)
 {
     return image.mirrored(true, false);

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTransform>
 
 // Pixel operations of the imaging view. Each keeps the image's nature where the operation
 // allows: a 1-bit page stays 1 bit (thresholded back when the operation needs grey levels),
@@ -26,6 +27,11 @@ QImage matchFormat(const QImage &rgb, const QImage &like);
 // Counter-clockwise rotation. Multiples of 90 degrees are exact and keep the format;
 // other angles enlarge the canvas to hold the whole turned page and fill the corners white.
 QImage rotated(const QImage &image, double degrees);
+
+// Where a point of a page of size `before` lies once the page is turned counter-clockwise
+// by degrees about its centre onto a canvas of size `after` (as rotated() and deskewed()
+// turn it).
+QTransform turnPlacement(QSize before, double degrees, QSize after);
 
 // Left-right mirror image.
 QImage mirrored(const QImage &image);

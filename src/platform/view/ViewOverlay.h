@@ -32,4 +32,8 @@ public:
 
     // The layer to store with a page the view is about to save (empty for none).
     virtual QByteArray layerForSave() = 0;
+
+    // The page was turned, mirrored, cropped or resized (or such an edit undone): each point
+    // of the page as it was lies at placement.map(point) now.
+    virtual void pageMoved(const QTransform &) {}
 };
