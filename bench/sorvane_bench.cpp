@@ -71,6 +71,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,12 +152,16 @@ int readBench(const QString &path)
     line.add("first_ms", timeMs([&] { decode(1); }));
     line.add("last_ms", timeMs([&] { decode(*pages); }));
     line.add("all_ms", timeMs([&] { for (int p = 1; p <= *pages; ++p) decode(p); }));
+    const double decodePeakMb = bench::stagePeakMb();
     line.add("thumbs_ms", timeMs([&] { for (int p = 1; p <= *pages; ++p) decode(p, kThumbnailBox); }));
+    const double thumbsPeakMb = bench::stagePeakMb();
     if (type == 3)
         line.add("gif_frames_decoded", int(imaging::formats::gif::framesDecoded()));
     if (!error.isEmpty())
         return fail(error);
-    line.add("peak_mb", processMemoryMb("VmHWM:"));
+    line.add("decode_peak_mb", decodePeakMb);
+    line.add("thumbs_peak_mb", thumbsPeakMb);
+    line.add("peak_mb", std::max(decodePeakMb, thumbsPeakMb));
     if (const QString missing = cutShortWarning(path); !missing.isEmpty())
         line.addText("warning", missing);
     line.print();
