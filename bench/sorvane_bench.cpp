@@ -17,6 +17,10 @@
 //   sorvane_bench --album FILE         the album FILE opened in the album manager, checked,
 //                                      its first page of thumbnails shown and the album sorted
 //                                      (see bench_album.h)
+//   sorvane_bench --slide-show FILE [SECONDS]
+//                                      the album FILE played as an automatic slide show of
+//                                      one second a picture, for SECONDS (10) or until it ends
+//                                      (see bench_slideshow.h)
 //   sorvane_bench --browse DIR         the directory browser's first page of thumbnails of
 //                                      DIR, then all of them, until drawn (see bench_browse.h)
 //   sorvane_bench --album-add N        the album search over N files, then Add All and Add
@@ -58,6 +62,7 @@
 #include "bench_pauses.h"
 #include "bench_print.h"
 #include "bench_reference.h"
+#include "bench_slideshow.h"
 #include "document/CutShortWarning.h"
 #include "platform/base/ProcessMemory.h"
 #include "platform/codec/GifFrames.h"
@@ -322,6 +327,8 @@ int main(int argc, char **argv)
         return runPagingBench(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 500);
     if (argc == 3 && std::strcmp(argv[1], "--album") == 0)
         return runAlbumBench(QString::fromLocal8Bit(argv[2]));
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--slide-show") == 0)
+        return runSlideShowBench(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 10);
     if (argc == 3 && std::strcmp(argv[1], "--browse") == 0)
         return runBrowseBench(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--album-add") == 0)
