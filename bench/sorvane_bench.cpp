@@ -21,6 +21,9 @@
 //                                      the album FILE played as an automatic slide show of
 //                                      one second a picture, for SECONDS (10) or until it ends
 //                                      (see bench_slideshow.h)
+//   sorvane_bench --album-reopen FILE COPY
+//                                      the albums FILE, COPY, FILE and COPY opened one after
+//                                      another in the album manager (see bench_album.h)
 //   sorvane_bench --browse DIR         the directory browser's first page of thumbnails of
 //                                      DIR, then all of them, until drawn (see bench_browse.h)
 //   sorvane_bench --album-add N        the album search over N files, then Add All and Add
@@ -325,6 +328,8 @@ int main(int argc, char **argv)
         return runOpenBench(QString::fromLocal8Bit(argv[2]));
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--page-through") == 0)
         return runPagingBench(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 500);
+    if (argc == 4 && std::strcmp(argv[1], "--album-reopen") == 0)
+        return runAlbumReopenBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "--album") == 0)
         return runAlbumBench(QString::fromLocal8Bit(argv[2]));
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--slide-show") == 0)

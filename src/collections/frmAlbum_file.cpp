@@ -6,6 +6,7 @@
 #include "collections/SelectedRows.h"
 #include "platform/Dialogs.h"
 #include "platform/LongWork.h"
+#include "platform/base/ProcessMemory.h"
 
 #include <QFileInfo>
 #include <QItemSelection>
@@ -31,6 +32,8 @@ const QString kStoppedTail = QStringLiteral(" records.");
 constexpr int kStepMs = 50;
 // Records that take a moment to check: from here on the check shows its progress.
 constexpr size_t kLongCheck = 10000;
+// An album let go of from this many records on hands its memory back before the next is read.
+constexpr int kLongAlbum = 10000;
 
 // A name typed without an extension takes the album's, as the image Save As adds its
 // type's: the album is found again by its ".dvl". A "." in a folder's name, or the one that
@@ -88,17 +91,29 @@ FileCheck checkFiles(const AlbumRecords &records, QWidget *owner)
 
 Status frmAlbum::fnOpenAlbum(const QString &albumFileName)
 {
-    // Read off the window's thread; Cancel leaves the album shown as it was.
-    std::optional<Result<AlbumRecords>> read =
-        longwork::run<Result<AlbumRecords>>([albumFileName] { return AlbumFile::read(albumFileName); }, {kOpening, true});
-    if (!read)
-        return {};
-    if (!*read)
-        return read->status();
-
+    // The album shown is let go before the next is read, so two long albums are never held
+    // at once. Read off the window's thread; when the read is cancelled or fails, the album
+    // shown before comes back as its file holds it (its unsaved changes were given up when
+    // the save question was answered).
+    const QString shownBefore = m_albumFileName;
+    const bool longAlbum = m_records->rowCount() >= kLongAlbum;
     emptyPreview();
     m_records->clear();
     fnClearThumbs();
+    if (longAlbum)
+        giveBackFreedMemory();
+    std::optional<Result<AlbumRecords>> read =
+        longwork::run<Result<AlbumRecords>>([albumFileName] { return AlbumFile::read(albumFileName); }, {kOpening, true});
+    if (!read || !*read) {
+        const Status failed = read ? read->status() : Status();
+        if (!shownBefore.isEmpty() && shownBefore != albumFileName && fnOpenAlbum(shownBefore).ok())
+            return failed;
+        m_albumFileName.clear();
+        setSlideOptions(false);
+        setListBackground(false);
+        fnSetAlbumMode(QStringLiteral("CLOSE"));
+        return failed;
+    }
     m_records->setRecords(std::move(**read));
 
     const int missing = fnVerifyAlbum(false);

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <malloc.h>
+
 double processMemoryMb(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -12,4 +14,9 @@ double processMemoryMb(const QByteArray &key)
             return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
+}
+
+void giveBackFreedMemory()
+{
+    malloc_trim(0);
 }
