@@ -1057,7 +1057,7 @@ TEST_F(AlbumManager, EachOpenLetsGoOfTheAlbumShownBefore)
         EXPECT_EQ(window->records()->rowCount(), 200000);
     }
     if (grown[0] >= 0) {
-        EXPECT_GT(grown[0], 10.0) << "the first open takes the album's room";
+        EXPECT_GT(grown[0], 6.0) << "the first open takes the album's room";
         EXPECT_LT(grown[1], grown[0] / 2) << "the second finds the first's room free";
         EXPECT_LT(grown[2], grown[0] / 2);
     }

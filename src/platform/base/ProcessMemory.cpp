@@ -20,3 +20,11 @@ void giveBackFreedMemory()
 {
     malloc_trim(0);
 }
+
+void returnLargeBlocksWhenFreed()
+{
+    // Fixing the mapping threshold also fixes the trim threshold, which would otherwise
+    // follow it; both are set.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+}

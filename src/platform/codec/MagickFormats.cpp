@@ -363,9 +363,12 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (!declared.isEmpty() && !magick::fitsPageLimit(declared))
         return beyondLimit(fileType, path, declared);
     budget::Share share;
-    if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * kMagickBytesPerPixel); !s)
+    if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * kMagickBytesPerPixel, request); !s)
         return s;
-    Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType, path));
+    // A thumbnail of a colour page is reduced as the page is read, never held whole.
+    QSize fullSize;
+    Result<Raster> raster = magick::decodeReduced(encoded->bytes, encoded->magick, cannotRead(fileType, path),
+                                                  request.reduceTo, &fullSize);
     if (!raster)
         return raster.status();
     if (fileType == 1) {
@@ -378,7 +381,12 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         if (raster->image.format() == QImage::Format_Indexed8)
             raster->bitsPerPixel = pcxBits(h) <= 4 ? 4 : 8;
     }
-    return finishPage(*raster, request);
+    DecodedPage page = finishPage(*raster, request);
+    if (fullSize != page.fullSize) {
+        page.fullSize = fullSize;
+        page.reduced = true;
+    }
+    return page;
 }
 
 } // namespace imaging::formats::magickio
