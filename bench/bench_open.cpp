@@ -102,6 +102,7 @@ int runOpenBench(const QString &file)
     // A file the program does not write in its own form makes Save ask for a new name, which
     // is cancelled here: a time is given only when the edit was saved.
     QJsonValue save = QStringLiteral("not saved");
+    double heldBeforeSaveMb = -1;
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QFileInfo(file).fileName());
     if (scratch.isValid() && QFile::copy(file, copy)) {
@@ -111,6 +112,8 @@ int runOpenBench(const QString &file)
         window.mnuToolsFlip_Click();
         endStage(QStringLiteral("flip"));
         const bool edited = window.document().ImageModified();
+        // What the window held when Save was pressed (the page and the edit's undo step).
+        heldBeforeSaveMb = processMemoryMb("VmRSS:");
         clock.restart();
         window.mnuFileSave_Click();
         const double saveMs = clock.nsecsElapsed() / 1e6;
@@ -143,6 +146,7 @@ int runOpenBench(const QString &file)
                       {QStringLiteral("open_peak_mb"), openPeakMb},
                       {QStringLiteral("page_mb"), pageMb},
                       {QStringLiteral("stage_peak_mb"), stagePeaks},
+                      {QStringLiteral("held_before_save_mb"), heldBeforeSaveMb},
                       {QStringLiteral("rss_mb"), processMemoryMb("VmRSS:")},
                       {QStringLiteral("peak_mb"), peakMb}});
     return 0;

@@ -401,6 +401,21 @@ void ImageView::setImageHandle(const ImageHandle &image)
     d->imageReplaced();
 }
 
+void ImageView::letGoOfLargePage()
+{
+    if (!isLargePage(d->raster.image))
+        return;
+    // The file facts stay for the page that takes its place.
+    const int type = d->fileType;
+    const qint64 size = d->fileSize;
+    const QPoint scroll = d->scroll;
+    d->dropPage();
+    d->fileType = type;
+    d->fileSize = size;
+    d->scroll = scroll;
+    d->imageReplaced();
+}
+
 void ImageView::setPicture(const QImage &picture)
 {
     setImageHandle(rasterFromImage(picture));
