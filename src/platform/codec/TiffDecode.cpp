@@ -238,11 +238,11 @@ Status decodeStrips(TIFF *tif, const PageLayout &l, Form form, quint32 first, qu
     return {};
 }
 
-// Decodes every strip of the page into the image's own rows where they are stored as shown
-// but the image's rows are longer (a 1-bit row is padded to 32 bits): each strip is decoded
-// packed where its rows begin, then its rows are moved out to their places, the last first,
-// so no row is copied through another buffer.
-Status decodeStripsSpread(TIFF *tif, const PageLayout &l, uchar *bits, qsizetype bytesPerLine)
+// Decodes every strip of the page straight into the image's rows, where they are stored as
+// shown. Where the image's rows are longer (a 1-bit row is padded to 32 bits), each strip is
+// decoded packed where its rows begin, then its rows are moved out to their places, the last
+// first, so no row is copied through another buffer.
+Status decodeStripsInPlace(TIFF *tif, const PageLayout &l, uchar *bits, qsizetype bytesPerLine)
 {
     quint32 rowsPerStrip = l.height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
@@ -259,26 +259,8 @@ Status decodeStripsSpread(TIFF *tif, const PageLayout &l, uchar *bits, qsizetype
         uchar *const first = bits + bytesPerLine * qsizetype(top);
         if (TIFFReadEncodedStrip(tif, s, first, tmsize_t(scanline) * rows) < 0)
             return Status::failure(kDamagedData);
-        for (quint32 r = rows; r-- > 1;)
+        for (quint32 r = rows; scanline < bytesPerLine && r-- > 1;)
             std::memmove(first + bytesPerLine * qsizetype(r), first + scanline * qsizetype(r), size_t(scanline));
-    }
-    return {};
-}
-
-// Decodes every strip of the page straight into rows laid out exactly as stored.
-Status decodeStripsInPlace(TIFF *tif, const PageLayout &l, uchar *bits, qsizetype bytesPerLine)
-{
-    quint32 rowsPerStrip = l.height;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<quint32>(rowsPerStrip, 1, l.height);
-    const quint32 strips = TIFFNumberOfStrips(tif);
-    for (quint32 s = 0; s < strips; ++s) {
-        const quint32 top = s * rowsPerStrip;
-        if (top >= l.height)
-            break;
-        const quint32 rows = std::min(rowsPerStrip, l.height - top);
-        if (TIFFReadEncodedStrip(tif, s, bits + bytesPerLine * qsizetype(top), tmsize_t(bytesPerLine * rows)) < 0)
-            return Status::failure(kDamagedData);
     }
     return {};
 }
@@ -345,10 +327,8 @@ Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
     const bool byStrips = l.compression != COMPRESSION_OJPEG && stripBytes > 0
         && (intoRows || stripBytes <= kLargestBandStrip);
     Status decoded;
-    if (byStrips && intoRows && scanline == bytesPerLine) {
+    if (byStrips && intoRows) {
         decoded = decodeStripsInPlace(tif, l, bits, bytesPerLine);
-    } else if (byStrips && intoRows) {
-        decoded = decodeStripsSpread(tif, l, bits, bytesPerLine);
     } else if (byStrips) {
         decoded = decodeStrips(tif, l, form, 0, TIFFNumberOfStrips(tif), bits, bytesPerLine);
     } else {

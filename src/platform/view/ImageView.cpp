@@ -405,15 +405,9 @@ void ImageView::letGoOfLargePage()
 {
     if (!isLargePage(d->raster.image))
         return;
-    // The file facts stay for the page that takes its place.
     const int type = d->fileType;
-    const qint64 size = d->fileSize;
-    const QPoint scroll = d->scroll;
-    d->dropPage();
-    d->fileType = type;
-    d->fileSize = size;
-    d->scroll = scroll;
-    d->imageReplaced();
+    setImageHandle(Raster());
+    d->fileType = type;   // the file facts stay for the page that takes its place
 }
 
 void ImageView::setPicture(const QImage &picture)
