@@ -2,9 +2,11 @@
 
 #include "document/ThumbnailStrip.h"
 #include "document/frmImgClnt.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/view/ThumbnailRenderer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QTimer>
@@ -25,6 +27,16 @@ std::unique_ptr<QApplication> widgetApplication()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QApplication>(argc, argv);
+}
+
+double stagePeakMb()
+{
+    const double peak = processMemoryMb("VmHWM:");
+    // Writing 5 to clear_refs sets the peak back to the resident size.
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    return peak;
 }
 
 void waitForThumbnails()

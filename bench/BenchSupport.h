@@ -35,6 +35,10 @@ struct Waited {
 // minutes.
 Waited timeFromEventLoop(const std::function<void()> &action, const std::function<bool()> &done = {});
 
+// The process's peak resident memory (MiB) since the last call (since it started, the first
+// time), after which the peak starts again from what is resident now: the peak of one stage.
+double stagePeakMb();
+
 // Prints one JSON line and flushes it.
 void printJson(const QJsonObject &object);
 

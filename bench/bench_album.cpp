@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 int runAlbumBench(const QString &file)
 {
@@ -117,6 +119,36 @@ int runAlbumBench(const QString &file)
     }
     std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
+    dialogs::setProvider(nullptr);
+    return 0;
+}
+
+int runAlbumReopenBench(const QString &file, const QString &copy)
+{
+    const std::unique_ptr<QApplication> ownApp = bench::widgetApplication();
+    dialogs::Unattended quiet(dialogs::Answer::No);
+    dialogs::setProvider(&quiet);
+    frmAlbum window;
+    window.show();
+    QCoreApplication::processEvents();
+    QJsonArray peaks;
+    QJsonArray resident;
+    bench::stagePeakMb();
+    for (const QString &album : {file, copy, file, copy}) {
+        Status opened;
+        bench::timeFromEventLoop([&] {
+            opened = window.fnOpenAlbum(album);
+            window.repaint();
+        });
+        if (!opened)
+            return bench::printFailure(opened.error());
+        peaks.append(qRound(bench::stagePeakMb() * 10) / 10.0);
+        resident.append(qRound(processMemoryMb("VmRSS:") * 10) / 10.0);
+    }
+    bench::printJson({{QStringLiteral("mode"), QStringLiteral("album-reopen")},
+                      {QStringLiteral("records"), window.records()->rowCount()},
+                      {QStringLiteral("open_peaks_mb"), peaks},
+                      {QStringLiteral("rss_mb"), resident}});
     dialogs::setProvider(nullptr);
     return 0;
 }

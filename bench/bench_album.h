@@ -14,3 +14,9 @@
 // alone, afterwards, for scale).
 // Returns the exit code.
 int runAlbumBench(const QString &file);
+
+// Opens the album FILE, then COPY, then FILE and COPY again in one album manager, as a user
+// opens one album after another, and prints one JSON line: the process's peak resident size
+// during each open (open_peaks_mb) and its resident size after each (rss_mb).
+// Returns the exit code.
+int runAlbumReopenBench(const QString &file, const QString &copy);

@@ -17,6 +17,13 @@
 //   sorvane_bench --album FILE         the album FILE opened in the album manager, checked,
 //                                      its first page of thumbnails shown and the album sorted
 //                                      (see bench_album.h)
+//   sorvane_bench --slide-show FILE [SECONDS]
+//                                      the album FILE played as an automatic slide show of
+//                                      one second a picture, for SECONDS (10) or until it ends
+//                                      (see bench_slideshow.h)
+//   sorvane_bench --album-reopen FILE COPY
+//                                      the albums FILE, COPY, FILE and COPY opened one after
+//                                      another in the album manager (see bench_album.h)
 //   sorvane_bench --browse DIR         the directory browser's first page of thumbnails of
 //                                      DIR, then all of them, until drawn (see bench_browse.h)
 //   sorvane_bench --album-add N        the album search over N files, then Add All and Add
@@ -58,6 +65,7 @@
 #include "bench_pauses.h"
 #include "bench_print.h"
 #include "bench_reference.h"
+#include "bench_slideshow.h"
 #include "document/CutShortWarning.h"
 #include "platform/EndSignals.h"
 #include "platform/base/ProcessMemory.h"
@@ -72,6 +80,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,12 +161,16 @@ int readBench(const QString &path)
     line.add("first_ms", timeMs([&] { decode(1); }));
     line.add("last_ms", timeMs([&] { decode(*pages); }));
     line.add("all_ms", timeMs([&] { for (int p = 1; p <= *pages; ++p) decode(p); }));
+    const double decodePeakMb = bench::stagePeakMb();
     line.add("thumbs_ms", timeMs([&] { for (int p = 1; p <= *pages; ++p) decode(p, kThumbnailBox); }));
+    const double thumbsPeakMb = bench::stagePeakMb();
     if (type == 3)
         line.add("gif_frames_decoded", int(imaging::formats::gif::framesDecoded()));
     if (!error.isEmpty())
         return fail(error);
-    line.add("peak_mb", processMemoryMb("VmHWM:"));
+    line.add("decode_peak_mb", decodePeakMb);
+    line.add("thumbs_peak_mb", thumbsPeakMb);
+    line.add("peak_mb", std::max(decodePeakMb, thumbsPeakMb));
     if (const QString missing = cutShortWarning(path); !missing.isEmpty())
         line.addText("warning", missing);
     line.print();
@@ -318,8 +331,12 @@ int main(int argc, char **argv)
         return runOpenBench(QString::fromLocal8Bit(argv[2]));
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--page-through") == 0)
         return runPagingBench(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 500);
+    if (argc == 4 && std::strcmp(argv[1], "--album-reopen") == 0)
+        return runAlbumReopenBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "--album") == 0)
         return runAlbumBench(QString::fromLocal8Bit(argv[2]));
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--slide-show") == 0)
+        return runSlideShowBench(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 10);
     if (argc == 3 && std::strcmp(argv[1], "--browse") == 0)
         return runBrowseBench(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--album-add") == 0)

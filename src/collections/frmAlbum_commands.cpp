@@ -4,6 +4,7 @@
 #include "collections/AlbumFile.h"
 #include "collections/AlbumListModel.h"
 #include "collections/AlbumMessages.h"
+#include "collections/AlbumSlides.h"
 #include "collections/SelectedRows.h"
 #include "collections/frmAlbumSrch.h"
 #include "collections/frmSlideShow.h"
@@ -193,19 +194,9 @@ void frmAlbum::tlbSS_ButtonClick(const QString &key)
         refuseInterval(reason);
         return;
     }
-    const int n = m_records->rowCount();
-    modVars.SlideFiles.clear();
-    modVars.SlidePages.clear();
-    AlbumPathResolver resolver;
-    for (int i = 0; i < n; ++i) {
-        const QString path = m_records->path(i);
-        const QString real = resolver.resolve(path);
-        modVars.SlideFiles << (real.isEmpty() ? path : real);
-        modVars.SlidePages << AlbumFile::pageNumber(m_records->page(i));
-    }
-    modVars.SlideFiles << QString();
-    modVars.SlidePages << 0;
-    modVars.SlideCount = n;
+    // The show reads the album's own records, as they stand now, a picture at a time.
+    modVars.Slides = std::make_shared<const AlbumSlides>(m_records->records());
+    modVars.SlideCount = m_records->rowCount();
     modVars.SlideLoop = m_chkLoop->isChecked();
     modVars.SlideShowPath = m_chkPath->isChecked();
     modVars.SlideLimitZoom = m_chkLimitZoom->isChecked();

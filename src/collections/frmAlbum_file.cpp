@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/LongWork.h"
 #include "platform/ReplaceQuestion.h"
+#include "platform/base/ProcessMemory.h"
 
 #include <QFileInfo>
 #include <QItemSelection>
@@ -32,6 +33,8 @@ const QString kStoppedTail = QStringLiteral(" records.");
 constexpr int kStepMs = 50;
 // Records that take a moment to check: from here on the check shows its progress.
 constexpr size_t kLongCheck = 10000;
+// An album let go of from this many records on hands its memory back before the next is read.
+constexpr int kLongAlbum = 10000;
 
 // A name typed without an extension takes the album's, as the image Save As adds its
 // type's: the album is found again by its ".dvl". A "." in a folder's name, or the one that
@@ -89,7 +92,18 @@ FileCheck checkFiles(const AlbumRecords &records, QWidget *owner)
 
 Status frmAlbum::fnOpenAlbum(const QString &albumFileName)
 {
-    // Read off the window's thread; Cancel leaves the album shown as it was.
+    // The album shown is let go before the next is read, so two long albums are never held
+    // at once. Read off the window's thread; when the read is cancelled or fails, the album
+    // shown before comes back as its file holds it (its unsaved changes were given up when
+    // the save question was answered).
+    const QString shownBefore = m_albumFileName;
+    const bool longAlbum = m_records->rowCount() >= kLongAlbum;
+    emptyPreview();
+    m_records->clear();
+    fnClearThumbs();
+    m_albumAsOpened.reset();
+    if (longAlbum)
+        giveBackFreedMemory();
     struct Read {
         Result<AlbumRecords> records;
         std::optional<imaging::FileAsOpened> file;
@@ -99,14 +113,16 @@ Status frmAlbum::fnOpenAlbum(const QString &albumFileName)
         Result<AlbumRecords> records = AlbumFile::read(albumFileName, &file);
         return Read{std::move(records), file};
     }, {kOpening, true});
-    if (!read)
-        return {};
-    if (!read->records)
-        return read->records.status();
-
-    emptyPreview();
-    m_records->clear();
-    fnClearThumbs();
+    if (!read || !read->records) {
+        const Status failed = read ? read->records.status() : Status();
+        if (!shownBefore.isEmpty() && shownBefore != albumFileName && fnOpenAlbum(shownBefore).ok())
+            return failed;
+        m_albumFileName.clear();
+        setSlideOptions(false);
+        setListBackground(false);
+        fnSetAlbumMode(QStringLiteral("CLOSE"));
+        return failed;
+    }
     m_records->setRecords(std::move(*read->records));
     m_albumAsOpened = read->file;
 

@@ -3,6 +3,7 @@
 #include "collections/ShownText.h"
 
 #include "common/modVars.h"
+#include "platform/Dialogs.h"
 #include "platform/KeyCodes.h"
 #include "platform/Screen.h"
 #include "platform/Twips.h"
@@ -13,6 +14,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -31,6 +34,9 @@ const QString kAutoRunning = QStringLiteral("'P' to pause; 'ESC' to exit");
 const QString kAutoPaused = QStringLiteral("'C' to continue; 'ESC' to exit");
 const QString kManualHint = QStringLiteral("'ESC' to exit");
 const QString kLoadError = QStringLiteral("Error encountered for file ");
+const QString kNothingToShow = QStringLiteral(
+    "The slide show has ended: none of the album's files can be shown (each is missing, unreadable, or no "
+    "picture Image Sorvane reads).");
 
 enum : int { KeyC = 'C', KeyP = 'P' };
 
@@ -65,7 +71,11 @@ frmSlideShow::frmSlideShow(QWidget *owner)
     setWindowState(Qt::WindowMaximized);
 }
 
-frmSlideShow::~frmSlideShow() = default;
+frmSlideShow::~frmSlideShow()
+{
+    if (m_stopLooking)
+        *m_stopLooking = true;
+}
 
 void frmSlideShow::showEvent(QShowEvent *event)
 {
@@ -78,9 +88,10 @@ void frmSlideShow::Form_Activate()
 {
     m_activated = true;
     m_curSlide = 0;
+    m_failedInARow = 0;
+    m_slides = modVars.Slides;
     m_lblPath->setVisible(modVars.SlideShowPath);
     placeLabels();
-    fnShowSlide();
     if (isAuto()) {
         m_lblInfo->setText(kAutoRunning);
         m_tmrInt->setInterval(modVars.SlideInterval);
@@ -88,6 +99,37 @@ void frmSlideShow::Form_Activate()
     } else {
         m_lblInfo->setText(kManualHint);
     }
+    fnShowSlide();
+    if (m_failedInARow > 0)
+        lookForAPictureToShow();
+}
+
+void frmSlideShow::lookForAPictureToShow()
+{
+    if (!m_slides || m_stopLooking)
+        return;
+    m_stopLooking = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool::globalInstance()->start([slides = m_slides, stop = m_stopLooking, show = QPointer<frmSlideShow>(this)] {
+        if (anySlideCanBeShown(*slides, *stop))
+            return;
+        QMetaObject::invokeMethod(show, [show, stop] {
+            if (show && !*stop)
+                show->endNothingToShow();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void frmSlideShow::endNothingToShow()
+{
+    // Both the pictures shown and the look-out may ask; the first ends the show.
+    if (!isVisible())
+        return;
+    m_tmrInt->stop();
+    if (m_stopLooking)
+        *m_stopLooking = true;
+    QWidget *owner = parentWidget();
+    reject();
+    dialogs::showError(kNothingToShow, owner);
 }
 
 void frmSlideShow::placeLabels()
@@ -102,14 +144,18 @@ void frmSlideShow::fnShowSlide()
     view()->hide();
     if (const qint32 layer = m_nxSS->CurrentLayer(); layer != 0)
         m_nxSS->DeleteLayer(layer);
-    const QString path = modVars.SlideFiles.value(m_curSlide);
-    view()->setPageNumber(std::max(1, modVars.SlidePages.value(m_curSlide, 1)));
+    const QString path = m_slides ? m_paths.realPath(m_slides->file(m_curSlide)) : QString();
+    view()->setPageNumber(std::max(1, m_slides ? m_slides->page(m_curSlide) : 1));
     view()->setFileName(path);
     if (view()->FileType() == 0) {
-        // The show goes on; the error is seen only where the path is shown.
+        // The show goes on; the error is seen only where the path is shown. Once every
+        // picture has failed in a row, there is nothing to show.
         m_lblPath->setText(kLoadError + shownText(path).toUpper());
+        if (++m_failedInARow >= modVars.SlideCount)
+            QMetaObject::invokeMethod(this, &frmSlideShow::endNothingToShow, Qt::QueuedConnection);
         return;
     }
+    m_failedInARow = 0;
     fitPicture();
     m_lblPath->setText(shownText(path).toUpper());
     view()->show();

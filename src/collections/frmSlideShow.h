@@ -1,6 +1,10 @@
 #pragma once
 
+#include "collections/AlbumSlides.h"
 #include "platform/view/PictureScreen.h"
+
+#include <atomic>
+#include <memory>
 
 class AnnotationControl;
 class QLabel;
@@ -8,9 +12,11 @@ class QTimer;
 
 // The slide show: the album's pictures one after another on a black screen, each page
 // with the annotations stored in its file. It reads only the slide-show parameters the
-// album manager leaves in the shared state (SlideFiles, SlidePages, SlideMode, ...).
+// album manager leaves in the shared state (Slides, SlideMode, ...).
 // "AUTO" moves on with a timer (P pauses, C continues); "MANUAL" moves with the arrow and
-// page keys. Esc or a click on the picture or the background ends it.
+// page keys. Esc or a click on the picture or the background ends it. A picture that cannot
+// be shown leaves the screen black and the show goes on; a show none of whose pictures can
+// be shown ends and says so.
 class frmSlideShow : public PictureScreen {
     Q_OBJECT
 
@@ -41,6 +47,9 @@ private:
     void fitPicture();
     void nextSlide();
     void previousSlide();
+    // Looks for a picture that can be shown off the window's thread; ends the show when none can.
+    void lookForAPictureToShow();
+    void endNothingToShow();
 
     AnnotationControl *m_nxSS = nullptr;
     QLabel *m_lblInfo = nullptr;
@@ -48,4 +57,8 @@ private:
     QTimer *m_tmrInt = nullptr;
     int m_curSlide = 0;
     bool m_activated = false;
+    std::shared_ptr<const SlideList> m_slides;   // the show's pictures, as handed over when it started
+    SlidePaths m_paths;
+    int m_failedInARow = 0;                      // pictures that could not be shown since the last that could
+    std::shared_ptr<std::atomic<bool>> m_stopLooking;
 };

@@ -7,8 +7,7 @@ void resetSharedState()
 {
     // The slide-show parameters are the album manager's and survive a reset of the rest.
     ModVars fresh;
-    fresh.SlideFiles = modVars.SlideFiles;
-    fresh.SlidePages = modVars.SlidePages;
+    fresh.Slides = modVars.Slides;
     fresh.SlideMode = modVars.SlideMode;
     fresh.SlideInterval = modVars.SlideInterval;
     fresh.SlideCount = modVars.SlideCount;

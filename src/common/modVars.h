@@ -5,6 +5,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+// The pictures of a slide show, in order: each one's file as its album names it and the page
+// of it to show (1-based). The album manager hands over its own list, which the show reads a
+// picture at a time, so a show of a million pictures starts at once. Read from any thread.
+class SlideList {
+public:
+    virtual ~SlideList() = default;
+    virtual int count() const = 0;
+    virtual QString file(int index) const = 0;
+    virtual int page(int index) const = 0;
+};
+
 // The open document's state that every window reads and writes by name. The document
 // model (document/model/Document.h) works on this one instance, the one in modVars, so
 // each value has one home whichever side writes it.
@@ -53,8 +66,7 @@ struct ModVars : DocumentState {
     int AlbumAddCount = 0;        // items added by an album folder search, -1 when cancelled
 
     // Slide-show parameters, written by the album manager and read by the slide show
-    QStringList SlideFiles;
-    QList<int> SlidePages;
+    std::shared_ptr<const SlideList> Slides;   // SlideCount pictures
     QString SlideMode;            // "AUTO" or "MANUAL"
     int SlideInterval = 0;        // milliseconds
     int SlideCount = 0;

@@ -63,6 +63,8 @@ std::optional<Raster> frmImgClnt::pageForDisplay(int index)
     // A large page takes a while to decode: the work goes to a worker, and when it is not
     // done in a moment this waits with the window still painting (input waits until the page
     // is up, so nothing acts on a half-shown page). A request overtaken meanwhile is dropped.
+    // A page too large to hold twice is let go of first.
+    m_ixMain->letGoOfLargePage();
     auto promise = std::make_shared<std::promise<DecodedForDisplay>>();
     std::future<DecodedForDisplay> decoded = promise->get_future();
     QEventLoop loop;

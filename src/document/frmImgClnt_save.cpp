@@ -255,6 +255,10 @@ void frmImgClnt::reloadAfterSave()
     } else {
         m_nxMain->ClearAnnotations();
         m_ixMain->setPageNumber(1);
+        // A page too large to hold twice is let go of, by the document too, before it is
+        // read back.
+        if (isLargePage(m_document->page(modVars.CurPage).raster.image) && m_document->openedFile())
+            m_document->replaceWithStored(modVars.CurPage, m_document->openedFile(), 1);
         m_ixMain->setFileName(modVars.CurFileName);
         showGifTransparentColour();
         modVars.AnnoLayer = m_nxMain->CurrentLayer() != 0 ? m_nxMain->CurrentLayer() : m_nxMain->CreateLayer();
@@ -373,6 +377,7 @@ bool frmImgClnt::fnSaveImgFile(bool useDefaults, SaveTarget target)
         return false;
 
     SaveOutcome outcome;
+    m_ixMain->letGoOfLargeUndoSteps();
     const bool written = fnIsMultiPageType(target.fileType) ? writeDocumentPages(target, pagesToWrite, useDefaults, outcome)
                                                             : writeShownPage(target, useDefaults, outcome);
     if (!written)
@@ -446,8 +451,9 @@ bool frmImgClnt::writeShownPage(const SaveTarget &target, bool useDefaults, Save
         Status written = withoutThrowing([&] { return imaging::writePage(out, raster, options); });
         if (written)
             written = out.commit();
-        // The view then shows the page as read back from the file: it is read here too.
-        if (written) {
+        // The view then shows the page as read back from the file: it is read here too,
+        // unless the page is too large to hold twice (it is read once the page is let go of).
+        if (written && !isLargePage(raster.image)) {
             imaging::LoadRequest firstPage;
             firstPage.page = 1;
             imaging::decodeAheadHere(out.target(), firstPage);

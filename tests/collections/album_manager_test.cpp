@@ -1090,6 +1090,40 @@ TEST_F(AlbumManager, SortingCarriesTheSelectionAndTheCurrentRecordInBoundedMemor
     EXPECT_EQ(window->lsvAlbum()->selectionModel()->currentIndex().row(), 2);
 }
 
+// Opening one album after another lets go of the one shown before the next is read: a
+// long album opened again takes no more memory than its first open. An open that fails
+// brings back the album shown before, as its file holds it.
+TEST_F(AlbumManager, EachOpenLetsGoOfTheAlbumShownBefore)
+{
+    QStringList lines;
+    for (int i = 0; i < 200000; ++i)
+        lines << QStringLiteral("/PICS/FOLDER/IMG_%1.JPG, 1, a remark").arg(i, 7, 10, QLatin1Char('0'));
+    const QString first = scratchPath("first.dvl");
+    const QString second = scratchPath("second.dvl");
+    for (const QString &path : {first, second})
+        writeBytes(path, (lines.join("\r\n") + "\r\n").toUtf8());
+    std::vector<double> grown;
+    for (const QString &path : {first, second, first}) {
+        script.answerMessage(Answer::OK);   // the files are missing
+        const PeakMemory memory;
+        ASSERT_TRUE(window->fnOpenAlbum(path).ok());
+        grown.push_back(memory.grownMb());
+        EXPECT_EQ(window->records()->rowCount(), 200000);
+    }
+    if (grown[0] >= 0) {
+        EXPECT_GT(grown[0], 6.0) << "the first open takes the album's room";
+        EXPECT_LT(grown[1], grown[0] / 2) << "the second finds the first's room free";
+        EXPECT_LT(grown[2], grown[0] / 2);
+    }
+
+    script.answerMessage(Answer::OK);   // the album shown before comes back: its files are missing
+    ASSERT_TRUE(QDir().mkpath(scratchPath("a folder.dvl")));
+    EXPECT_FALSE(window->fnOpenAlbum(scratchPath("a folder.dvl")).ok());
+    EXPECT_EQ(window->records()->rowCount(), 200000);
+    EXPECT_EQ(window->records()->path(7), "/PICS/FOLDER/IMG_0000007.JPG");
+    EXPECT_EQ(window->AlbumFileName(), first);
+}
+
 TEST_F(AlbumManager, AThumbnailsTooltipShowsTheStartOfALongRemark)
 {
     // A remark of 64 MB was kept whole, as UTF-16, as the cell's tooltip.

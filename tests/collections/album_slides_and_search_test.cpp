@@ -13,6 +13,7 @@
 #include "support/UsersLocale.h"
 #include "support/NamedPipe.h"
 #include "support/RawNamedFile.h"
+#include "support/SlideValues.h"
 #include "support/TestPaths.h"
 
 #include <QAction>
@@ -80,19 +81,25 @@ TEST_F(AlbumSlidesAndSearch, RunHandsTheAlbumToTheSlideShow)
     ASSERT_TRUE(window->tlbSSButton("run")->isEnabled());
     control<QCheckBox>("chkLoop")->setChecked(true);
     int shownSlide = -1;
+    QString shownFile;
     script.onModal([&](QDialog *d) {
         auto *show = qobject_cast<frmSlideShow *>(d);
         EXPECT_TRUE(show);
+        if (show)
+            show->show();
         shownSlide = show ? show->ixSS()->PageNumber() : -1;
+        shownFile = show && show->ixSS()->FileType() != 0 ? show->ixSS()->FileName() : QString();
         return 0;
     });
     run();
     EXPECT_EQ(script.shown().back().text, "frmSlideShow");
     EXPECT_EQ(modVars.SlideMode, "MANUAL");
     EXPECT_EQ(modVars.SlideCount, 2);
-    EXPECT_EQ(modVars.SlideFiles, (QStringList{pics + "/Letter.tif", pics + "/photo.jpg", QString()}))
-        << "upper-cased album paths lead to the real files";
-    EXPECT_EQ(modVars.SlidePages, (QList<int>{2, 1, 0})) << "a page that is no number shows page 1";
+    ASSERT_TRUE(modVars.Slides);
+    EXPECT_EQ(modVars.Slides->file(1), (pics + "/photo.jpg").toUpper()) << "the album's paths as it keeps them";
+    EXPECT_EQ(slidePages(), (QList<int>{2, 1})) << "a page that is no number shows page 1";
+    EXPECT_EQ(shownFile, pics + "/Letter.tif") << "upper-cased album paths lead to the real files";
+    EXPECT_EQ(shownSlide, 2) << "the page the album names";
     EXPECT_TRUE(modVars.SlideLoop);
     EXPECT_FALSE(modVars.SlideShowPath);
 }
@@ -253,7 +260,7 @@ TEST_F(AlbumSlidesAndSearch, PagesBeyondSixteenBitsAreHeldAtItsEnds)
     ASSERT_TRUE(window->fnOpenAlbum(album).ok());
     script.onModal([](QDialog *) { return 0; });
     run();
-    EXPECT_EQ(modVars.SlidePages, (QList<int>{32767, -32768, 32767, 2, 0}));
+    EXPECT_EQ(slidePages(), (QList<int>{32767, -32768, 32767, 2}));
 }
 
 namespace {

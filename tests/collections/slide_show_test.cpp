@@ -8,9 +8,12 @@
 #include "platform/view/ImageView.h"
 #include "platform/view/ScreenFit.h"
 #include "support/DocumentFixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SlideValues.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -44,12 +47,9 @@ protected:
             imaging::SaveOptions options;
             options.fileType = 4;
             ASSERT_TRUE(imaging::savePage(path, page, options, block).ok());
-            modVars.SlideFiles << path;
-            modVars.SlidePages << 1;
+            files << path;
         }
-        modVars.SlideFiles << QString();
-        modVars.SlidePages << 0;
-        modVars.SlideCount = 3;
+        setSlides(files);
         modVars.SlideMode = "MANUAL";
     }
 
@@ -65,6 +65,7 @@ protected:
 
     void key(int code) { show->Form_KeyUp(code); }
 
+    QStringList files;
     std::unique_ptr<frmSlideShow> show;
 };
 
@@ -158,23 +159,22 @@ TEST_F(SlideShow, EachPictureShowsItsOwnAnnotationsAndPage)
 
     const QString fax = scratchPath("fax.tif");
     writeFaxTiff(fax, 3);
-    modVars.SlideFiles = {fax, QString()};
-    modVars.SlidePages = {2, 0};
-    modVars.SlideCount = 1;
+    setSlides({fax}, {2});
     start();
     EXPECT_EQ(faxPageMark(show->ixSS()->CopyImageHandle().image), 20) << "page 2 of the file";
 }
 
 TEST_F(SlideShow, APictureThatCannotBeReadLeavesTheScreenBlackAndTheShowGoesOn)
 {
-    modVars.SlideFiles[1] = scratchPath("missing.tif");
+    files[1] = scratchPath("missing.tif");
+    setSlides(files);
     modVars.SlideShowPath = true;
     start();
     EXPECT_TRUE(show->lblPath()->isVisible());
-    EXPECT_EQ(show->lblPath()->text(), modVars.SlideFiles[0].toUpper());
+    EXPECT_EQ(show->lblPath()->text(), files[0].toUpper());
     key(VkRight);
     EXPECT_FALSE(show->ixSS()->isVisible());
-    EXPECT_EQ(show->lblPath()->text(), "Error encountered for file " + modVars.SlideFiles[1].toUpper());
+    EXPECT_EQ(show->lblPath()->text(), "Error encountered for file " + files[1].toUpper());
     key(VkRight);
     EXPECT_TRUE(show->ixSS()->isVisible());
     EXPECT_EQ(show->CurSlide(), 2);
@@ -182,6 +182,57 @@ TEST_F(SlideShow, APictureThatCannotBeReadLeavesTheScreenBlackAndTheShowGoesOn)
     modVars.SlideShowPath = false;
     start();
     EXPECT_FALSE(show->lblPath()->isVisible());
+}
+
+// A show whose pictures all fail to load ends and says so: after each has failed in turn,
+// or at once, for a long album, when a look through its files finds none the program reads.
+// One picture that can be shown, even the last of thousands, keeps the show going.
+TEST_F(SlideShow, AShowNoneOfWhosePicturesCanBeShownEndsAndSaysSo)
+{
+    QFile empty(scratchPath("IMG_0000001.JPG"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << scratchPath(QStringLiteral("missing%1.tif").arg(i));
+    struct Case {
+        const char *what;
+        QStringList slides;
+        const char *mode;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"three that fail, shown by hand", {empty.fileName(), many[0], many[1]}, "MANUAL", true},
+        {"one empty file", {empty.fileName()}, "AUTO", true},
+        {"five thousand missing files, a second apart", many, "AUTO", true},
+        {"five thousand, the last of them a picture", many.mid(0, 4999) << files[0], "AUTO", false},
+    };
+    for (const Case &c : cases) {
+        ScriptedDialogs script;
+        setSlides(c.slides);
+        modVars.SlideMode = c.mode;
+        modVars.SlideInterval = 1000;
+        if (c.ends)
+            script.answerMessage(dialogs::Answer::OK);
+        start();
+        if (std::string(c.mode) == "MANUAL") {
+            key(VkRight);
+            key(VkRight);
+        }
+        if (c.ends) {
+            QTRY_VERIFY_WITH_TIMEOUT(!show->isVisible(), 10000);
+            ASSERT_EQ(script.shownMessages().size(), 1u) << c.what;
+            EXPECT_EQ(script.shownMessages().front().text,
+                      "The slide show has ended: none of the album's files can be shown (each is missing, unreadable, "
+                      "or no picture Image Sorvane reads).")
+                << c.what;
+            EXPECT_FALSE(show->tmrInt()->isActive()) << c.what;
+        } else {
+            QTest::qWait(1500);
+            EXPECT_TRUE(show->isVisible()) << c.what;
+            EXPECT_TRUE(script.shownMessages().empty()) << c.what;
+        }
+    }
 }
 
 TEST_F(SlideShow, ClicksOnThePictureOrBackgroundCloseButNotOnTheLabels)

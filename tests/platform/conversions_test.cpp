@@ -4,6 +4,7 @@
 #include "platform/codec/ScaleToGrey.h"
 #include "platform/TiffFixtures.h"
 #include "support/CpuTime.h"
+#include "support/PeakMemory.h"
 #include "support/TestPaths.h"
 
 #include <QRandomGenerator>
@@ -239,6 +240,39 @@ TEST(Conversions, ScaleToFitKeepsShapeAndNeverEnlarges)
         greys.append(qRgb(i, i, i));
     greyPalette.setColorTable(greys);
     EXPECT_EQ(convert::scaleToFit(greyPalette, QSize(30, 30)).format(), QImage::Format_Grayscale8);
+}
+
+// A large page of a layout Qt would first convert whole (with alpha, or a colour palette)
+// is reduced a band of rows at a time: no second copy of the page, and the picture Qt's own
+// scaling gives.
+TEST(Conversions, ScaleToFitOfALargePageHoldsNoCopyOfIt)
+{
+    struct Case {
+        const char *what;
+        QImage page;
+    };
+    QImage argb(3000, 2000, QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            row[x] = qRgba(x * 255 / argb.width(), y * 255 / argb.height(), (x / 50 + y / 50) % 2 ? 220 : 30,
+                           (x / 300) % 2 ? 255 : 90);
+    }
+    const QImage palette = fixtures::palette8Pattern(3000, 2000);
+    const Case cases[] = {{"ARGB32", argb}, {"colour palette", palette}};
+    for (const Case &c : cases) {
+        const QSize box(300, 300);
+        const QImage expected = c.page.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const PeakMemory memory;
+        const QImage reduced = convert::scaleToFit(c.page, box);
+        // A whole 32-bit copy of the page would be 23 MB.
+        EXPECT_LT(memory.grownMb(), 8.0) << c.what;
+        ASSERT_EQ(reduced.size(), QSize(300, 200)) << c.what;
+        EXPECT_EQ(reduced.hasAlphaChannel(), c.page.hasAlphaChannel()) << c.what;
+        EXPECT_LE(fixtures::maxChannelDifference(reduced.convertToFormat(QImage::Format_ARGB32),
+                                                 expected.convertToFormat(QImage::Format_ARGB32)), 12)
+            << c.what;
+    }
 }
 
 // Thumbnails of a whole fax document go through this: an A4 page at 300 dpi must take

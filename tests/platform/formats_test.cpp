@@ -1,5 +1,6 @@
 #include "platform/codec/ImageCodec.h"
 #include "platform/SampleImages.h"
+#include "platform/TiffFixtures.h"
 #include "support/ChildProcess.h"
 #include "support/TestPaths.h"
 
@@ -431,6 +432,7 @@ TEST(AtomicSave, ReadOnlyFolderLeavesTheOldFileAsItWas)
 struct ReducedCase {
     const char *name;
     int type;
+    bool averaged = true;   // each pixel of the rendition averages the page's (a GIF's takes one)
 };
 
 TEST(ReducedLoad, ThumbnailRequestsGiveARenditionThatFits)
@@ -438,7 +440,7 @@ TEST(ReducedLoad, ThumbnailRequestsGiveARenditionThatFits)
     const QImage big = samples::colour().scaled(400, 300);
     const QImage bigMono = samples::mono().scaled(400, 300);
     for (const ReducedCase c : {ReducedCase{"jpeg", 8}, ReducedCase{"png", 10}, ReducedCase{"pcx", 2},
-                                ReducedCase{"tga", 1}, ReducedCase{"gif", 3}, ReducedCase{"cals", 33}}) {
+                                ReducedCase{"tga", 1}, ReducedCase{"gif", 3, false}, ReducedCase{"cals", 33}}) {
         SCOPED_TRACE(c.name);
         const QString path = scratchPath(QStringLiteral("big.%1").arg(QLatin1String(c.name)));
         ASSERT_TRUE(savePage(path, samples::raster(c.type == 33 ? bigMono : big), saveAs(c.type)).ok());
@@ -451,6 +453,14 @@ TEST(ReducedLoad, ThumbnailRequestsGiveARenditionThatFits)
         EXPECT_LE(page->raster.width(), 100);
         EXPECT_LE(page->raster.height(), 100);
         EXPECT_GE(page->raster.width(), 99);
+        // Reduced as it is read or from the decoded page, it is the page made smaller.
+        if (!c.averaged)
+            continue;
+        const Result<DecodedPage> full = loadPage(path, {});
+        ASSERT_TRUE(full.ok());
+        const QImage scaled = full->raster.image.convertToFormat(QImage::Format_RGB32)
+                                  .scaled(page->raster.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(fixtures::meanChannelDifference(page->raster.image.convertToFormat(QImage::Format_RGB32), scaled), 12.0);
     }
 }
 

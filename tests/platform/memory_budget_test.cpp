@@ -144,6 +144,44 @@ TEST(MemoryBudget, DecodesShareOneBudgetAndWaitForEachOther)
     EXPECT_EQ(budget::held(), 0);
 }
 
+// Decodes of thumbnails run together only while they fit a small part of the budget: a
+// page of thumbnails of large pages decodes them one at a time, small ones side by side,
+// and a decode of a whole page never waits for them.
+TEST(MemoryBudget, RenditionsRunTogetherOnlyWithinTheirOwnPart)
+{
+    imaging::LoadRequest thumbnail;
+    thumbnail.reduceTo = QSize(200, 200);
+    const qint64 large = budget::kRenditionBytes * 3 / 4;
+    budget::Share first;
+    ASSERT_TRUE(first.take(QStringLiteral("first.dcx"), large, thumbnail).ok());
+
+    budget::Share small;
+    EXPECT_TRUE(small.take(QStringLiteral("small.jpg"), budget::kRenditionBytes / 8, thumbnail).ok())
+        << "a small one runs beside it";
+    small.release();
+    budget::Share page;
+    EXPECT_TRUE(page.take(QStringLiteral("page.tif"), large).ok()) << "a whole page does not wait";
+    page.release();
+
+    std::atomic<bool> taken = false;
+    std::thread second([&] {
+        budget::Share share;
+        EXPECT_TRUE(share.take(QStringLiteral("second.dcx"), large, thumbnail).ok());
+        taken = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(taken) << "a second large one waits for the first";
+    first.release();
+    second.join();
+    EXPECT_TRUE(taken);
+
+    budget::Share alone;
+    EXPECT_TRUE(alone.take(QStringLiteral("huge.dcx"), budget::kRenditionBytes * 4, thumbnail).ok())
+        << "one larger than the part runs alone";
+    alone.release();
+    EXPECT_EQ(budget::held(), 0);
+}
+
 // Every libjpeg decoder the process makes, Qt's among them, carries the budget as its own
 // limit, so a progressive file's coefficient buffers cannot grow past it inside libjpeg.
 TEST(MemoryBudget, LibjpegDecodersCarryTheBudgetAsTheirLimit)

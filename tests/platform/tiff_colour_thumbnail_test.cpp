@@ -25,20 +25,44 @@ bool writeRgbLzw(const QString &path, quint32 width, quint32 height)
     });
 }
 
+// An RGB page with an unassociated alpha sample, Deflate-compressed.
+bool writeRgbaDeflate(const QString &path, quint32 width, quint32 height)
+{
+    return writeWithLibtiff(path, 1, [&](TIFF *tif, int) {
+        baseTags(tif, width, height, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 16);
+        const quint16 extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+        return writeRows(tif, height, size_t(width) * 4, [&](int y, uchar *row) {
+            for (quint32 x = 0; x < width; ++x) {
+                row[x * 4] = uchar(x * 255 / width);
+                row[x * 4 + 1] = uchar(quint32(y) * 255 / height);
+                row[x * 4 + 2] = uchar((x / 40 + quint32(y) / 40) % 2 ? 200 : 40);
+                row[x * 4 + 3] = uchar((x / 100) % 2 ? 255 : 60);
+            }
+        });
+    });
+}
+
 } // namespace
 
-TEST(TiffColourThumbnail, A24MegapixelLzwPageIsReducedWithoutHoldingIt)
+TEST(TiffColourThumbnail, A24MegapixelPageIsReducedWithoutHoldingIt)
 {
-    const QString path = scratchPath("large-colour.tif");
-    ASSERT_TRUE(writeRgbLzw(path, 6000, 4000));
-    const PeakMemory memory;
-    const Result<imaging::DecodedPage> thumb = imaging::loadPage(path, {1, QSize(200, 200)});
-    ASSERT_TRUE(thumb.ok()) << thumb.error().toStdString();
-    EXPECT_TRUE(thumb->reduced);
-    EXPECT_EQ(thumb->fullSize, QSize(6000, 4000));
-    EXPECT_EQ(thumb->raster.image.size(), QSize(200, 133));
-    // The page alone would be 96 MB as 32-bit pixels.
-    EXPECT_LT(memory.grownMb(), 24.0);
+    struct Case {
+        const char *what;
+        bool (*write)(const QString &, quint32, quint32);
+    };
+    for (const Case &c : {Case{"RGB LZW", writeRgbLzw}, Case{"RGBA Deflate", writeRgbaDeflate}}) {
+        const QString path = scratchPath("large-colour.tif");
+        ASSERT_TRUE(c.write(path, 6000, 4000)) << c.what;
+        const PeakMemory memory;
+        const Result<imaging::DecodedPage> thumb = imaging::loadPage(path, {1, QSize(200, 200)});
+        ASSERT_TRUE(thumb.ok()) << thumb.error().toStdString();
+        EXPECT_TRUE(thumb->reduced) << c.what;
+        EXPECT_EQ(thumb->fullSize, QSize(6000, 4000)) << c.what;
+        EXPECT_EQ(thumb->raster.image.size(), QSize(200, 133)) << c.what;
+        // The page alone would be 96 MB as 32-bit pixels.
+        EXPECT_LT(memory.grownMb(), 24.0) << c.what;
+    }
 }
 
 TEST(TiffColourThumbnail, ReducedPagesLookLikeTheScaledPage)
@@ -49,6 +73,7 @@ TEST(TiffColourThumbnail, ReducedPagesLookLikeTheScaledPage)
     };
     const Case cases[] = {
         {"RGB LZW", [](const QString &path) { return writeRgbLzw(path, 301, 203); }},
+        {"RGBA Deflate", [](const QString &path) { return writeRgbaDeflate(path, 301, 203); }},
         {"palette", [](const QString &path) {
              const QImage image = palette8Pattern(301, 203);
              return writeWithLibtiff(path, 1, [&](TIFF *tif, int) {

@@ -5,8 +5,14 @@
 
 #include <QFile>
 
+#include <malloc.h>
+
 PeakMemory::PeakMemory()
 {
+    // Memory earlier work let go is given back first: a stretch that takes room again is seen
+    // taking it, rather than reusing what happened to be resident still.
+    if (!kUnderAddressSanitizer)
+        malloc_trim(0);
     // "5" resets the peak resident size to the present one (Linux 4.0 and later).
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     if (clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1)

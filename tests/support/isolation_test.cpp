@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/ModalDriver.h"
+#include "support/SlideValues.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ void startFreshAndLeaveTraces()
     EXPECT_TRUE(appdirs::workingDir().startsWith(qEnvironmentVariable("XDG_DATA_HOME") + QLatin1Char('/')));
     EXPECT_TRUE(isEmptyFolder(appdirs::workingDir()));
     EXPECT_TRUE(modVars.CurFileName.isEmpty());
-    EXPECT_TRUE(modVars.SlideFiles.isEmpty());
+    EXPECT_FALSE(modVars.Slides);
     EXPECT_EQ(archiveTimings().waitMs, ArchiveTimings{}.waitMs);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
     EXPECT_FALSE(qEnvironmentVariableIsSet("SORVANE_LEFT_BEHIND"));
@@ -65,7 +66,7 @@ void startFreshAndLeaveTraces()
     QFile(appdirs::workingFile(QStringLiteral("DVL_WORKING.ACH"))).open(QIODevice::WriteOnly);
     registry::setAppValue(QStringLiteral("LeftBehind"), QStringLiteral("yes"));
     modVars.CurFileName = QStringLiteral("left.tif");
-    modVars.SlideFiles = {QStringLiteral("left.tif")};
+    setSlides({QStringLiteral("left.tif")});
     archiveTimings().waitMs = 1;
     qputenv("SORVANE_LEFT_BEHIND", "yes");
     qputenv("PATH", "/nowhere");

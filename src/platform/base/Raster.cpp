@@ -91,6 +91,12 @@ QImage newPageImage(QSize size, QImage::Format format)
                   new Mapping{memory, size_t(bytes)});
 }
 
+bool isLargePage(const QImage &image)
+{
+    constexpr qsizetype kLargePageBytes = 256 * 1024 * 1024;
+    return image.sizeInBytes() >= kLargePageBytes;
+}
+
 void letGoOffThread(QImage &&image)
 {
     if (image.sizeInBytes() < kHugePagesFrom) {

@@ -48,6 +48,10 @@ Raster rasterFromImage(const QImage &image);
 // decode. Null when there is not enough memory.
 QImage newPageImage(QSize size, QImage::Format format);
 
+// Whether a page is too large to hold twice (hundreds of megabytes): it is let go of before
+// another page of its size is decoded, or the same page read back after a save.
+bool isLargePage(const QImage &image);
+
 // Drops image on a worker when it is large: should this be the last holder of its pixels,
 // handing hundreds of megabytes back to the kernel takes a tenth of a second that the
 // window's thread does not wait for.

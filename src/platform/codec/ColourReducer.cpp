@@ -1,19 +1,21 @@
 #include "platform/codec/ColourReducer.h"
 
+#include <algorithm>
+
 namespace imaging::convert {
 
-ColourReducer::ColourReducer(QSize source, QSize target) : m_source(source)
+ColourReducer::ColourReducer(QSize source, QSize target, bool alpha) : m_source(source), m_channels(alpha ? 4 : 3)
 {
     if (source.isEmpty() || target.isEmpty() || target.width() > source.width()
         || target.height() > source.height())
         return;
-    m_out = QImage(target, QImage::Format_RGB32);
+    m_out = QImage(target, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (m_out.isNull())
         return;
     m_columnStart.resize(target.width() + 1);
     for (int x = 0; x <= target.width(); ++x)
         m_columnStart[x] = int(qint64(x) * source.width() / target.width());
-    m_sums.fill(0, target.width() * 3);
+    m_sums.fill(0, target.width() * m_channels);
     m_bandEnd = int(qint64(source.height()) / target.height());
 }
 
@@ -24,15 +26,19 @@ void ColourReducer::addRow(const QRgb *row)
     const int columns = m_out.width();
     quint64 *sums = m_sums.data();
     for (int x = 0; x < columns; ++x) {
-        quint64 red = 0, green = 0, blue = 0;
+        quint64 red = 0, green = 0, blue = 0, alpha = 0;
         for (int s = m_columnStart[x]; s < m_columnStart[x + 1]; ++s) {
             red += quint64(qRed(row[s]));
             green += quint64(qGreen(row[s]));
             blue += quint64(qBlue(row[s]));
+            alpha += quint64(qAlpha(row[s]));
         }
-        sums[3 * x] += red;
-        sums[3 * x + 1] += green;
-        sums[3 * x + 2] += blue;
+        quint64 *column = sums + m_channels * x;
+        column[0] += red;
+        column[1] += green;
+        column[2] += blue;
+        if (m_channels == 4)
+            column[3] += alpha;
     }
     ++m_sourceRow;
     if (m_sourceRow >= m_bandEnd)
@@ -46,9 +52,10 @@ void ColourReducer::emitRow()
     QRgb *out = reinterpret_cast<QRgb *>(m_out.scanLine(m_targetRow));
     for (int x = 0; x < columns; ++x) {
         const quint64 area = rows * quint64(m_columnStart[x + 1] - m_columnStart[x]);
-        out[x] = qRgb(int((m_sums[3 * x] + area / 2) / area), int((m_sums[3 * x + 1] + area / 2) / area),
-                      int((m_sums[3 * x + 2] + area / 2) / area));
-        m_sums[3 * x] = m_sums[3 * x + 1] = m_sums[3 * x + 2] = 0;
+        quint64 *column = m_sums.data() + m_channels * x;
+        const auto mean = [&](int channel) { return int((column[channel] + area / 2) / area); };
+        out[x] = qRgba(mean(0), mean(1), mean(2), m_channels == 4 ? mean(3) : 255);
+        std::fill(column, column + m_channels, 0);
     }
     ++m_targetRow;
     m_bandStart = m_bandEnd;

@@ -10,16 +10,17 @@ namespace imaging::convert {
 
 class ColourReducer {
 public:
-    // target no larger than source in either direction.
-    ColourReducer(QSize source, QSize target);
+    // target no larger than source in either direction. With alpha, rows are premultiplied
+    // ARGB and so is the result; otherwise rows are opaque and the result is RGB32.
+    ColourReducer(QSize source, QSize target, bool alpha = false);
 
     // False when the target image could not be allocated.
     bool isValid() const { return !m_out.isNull(); }
 
-    // Takes the next source row (source.width() opaque pixels). Extra rows are ignored.
+    // Takes the next source row (source.width() pixels). Extra rows are ignored.
     void addRow(const QRgb *row);
 
-    // The reduced image (RGB32); complete once every source row has been added.
+    // The reduced image; complete once every source row has been added.
     QImage result() const { return m_out; }
 
 private:
@@ -28,7 +29,8 @@ private:
     QSize m_source;
     QImage m_out;
     QVector<int> m_columnStart;   // target column x covers source columns [start[x], start[x+1])
-    QVector<quint64> m_sums;      // red, green and blue sums per target column
+    QVector<quint64> m_sums;      // red, green, blue (and alpha) sums per target column
+    int m_channels = 3;
     int m_targetRow = 0;
     int m_sourceRow = 0;
     int m_bandStart = 0;

@@ -1,7 +1,9 @@
 #include "platform/codec/Conversions.h"
 
+#include "platform/codec/ColourReducer.h"
 #include "platform/codec/ScaleToGrey.h"
 
+#include <algorithm>
 #include <array>
 
 namespace imaging::convert {
@@ -60,6 +62,40 @@ QImage reduceRows(GreyReducer reducer, const QImage &image)
     for (int y = 0; y < image.height(); ++y)
         reducer.addRow(image.constScanLine(y));
     return reducer.result();
+}
+
+// Qt scales these layouts as they are; any other it first converts whole to one of them.
+bool scaledWithoutCopy(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Past this the copy Qt would convert into is worth avoiding.
+constexpr qint64 kBandedFromBytes = 16 * 1024 * 1024;
+
+// The image reduced to target from bands of rows converted one at a time, so a large page
+// of a layout Qt would first convert whole is never copied.
+QImage reduceInBands(const QImage &image, QSize target)
+{
+    const bool alpha = image.hasAlphaChannel();
+    ColourReducer reducer(image.size(), target, alpha);
+    if (!reducer.isValid())
+        return {};
+    const QImage::Format rowFormat = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    constexpr int kBandRows = 64;
+    for (int top = 0; top < image.height(); top += kBandRows) {
+        const int rows = std::min(kBandRows, image.height() - top);
+        QImage band(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+        band.setColorTable(image.colorTable());
+        const QImage converted = band.convertToFormat(rowFormat);
+        for (int y = 0; y < rows; ++y)
+            reducer.addRow(reinterpret_cast<const QRgb *>(converted.constScanLine(y)));
+    }
+    // Premultiplied where there is alpha, as Qt's own scaling gives it.
+    QImage reduced = reducer.result();
+    reduced.setDotsPerMeterX(image.dotsPerMeterX());
+    reduced.setDotsPerMeterY(image.dotsPerMeterY());
+    return reduced;
 }
 
 } // namespace
@@ -194,6 +230,8 @@ QImage scaleToFit(const QImage &image, QSize box)
     if (image.format() == QImage::Format_Indexed8 && greyPalette(image, greys))
         return reduceRows(GreyReducer(image.size(), target, greys), image);
 
+    if (!scaledWithoutCopy(image.format()) && qint64(image.width()) * image.height() * 4 >= kBandedFromBytes)
+        return reduceInBands(image, target);
     // Qt brings what it scales smoothly to 32 bits itself: a palette image handed over as
     // it is makes that the one full-size 32-bit copy, where converting it here made two.
     return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -97,10 +97,9 @@ Result<QByteArray> readPage(const QString &path, int page)
                                                .arg(offsets->size()));
     const qint64 start = (*offsets)[page - 1];
     const qint64 end = page < offsets->size() ? (*offsets)[page] : file.size();
-    QByteArray bytes;
-    if (file.seek(start))
-        bytes = file.read(end - start);
-    if (bytes.size() != end - start)
+    // Read into a buffer of the page's own size: reading to a size grows a larger one.
+    QByteArray bytes(end - start, Qt::Uninitialized);
+    if (!file.seek(start) || file.read(bytes.data(), bytes.size()) != bytes.size())
         return Result<QByteArray>::failure(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
     return bytes;
 }

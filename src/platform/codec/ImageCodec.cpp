@@ -1,5 +1,7 @@
 #include "platform/codec/ImageCodec.h"
 
+#include "platform/base/ProcessMemory.h"
+
 #include "platform/codec/AtomicWrite.h"
 #include "platform/codec/Detect.h"
 #include "platform/codec/FileStamp.h"
@@ -140,6 +142,7 @@ void initialise()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        returnLargeBlocksWhenFreed();
         QImageReader::setAllocationLimit(int(kMaxDecodedBytes / (1024 * 1024)));
         // libjpeg takes its memory limit from JPEGMEM (in thousands of bytes) whenever a
         // decoder is made, Qt's and ImageMagick's included: whole-image coefficient buffers

@@ -29,8 +29,11 @@ struct Job {
     int width = 0;
     int height = 0;
     bool grey = false;
-    const unsigned char *pixels = nullptr;
+    const unsigned char *pixels = nullptr;   // rows packed as libjpeg reads them, or
     int stride = 0;
+    // rows made one band at a time, from the page itself: null when the band cannot be made
+    const unsigned char *(*rowAt)(void *context, int y) = nullptr;
+    void *rowContext = nullptr;
     int lumaQuality = 90;
     int chromaQuality = 86;
     bool progressive = false;
@@ -80,7 +83,14 @@ bool compress(const Job &job, unsigned char **output, unsigned long *outputSize,
         jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(job.iccProfile->constData()),
                                unsigned(job.iccProfile->size()));
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(job.pixels + std::size_t(info.next_scanline) * job.stride);
+        const unsigned char *pixels = job.rowAt ? job.rowAt(job.rowContext, int(info.next_scanline))
+                                                : job.pixels + std::size_t(info.next_scanline) * job.stride;
+        if (!pixels) {
+            std::snprintf(message, JMSG_LENGTH_MAX, "%s", "there is not enough memory for it");
+            jpeg_destroy_compress(&info);
+            return false;
+        }
+        JSAMPROW row = const_cast<JSAMPROW>(pixels);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -105,6 +115,37 @@ Job jobFor(const QImage &pixels, const SaveOptions &options)
     job.vSampling = sampling.vertical;
     return job;
 }
+
+// The page's rows in libjpeg's layout, converted a band at a time as the compressor asks
+// for them: a large page is never copied whole.
+class BandedRows {
+public:
+    BandedRows(const QImage &page, bool grey) : m_page(page), m_grey(grey) {}
+
+    static const unsigned char *rowAt(void *context, int y) { return static_cast<BandedRows *>(context)->row(y); }
+
+private:
+    static constexpr int kBandRows = 32;
+
+    const unsigned char *row(int y)
+    {
+        if (m_band.isNull() || y < m_top || y >= m_top + m_band.height()) {
+            m_top = y;
+            const int rows = std::min(kBandRows, m_page.height() - y);
+            QImage band(m_page.constScanLine(y), m_page.width(), rows, m_page.bytesPerLine(), m_page.format());
+            band.setColorTable(m_page.colorTable());
+            m_band = m_grey ? convert::toGray8(band) : convert::toRgb32(band).convertToFormat(QImage::Format_RGB888);
+            if (m_band.isNull())
+                return nullptr;
+        }
+        return m_band.constScanLine(y - m_top);
+    }
+
+    const QImage &m_page;
+    const bool m_grey;
+    QImage m_band;
+    int m_top = 0;
+};
 
 Result<QByteArray> run(const Job &job, const char *what)
 {
@@ -163,12 +204,16 @@ bool codedAsGrey(const Raster &raster, const SaveOptions &options)
 Result<QByteArray> encode(const Raster &raster, const SaveOptions &options)
 {
     const bool grey = codedAsGrey(raster, options);
-    // libjpeg reads packed rows of one byte (grey) or three bytes (RGB) a pixel.
-    const QImage pixels = grey ? convert::toGray8(raster.image)
-                               : convert::toRgb32(raster.image).convertToFormat(QImage::Format_RGB888);
-    if (pixels.isNull())
+    if (raster.image.isNull())
         return Result<QByteArray>::failure(QStringLiteral("Not enough memory to write the JPEG file."));
-    Job job = jobFor(pixels, options);
+    // libjpeg reads packed rows of one byte (grey) or three bytes (RGB) a pixel, made from
+    // the page as they are written.
+    BandedRows rows(raster.image, grey);
+    Job job = jobFor(raster.image, options);
+    job.grey = grey;
+    job.pixels = nullptr;
+    job.rowAt = &BandedRows::rowAt;
+    job.rowContext = &rows;
     if (raster.resolutionX > 0 && raster.resolutionY > 0) {
         job.densityUnit = raster.resolutionUnit == 2 ? 1 : raster.resolutionUnit == 3 ? 2 : 0;
         job.densityX = std::clamp(int(std::lround(raster.resolutionX)), 1, 65535);

@@ -381,7 +381,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (fileType == 2 || fileType == 24) {
         const header::PcxHeader h = *header::pcxHeader(encoded->bytes);
         budget::Share share;
-        if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * (h.bitsPerPlane == 8 && h.planes >= 3 ? 4 : 1)); !s)
+        if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * (h.bitsPerPlane == 8 && h.planes >= 3 ? 4 : 1), request); !s)
             return s;
         const Result<Raster> raster = pcx::decode(encoded->bytes, h);
         if (!raster)
@@ -408,9 +408,12 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (!declared.isEmpty() && !magick::fitsPageLimit(declared))
         return beyondLimit(fileType, path, declared);
     budget::Share share;
-    if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * kMagickBytesPerPixel); !s)
+    if (Status s = share.take(path, declaredPixels(encoded->bytes, fileType) * kMagickBytesPerPixel, request); !s)
         return s;
-    Result<Raster> raster = magick::decode(encoded->bytes, encoded->magick, cannotRead(fileType, path));
+    // A thumbnail of a colour page is reduced as the page is read, never held whole.
+    QSize fullSize;
+    Result<Raster> raster = magick::decodeReduced(encoded->bytes, encoded->magick, cannotRead(fileType, path),
+                                                  request.reduceTo, &fullSize);
     if (!raster)
         return raster.status();
     if (fileType == 1) {
@@ -418,7 +421,12 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
         if (raster->image.isNull())
             return Status::failure(QStringLiteral("There is not enough memory to open \"%1\".").arg(path));
     }
-    return finishPage(*raster, request);
+    DecodedPage page = finishPage(*raster, request);
+    if (fullSize != page.fullSize) {
+        page.fullSize = fullSize;
+        page.reduced = true;
+    }
+    return page;
 }
 
 } // namespace imaging::formats::magickio

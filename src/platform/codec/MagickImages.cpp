@@ -1,6 +1,8 @@
 #include "platform/codec/MagickImages.h"
 
+#include "platform/codec/ColourReducer.h"
 #include "platform/codec/ImageCodec.h"
+#include "platform/codec/ScaleToGrey.h"
 #include "platform/codec/MemoryBudget.h"
 #include "platform/codec/TiffHandle.h"
 
@@ -9,9 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <list>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace imaging::formats::magick {
@@ -129,10 +133,12 @@ QImage palettePixels(const Magick::Image &image)
     return out;
 }
 
-QImage directPixels(const Magick::Image &image)
+// The order of a 32-bit QImage pixel's bytes in memory, as ImageMagick names channels.
+const char *const kPixelBytes = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "BGRA" : "ARGB";
+
+QImage directPixels(const Magick::Image &image, Magick::ImageType type)
 {
     const int width = int(image.columns()), height = int(image.rows());
-    const Magick::ImageType type = image.type();
     if (type == Magick::GrayscaleType || type == Magick::BilevelType) {
         QImage grey(width, height, QImage::Format_Grayscale8);
         if (grey.isNull())
@@ -141,14 +147,34 @@ QImage directPixels(const Magick::Image &image)
             const_cast<Magick::Image &>(image).write(0, y, width, 1, "I", Magick::CharPixel, grey.scanLine(y));
         return grey;
     }
-    const bool alpha = image.matte();
-    QImage colour(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    // Written straight into the page's own rows: an opaque page reads alpha 255.
+    QImage colour = newPageImage(QSize(width, height), image.matte() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (colour.isNull())
         return colour;
     for (int y = 0; y < height; ++y)
-        const_cast<Magick::Image &>(image).write(0, y, width, 1, alpha ? "RGBA" : "RGBP", Magick::CharPixel,
-                                                 colour.scanLine(y));
-    return colour.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        const_cast<Magick::Image &>(image).write(0, y, width, 1, kPixelBytes, Magick::CharPixel, colour.scanLine(y));
+    return colour;
+}
+
+// A colour page reduced to target as its rows are taken from the pixel cache: the page is
+// never held as a QImage. Premultiplied where it has alpha, as a scaled page would be.
+QImage reducedColourPixels(const Magick::Image &image, QSize target)
+{
+    const int width = int(image.columns()), height = int(image.rows());
+    const bool alpha = image.matte();
+    convert::ColourReducer reducer(QSize(width, height), target, alpha);
+    std::vector<QRgb> row(static_cast<size_t>(width));
+    if (!reducer.isValid())
+        return {};
+    for (int y = 0; y < height; ++y) {
+        const_cast<Magick::Image &>(image).write(0, y, width, 1, kPixelBytes, Magick::CharPixel, row.data());
+        if (alpha) {
+            for (QRgb &pixel : row)
+                pixel = qPremultiply(pixel);
+        }
+        reducer.addRow(row.data());
+    }
+    return alpha ? reducer.result().convertToFormat(QImage::Format_ARGB32) : reducer.result();
 }
 
 Status damaged(const QString &what)
@@ -168,12 +194,31 @@ QString tooLargeForItsRoom(const QSize &page)
 // Reads image `index` of blob into image (set up for the first). For a later one some
 // coders (TIFF) hand back an empty stand-in for each image skipped before the one asked
 // for, so the last image read is it; it is kept even when the read ends in a warning.
-void readImage(Magick::Image &image, const Magick::Blob &blob, const char *magick, int index)
+void readImage(Magick::Image &image, const QByteArray &bytes, const char *magick, int index)
 {
     if (index <= 0) {
-        image.read(blob);
+        // As Magick::Image::read(Blob) reads, but from the bytes where they are: a Blob would
+        // copy them, and the copy would stay for the whole decode.
+        MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
+        MagickCore::Image *read = MagickCore::BlobToImage(image.constImageInfo(), bytes.constData(), size_t(bytes.size()), exception);
+        if (read && read->next)
+            MagickCore::DestroyImageList(MagickCore::SplitImageList(read));   // the first image only
+        if (read)
+            image.replaceImage(read);
+        // Reported as Magick++ reports it, once the exception's record is gone.
+        MagickCore::ExceptionType severity = exception->severity;
+        std::string reason = exception->reason ? exception->reason : "";
+        const std::string description = exception->description ? exception->description : "";
+        MagickCore::DestroyExceptionInfo(exception);
+        if (!read && severity < MagickCore::ErrorException) {
+            severity = MagickCore::CorruptImageError;
+            reason = "no image was read";
+        }
+        if (severity != MagickCore::UndefinedException && !(image.quiet() && severity < MagickCore::ErrorException))
+            Magick::throwExceptionExplicit(severity, reason.c_str(), description.empty() ? nullptr : description.c_str());
         return;
     }
+    const Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
     std::list<Magick::Image> images;
     struct KeepLast {
         std::list<Magick::Image> &images;
@@ -279,6 +324,12 @@ Status guarded(const QString &what, const std::function<Status()> &work, const Q
 
 Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what, int index, bool *outOfRoom)
 {
+    return decodeReduced(bytes, magick, what, {}, nullptr, index, outOfRoom);
+}
+
+Result<Raster> decodeReduced(const QByteArray &bytes, const char *magick, const QString &what, QSize box,
+                             QSize *fullSize, int index, bool *outOfRoom)
+{
     initialise();
     Raster raster;
     const Status s = guarded(what, [&]() -> Status {
@@ -293,7 +344,7 @@ Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString
         // them), and a TIFF cut short is an error there, never a warning.
         const bool warningsTellDamage = std::strcmp(magick, "TIFF") != 0;
         try {
-            readImage(image, Magick::Blob(bytes.constData(), size_t(bytes.size())), magick, index);
+            readImage(image, bytes, magick, index);
         } catch (const Magick::Error &e) {
             // A page too large for the room ImageMagick may take is not a damaged file.
             if (isOutOfRoom(e))
@@ -318,7 +369,10 @@ Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString
         // Pixels are handed over as RGB; ink values would come out as the wrong colours.
         if (image.colorSpace() == Magick::CMYKColorspace)
             image.colorSpace(Magick::sRGBColorspace);
-        raster = toRaster(image);
+        const QSize size(int(image.columns()), int(image.rows()));
+        if (fullSize)
+            *fullSize = size;
+        raster = toRaster(image, convert::fitSize(size, box));
         if (raster.isNull())
             return Status::failure(QStringLiteral("%1: not enough memory for the image.").arg(what));
         return {};
@@ -328,12 +382,16 @@ Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString
     return raster;
 }
 
-Raster toRaster(const Magick::Image &image)
+Raster toRaster(const Magick::Image &image, QSize reducedTo)
 {
     const bool palette = image.classType() == Magick::PseudoClass && image.colorMapSize() > 0
         && image.colorMapSize() <= 256 && !image.matte();
+    const Magick::ImageType type = palette ? Magick::PaletteType : image.type();
+    // Palette and grey pages are small as QImages; a colour page is reduced as it is read.
+    const bool reduce = reducedTo.isValid() && reducedTo != QSize(int(image.columns()), int(image.rows()))
+        && !palette && type != Magick::GrayscaleType && type != Magick::BilevelType;
     Raster raster;
-    raster.image = palette ? palettePixels(image) : directPixels(image);
+    raster.image = reduce ? reducedColourPixels(image, reducedTo) : palette ? palettePixels(image) : directPixels(image, type);
     if (raster.image.isNull())
         return raster;
     raster.bitsPerPixel = naturalBitsPerPixel(raster.image);

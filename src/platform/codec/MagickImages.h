@@ -43,7 +43,14 @@ Status guarded(const QString &what, const std::function<Status()> &work, const Q
 Result<Raster> decode(const QByteArray &bytes, const char *magick, const QString &what, int index = 0,
                       bool *outOfRoom = nullptr);
 
-Raster toRaster(const Magick::Image &image);
+// The same, a colour page reduced to fit box as its rows are read (palette and grey pages
+// come back whole), with the page's own size in *fullSize.
+Result<Raster> decodeReduced(const QByteArray &bytes, const char *magick, const QString &what, QSize box,
+                             QSize *fullSize, int index = 0, bool *outOfRoom = nullptr);
+
+// The image's pixels in the page's nature; a colour page reduced to reducedTo when that is
+// valid and smaller than the page.
+Raster toRaster(const Magick::Image &image, QSize reducedTo = {});
 // An image holding raster's pixels: bitonal and palette rasters become a palette image
 // with exactly their colours, grey stays grey, alpha is kept. A page beyond pageLimit()
 // is refused (guarded() reports it with pageLimitText()) before ImageMagick sees it: some

@@ -10,6 +10,7 @@ namespace {
 std::mutex guard;
 std::condition_variable released;
 qint64 inUse = 0;
+qint64 renditionsInUse = 0;
 
 qint64 mebibytesUp(qint64 bytes)
 {
@@ -33,16 +34,23 @@ Share::~Share()
     release();
 }
 
-Status Share::take(const QString &path, qint64 bytes)
+Status Share::take(const QString &path, qint64 bytes, const LoadRequest &request)
 {
     release();
     if (Status s = checkFits(path, bytes); !s)
         return s;
     bytes = std::max<qint64>(bytes, 0);
+    const bool rendition = request.reduceTo.isValid();
     std::unique_lock lock(guard);
-    released.wait(lock, [&] { return inUse + bytes <= kBytes; });
+    released.wait(lock, [&] {
+        return inUse + bytes <= kBytes
+            && (!rendition || renditionsInUse == 0 || renditionsInUse + bytes <= kRenditionBytes);
+    });
     inUse += bytes;
+    if (rendition)
+        renditionsInUse += bytes;
     m_bytes = bytes;
+    m_rendition = rendition;
     return {};
 }
 
@@ -53,7 +61,10 @@ void Share::release()
     {
         std::lock_guard lock(guard);
         inUse -= m_bytes;
+        if (m_rendition)
+            renditionsInUse -= m_bytes;
         m_bytes = 0;
+        m_rendition = false;
     }
     released.notify_all();
 }

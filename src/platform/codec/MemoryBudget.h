@@ -14,6 +14,9 @@
 namespace imaging::budget {
 
 constexpr qint64 kBytes = kMaxDecodedBytes;
+// Decodes of renditions (thumbnails) share a smaller part of it: a page of thumbnails decodes
+// several small files at once, but a large page alone, so it takes the room of one.
+constexpr qint64 kRenditionBytes = 64LL * 1024 * 1024;
 
 // The whole of the budget is the most a single decode may need.
 Status checkFits(const QString &path, qint64 bytes);
@@ -27,12 +30,15 @@ public:
     Share &operator=(const Share &) = delete;
 
     // Fails at once when bytes exceed the whole budget; otherwise waits until they fit
-    // beside what other decodes hold. Gives back what this share held before.
-    Status take(const QString &path, qint64 bytes);
+    // beside what other decodes hold. Gives back what this share held before. The decode of
+    // a rendition (request.reduceTo set) also waits until it fits beside the other
+    // renditions' decodes, or runs alone.
+    Status take(const QString &path, qint64 bytes, const LoadRequest &request = {});
     void release();
 
 private:
     qint64 m_bytes = 0;
+    bool m_rendition = false;
 };
 
 // What all shares hold now; for tests.

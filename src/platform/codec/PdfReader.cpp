@@ -241,7 +241,7 @@ Result<DecodedPage> loadPage(const QString &path, const LoadRequest &request)
     const QSize expected = pixelSize(doc->points, dpi);
     // Poppler's picture, then the page converted from it.
     budget::Share share;
-    if (Status s = share.take(path, qint64(expected.width()) * expected.height() * 4 * 2); !s)
+    if (Status s = share.take(path, qint64(expected.width()) * expected.height() * 4 * 2, request); !s)
         return s;
     poppler::page_renderer renderer;
     renderer.set_render_hint(poppler::page_renderer::antialiasing, true);

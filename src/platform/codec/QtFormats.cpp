@@ -353,7 +353,7 @@ Result<DecodedPage> loadPage(const QString &path, int fileType, const LoadReques
     if (open.orientation > 1)
         *need += qint64(output.width()) * output.height() * 4;
     budget::Share share;
-    if (Status s = share.take(path, *need); !s)
+    if (Status s = share.take(path, *need, request); !s)
         return s;
     QImage image;
     bool runsClipped = false;

@@ -320,7 +320,7 @@ Result<DecodedPage> loadPageOnThisThread(const QString &path, const LoadRequest 
     }
 
     budget::Share share;
-    if (Status s = share.take(path, decodeBytes(tif, *layout, stamp.size)); !s)
+    if (Status s = share.take(path, decodeBytes(tif, *layout, stamp.size), request); !s)
         return s;
     // A large page of many strips is decoded by several threads, each with a handle of its own.
     const auto openBand = [&]() -> TiffHandle {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -219,39 +221,46 @@ Status decodeStrips(TIFF *tif, const PageLayout &l, Form form, quint32 first, qu
     const qint64 needed = (qint64(l.width) * l.bitsPerPixel() + 7) / 8;
     if (scanline <= 0 || scanline < needed)
         return Status::failure(QStringLiteral("its rows have an impossible size"));
-    std::vector<uchar> strip;
-    try {
-        strip.resize(size_t(scanline) * rowsPerStrip);
-    } catch (const std::bad_alloc &) {
+    // The decode writes every byte of the strip: it is not cleared first.
+    const std::unique_ptr<uchar[]> strip(new (std::nothrow) uchar[size_t(scanline) * rowsPerStrip]);
+    if (!strip)
         return Status::failure(kOutOfMemory);
-    }
     for (quint32 s = first; s < last; ++s) {
         const quint32 top = s * rowsPerStrip;
         if (top >= l.height)
             break;
         const quint32 rows = std::min(rowsPerStrip, l.height - top);
-        if (TIFFReadEncodedStrip(tif, s, strip.data(), tmsize_t(scanline * rows)) < 0)
+        if (TIFFReadEncodedStrip(tif, s, strip.get(), tmsize_t(scanline * rows)) < 0)
             return Status::failure(kDamagedData);
         for (quint32 r = 0; r < rows; ++r)
-            convertRow(form, l, strip.data() + size_t(scanline) * r, bits + bytesPerLine * qsizetype(top + r));
+            convertRow(form, l, strip.get() + size_t(scanline) * r, bits + bytesPerLine * qsizetype(top + r));
     }
     return {};
 }
 
-// Decodes every strip of the page straight into rows laid out exactly as stored.
+// Decodes every strip of the page straight into the image's rows, where they are stored as
+// shown. Where the image's rows are longer (a 1-bit row is padded to 32 bits), each strip is
+// decoded packed where its rows begin, then its rows are moved out to their places, the last
+// first, so no row is copied through another buffer.
 Status decodeStripsInPlace(TIFF *tif, const PageLayout &l, uchar *bits, qsizetype bytesPerLine)
 {
     quint32 rowsPerStrip = l.height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<quint32>(rowsPerStrip, 1, l.height);
+    const qsizetype scanline = qsizetype(TIFFScanlineSize64(tif));
+    if (scanline <= 0 || scanline > bytesPerLine)
+        return Status::failure(QStringLiteral("its rows have an impossible size"));
     const quint32 strips = TIFFNumberOfStrips(tif);
     for (quint32 s = 0; s < strips; ++s) {
         const quint32 top = s * rowsPerStrip;
         if (top >= l.height)
             break;
         const quint32 rows = std::min(rowsPerStrip, l.height - top);
-        if (TIFFReadEncodedStrip(tif, s, bits + bytesPerLine * qsizetype(top), tmsize_t(bytesPerLine * rows)) < 0)
+        uchar *const first = bits + bytesPerLine * qsizetype(top);
+        if (TIFFReadEncodedStrip(tif, s, first, tmsize_t(scanline) * rows) < 0)
             return Status::failure(kDamagedData);
+        for (quint32 r = rows; scanline < bytesPerLine && r-- > 1;)
+            std::memmove(first + bytesPerLine * qsizetype(r), first + scanline * qsizetype(r), size_t(scanline));
     }
     return {};
 }
@@ -312,12 +321,13 @@ Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
     uchar *const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     const qint64 stripBytes = qint64(TIFFStripSize64(tif));
-    const bool packedAsStored = storedAsShown(form, l) && scanline == bytesPerLine;
+    // Rows stored as shown are decoded into the image itself, whatever the strips' size.
+    const bool intoRows = storedAsShown(form, l) && scanline <= bytesPerLine;
     // Old-style JPEG is read the way libtiff reads it best, a row at a time.
     const bool byStrips = l.compression != COMPRESSION_OJPEG && stripBytes > 0
-        && (packedAsStored || stripBytes <= kLargestBandStrip);
+        && (intoRows || stripBytes <= kLargestBandStrip);
     Status decoded;
-    if (byStrips && packedAsStored) {
+    if (byStrips && intoRows) {
         decoded = decodeStripsInPlace(tif, l, bits, bytesPerLine);
     } else if (byStrips) {
         decoded = decodeStrips(tif, l, form, 0, TIFFNumberOfStrips(tif), bits, bytesPerLine);
@@ -628,7 +638,8 @@ bool canReduceColourStreaming(const PageLayout &layout)
 {
     const Form form = formOf(layout);
     return layout.orientation == ORIENTATION_TOPLEFT
-        && (form == Form::Rgb || form == Form::Palette8 || form == Form::LowBit || form == Form::Grey8);
+        && (form == Form::Rgb || form == Form::RgbAlpha || form == Form::RgbPremultiplied || form == Form::Palette8
+            || form == Form::LowBit || form == Form::Grey8);
 }
 
 Result<QImage> reduceColourStreaming(TIFF *tif, const PageLayout &layout, QSize target)
@@ -653,15 +664,22 @@ Result<QImage> reduceColourStreaming(TIFF *tif, const PageLayout &layout, QSize 
     } catch (const std::bad_alloc &) {
         return Result<QImage>::failure(kOutOfMemory);
     }
-    convert::ColourReducer reducer(layout.size(), target);
+    // Transparency is averaged premultiplied, as a scaled picture of the page would be.
+    const bool alpha = form == Form::RgbAlpha || form == Form::RgbPremultiplied;
+    convert::ColourReducer reducer(layout.size(), target, alpha);
     if (!reducer.isValid())
         return Result<QImage>::failure(kOutOfMemory);
     for (quint32 y = 0; y < layout.height; ++y) {
         if (TIFFReadScanline(tif, row->data(), y, 0) < 0)
             return Result<QImage>::failure(kDamagedData);
         convertRow(form, layout, row->data(), converted.data());
-        if (form == Form::Rgb) {
-            reducer.addRow(reinterpret_cast<const QRgb *>(converted.data()));
+        auto *pixels = reinterpret_cast<QRgb *>(converted.data());
+        if (form == Form::RgbAlpha) {
+            for (int x = 0; x < width; ++x)
+                pixels[x] = qPremultiply(pixels[x]);
+        }
+        if (form == Form::Rgb || alpha) {
+            reducer.addRow(pixels);
             continue;
         }
         for (int x = 0; x < width; ++x) {
@@ -670,7 +688,7 @@ Result<QImage> reduceColourStreaming(TIFF *tif, const PageLayout &layout, QSize 
         }
         reducer.addRow(colours.data());
     }
-    return reducer.result();
+    return alpha ? reducer.result().convertToFormat(QImage::Format_ARGB32) : reducer.result();
 }
 
 } // namespace imaging::tiff

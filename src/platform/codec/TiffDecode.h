@@ -80,8 +80,8 @@ Result<QImage> reduceStreaming(TIFF *tif, const PageLayout &layout, QSize target
 // palette or grey rows.
 bool canReduceColourStreaming(const PageLayout &layout);
 
-// The page reduced to target (no larger than the page) as 32-bit colour, decoded one row
-// at a time: a thumbnail of a large colour page never holds the page.
+// The page reduced to target (no larger than the page) as 32-bit colour, its transparency
+// kept, decoded one row at a time: a thumbnail of a large colour page never holds the page.
 Result<QImage> reduceColourStreaming(TIFF *tif, const PageLayout &layout, QSize target);
 
 } // namespace imaging::tiff

@@ -401,6 +401,15 @@ void ImageView::setImageHandle(const ImageHandle &image)
     d->imageReplaced();
 }
 
+void ImageView::letGoOfLargePage()
+{
+    if (!isLargePage(d->raster.image))
+        return;
+    const int type = d->fileType;
+    setImageHandle(Raster());
+    d->fileType = type;   // the file facts stay for the page that takes its place
+}
+
 void ImageView::setPicture(const QImage &picture)
 {
     setImageHandle(rasterFromImage(picture));

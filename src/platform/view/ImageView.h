@@ -79,6 +79,12 @@ public:
     void setImageHandle(const ImageHandle &image);
     // A plain picture (e.g. from the clipboard) as the view's image, at its natural depth.
     void setPicture(const QImage &picture);
+    // Lets go of a page too large to hold twice (isLargePage), its undo steps with it, before
+    // another is decoded in its place; the view is blank until then. Smaller pages stay.
+    void letGoOfLargePage();
+    // Lets go of the undo steps that hold a page too large to hold twice: a save of such a
+    // page, whose read-back ends the undo history anyway, then holds the page once.
+    void letGoOfLargeUndoSteps();
     // Writes piece (in the image's own format) over the image with its top-left at `at`,
     // in place: a preview computed for one part of a large page costs that part, not a
     // copy of the page. Keeps zoom, scroll, selection and undo.

@@ -115,6 +115,11 @@ bool ImageView::Private::applyEdit(std::function<Result<QImage>(const QImage &)>
     return true;
 }
 
+void ImageView::letGoOfLargeUndoSteps()
+{
+    std::erase_if(d->undo, [](const Raster &step) { return isLargePage(step.image); });
+}
+
 bool ImageView::CanUndo() const { return !d->undo.empty(); }
 quint64 ImageView::EditCount() const { return d->editCount; }
 bool ImageView::LastEditCancelled() const { return d->editCancelled; }
