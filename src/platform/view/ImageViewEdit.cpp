@@ -117,7 +117,7 @@ bool ImageView::Private::applyEdit(std::function<Result<QImage>(const QImage &)>
 
 void ImageView::letGoOfLargeUndoSteps()
 {
-    std::erase_if(d->undo, [](const Raster &step) { return isLargePage(step.image); });
+    std::erase_if(d->undo, [](const Private::UndoStep &step) { return isLargePage(step.page.image); });
 }
 
 bool ImageView::CanUndo() const { return !d->undo.empty(); }
