@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 
+#include <cstdlib>
 #include <limits>
 
 #include <sys/mman.h>
@@ -72,17 +73,29 @@ void unmap(void *info)
 
 } // namespace
 
-QImage newPageImage(QSize size, QImage::Format format)
+qsizetype paddedBytesPerLine(int width, QImage::Format format)
+{
+    return (qsizetype(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+}
+
+QImage newPageImage(QSize size, QImage::Format format, qsizetype rowBytes)
 {
     if (size.isEmpty() || format == QImage::Format_Invalid)
         return QImage();
-    const qsizetype bitsPerLine = qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel();
-    const qsizetype bytesPerLine = (bitsPerLine + 31) / 32 * 4;
-    if (bytesPerLine > std::numeric_limits<int>::max() / 2)
+    const qsizetype padded = paddedBytesPerLine(size.width(), format);
+    const qsizetype least = (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
+    const qsizetype bytesPerLine = rowBytes > 0 ? rowBytes : padded;
+    if (bytesPerLine > std::numeric_limits<int>::max() / 2 || bytesPerLine < least)
         return QImage();
     const qsizetype bytes = bytesPerLine * size.height();
-    if (bytes < kHugePagesFrom)
-        return QImage(size, format);
+    if (bytes < kHugePagesFrom) {
+        if (bytesPerLine == padded)
+            return QImage(size, format);
+        void *memory = std::malloc(size_t(bytes));
+        if (!memory)
+            return QImage();
+        return QImage(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, format, std::free, memory);
+    }
     void *memory = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return QImage();

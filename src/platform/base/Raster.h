@@ -45,8 +45,13 @@ Raster rasterFromImage(const QImage &image);
 // A new image of size and format for a decoder to fill, its pixels left as they are
 // (zero). A large one gets memory the kernel may map in huge pages: filling a 24-megapixel
 // page then takes a few dozen page faults instead of tens of thousands, a third of the
-// decode. Null when there is not enough memory.
-QImage newPageImage(QSize size, QImage::Format format);
+// decode. Its rows are padded to 32 bits, as Qt lays them out, unless rowBytes gives their
+// length: a decoder whose rows come packed writes them straight in. Null when there is not
+// enough memory.
+QImage newPageImage(QSize size, QImage::Format format, qsizetype rowBytes = 0);
+
+// The bytes of a row of width pixels of format as Qt lays it out, padded to 32 bits.
+qsizetype paddedBytesPerLine(int width, QImage::Format format);
 
 // Whether a page is too large to hold twice (hundreds of megabytes): it is let go of before
 // another page of its size is decoded, or the same page read back after a save.

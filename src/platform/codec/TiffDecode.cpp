@@ -238,17 +238,15 @@ Status decodeStrips(TIFF *tif, const PageLayout &l, Form form, quint32 first, qu
     return {};
 }
 
-// Decodes every strip of the page straight into the image's rows, where they are stored as
-// shown. Where the image's rows are longer (a 1-bit row is padded to 32 bits), each strip is
-// decoded packed where its rows begin, then its rows are moved out to their places, the last
-// first, so no row is copied through another buffer.
+// Decodes every strip of the page straight into the image's rows, which are laid out as
+// stored, packed.
 Status decodeStripsInPlace(TIFF *tif, const PageLayout &l, uchar *bits, qsizetype bytesPerLine)
 {
     quint32 rowsPerStrip = l.height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<quint32>(rowsPerStrip, 1, l.height);
     const qsizetype scanline = qsizetype(TIFFScanlineSize64(tif));
-    if (scanline <= 0 || scanline > bytesPerLine)
+    if (scanline <= 0 || scanline != bytesPerLine)
         return Status::failure(QStringLiteral("its rows have an impossible size"));
     const quint32 strips = TIFFNumberOfStrips(tif);
     for (quint32 s = 0; s < strips; ++s) {
@@ -256,11 +254,8 @@ Status decodeStripsInPlace(TIFF *tif, const PageLayout &l, uchar *bits, qsizetyp
         if (top >= l.height)
             break;
         const quint32 rows = std::min(rowsPerStrip, l.height - top);
-        uchar *const first = bits + bytesPerLine * qsizetype(top);
-        if (TIFFReadEncodedStrip(tif, s, first, tmsize_t(scanline) * rows) < 0)
+        if (TIFFReadEncodedStrip(tif, s, bits + bytesPerLine * qsizetype(top), tmsize_t(scanline) * rows) < 0)
             return Status::failure(kDamagedData);
-        for (quint32 r = rows; scanline < bytesPerLine && r-- > 1;)
-            std::memmove(first + bytesPerLine * qsizetype(r), first + scanline * qsizetype(r), size_t(scanline));
     }
     return {};
 }
@@ -312,7 +307,16 @@ Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
     const qint64 scanline = qint64(TIFFScanlineSize64(tif));
     if (scanline <= 0 || scanline < needed || scanline > kMaxDecodedBytes)
         return Result<QImage>::failure(QStringLiteral("its rows have an impossible size"));
-    QImage image = newPageImage(l.size(), imageFormatOf(form));
+    const QImage::Format format = imageFormatOf(form);
+    const qint64 stripBytes = qint64(TIFFStripSize64(tif));
+    // Rows stored as shown are decoded into the image itself, whatever the strips' size.
+    const bool intoRows = storedAsShown(form, l) && scanline <= paddedBytesPerLine(l.width, format);
+    // Old-style JPEG is read the way libtiff reads it best, a row at a time.
+    const bool byStrips = l.compression != COMPRESSION_OJPEG && stripBytes > 0
+        && (intoRows || stripBytes <= kLargestBandStrip);
+    // Strips decoded into the image keep their stored rows, unpadded: moving each row out to
+    // a 32-bit boundary would cost a blank fax page a fifth of its decode.
+    QImage image = newPageImage(l.size(), format, byStrips && intoRows ? qsizetype(scanline) : 0);
     if (image.isNull())
         return Result<QImage>::failure(kOutOfMemory);
     if (!table.isEmpty())
@@ -320,12 +324,6 @@ Result<QImage> decodeRows(TIFF *tif, const PageLayout &l, Form form)
     // The rows are written through one pointer: no detach or lookup per row.
     uchar *const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
-    const qint64 stripBytes = qint64(TIFFStripSize64(tif));
-    // Rows stored as shown are decoded into the image itself, whatever the strips' size.
-    const bool intoRows = storedAsShown(form, l) && scanline <= bytesPerLine;
-    // Old-style JPEG is read the way libtiff reads it best, a row at a time.
-    const bool byStrips = l.compression != COMPRESSION_OJPEG && stripBytes > 0
-        && (intoRows || stripBytes <= kLargestBandStrip);
     Status decoded;
     if (byStrips && intoRows) {
         decoded = decodeStripsInPlace(tif, l, bits, bytesPerLine);
