@@ -20,7 +20,7 @@ struct PropertiesSubject {
     int pageIndex = 0;
     Raster shownImage;
     std::shared_ptr<const imaging::HeldFile> heldFile;
-    QString shownName;   // the file as the user knows it (a retrieved record's id); empty: fileName
+    QString shownName {};   // the file as the user knows it (a retrieved record's id); empty: fileName
 };
 
 // The image properties dialog: facts about the open document's page. A document with a

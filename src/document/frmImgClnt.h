@@ -393,7 +393,7 @@ private:
         bool firstPageOnly = false;   // a one-page format chosen for a document of several pages
         bool mayDropGroup = false;    // the user agreed the saved file goes without the old one's group
         // The file the save replaces, as the user agreed to replace it (see confirmReplacing).
-        std::optional<imaging::ReplacedFile> replaced;
+        std::optional<imaging::ReplacedFile> replaced {};
     };
     // How the writing of a save went.
     struct SaveOutcome {

@@ -1075,8 +1075,9 @@ TEST_F(AlbumManager, SortingCarriesTheSelectionAndTheCurrentRecordInBoundedMemor
     EXPECT_EQ(path(199999), "/PICS/199999.JPG");
     EXPECT_EQ(window->selectedRows().size(), 200000) << "every record stays selected";
     EXPECT_EQ(window->lsvAlbum()->selectionModel()->currentIndex().row(), 199994) << "the current record followed";
-    if (grown >= 0)
+    if (grown >= 0) {
         EXPECT_LT(grown, 30.0);
+    }
 
     // Some selected: the same records stay selected in their new places.
     window->records()->setSorted(false);

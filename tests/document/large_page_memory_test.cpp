@@ -67,8 +67,9 @@ TEST_P(LargePageMemory, IsHeldOnceWhenShownAgainAndWhenSaved)
         window->ixTmb_Click(0);
         const double grown = memory.grownMb();
         ASSERT_TRUE(window->ixMain()->hasImage());
-        if (grown >= 0)
+        if (grown >= 0) {
             EXPECT_LT(grown, kPageMb * 0.3) << "shown again, the page is not decoded beside itself";
+        }
     }
 
     window->mnuToolsFlip_Click();
@@ -80,8 +81,9 @@ TEST_P(LargePageMemory, IsHeldOnceWhenShownAgainAndWhenSaved)
         const double grown = memory.grownMb();
         EXPECT_TRUE(script.messageTexts().isEmpty()) << script.messageTexts().join('|').toStdString();
         EXPECT_FALSE(modVars.ImageModified);
-        if (grown >= 0)
+        if (grown >= 0) {
             EXPECT_LT(grown, kPageMb * 0.3) << "written row by row, read back once the page is let go of";
+        }
     }
     const QImage shown = window->ixMain()->CopyImageHandle().image;
     ASSERT_EQ(shown.size(), QSize(kWidth, kHeight));

@@ -25,7 +25,7 @@ public:
         dialogs::Buttons buttons = dialogs::Buttons::OK;
         QString defaultText;
         bool overProgress = false;   // shown while a progress box of long work was still up
-        std::optional<dialogs::Answer> byDefault;   // the answer Enter gives, when the box names one
+        std::optional<dialogs::Answer> byDefault {};   // the answer Enter gives, when the box names one
     };
 
     ScriptedDialogs() { dialogs::setProvider(this); }
