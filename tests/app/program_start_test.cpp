@@ -180,6 +180,14 @@ QList<QByteArray> tracedStart(const QString &calls, const QStringList &arguments
     }
     return seen;
 }
+// Whether a line of `strace -f` output is a thread's start: clone or clone3 named right
+// after the process id, where a path holding "clone" (a checkout in "ciclone") is no call.
+bool startsAThread(const QByteArray &line)
+{
+    const QByteArray call = line.mid(line.indexOf(' ') + 1).trimmed();
+    return call.startsWith("clone(") || call.startsWith("clone3(") || call.startsWith("<... clone resumed>")
+        || call.startsWith("<... clone3 resumed>");
+}
 } // namespace
 
 // The picture named on the command line is read only once the application object is built:
@@ -205,7 +213,7 @@ TEST(ProgramStart, NothingRunsBesideTheApplicationBeingBuilt)
         const QByteArray &call = calls.at(i);
         if (platformLoaded < 0 && call.contains("openat(") && call.contains("/platforms/"))
             platformLoaded = i;
-        if (firstThread < 0 && call.contains("clone"))
+        if (firstThread < 0 && startsAThread(call))
             firstThread = i;
         if (firstRead < 0 && call.contains("openat(") && call.contains(picture))
             firstRead = i;
@@ -248,7 +256,7 @@ TEST(ProgramStart, BrokenPipeIsTakenOverBeforeAnyThreadRuns)
     const QList<QByteArray> calls = tracedStart(QStringLiteral("execve,rt_sigaction,clone,clone3"), {},
                                                 [](const QList<QByteArray> &seen) {
         return std::any_of(seen.begin(), seen.end(),
-                           [](const QByteArray &call) { return call.contains("clone") && call.contains(") = "); });
+                           [](const QByteArray &call) { return startsAThread(call) && call.contains(") = "); });
     }, skip);
     if (calls.isEmpty())
         GTEST_SKIP() << skip.toStdString();
@@ -258,7 +266,7 @@ TEST(ProgramStart, BrokenPipeIsTakenOverBeforeAnyThreadRuns)
         const QByteArray &call = calls.at(i);
         if (pipeTakenOver < 0 && call.contains("rt_sigaction(SIGPIPE, {sa_handler=") && !call.contains("SIG_DFL"))
             pipeTakenOver = i;
-        if (firstThread < 0 && call.contains("clone"))
+        if (firstThread < 0 && startsAThread(call))
             firstThread = i;
     }
     ASSERT_GE(pipeTakenOver, 0) << "SIGPIPE keeps its default, which ends the program";
