@@ -44,7 +44,6 @@ constexpr int kCellWidth = 1460;
 constexpr int kCellHeight = 1825;
 constexpr int kCaptionWidth = 1755;
 constexpr int kCaptionHeight = 195;
-constexpr int kRowPitch = kCaptionHeight + 2155;
 constexpr int kCaptionGap = 50;
 
 const QString kFolderNotReadable = QStringLiteral("This folder cannot be read: its files cannot be listed.");

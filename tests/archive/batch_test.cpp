@@ -438,7 +438,7 @@ TEST_F(Batch, TimeOutsStopTheRunAndKeepTheFolder)
         modTCP.RetPort = QString::number(server.retrievalPort());
         c.arrange();
         script.answerMessage(Answer::OK);
-        sendBatch([this, &c](frmArchBatch *sender) {
+        sendBatch([](frmArchBatch *sender) {
             EXPECT_TRUE(spinUntil([sender] { return !sender->isRunning(); }));
             EXPECT_TRUE(sender->cmdStart->isEnabled());
             sender->reject();

@@ -436,8 +436,9 @@ TEST(AlbumFile, ALongLineIsReadAndSavedWithinFourTimesItsSize)
         ASSERT_TRUE(AlbumFile::write(copy, *read).ok());
     }
     const double grown = memory.grownMb();
-    if (grown >= 0)
+    if (grown >= 0) {
         EXPECT_LE(grown, 4.0 * kLine / (1024 * 1024));
+    }
     EXPECT_EQ(QFileInfo(copy).size(), QFileInfo(path).size());
 }
 
